@@ -1,0 +1,44 @@
+# Helpers that every folder uses to declare its tests and fuzz targets alike.
+include(GoogleTest)
+
+set(TIDORA_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/testdata)
+
+# tidora_add_test(<name> SOURCES ... LIBS ...)
+# A GoogleTest program. Natively each test case is its own ctest entry; under Wine
+# the whole program is one entry, since every Wine start costs a fraction of a second.
+function(tidora_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(TIDORA_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE TIDORA_TESTDATA="${TIDORA_TESTDATA_DIR}")
+  # GoogleTest's headers dominate the compile time of every test file (most under mingw).
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
+                         PROPERTIES ENVIRONMENT "TIDORA_TESTDATA=${TIDORA_TESTDATA_DIR}")
+  endif()
+endfunction()
+
+# tidora_add_fuzzer(<name> SOURCES ... LIBS ...)
+# The sources define LLVMFuzzerTestOneInput. With TIDORA_FUZZ (clang) this is a libFuzzer
+# program; otherwise it is linked with a replay driver that feeds it every file of
+# fuzz/corpus/<name> and testdata/fuzz/<name>, and that replay is a test.
+function(tidora_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  set(regressions ${TIDORA_TESTDATA_DIR}/fuzz/${name})
+  if(TIDORA_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    add_test(NAME ${name}_replay COMMAND ${name} ${corpus} ${regressions})
+  endif()
+endfunction()
