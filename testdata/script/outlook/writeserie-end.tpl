@@ -1,0 +1,1 @@
+call propset,recurrencepattern,"PatternEndDate","%s"

@@ -1,0 +1,2 @@
+call propset,recurrencepattern,"RecurrenceType",0
+call propset,recurrencepattern,"Interval",%d

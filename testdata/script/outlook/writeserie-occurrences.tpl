@@ -1,0 +1,1 @@
+call propset,recurrencepattern,"Occurrences",%d

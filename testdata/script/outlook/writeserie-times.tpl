@@ -1,0 +1,2 @@
+call propset,recurrencepattern,"StartTime","%s"
+call propset,recurrencepattern,"EndTime","%s"
