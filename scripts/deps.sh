@@ -5,12 +5,13 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libssl-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libical-dev
+  zlib1g-dev libssl-dev libsqlite3-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xauth fonts-wine imagemagick netcat-openbsd
   python3 python3-dateutil
+  curl wrk nginx-light dpkg-dev perl
 )
 
 missing=()

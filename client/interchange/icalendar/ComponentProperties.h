@@ -1,0 +1,40 @@
+#pragma once
+// ComponentProperties: what the import reader collects from one VEVENT or VTODO while it reads
+// the component's lines (KalImportVCal::ImportComponent), for the stages that identify, build
+// and store the object. The record owns the content lines it keeps.
+#include <cstdint>
+#include <memory>
+
+#include "ContentLine.h"
+#include "String.h"
+#include "XDateTime.h"
+
+struct ComponentProperties {
+    String componentName;                    // "VEVENT" or "VTODO"
+
+    std::unique_ptr<ContentLine> summary;    // SUMMARY (later ones appended)
+    std::unique_ptr<ContentLine> description;// DESCRIPTION (later ones appended)
+    std::unique_ptr<ContentLine> extraNotes; // LOCATION, RESOURCES, COMMENT, CONTACT, ORGANIZER
+    std::unique_ptr<ContentLine> start;      // DTSTART
+    std::unique_ptr<ContentLine> end;        // DTEND
+    std::unique_ptr<ContentLine> due;        // DUE
+    std::unique_ptr<ContentLine> duration;   // DURATION
+    std::unique_ptr<ContentLine> rule;       // RRULE (the first one)
+    std::unique_ptr<ContentLine> uid;        // UID
+    std::unique_ptr<ContentLine> action;     // ACTION inside VALARM
+    std::unique_ptr<ContentLine> trigger;    // TRIGGER inside VALARM
+
+    int completed = 0;                       // COMPLETED, PERCENT-COMPLETE:100, STATUS:COMPLETED
+    XDateTime completedAt;                   // COMPLETED
+    int32_t sequence = -1;                   // SEQUENCE; -1 none
+    XDateTime stamp;                         // DTSTAMP
+    XDateTime lastModified;                  // LAST-MODIFIED
+    int isPrivate = 0;                       // CLASS:PRIVATE
+    int32_t priority = 0;                    // PRIORITY mapped: 1 -> 9 .. 9 -> 1, 0 none
+    int32_t typeValue = 0;                   // X-TIDORATYPE
+    int32_t askValue = 0;                    // X-TIDORAASK
+    int32_t statusCode = 0;                  // STATUS: 1 tentative, 2 confirmed, 3 cancelled
+    int singleOccurrence = 0;                // RECURRENCE-ID
+    int inAlarm = 0;                         // between BEGIN:VALARM and END:VALARM
+    int summaryLineWritten = 0;              // the object summary stands before its warnings
+};

@@ -1,0 +1,285 @@
+// KalImportVCal::ReadRecurrenceRule: maps an RRULE value onto the seven recurrence kinds of
+// the calendar objects, with the warnings for what it imports approximately and the errors for
+// what it refuses.
+#include <cstring>
+
+#include "ICalValueParsers.h"
+#include "KalImportTexts.h"
+#include "KalImportVCal.h"
+
+namespace {
+
+// The value of a rule part, null when the part is absent (a part is present when its value is
+// not empty; the split adds no empty one).
+const char* Part(const ContentLine& parts, const char* name)
+{
+    const String* value = parts.FindParameter(name);
+    return value && value->Length() ? value->GetS() : nullptr;
+}
+
+int IsList(const char* value)
+{
+    return value && std::strchr(value, ',') != nullptr;
+}
+
+int FreqIs(const char* value, const char* freq)
+{
+    return EqualsNoCase(value, std::strlen(value), freq);
+}
+
+// The first weekday (Monday to Sunday) that the BYDAY list names, with its ordinal; -1 when the
+// list names none.
+int FirstWeekday(const char* byDay, int32_t* ordinal)
+{
+    for (int day = 0; day < 7; ++day) {
+        int32_t found = 0;
+        if (FindByDay(byDay, day, &found)) {
+            *ordinal = found;
+            return day;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void KalImportVCal::RuleWarning(int id)
+{
+    if (m_component)
+        ComponentWarning(*m_component, KalImportText(id));
+    else
+        AddWarning(KalImportText(id));
+}
+
+String KalImportVCal::ReadRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum begin, const char* rule)
+{
+    recurrence.SetBeginW(begin);
+
+    // Split the rule into its parts, kept as the parameters of a content line.
+    ContentLine parts;
+    const char* p = rule ? rule : "";
+    for (;;) {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        const char* nameStart = p;
+        while (*p && *p != '=' && *p != ';' && *p != ' ' && *p != '\t')
+            ++p;
+        const char* nameEnd = p;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        const char* valueStart = p;
+        const char* valueEnd = p;
+        if (*p == '=') {
+            ++p;
+            while (*p == ' ' || *p == '\t')
+                ++p;
+            valueStart = p;
+            while (*p && *p != ';')
+                ++p;
+            valueEnd = p;
+        }
+        if (nameEnd > nameStart && valueEnd > valueStart) {
+            if (uint32_t(parts.GetParameterCount()) >= limits.maxParameters)
+                return KalImportLimitText(KalTextTooManyParameters, limits.maxParameters);
+            String name;
+            String value;
+            size_t nameLength = size_t(nameEnd - nameStart);
+            size_t valueLength = size_t(valueEnd - valueStart);
+            name.Set(nameStart, static_cast<short>(nameLength > 32767 ? 32767 : nameLength));
+            value.Set(valueStart, static_cast<short>(valueLength > 32767 ? 32767 : valueLength));
+            parts.AddParameter(name, value);
+        }
+        if (*p == 0)
+            break;
+        if (*p != ';')
+            return String(KalImportText(361));
+        ++p;
+    }
+
+    // Frequency.
+    const char* freq = Part(parts, "FREQ");
+    int daily = 0;
+    if (freq && (FreqIs(freq, "SECONDLY") || FreqIs(freq, "MINUTELY") || FreqIs(freq, "HOURLY"))) {
+        RuleWarning(362);
+        daily = 1;
+    }
+    if (freq && FreqIs(freq, "DAILY"))
+        daily = 1;
+    int weekly = freq && FreqIs(freq, "WEEKLY");
+    int monthly = freq && FreqIs(freq, "MONTHLY");
+    int yearly = freq && FreqIs(freq, "YEARLY");
+    if (!daily && !weekly && !monthly && !yearly)
+        return String(KalImportText(363));
+
+    // Interval.
+    int32_t interval = 1;
+    if (const char* value = Part(parts, "INTERVAL")) {
+        interval = LeadingNumber(value);
+        if (interval < 1) {
+            RuleWarning(364);
+            interval = 1;
+        }
+    }
+
+    // End date or count.
+    const char* count = Part(parts, "COUNT");
+    if (const char* until = Part(parts, "UNTIL")) {
+        XDateTime end = ParseDateTime(until);
+        if (end.IsValid())
+            recurrence.SetEndW(end.GetDatum());
+        else
+            RuleWarning(365);
+        if (count)
+            RuleWarning(366);
+    } else if (count) {
+        recurrence.SetMaxZahlW(LeadingNumber(count));
+    }
+
+    if (Part(parts, "BYSECOND"))
+        RuleWarning(367);
+
+    const char* byMonthDay = Part(parts, "BYMONTHDAY");
+    const char* byYearDay = Part(parts, "BYYEARDAY");
+    const char* byWeekNo = Part(parts, "BYWEEKNO");
+    const char* byMonth = Part(parts, "BYMONTH");
+    const char* bySetPos = Part(parts, "BYSETPOS");
+    const char* byDay = Part(parts, "BYDAY");
+
+    if (daily) {
+        if (byMonthDay) RuleWarning(368);
+        if (byYearDay) RuleWarning(369);
+        if (byWeekNo) RuleWarning(370);
+        if (byMonth) RuleWarning(371);
+        if (bySetPos) RuleWarning(372);
+        if (byDay) {
+            int workingDays = 1;
+            for (int day = 0; day < 5; ++day) {
+                int32_t ordinal = 0;
+                if (!FindByDay(byDay, day, &ordinal) || ordinal != 0)
+                    workingDays = 0;
+            }
+            int32_t ignored = 0;
+            if (FindByDay(byDay, 5, &ignored) || FindByDay(byDay, 6, &ignored))
+                workingDays = 0;
+            if (workingDays) {
+                recurrence.SetTypW(1);
+                return String();
+            }
+            RuleWarning(373);
+        }
+        recurrence.SetTypW(0);
+        recurrence.SetParamW(0, interval);
+        return String();
+    }
+
+    if (weekly) {
+        if (byMonthDay) RuleWarning(374);
+        if (byYearDay) RuleWarning(375);
+        if (byWeekNo) RuleWarning(376);
+        if (byMonth) RuleWarning(377);
+        if (bySetPos) RuleWarning(378);
+        if (!byDay)
+            return String(KalImportText(381));
+        int mask = 0;
+        int numbered = 0;
+        for (int day = 0; day < 7; ++day) {
+            int32_t ordinal = 0;
+            if (FindByDay(byDay, day, &ordinal)) {
+                mask |= 1 << day;
+                if (ordinal != 0)
+                    numbered = 1;
+            }
+        }
+        if (numbered)
+            RuleWarning(379);
+        if (mask == 0)
+            return String(KalImportText(380));
+        recurrence.SetTypW(2);
+        recurrence.SetParamW(0, interval);
+        recurrence.SetParamW(1, mask);
+        return String();
+    }
+
+    // The ordinal of a weekday rule (MONTHLY and YEARLY with BYDAY): from the BYDAY item, else
+    // from BYSETPOS; -1 and 1 to 4 are kept, anything else becomes 1 with a warning. The result
+    // is parameter 0 of the kind: 4 for the last, else ordinal - 1.
+    auto weekdayOrdinal = [&](int32_t ordinal, int listWarning, int rangeWarning) -> int {
+        if (ordinal == 0 && bySetPos) {
+            if (IsList(bySetPos))
+                RuleWarning(listWarning);
+            ordinal = LeadingNumber(bySetPos);
+        }
+        if (ordinal != -1 && (ordinal < 1 || ordinal > 4)) {
+            RuleWarning(rangeWarning);
+            ordinal = 1;
+        }
+        return ordinal == -1 ? 4 : ordinal - 1;
+    };
+
+    if (monthly) {
+        if (byYearDay) RuleWarning(382);
+        if (byWeekNo) RuleWarning(383);
+        if (byMonth) RuleWarning(384);
+        if (byMonthDay) {
+            if (bySetPos) RuleWarning(385);
+            if (byDay) RuleWarning(386);
+            recurrence.SetTypW(3);
+            recurrence.SetParamW(1, interval);
+            if (IsList(byMonthDay))
+                RuleWarning(387);
+            int32_t day = LeadingNumber(byMonthDay);
+            if (day < 1 || day > 31)
+                return String(KalImportText(388));
+            recurrence.SetParamW(0, day);
+            return String();
+        }
+        if (byDay) {
+            recurrence.SetTypW(4);
+            recurrence.SetParamW(2, interval);
+            int32_t ordinal = 0;
+            int weekday = FirstWeekday(byDay, &ordinal);
+            if (weekday < 0)
+                return String(KalImportText(389));
+            recurrence.SetParamW(0, weekdayOrdinal(ordinal, 391, 392));
+            recurrence.SetParamW(1, weekday);
+            return String();
+        }
+        return String(KalImportText(394));
+    }
+
+    // Yearly; the interval plays no part.
+    if (byYearDay) RuleWarning(395);
+    if (byWeekNo) RuleWarning(396);
+    if (bySetPos) RuleWarning(397);
+    if (!byMonth)
+        return String(KalImportText(398));
+    if (IsList(byMonth))
+        RuleWarning(399);
+    int32_t month = LeadingNumber(byMonth);
+    if (month < 1 || month > 12)
+        return String(KalImportText(400));
+    if (byMonthDay) {
+        if (bySetPos) RuleWarning(401);
+        if (byDay) RuleWarning(402);
+        if (IsList(byMonthDay)) RuleWarning(403);
+        int32_t day = LeadingNumber(byMonthDay);
+        if (day < 1 || day > 31)
+            return String(KalImportText(404));
+        recurrence.SetTypW(5);
+        recurrence.SetParamW(0, day);
+        recurrence.SetParamW(1, month - 1);
+        return String();
+    }
+    if (byDay) {
+        int32_t ordinal = 0;
+        int weekday = FirstWeekday(byDay, &ordinal);
+        if (weekday < 0)
+            return String(KalImportText(405));
+        recurrence.SetTypW(6);
+        recurrence.SetParamW(0, weekdayOrdinal(ordinal, 407, 408));
+        recurrence.SetParamW(1, weekday);
+        recurrence.SetParamW(2, month - 1);
+        return String();
+    }
+    return String(KalImportText(410));
+}

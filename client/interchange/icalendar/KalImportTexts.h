@@ -1,0 +1,25 @@
+#pragma once
+// The texts of the iCalendar and vCalendar import, by the id under which the program's string
+// table holds them, and the texts of the reader's own limits.
+//
+// The texts are the program's own and are used byte for byte as they stand here (spelling
+// included). KalImportText answers "" for an id it does not hold.
+
+const char* KalImportText(int id);
+
+// Errors of the reader's limits (KalImportLimits). Each is a printf format with one unsigned
+// number, the limit that was exceeded; KalImportLimitText formats it.
+extern const char* const KalTextFileTooLarge;
+extern const char* const KalTextLineTooLong;
+extern const char* const KalTextNameTooLong;
+extern const char* const KalTextParameterTooLong;
+extern const char* const KalTextTooManyParameters;
+extern const char* const KalTextNestedTooDeeply;
+extern const char* const KalTextTooManyComponents;
+// Plain texts.
+extern const char* const KalTextReadError;
+extern const char* const KalTextOutOfMemory;
+extern const char* const KalTextWarningsCut;
+
+class String;
+String KalImportLimitText(const char* format, unsigned long long limit);

@@ -1,0 +1,51 @@
+// Fuzz target for the iCalendar and vCalendar import reader: the input is a calendar file read
+// with ImportData (content lines, components, value parsers, recurrence rules and the objects
+// built from them, without an engine), and the same bytes as a recurrence rule and as values.
+// The limits are lowered so that a run stays fast; every limit still ends in its error text.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "ICalValueParsers.h"
+#include "KalImportVCal.h"
+#include "OmbraTerminW.h"
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    {
+        KalImportVCal reader(nullptr, 1);
+        reader.limits.maxFileBytes = 1 << 20;
+        reader.limits.maxLineBytes = 64 * 1024;
+        reader.limits.maxComponents = 5000;
+        String result = reader.ImportData(data, size);
+        Check(result.GetS() != nullptr && reader.droppedWarnings >= 0);
+        Check(reader.version >= 0 && reader.version <= 9);
+    }
+
+    // The bytes as a zero-terminated text for the parsers that take one.
+    std::string text(reinterpret_cast<const char*>(data), size > 4096 ? 4096 : size);
+    const char* t = text.c_str();
+    KalImportVCal reader(nullptr, 0);
+    OmbraTerminW object;
+    reader.ReadRecurrenceRule(object, XDatum(1, 1, 2024), t);
+    Check(object.GetTypW() >= 0 && object.GetTypW() <= 6);
+    ParseDuration(t);
+    XDateTime dt = ParseDateTime(t);
+    Check(!dt.IsValid() || (dt.GetYear() >= 1900 && dt.GetYear() <= 9999));
+    for (int day = 0; day < 7; ++day) {
+        int32_t ordinal = 0;
+        FindByDay(t, day, &ordinal);
+    }
+    LeadingNumber(t);
+    return 0;
+}
