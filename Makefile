@@ -21,6 +21,7 @@ asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 
 windows: deps
+	@scripts/build-openssl-mingw.sh build/windows
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 
@@ -43,6 +44,7 @@ fuzz: deps
 	@scripts/fuzz.sh $(FUZZ_TIME)
 
 bench: native
+	@scripts/deps.sh bench
 	@for b in build/native/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 clean:

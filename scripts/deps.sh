@@ -11,8 +11,13 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xauth fonts-wine imagemagick netcat-openbsd
   python3 python3-dateutil
-  curl wrk nginx-light dpkg-dev perl
+  curl dpkg-dev perl
 )
+
+# `deps.sh bench` adds what only the benchmarks use as a reference.
+if [ "${1:-}" = bench ]; then
+  packages+=(wrk nginx-light)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,5 +34,17 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 echo "deps: installing ${missing[*]}"
-$sudo apt-get update -qq </dev/null >/dev/null
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
+# Packages that carry a service (nginx) must not start it: without a policy of the machine's
+# own, one that forbids starting services is put in place for the install.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod +x "$policy"
+  own_policy=1
+fi
+status=0
+$sudo apt-get update -qq </dev/null >/dev/null && \
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null || status=$?
+if [ "$own_policy" = 1 ]; then $sudo rm -f "$policy"; fi
+exit "$status"
