@@ -26,10 +26,10 @@ windows: deps
 	@cmake --build --preset windows -j $(JOBS)
 
 test-native: native
-	@ctest --test-dir build/native --output-on-failure -j $(JOBS)
+	@ctest --test-dir build/native --output-on-failure --timeout 600 -j $(JOBS)
 
 test-asan: asan
-	@ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/asan --output-on-failure --timeout 600 -j $(JOBS)
 
 test-windows: windows
 	@TIDORA_JOBS=$(JOBS) scripts/test-windows.sh

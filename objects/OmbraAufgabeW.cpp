@@ -20,6 +20,25 @@ void OmbraAufgabeW::CopyFrom(const OmbraAufgabeW& o)
     OmbraWiederkehrend::CopyFrom(o);
 }
 
+int64_t OmbraAufgabeW::GetOccurrenceDays() const
+{
+    const int64_t days = GetBis().GetValue();
+    return days < 1 ? 1 : days;
+}
+
+int OmbraAufgabeW::GetErledigt() const
+{
+    return GetSetDatumW().IsValid() ? IsCurrentDone(GetLastErledigtWied()) : OmbraAufgabe::GetErledigt();
+}
+
+void OmbraAufgabeW::SetErledigt(int value)
+{
+    if (GetSetDatumW().IsValid())
+        SetLastErledigtWied(MarkCurrentDone(GetLastErledigtWied(), value));
+    else
+        OmbraAufgabe::SetErledigt(value);
+}
+
 void OmbraAufgabeW::SetId(int32_t id, int32_t linkedKalId)
 {
     if (id != GetId())

@@ -5,6 +5,11 @@
 // Von starts as day number 1 and stays so: SetVon ignores its argument. SetBis stores its
 // argument as the task does. The stream and CopyFrom carry Von as it is. Its base date is Bis.
 //
+// An occurrence lasts the number of days in Bis (its value, at least 1): SetDatumW with a flag
+// accepts every day of it. On a current occurrence GetErledigt and SetErledigt read and move
+// LastErledigtWied, "done up to this date" (OmbraWiederkehrend.h); without one they work on
+// the task's own done mark.
+//
 // Stream block 8: 10 08, the whole block 5, block 4, 00.
 #include "OmbraAufgabe.h"
 #include "OmbraWiederkehrend.h"
@@ -30,6 +35,10 @@ public:
 
     // Copies the common data, the task's fields and the recurrence part.
     void CopyFrom(const OmbraAufgabeW& other);
+
+    int64_t GetOccurrenceDays() const override;
+    int GetErledigt() const override;
+    void SetErledigt(int value) override;
 
 protected:
     OmbraAufgabeW(const OmbraAufgabeW& other) = default;

@@ -13,6 +13,25 @@ void OmbraEreignisW::CopyFrom(const OmbraEreignisW& o)
     OmbraWiederkehrend::CopyFrom(o);
 }
 
+int64_t OmbraEreignisW::GetOccurrenceDays() const
+{
+    const int64_t days = GetBis().GetValue();
+    return days < 1 ? 1 : days;
+}
+
+int OmbraEreignisW::GetErledigt() const
+{
+    return GetSetDatumW().IsValid() ? IsCurrentDone(GetLastErledigtWied()) : OmbraEreignis::GetErledigt();
+}
+
+void OmbraEreignisW::SetErledigt(int value)
+{
+    if (GetSetDatumW().IsValid())
+        SetLastErledigtWied(MarkCurrentDone(GetLastErledigtWied(), value));
+    else
+        OmbraEreignis::SetErledigt(value);
+}
+
 void OmbraEreignisW::SetId(int32_t id, int32_t linkedKalId)
 {
     if (id != GetId())

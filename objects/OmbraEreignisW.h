@@ -6,6 +6,11 @@
 // each occurrence in days (at least 1) as a bare number, not a calendar date. The stream and
 // CopyFrom carry both fields as they are.
 //
+// An occurrence lasts the number of days in Bis (its value, at least 1): SetDatumW with a flag
+// accepts every day of it. On a current occurrence GetErledigt and SetErledigt read and move
+// LastErledigtWied, "done up to this date" (OmbraWiederkehrend.h); without one they work on
+// the event's own done mark.
+//
 // Stream block 10: 10 0A, the whole block 6, block 4, 00.
 #include "OmbraEreignis.h"
 #include "OmbraWiederkehrend.h"
@@ -30,6 +35,10 @@ public:
 
     // Copies the common data, the event's fields and the recurrence part.
     void CopyFrom(const OmbraEreignisW& other);
+
+    int64_t GetOccurrenceDays() const override;
+    int GetErledigt() const override;
+    void SetErledigt(int value) override;
 
 protected:
     OmbraEreignisW(const OmbraEreignisW& other) = default;

@@ -2,11 +2,29 @@
 
 #include <cstring>
 
+#include "CalendarDays.h"
+
 #include "KalStreamReader.h"
 #include "KalStreamWriter.h"
 
 namespace {
 constexpr char AddressSeparator = '\n';
+
+// Milliseconds since midnight of a time value: no time is 00:00, 24:00 (and beyond) the end of
+// the day.
+int64_t TimeOfDayMs(XTime t)
+{
+    const int64_t v = t.GetValue();
+    if (v <= 0)
+        return 0;
+    return v > XTime::EndOfDay ? CalendarDays::MsPerDay : v - 1;
+}
+
+// A moment as milliseconds since 1 January 1900, 00:00.
+int64_t Moment(XDatum date, XTime time)
+{
+    return int64_t(date.GetValue()) * CalendarDays::MsPerDay + TimeOfDayMs(time);
+}
 constexpr size_t MaxAddressLength = 32767;  // what a String can hold
 } // namespace
 
@@ -86,6 +104,55 @@ int OmbraErinnerung::GetEMailCount() const
     for (char c : m_emails)
         count += c == AddressSeparator;
     return count;
+}
+
+int OmbraErinnerung::CalculateDatum(XDatum baseDate, XTime baseTime)
+{
+    if (m_valid == 0)
+        return -1;
+    int64_t moment = -1;
+    if (m_typ != 0) {
+        if (m_datum.IsValid())
+            moment = Moment(m_datum, m_zeitEntered);
+    } else if (baseDate.IsValid()) {
+        const int64_t base = baseDate.GetValue();
+        const int64_t n = m_param;
+        switch (m_mode) {
+        case 1:
+            moment = Moment(baseDate, baseTime) - n * 3600000;
+            break;
+        case 2:
+            moment = (base - n) * CalendarDays::MsPerDay + TimeOfDayMs(m_zeitEntered);
+            break;
+        case 3:
+            moment = (base - 7 * n) * CalendarDays::MsPerDay + TimeOfDayMs(m_zeitEntered);
+            break;
+        case 4:
+            moment = CalendarDays::AddMonths(base, -n) * CalendarDays::MsPerDay + TimeOfDayMs(m_zeitEntered);
+            break;
+        default:  // 0 minutes, and every unknown unit
+            moment = Moment(baseDate, baseTime) - n * 60000;
+            break;
+        }
+    }
+    const int64_t day = moment < 0 ? -1 : moment / CalendarDays::MsPerDay;
+    if (day < 1 || day > CalendarDays::LastDay) {
+        m_valid = 0;
+        m_datum = XDatum();
+        m_zeit = XTime();
+        return -1;
+    }
+    m_datum.SetValue(static_cast<uint32_t>(day));
+    m_zeit.SetValue(static_cast<int32_t>(moment % CalendarDays::MsPerDay + 1));
+    return 0;
+}
+
+int OmbraErinnerung::IsDue(XDatum fromDate, XTime fromTime, XDatum nowDate, XTime nowTime) const
+{
+    if (m_valid == 0 || !m_datum.IsValid())
+        return 0;
+    const int64_t at = Moment(m_datum, m_zeit);
+    return Moment(fromDate, fromTime) <= at && at < Moment(nowDate, nowTime) ? 1 : 0;
 }
 
 int OmbraErinnerung::Differs(const OmbraErinnerung& o) const

@@ -12,6 +12,29 @@
 // object id here in step with the object (OmbraObject.h).
 //
 // Stream: block 3 (KalObjectStream.h); the addresses travel as one text joined by line feeds.
+//
+// ---- When a reminder is due: CalculateDatum and IsDue --------------------------------------------
+// CalculateDatum(base date, base time) works out Datum and Zeit from the object's start (its
+// GetBaseDate and GetBaseTime, or for a recurring object the occurrence's date and start time):
+//   - A reminder that is not valid stays as it is (answer -1).
+//   - Relative (Typ 0): Param units of Mode before the start. Minutes (Mode 0) and hours (1)
+//     are subtracted from the moment base date + base time, across midnight and month ends
+//     (10 minutes before 00:05 is 23:55 of the day before). Days (2), weeks (3, seven days) and
+//     months (4, calendar months: 31 March minus one month is the last day of February, 31 May
+//     minus three months 28 or 29 February) are subtracted from the base date, and the time is
+//     the time as entered (ZeitEntered): "n days before, at this time". A negative Param counts
+//     forward. A Mode outside 0..4 counts as minutes.
+//   - Fixed (Typ not 0): Datum stays; Zeit becomes the time as entered.
+//   - Times: no time (0) is 00:00; 24:00 (86400001), the end of the day, is 00:00 of the next
+//     day, so a computed Zeit always lies from 00:00:00.000 (1) to 23:59:59.999 (86400000) and a
+//     reminder is found in the list of the day on which it falls due. A value above 86400001
+//     counts as 24:00, one below 0 as 00:00.
+//   - The reminder is left not valid (Valid 0, Datum no date, Zeit no time; answer -1) when a
+//     relative reminder has no base date, when a fixed one has no date, or when the result lies
+//     outside 2 January 1900 .. 31 December 9999. Otherwise Valid stays set and the answer is 0.
+// IsDue(from date, from time, now date, now time): 1 when the reminder is valid and its moment
+// (Datum, Zeit, times read as above) lies in the window from `from` (inclusive) to `now`
+// (exclusive); consecutive windows that touch take every reminder exactly once.
 #include <cstdint>
 #include <string>
 
@@ -55,6 +78,12 @@ public:
     int AddEMail(const char* address);
     void DeleteAllEMails() { m_emails.clear(); }
     int GetEMailCount() const;
+
+    // Datum and Zeit from the object's start; 0 when the reminder is valid afterwards, else -1
+    // (see above).
+    int CalculateDatum(XDatum baseDate, XTime baseTime);
+    // 1 when the reminder is valid and falls due in [from, now) (see above).
+    int IsDue(XDatum fromDate, XTime fromTime, XDatum nowDate, XTime nowTime) const;
 
     // Copies every field, the desktop's included.
     void CopyFrom(const OmbraErinnerung& other) { *this = other; }

@@ -13,6 +13,19 @@ void OmbraTerminW::CopyFrom(const OmbraTerminW& o)
     OmbraWiederkehrend::CopyFrom(o);
 }
 
+int OmbraTerminW::GetErledigt() const
+{
+    return GetSetDatumW().IsValid() ? IsCurrentDone(GetLastErledigtWied()) : OmbraTermin::GetErledigt();
+}
+
+void OmbraTerminW::SetErledigt(int value)
+{
+    if (GetSetDatumW().IsValid())
+        SetLastErledigtWied(MarkCurrentDone(GetLastErledigtWied(), value));
+    else
+        OmbraTermin::SetErledigt(value);
+}
+
 void OmbraTerminW::SetId(int32_t id, int32_t linkedKalId)
 {
     if (id != GetId())

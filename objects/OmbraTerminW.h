@@ -6,6 +6,10 @@
 // part, its times from Von and Bis. SetDatum and SetVon store their argument as the
 // appointment does (the engine sets Datum to an occurrence's date when it lists one).
 //
+// Its occurrences last one day. On a current occurrence (SetDatumW) GetErledigt and SetErledigt
+// read and move LastErledigtWied, "done up to this date" (OmbraWiederkehrend.h); without one
+// they work on the appointment's own done mark.
+//
 // Stream block 9: 10 09, the whole block 7, block 4, 00.
 #include "OmbraTermin.h"
 #include "OmbraWiederkehrend.h"
@@ -28,6 +32,9 @@ public:
 
     // Copies the common data, the appointment's fields and the recurrence part.
     void CopyFrom(const OmbraTerminW& other);
+
+    int GetErledigt() const override;
+    void SetErledigt(int value) override;
 
 protected:
     OmbraTerminW(const OmbraTerminW& other) = default;

@@ -7,4 +7,4 @@ source scripts/wine-env.sh "$build"
 trap wine_shutdown EXIT
 wine_display
 wine_prepare
-ctest --test-dir "$build" --output-on-failure -j "${TIDORA_JOBS:-2}" "$@"
+ctest --test-dir "$build" --output-on-failure --timeout 900 -j "${TIDORA_JOBS:-2}" "$@"
