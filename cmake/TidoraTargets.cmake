@@ -12,7 +12,7 @@ function(tidora_add_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE TIDORA_TESTDATA="${TIDORA_TESTDATA_DIR}")
   # GoogleTest's headers dominate the compile time of every test file (most under mingw).
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)

@@ -1,5 +1,7 @@
 #include "TdppcTestSupport.h"
 
+#include "TestData.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -46,41 +48,7 @@ std::string ReadWholeFile(const std::string& path)
 
 Bytes LoadPocketGolden(const std::string& name)
 {
-    std::string dir = TIDORA_TESTDATA;
-    if (const char* env = std::getenv("TIDORA_TESTDATA"); env != nullptr && env[0] != 0)
-        dir = env;
-    std::string path = dir + "/pocketpc/" + name + ".hex";
-    std::ifstream probe(path, std::ios::binary);
-#ifdef _WIN32
-    if (!probe && !path.empty() && path[0] == '/') {
-        path = "Z:" + path;
-        probe.open(path, std::ios::binary);
-    }
-#endif
-    EXPECT_TRUE(probe.good()) << "cannot read " << path;
-    std::ostringstream s;
-    s << probe.rdbuf();
-    Bytes bytes;
-    int high = -1;
-    bool comment = false;
-    for (char c : s.str()) {
-        if (c == '\n')
-            comment = false;
-        if (comment || c == '#') {
-            comment = true;
-            continue;
-        }
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            continue;
-        const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-        if (high < 0) {
-            high = v;
-        } else {
-            bytes.push_back(static_cast<unsigned char>(high * 16 + v));
-            high = -1;
-        }
-    }
-    return bytes;
+    return LoadHexFile("pocketpc/" + name + ".hex");
 }
 
 Bytes PacketOf(const OmbraObject& object, int32_t version)

@@ -1,4 +1,4 @@
-#include "GoldenFiles.h"
+#include "TestData.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -8,13 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string TestDataDir()
-{
-    if (const char* env = std::getenv("TIDORA_TESTDATA"); env != nullptr && env[0] != 0)
-        return env;
-    return TIDORA_TESTDATA;
-}
 
 bool ReadFile(const std::string& path, std::string& content)
 {
@@ -31,7 +24,26 @@ bool ReadFile(const std::string& path, std::string& content)
 
 std::string TestDataFile(const std::string& relative)
 {
-    return TestDataDir() + "/" + relative;
+    const char* env = std::getenv("TIDORA_TESTDATA");
+    const std::string dir = env != nullptr && env[0] != 0 ? env : TIDORA_TESTDATA;
+    return dir + "/" + relative;
+}
+
+bool ReadTestDataFile(const std::string& relative, std::string& content)
+{
+    const std::string path = TestDataFile(relative);
+    if (ReadFile(path, content))
+        return true;
+#ifdef _WIN32
+    if (!path.empty() && path[0] == '/') {
+        std::string dos = "Z:" + path;
+        for (char& c : dos)
+            if (c == '/')
+                c = '\\';
+        return ReadFile(dos, content);
+    }
+#endif
+    return false;
 }
 
 std::vector<unsigned char> ParseHex(const std::string& text)
@@ -63,20 +75,10 @@ std::vector<unsigned char> ParseHex(const std::string& text)
     return bytes;
 }
 
-std::vector<unsigned char> LoadGolden(const std::string& name)
+std::vector<unsigned char> LoadHexFile(const std::string& relative)
 {
-    const std::string path = TestDataFile("objects/" + name + ".hex");
     std::string content;
-    bool ok = ReadFile(path, content);
-#ifdef _WIN32
-    if (!ok && !path.empty() && path[0] == '/') {
-        std::string dos = "Z:" + path;
-        for (char& c : dos)
-            if (c == '/')
-                c = '\\';
-        ok = ReadFile(dos, content);
-    }
-#endif
-    EXPECT_TRUE(ok) << "cannot read " << path;
+    const bool ok = ReadTestDataFile(relative, content);
+    EXPECT_TRUE(ok) << "cannot read " << TestDataFile(relative);
     return ParseHex(content);
 }

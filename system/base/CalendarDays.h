@@ -1,6 +1,6 @@
 #pragma once
-// CalendarDays: Gregorian calendar arithmetic on day numbers, for the recurrence and reminder
-// computations.
+// CalendarDays: Gregorian calendar arithmetic on day numbers (recurrences, reminders, automation
+// dates).
 //
 // A day number is the XDatum value widened to 64 bits: day 0 is 1 January 1900 (a Monday),
 // day 1 is 2 January 1900, and so on. The functions accept any 64-bit day number whose year
