@@ -13,6 +13,16 @@ std::string g_paths[3];
 bool g_pathSet[3] = {false, false, false};
 std::atomic<FileManager::MessagePump> g_pump{nullptr};
 thread_local int t_pumping = 1;
+
+// An error left in a thread's slot when the thread ends goes with it.
+struct SlotGuard {
+    ~SlotGuard()
+    {
+        delete FileManager::ep;
+        FileManager::ep = nullptr;
+    }
+};
+thread_local SlotGuard t_slotGuard;
 } // namespace
 
 FileManager::FileManager() = default;
@@ -20,6 +30,7 @@ FileManager::~FileManager() = default;
 
 FileManagerError* FileManager::SetError(int code, const std::string& shortText)
 {
+    (void)&t_slotGuard;
     delete ep;
     ep = new FileManagerError(code, shortText);
     return ep;

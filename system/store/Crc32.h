@@ -1,0 +1,7 @@
+#pragma once
+// CRC-32 (the polynomial of zip and PNG, reflected, initial and final value 0xFFFFFFFF),
+// used for the log records, the file headers, the index pages and the memo values.
+#include <cstddef>
+#include <cstdint>
+
+uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0);

@@ -1,0 +1,311 @@
+#include "DataBase.h"
+
+#include "FieldTypes.h"
+#include "FileManager.h"
+#include "FileSet.h"
+#include "LocalTransManager.h"
+#include "PlatformFile.h"
+#include "StoreFolder.h"
+#include "StoreFormat.h"
+#include "TableInfo.h"
+#include "TransManager.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+TransManager* DataBase::TM = nullptr;
+int DataBase::UseTransManager = 0;
+int DataBase::DbServerPort = 1970;
+int DataBase::MaxFiles = 0;
+int DataBase::MaxBuffers = 0;
+int DataBase::MaxLocks = 0;
+int DataBase::MaxConnections = 0;
+void (*DataBase::SysVerwaltCallBackFunc)(const char*, void*) = nullptr;
+void* DataBase::SysVerwaltData = nullptr;
+
+namespace {
+std::recursive_mutex g_lock;
+std::unique_ptr<TransManager> g_tm;
+std::map<long, std::unique_ptr<FileSet>> g_filesets;
+std::map<long, int> g_modes;
+std::string g_serverIp = "127.0.0.1";
+DataBase::NetworkFactory g_networkFactory;
+DataBase::LinkedIpFactory g_linkedIpFactory;
+DataBase::RepairFunc g_repair = nullptr;
+std::atomic<DataBase::ErrorHandler> g_errorHandler{nullptr};
+std::atomic<DataBase::ExecFileFunc> g_execFile{nullptr};
+std::atomic<DataBase::ExecInteractiveFunc> g_execInteractive{nullptr};
+bool g_quiet = false;
+} // namespace
+
+DataBase::DataBase() = default;
+
+DataBase::~DataBase()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_filesets.clear();
+    TM = nullptr;
+    g_tm.reset();
+    StoreFolder::CloseAll();
+}
+
+void DataBase::SetDbServerIp(const char* address)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_serverIp = address ? address : "";
+}
+
+const char* DataBase::GetDbServerIp()
+{
+    return g_serverIp.c_str();
+}
+
+void DataBase::SetNetworkFactory(NetworkFactory f)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_networkFactory = std::move(f);
+}
+
+void DataBase::SetLinkedIpFactory(LinkedIpFactory f)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_linkedIpFactory = std::move(f);
+}
+
+int DataBase::InitTM(int start, int quiet)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!start)
+        return 0;
+    if (g_tm)
+        return 0;
+    g_quiet = quiet != 0;
+    if (UseTransManager == 2) {
+        if (!g_networkFactory) {
+            FileManager::SetError(FileManagerError::Network, "no network transaction manager is installed");
+            return FileManagerError::Network;
+        }
+        g_tm = g_networkFactory(g_serverIp.c_str(), DbServerPort);
+        if (!g_tm) {
+            if (!FileManager::ep)
+                FileManager::SetError(FileManagerError::Network, "cannot reach the database server " + g_serverIp);
+            return FileManagerError::Network;
+        }
+    } else {
+        g_tm = std::make_unique<LocalTransManager>(UseTransManager);
+    }
+    TM = g_tm.get();
+    if (quiet)
+        FileManager::SwitchMessageLoop(0);
+    return 0;
+}
+
+int DataBase::IsStarted()
+{
+    return TM != nullptr;
+}
+
+FileSet* DataBase::GetFileset(long number)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    auto it = g_filesets.find(number);
+    if (it != g_filesets.end())
+        return it->second.get();
+    if (!TM) {
+        FileManager::SetError(FileManagerError::NotAllowed, "the database is not started (InitTM)");
+        return nullptr;
+    }
+    if (number < 0 || number > 255) {
+        FileManager::SetError(FileManagerError::InvalidArgument, "file set numbers are 0 to 255");
+        return nullptr;
+    }
+    StoreFolder* folder = nullptr;
+    if (!TM->IsNetwork()) {
+        int rc = 0;
+        folder = StoreFolder::Open(FileManager::GetPath(0), FileManager::GetPath(1), rc);
+        if (!folder)
+            return nullptr;
+    }
+    auto fs = std::make_unique<FileSet>(number, number, folder);
+    FileSet* result = fs.get();
+    g_filesets[number] = std::move(fs);
+    return result;
+}
+
+int DataBase::EnterFSMode(long fileset, int mode)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_modes[fileset] = mode;
+    return 0;
+}
+
+void DataBase::ThreadStart()
+{
+    if (TM)
+        TM->ThreadStart();
+    if (g_quiet)
+        FileManager::SwitchMessageLoop(0);
+}
+
+void DataBase::ThreadEnd()
+{
+    if (TM)
+        TM->ThreadEnd();
+}
+
+int DataBase::beginsubtransaction(int kind, int)
+{
+    if (!TM)
+        return FileManagerError::NotAllowed;
+    return TM->beginsubtransaction(kind);
+}
+
+int DataBase::endsubtransaction(void*, int)
+{
+    if (!TM)
+        return FileManagerError::NotAllowed;
+    return TM->endsubtransaction();
+}
+
+Transaction* DataBase::begintransaction(int kind, int, int)
+{
+    return TM ? TM->begintransaction(kind) : nullptr;
+}
+
+void DataBase::aborttransaction(Transaction* t)
+{
+    if (TM)
+        TM->aborttransaction(t);
+}
+
+short DataBase::endtransaction(Transaction* t)
+{
+    return TM ? TM->endtransaction(t) : short(FileManagerError::NotAllowed);
+}
+
+long DataBase::GetWaitingTrans(long id)
+{
+    return TM ? TM->GetWaitingTrans(int32_t(id)) : 0;
+}
+
+int DataBase::ms_transform(short srcType, const void* src, long srcLen, short dstType, void* dst, long dstLen)
+{
+    return FieldCodec::Transform(srcType, src, srcLen, dstType, dst, dstLen);
+}
+
+void DataBase::SetErrorHandler(ErrorHandler handler)
+{
+    g_errorHandler = handler;
+}
+
+DataBase::ErrorHandler DataBase::GetErrorHandler()
+{
+    return g_errorHandler.load();
+}
+
+void DataBase::SetRepairFunc(RepairFunc f)
+{
+    g_repair = f;
+}
+
+int DataBase::repair(long fileset, long table, short info, void* a, void* b)
+{
+    if (!TM)
+        return 0;
+    if (g_repair)
+        return g_repair(TM, fileset, table, info, a, b);
+    if (TM->IsNetwork())
+        return 0;
+    FileSet* fs = GetFileset(fileset);
+    if (!fs)
+        return 0;
+    int version = info;
+    TableInfo* ti = fs->GetTableInfoV(table, version);
+    if (!ti) {
+        ti = fs->GetTableInfo(table);
+        if (!ti)
+            return 0;
+        version = ti->GetVersion();
+    }
+    if (TM->rebuildindices(int(fileset), int32_t(table), version) != 1)
+        return 0;
+    std::string why;
+    return static_cast<LocalTransManager*>(TM)->CheckTable(ti, why) == 0 ? 1 : 0;
+}
+
+int DataBase::AddLinkedFileSet(long number, long remote, int, long, long, long, const char* directory)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!TM || TM->IsNetwork() || !directory || number < 0 || number > 255 || remote < 0 || remote > 255) {
+        FileManager::SetError(FileManagerError::InvalidArgument, "cannot attach that file set");
+        return 0;
+    }
+    std::string folderOfSet = FileManager::JoinPath(directory, StoreFormat::FilesetFolderName(int(remote)));
+    if (!PlatformFile::Exists(folderOfSet) || !PlatformFile::Exists(FileManager::JoinPath(directory, "dblog.log"))) {
+        FileManager::SetError(FileManagerError::FileMissing, std::string("no database in ") + directory);
+        return 0;
+    }
+    int rc = 0;
+    StoreFolder* folder = StoreFolder::Open(directory, directory, rc);
+    if (!folder)
+        return 0;
+    g_filesets[number] = std::make_unique<FileSet>(number, remote, folder);
+    return 1;
+}
+
+int DataBase::AddLinkedIpFileSet(long number, long remote, const char* address, int port, long, long)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!g_linkedIpFactory) {
+        FileManager::SetError(FileManagerError::Network, "no network client is installed");
+        return 0;
+    }
+    FileSet* fs = g_linkedIpFactory(number, remote, address, port);
+    if (!fs)
+        return 0;
+    g_filesets[number].reset(fs);
+    return 1;
+}
+
+void DataBase::RemovedLinkedFileSet(long number)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_filesets.erase(number);
+}
+
+void DataBase::SetScriptHooks(ExecFileFunc file, ExecInteractiveFunc interactive)
+{
+    g_execFile = file;
+    g_execInteractive = interactive;
+}
+
+int DataBase::execfile(const char* file, void* a, void* b, void* c, void* d, void* e)
+{
+    ExecFileFunc f = g_execFile.load();
+    if (!f) {
+        FileManager::SetError(FileManagerError::NotAllowed, "no script engine is installed");
+        return -1;
+    }
+    return f(file, a, b, c, d, e);
+}
+
+int DataBase::execinteraktiv()
+{
+    ExecInteractiveFunc f = g_execInteractive.load();
+    if (!f) {
+        FileManager::SetError(FileManagerError::NotAllowed, "no script engine is installed");
+        return -1;
+    }
+    return f();
+}
+
+void DataBase::SetLockTimeout(int milliseconds)
+{
+    StoreFolder::SetLockTimeout(milliseconds);
+}
+
+void DataBase::SetCacheSize(long bytes)
+{
+    StoreFolder::SetCacheBytes(size_t(bytes < (1 << 20) ? (1 << 20) : bytes));
+}

@@ -1,0 +1,120 @@
+#pragma once
+// DataBase: the framework's database as every program starts it (after FileManager and
+// MemVerwalt). All members are static: one database per process; the object's life brackets
+// the use (its destructor closes every file set and data folder).
+//
+// Start: set the transaction manager mode (UseTransManager: 0 multi, 1 single, 2 network),
+// then InitTM. The data folder is FileManager's path of kind 0 (index files: kind 1).
+// Threads: every thread other than the one that called InitTM calls ThreadStart before its
+// first database call and ThreadEnd after its last (a thread that forgets is registered on its
+// first call; ThreadEnd drops what a forgotten sub-transaction left open).
+// Sub-transactions: beginsubtransaction (0 changing, 1 reading) and endsubtransaction bracket
+// a group of calls; the outermost end commits. Calls outside any bracket are each a
+// transaction of their own.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TransManager;
+class FileSet;
+class Transaction;
+
+class DataBase {
+public:
+    DataBase();
+    ~DataBase();
+    DataBase(const DataBase&) = delete;
+    DataBase& operator=(const DataBase&) = delete;
+
+    static TransManager* TM;
+    static int UseTransManager;   // 0 multi, 1 single, 2 network
+    static int DbServerPort;
+    static int MaxFiles;          // kept; the data store opens what it needs
+    static int MaxBuffers;
+    static int MaxLocks;
+    static int MaxConnections;
+    static void SetDbServerIp(const char* address);
+    static const char* GetDbServerIp();
+
+    // The host's error callback: a line of text and SysVerwaltData.
+    static void (*SysVerwaltCallBackFunc)(const char* text, void* data);
+    static void* SysVerwaltData;
+
+    // start 1 starts the transaction manager (0: nothing happens); quiet 1 for programs
+    // without a user interface (no message pumping while the database waits). 0 or an error.
+    static int InitTM(int start, int quiet);
+    static int IsStarted();
+
+    static FileSet* GetFileset(long number);
+    // The mode of a file set (0 multi, 1 single); kept for the file set's description.
+    static int EnterFSMode(long fileset, int mode);
+
+    static void ThreadStart();
+    static void ThreadEnd();
+    // 0 or an error code.
+    static int beginsubtransaction(int kind, int unused = 0);
+    static int endsubtransaction(void* unused = nullptr, int unused2 = 0);
+
+    static Transaction* begintransaction(int kind, int unused = 100, int unused2 = 0);
+    static void aborttransaction(Transaction* t);
+    static short endtransaction(Transaction* t);
+    static long GetWaitingTrans(long id);
+
+    // Converts a value between field types (see FieldTypes.h): 0 done, 1 done but cut or not
+    // readable, -1 refused.
+    static int ms_transform(short srcType, const void* src, long srcLen, short dstType, void* dst, long dstLen);
+
+    // Repairs a table: the installed repair (the maintenance library's tmrepair) when there
+    // is one, else the framework's own: the indices are rebuilt from the table file and
+    // checked. 1 repaired, 0 failed.
+    using RepairFunc = int (*)(TransManager* tm, long fileset, long table, short version, void* a, void* b);
+    static void SetRepairFunc(RepairFunc f);
+    static int repair(long fileset, long table, short info, void* a, void* b);
+
+    // The database error handler (the maintenance library's tmsysverwalt), called by the
+    // local transaction manager when an operation meets a damaged or foreign file (kind 1) or
+    // cannot use the transaction log (kind 0). The description names the table; the handler's
+    // result (0 repaired, 1 handled) does not change the failed operation's result: the caller
+    // sees the error and may try again. Without a handler errors go only to the error slot.
+#pragma pack(push, 1)
+    struct FileDescription {
+        uint8_t reserved;
+        int32_t table;
+        int16_t version;
+        int16_t repair;   // the value DataBase::repair takes (the version)
+        int16_t index;
+    };
+#pragma pack(pop)
+    using ErrorHandler = short (*)(TransManager* tm, void* error, short kind, short number, uint8_t fileset,
+                                   const FileDescription* file, short opened, short shouldBeExclusive,
+                                   short isExclusive, short lockedRecords);
+    static void SetErrorHandler(ErrorHandler handler);
+    static ErrorHandler GetErrorHandler();
+
+    // Another installation's database: in a directory (its file set remote), or through a
+    // database server (needs the network client, see SetLinkedIpFactory). Nonzero on success.
+    static int AddLinkedFileSet(long number, long remote, int mode, long a, long b, long c, const char* directory);
+    static int AddLinkedIpFileSet(long number, long remote, const char* address, int port, long a, long b);
+    static void RemovedLinkedFileSet(long number);
+
+    // Seams for the network client (not part of this library): the transaction manager of
+    // mode 2, and a file set reached through a database server.
+    using NetworkFactory = std::function<std::unique_ptr<TransManager>(const char* address, int port)>;
+    static void SetNetworkFactory(NetworkFactory f);
+    using LinkedIpFactory = std::function<FileSet*(long number, long remote, const char* address, int port)>;
+    static void SetLinkedIpFactory(LinkedIpFactory f);
+
+    // Script files and the interactive script console belong to the script engine, which
+    // installs them here. Without it both answer -1.
+    using ExecFileFunc = int (*)(const char* file, void* a, void* b, void* c, void* d, void* e);
+    using ExecInteractiveFunc = int (*)();
+    static void SetScriptHooks(ExecFileFunc file, ExecInteractiveFunc interactive);
+    static int execfile(const char* file, void* a = nullptr, void* b = nullptr, void* c = nullptr, void* d = nullptr,
+                        void* e = nullptr);
+    static int execinteraktiv();
+
+    // Settings of the local data store.
+    static void SetLockTimeout(int milliseconds);
+    static void SetCacheSize(long bytes);
+};

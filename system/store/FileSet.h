@@ -1,0 +1,112 @@
+#pragma once
+// FileSet: one numbered file set of the database (file set 30 holds the calendar data). Its
+// tables are described in its reserved tables:
+//   99996 table directory:   0 table (LONG, key), 1 current version (INT), 2 name (STRING 30),
+//                            3 flags (LONG)
+//   99997 version directory: 0 table, 1 version (key), 2 predecessor (INT, -1 none),
+//                            3 record length (LONG), 4 field count (INT), 5 flags (LONG)
+//   99998 index directory:   0 table, 1 version, 2 index (0 primary), 3 position (key),
+//                            4 field id (INT)
+//   99999 field dictionary:  0 table (LONG), 1 version (INT), 2 position (INT) (key),
+//                            3 id, 4 type, 5 length (INT), 6 name (STRING 30), 7 offset (LONG)
+// Tables are defined in code with DefineTable (which writes these rows); a program that
+// meets a table defined by another process reads the rows anew.
+//
+// Rows: GetTable by primary key gives the row with that key, or a new empty row that already
+// carries the key (saving it stores the row under that key); GetTable by record number gives
+// the row of that record, an empty new row for a deleted record, none beyond the end. Every
+// row taken is given back with FreeTable. SelectTables gives the rows that meet a condition
+// (see TBed), read through an index when the condition fixes the leading fields of one.
+#include "MemVerwalt.h"
+#include "TableInfo.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class Select;
+class Table;
+class TBed;
+class StoreFolder;
+class Ausdruck;
+class EvalContext;
+
+class FileSet {
+public:
+    FileSet(long number, long storageNumber, StoreFolder* folder);
+    ~FileSet();
+    FileSet(const FileSet&) = delete;
+    FileSet& operator=(const FileSet&) = delete;
+
+    long GetNumber() const { return m_number; }
+    // The number under which the file set lives in its data folder (a linked file set's own).
+    long GetStorageNumber() const { return m_storage; }
+    StoreFolder* GetFolder() const { return m_folder; }
+
+    TableInfo* GetTableInfo(long table);
+    TableInfo* GetTableInfoV(long table, int version);
+    // Nonzero when the file set describes that version of the table.
+    int getidxinfo(long table, int version);
+    std::vector<long> GetTableNumbers();
+
+    // a: at most this many rows (0: all); b: 1 for the reverse order; values, n: the ids of
+    // the fields to order by (n of them; none: the order of the index used, or record order).
+    Select* SelectTables(long table, TBed* condition, short a = 0, short b = 0, const long* values = nullptr,
+                         short n = 0);
+    // With an expression of the script engine: a row is taken when the filter installed with
+    // SetExpressionFilter answers nonzero for it.
+    Select* SelectTables(long table, Ausdruck* expression, EvalContext* context, short a = 0, short b = 0,
+                         const long* values = nullptr, short n = 0);
+    using ExpressionFilter = int (*)(Ausdruck* expression, EvalContext* context, TableInfo* info, const char* record);
+    static void SetExpressionFilter(ExpressionFilter filter);
+
+    Table* GetTable(long table, const void* key);
+    Table* GetTable(long table, long recno);
+    void FreeTable(Table* row);
+
+    // Defines a table version (and makes it the table's current version). The same layout
+    // again is no error; another layout under an existing version is. Null on failure.
+    TableInfo* DefineTable(const TableInfo::Definition& def);
+    // Reads the table descriptions anew (called by itself when another program changed them).
+    int ReloadSchema();
+
+    // The three location texts of the file set's description (kept for the programs that set
+    // them; the files' place comes from the data folder).
+    void SetLocation(int index, const char* text);
+    const char* GetLocation(int index) const;
+
+    // The lists handed to the database server's clients (rebuilt by ReloadSchema):
+    //   verlist: 6 bytes per table version: i32 table, u8 version, u8 1 when current
+    //   idxlist: 20 bytes per index field: i32 table, u8 version, u8 index, u8 position,
+    //            u8 0, i16 field id, i16 type, i16 length, i16 offset in the key, i32 key length
+    //   reclist: 10 bytes per table version: i32 table, u8 version, u8 flags (bit 0 memo),
+    //            i32 record length
+    MemObject verlist;
+    long verzahl = 0;
+    MemObject idxlist;
+    long idxzahl = 0;
+    MemObject reclist;
+    long reczahl = 0;
+
+    static std::vector<TableInfo::Definition> ReservedTables();
+
+private:
+    TableInfo* Find(long table, int version);
+    TableInfo* Add(const TableInfo::Definition& def);
+    int LoadSchemaLocked();
+    void BuildLists();
+    bool SchemaStale();
+    int WriteDefinition(const TableInfo::Definition& def);
+
+    long m_number;
+    long m_storage;
+    StoreFolder* m_folder;
+    std::recursive_mutex m_lock;
+    std::map<std::pair<long, int>, std::unique_ptr<TableInfo>> m_infos;
+    std::map<long, int> m_current;
+    uint64_t m_schemaSeen = UINT64_MAX;
+    std::string m_locations[3];
+};

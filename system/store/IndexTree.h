@@ -1,0 +1,75 @@
+#pragma once
+// IndexTree: a B+-tree in an index file. Entries are a normalized key (bytes that sort with
+// memcmp, see FieldCodec::NormalizeKey) followed by the record number in 4 big-endian bytes,
+// so every entry is unique and equal keys come in record order.
+//
+// Page layout (4096 bytes; page 0 is the file header, whose root and height fields the tree
+// keeps):
+//   0 u8 type (1 leaf, 2 inner, 0xFF free)   2 u16 entry count
+//   4 i32 inner: the leftmost child            8 u32 CRC-32 of the page (this field as 0),
+//                                                 set at commit and checked when read
+//   16.. entries: leaf E bytes each; inner E bytes (the separator) and the i32 child that
+//        holds the entries from that separator on
+// A lookup costs one page read per level; leaves are not linked, a scan climbs back through
+// the path it came down. A node that becomes empty is freed; nodes are not merged.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class Transaction;
+class StoreFile;
+
+class IndexTree {
+public:
+    IndexTree(StoreFile* file, uint32_t keyLength);
+
+    uint32_t KeyLength() const { return m_key; }
+    uint32_t EntrySize() const { return m_entry; }
+    static uint32_t MaxKeyLength() { return 1000; }
+
+    // 0; an entry that is there already is no error.
+    int Insert(Transaction* tx, const uint8_t* key, int32_t recno);
+    // 0 removed, 1 not there, or an error code.
+    int Remove(Transaction* tx, const uint8_t* key, int32_t recno);
+    // The first entry whose key begins with the n bytes of prefix: 1 found (recno set), 0 not.
+    int FindFirst(Transaction* tx, const uint8_t* prefix, uint32_t n, int32_t& recno);
+
+    struct Bound {
+        const uint8_t* bytes = nullptr;   // a key prefix; null: open
+        uint32_t length = 0;
+        bool inclusive = true;
+    };
+    // Calls visit for every entry between the bounds (compared over the bounds' lengths) in
+    // key order until visit returns false. visit must not change the tree.
+    int Scan(Transaction* tx, const Bound& low, const Bound& high,
+             const std::function<bool(const uint8_t* key, int32_t recno)>& visit);
+
+    // Empties the tree (its pages are taken again by later inserts).
+    int Clear(Transaction* tx);
+    // Builds the tree from entries (key and record number) sorted in entry order; the tree
+    // must be empty.
+    int BulkLoad(Transaction* tx, const std::vector<uint8_t>& sortedEntries);
+    // Checks the structure: order inside and across pages, types and counts. 0 when sound;
+    // entries gets the number of entries.
+    int Check(Transaction* tx, uint64_t& entries);
+
+    static void EncodeRecno(int32_t recno, uint8_t* out);
+    static int32_t DecodeRecno(const uint8_t* in);
+
+private:
+    struct Step {
+        uint32_t page;
+        int child;   // index of the child taken (0: the leftmost)
+    };
+    int Root(Transaction* tx, uint32_t& root, uint32_t& height);
+    int SetRoot(Transaction* tx, uint32_t root, uint32_t height);
+    int InsertIntoParent(Transaction* tx, std::vector<Step>& path, const uint8_t* separator, uint32_t right);
+    int RemoveChild(Transaction* tx, std::vector<Step>& path, size_t level);
+    int DescendLeftmost(Transaction* tx, uint32_t page, std::vector<Step>& path, uint32_t& leaf);
+
+    StoreFile* m_file;
+    uint32_t m_key;
+    uint32_t m_entry;
+    uint32_t m_leafCapacity;
+    uint32_t m_innerCapacity;
+};

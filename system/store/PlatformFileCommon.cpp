@@ -1,0 +1,31 @@
+#include "PlatformFile.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<PlatformFile::WriteFault> g_writeFault{nullptr};
+}
+
+void PlatformFile::SetWriteFault(WriteFault hook)
+{
+    g_writeFault = hook;
+}
+
+PlatformFile::WriteFault PlatformFile::GetWriteFault()
+{
+    return g_writeFault.load(std::memory_order_relaxed);
+}
+
+namespace {
+std::atomic<bool> g_syncDisabled{false};
+}
+
+void PlatformFile::SetSyncDisabled(bool disabled)
+{
+    g_syncDisabled = disabled;
+}
+
+bool PlatformFile::SyncDisabled()
+{
+    return g_syncDisabled.load(std::memory_order_relaxed);
+}

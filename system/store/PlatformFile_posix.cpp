@@ -1,0 +1,239 @@
+#include "PlatformFile.h"
+
+#include "FileManagerError.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+PlatformFile::~PlatformFile()
+{
+    Close();
+}
+
+int PlatformFile::Open(const std::string& path, OpenMode mode)
+{
+    Close();
+    m_path = path;
+    int flags = mode == ReadOnly ? O_RDONLY : O_RDWR;
+    if (mode == ReadWriteCreate)
+        flags |= O_CREAT;
+#ifdef O_CLOEXEC
+    flags |= O_CLOEXEC;
+#endif
+    m_fd = ::open(path.c_str(), flags, 0644);
+    if (m_fd < 0) {
+        m_lastError = errno;
+        return errno == ENOENT ? FileManagerError::FileMissing : FileManagerError::OpenFailed;
+    }
+    return 0;
+}
+
+void PlatformFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool PlatformFile::IsOpen() const
+{
+    return m_fd >= 0;
+}
+
+int64_t PlatformFile::ReadAt(uint64_t offset, void* buffer, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(m_fd, static_cast<char*>(buffer) + done, n - done, off_t(offset + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            m_lastError = errno;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        done += size_t(r);
+    }
+    return int64_t(done);
+}
+
+int PlatformFile::WriteAt(uint64_t offset, const void* buffer, size_t n)
+{
+    static thread_local bool inFault = false;
+    WriteFault fault = inFault ? nullptr : GetWriteFault();
+    if (fault) {
+        size_t allowed = n;
+        if (fault(m_path, offset, allowed) != 0) {
+            m_lastError = EIO;
+            return FileManagerError::WriteFailed;
+        }
+        if (allowed < n) {
+            if (allowed > 0) {
+                inFault = true;
+                WriteAt(offset, buffer, allowed);
+                inFault = false;
+            }
+            m_lastError = EIO;
+            return FileManagerError::WriteFailed;
+        }
+    }
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pwrite(m_fd, static_cast<const char*>(buffer) + done, n - done, off_t(offset + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            m_lastError = errno;
+            return FileManagerError::WriteFailed;
+        }
+        if (r == 0) {
+            m_lastError = ENOSPC;
+            return FileManagerError::WriteFailed;
+        }
+        done += size_t(r);
+    }
+    return 0;
+}
+
+int64_t PlatformFile::Size()
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) {
+        m_lastError = errno;
+        return -1;
+    }
+    return int64_t(st.st_size);
+}
+
+int PlatformFile::Truncate(uint64_t size)
+{
+    if (::ftruncate(m_fd, off_t(size)) != 0) {
+        m_lastError = errno;
+        return FileManagerError::WriteFailed;
+    }
+    return 0;
+}
+
+int PlatformFile::Sync()
+{
+    if (SyncDisabled())
+        return 0;
+    if (::fsync(m_fd) != 0) {
+        m_lastError = errno;
+        return FileManagerError::FlushFailed;
+    }
+    return 0;
+}
+
+int PlatformFile::DataSync()
+{
+    if (SyncDisabled())
+        return 0;
+#if defined(__linux__)
+    if (::fdatasync(m_fd) != 0) {
+#else
+    if (::fsync(m_fd) != 0) {
+#endif
+        m_lastError = errno;
+        return FileManagerError::FlushFailed;
+    }
+    return 0;
+}
+
+int PlatformFile::TryLock(uint64_t offset, uint64_t length, bool exclusive)
+{
+    struct flock fl = {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(offset);
+    fl.l_len = off_t(length);
+    for (;;) {
+        if (::fcntl(m_fd, F_SETLK, &fl) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno == EACCES || errno == EAGAIN)
+            return 1;
+        m_lastError = errno;
+        return FileManagerError::OpenFailed;
+    }
+}
+
+int PlatformFile::Unlock(uint64_t offset, uint64_t length)
+{
+    struct flock fl = {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(offset);
+    fl.l_len = off_t(length);
+    while (::fcntl(m_fd, F_SETLK, &fl) != 0) {
+        if (errno != EINTR) {
+            m_lastError = errno;
+            return FileManagerError::OpenFailed;
+        }
+    }
+    return 0;
+}
+
+bool PlatformFile::LocksConvert()
+{
+    return true;
+}
+
+bool PlatformFile::Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+int PlatformFile::Remove(const std::string& path)
+{
+    if (::unlink(path.c_str()) == 0)
+        return 0;
+    return errno == ENOENT ? 1 : FileManagerError::WriteFailed;
+}
+
+int PlatformFile::Rename(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return 0;
+    return errno == ENOENT ? FileManagerError::FileMissing : FileManagerError::WriteFailed;
+}
+
+int PlatformFile::MakeDirectory(const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return ec ? FileManagerError::WriteFailed : 0;
+}
+
+int PlatformFile::SyncDirectory(const std::string& path)
+{
+    int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return FileManagerError::OpenFailed;
+    int r = ::fsync(fd);
+    ::close(fd);
+    return r == 0 ? 0 : FileManagerError::FlushFailed;
+}
+
+std::string PlatformFile::Absolute(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path.empty() ? "." : path, ec);
+    if (ec)
+        return path;
+    p = p.lexically_normal();
+    std::string s = p.string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}

@@ -1,0 +1,1305 @@
+#include "StoreFolder.h"
+
+#include "Crc32.h"
+#include "FileManager.h"
+#include "Transaction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <set>
+
+using namespace StoreFormat;
+
+namespace {
+
+constexpr uint64_t LockBase = uint64_t(1) << 40;
+constexpr uint64_t LockWriter = LockBase + 0;
+constexpr uint64_t LockReader = LockBase + 1;
+constexpr uint64_t LockGate = LockBase + 2;
+constexpr uint64_t LockPresence = LockBase + 3;
+constexpr size_t PieceBytes = size_t(1) << 20;
+
+std::atomic<int> g_lockTimeout{60000};
+std::atomic<uint64_t> g_checkpointLimit{uint64_t(32) << 20};
+std::atomic<size_t> g_cacheBytes{size_t(64) << 20};
+std::atomic<int> g_fault{0};
+std::atomic<int> g_linger{2};
+std::atomic<uint32_t> g_nextFileNumber{1};
+
+std::mutex g_foldersLock;
+std::map<std::string, std::unique_ptr<StoreFolder>>& Folders()
+{
+    static std::map<std::string, std::unique_ptr<StoreFolder>> folders;
+    return folders;
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const Page& ZeroPage()
+{
+    static const Page zero{};
+    return zero;
+}
+
+int Fail(int code, const std::string& text, const std::string& line = std::string())
+{
+    FileManagerError* e = FileManager::SetError(code, text);
+    if (!line.empty())
+        e->AddLine(line);
+    return code;
+}
+
+uint32_t PageCrc(const uint8_t* page)
+{
+    Page copy;
+    std::memcpy(copy.data(), page, PageSize);
+    Put32(copy.data() + 8, 0);
+    return Crc32(copy.data(), PageSize);
+}
+
+// The changed byte range of a page (a page new to its file counts as zeros before). False when
+// nothing changed.
+bool DiffRange(const DirtyPage& d, size_t& first, size_t& last)
+{
+    if (d.rangeKnown) {
+        first = d.first;
+        last = d.last;
+        return d.changed;
+    }
+    const uint8_t* now = d.data->data();
+    const uint8_t* before = d.original ? d.original->data() : ZeroPage().data();
+    // Eight bytes at a time from both ends.
+    size_t lo = 0;
+    while (lo < PageSize) {
+        uint64_t a, b;
+        std::memcpy(&a, now + lo, 8);
+        std::memcpy(&b, before + lo, 8);
+        if (a != b)
+            break;
+        lo += 8;
+    }
+    DirtyPage& m = const_cast<DirtyPage&>(d);
+    m.rangeKnown = true;
+    if (lo == PageSize) {
+        m.changed = false;
+        return false;
+    }
+    while (now[lo] == before[lo])
+        ++lo;
+    size_t hi = PageSize;
+    while (hi > lo + 8) {
+        uint64_t a, b;
+        std::memcpy(&a, now + hi - 8, 8);
+        std::memcpy(&b, before + hi - 8, 8);
+        if (a != b)
+            break;
+        hi -= 8;
+    }
+    size_t end = hi - 1;
+    while (end > lo && now[end] == before[end])
+        --end;
+    m.first = first = lo;
+    m.last = last = end;
+    m.changed = true;
+    return true;
+}
+
+void MaybeCrash(int step)
+{
+    if (g_fault == step)
+        std::_Exit(77);
+}
+
+std::string ParentOf(const std::string& path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// StoreFile
+
+StoreFile::StoreFile(StoreFolder* folder_, const FileIdentity& id_, std::string path_, uint32_t recordSize_,
+                     uint32_t headerSize_, uint32_t number_)
+    : folder(folder_), id(id_), path(std::move(path_)), recordSize(recordSize_), headerSize(headerSize_),
+      number(number_)
+{
+}
+
+int StoreFile::OpenLocked(bool create)
+{
+    if (m_open)
+        return 0;
+    int rc = m_io.Open(path, PlatformFile::ReadWrite);
+    if (rc == 0) {
+        m_open = 1;
+        return 0;
+    }
+    if (rc == FileManagerError::FileMissing) {
+        if (!create)
+            return rc;
+        PlatformFile::MakeDirectory(ParentOf(path));
+        rc = m_io.Open(path, PlatformFile::ReadWriteCreate);
+        if (rc == 0) {
+            m_open = 1;
+            return 0;
+        }
+        return rc;
+    }
+    if (!create && m_io.Open(path, PlatformFile::ReadOnly) == 0) {
+        m_open = 2;
+        return 0;
+    }
+    return rc;
+}
+
+int StoreFile::LoadPage(uint32_t page, Page& out)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        int rc = OpenLocked(false);
+        if (rc == FileManagerError::FileMissing) {
+            out.fill(0);
+            return 0;
+        }
+        if (rc)
+            return Fail(rc, "cannot open " + path);
+    }
+    int64_t n = m_io.ReadAt(uint64_t(page) * PageSize, out.data(), PageSize);
+    if (n < 0)
+        return Fail(FileManagerError::ReadFailed, "read error in " + path);
+    if (n < int64_t(PageSize))
+        std::memset(out.data() + n, 0, PageSize - size_t(n));
+    return 0;
+}
+
+int StoreFile::WriteAt(uint64_t offset, const uint8_t* data, size_t n)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    int rc = OpenLocked(true);
+    if (rc)
+        return Fail(rc, "cannot open " + path + " for writing");
+    if (m_open != 1)
+        return Fail(FileManagerError::OpenFailed, "no write access to " + path);
+    rc = m_io.WriteAt(offset, data, n);
+    if (rc)
+        return Fail(rc, "write error in " + path);
+    return 0;
+}
+
+int StoreFile::Sync()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    int rc = OpenLocked(false);
+    if (rc == FileManagerError::FileMissing)
+        return 0;
+    if (rc)
+        return rc;
+    return m_io.Sync();
+}
+
+void StoreFile::CloseHandle()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_io.Close();
+    m_open = 0;
+    m_headerValid = false;
+}
+
+int StoreFile::Exists()
+{
+    return PlatformFile::Exists(path) ? 1 : 0;
+}
+
+StoreFormat::FileHeader StoreFile::FreshHeader() const
+{
+    FileHeader h;
+    h.kind = id.kind;
+    h.fileset = id.fileset;
+    h.table = id.table;
+    h.version = id.version;
+    h.recordSize = recordSize;
+    h.headerSize = headerSize;
+    h.count = id.kind == 0 ? 0 : 1;   // an index file's page 0 is its header
+    h.freeHead = -1;
+    return h;
+}
+
+int StoreFile::CommittedHeader(FileHeader& out)
+{
+    int64_t size;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_headerValid) {
+            out = m_header;
+            return 0;
+        }
+        int rc = OpenLocked(false);
+        if (rc == FileManagerError::FileMissing)
+            size = 0;
+        else if (rc)
+            return Fail(rc, "cannot open " + path);
+        else
+            size = m_io.Size();
+    }
+    FileHeader h;
+    if (size <= 0) {
+        h = FreshHeader();
+    } else {
+        PagePtr p;
+        int rc = folder->ReadPage(this, 0, p);
+        if (rc)
+            return rc;
+        rc = DecodeHeader(p->data(), h);
+        if (rc == FileManagerError::Foreign)
+            return Fail(rc, "not a table or index file of this database: " + path);
+        if (rc)
+            return Fail(rc, "damaged file header: " + path);
+        if (h.kind != id.kind || h.table != id.table || h.version != id.version ||
+            h.recordSize != recordSize || h.headerSize != headerSize)
+            return Fail(FileManagerError::Foreign, "the file belongs to another table or layout: " + path);
+        uint64_t need = id.kind == 0 ? uint64_t(headerSize) + uint64_t(h.count) * recordSize
+                                     : uint64_t(h.count) * PageSize;
+        if (uint64_t(size) < need)
+            return Fail(FileManagerError::Damaged, "the file is shorter than its header says: " + path);
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_header = h;
+    m_headerValid = true;
+    m_headerOnDisk = size > 0;
+    out = h;
+    return 0;
+}
+
+uint64_t StoreFile::Extent(const FileHeader& h)
+{
+    return h.kind == 0 ? uint64_t(h.headerSize) + uint64_t(h.count) * h.recordSize : uint64_t(h.count) * PageSize;
+}
+
+int StoreFile::CommittedExtent(uint64_t& bytes)
+{
+    FileHeader h;
+    int rc = CommittedHeader(h);
+    if (rc)
+        return rc;
+    std::lock_guard<std::mutex> lock(m_lock);
+    bytes = m_headerOnDisk ? Extent(h) : 0;
+    return 0;
+}
+
+void StoreFile::SetCommittedHeader(const FileHeader& h)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_header = h;
+    m_headerValid = true;
+    m_headerOnDisk = true;
+}
+
+void StoreFile::InvalidateHeader()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_headerValid = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// StoreFolder: registry and settings
+
+void StoreFolder::SetLockTimeout(int milliseconds) { g_lockTimeout = milliseconds; }
+int StoreFolder::GetLockTimeout() { return g_lockTimeout; }
+void StoreFolder::SetCheckpointLimit(uint64_t bytes) { g_checkpointLimit = bytes; }
+void StoreFolder::SetFaultInjection(int step) { g_fault = step; }
+void StoreFolder::SetReaderLinger(int milliseconds) { g_linger = milliseconds < 0 ? 0 : milliseconds; }
+
+void StoreFolder::SetCacheBytes(size_t bytes)
+{
+    g_cacheBytes = bytes;
+    std::lock_guard<std::mutex> lock(g_foldersLock);
+    for (auto& f : Folders())
+        f.second->m_cache.SetCapacity(bytes / PageSize);
+}
+
+StoreFolder::StoreFolder(std::string dataDir, std::string indexDir)
+    : m_dataDir(std::move(dataDir)), m_indexDir(std::move(indexDir)), m_cache(g_cacheBytes / PageSize)
+{
+}
+
+StoreFolder::~StoreFolder()
+{
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        m_stop = true;
+    }
+    m_keeperWake.notify_all();
+    if (m_keeper.joinable())
+        m_keeper.join();
+    std::lock_guard<std::mutex> lock(m_filesLock);
+    for (auto& f : m_files)
+        f.second->CloseHandle();
+    m_log.Close();
+}
+
+StoreFolder* StoreFolder::Open(const std::string& dataDir, const std::string& indexDir, int& rc)
+{
+    rc = 0;
+    std::string data = PlatformFile::Absolute(dataDir);
+    std::string index = PlatformFile::Absolute(indexDir.empty() ? dataDir : indexDir);
+    std::lock_guard<std::mutex> lock(g_foldersLock);
+    auto it = Folders().find(data);
+    if (it != Folders().end())
+        return it->second.get();
+    std::unique_ptr<StoreFolder> folder(new StoreFolder(data, index));
+    rc = folder->OpenLog();
+    if (rc)
+        return nullptr;
+    StoreFolder* result = folder.get();
+    Folders()[data] = std::move(folder);
+    return result;
+}
+
+StoreFolder* StoreFolder::FindOpen(const std::string& dataDir)
+{
+    std::string data = PlatformFile::Absolute(dataDir);
+    std::lock_guard<std::mutex> lock(g_foldersLock);
+    auto it = Folders().find(data);
+    return it == Folders().end() ? nullptr : it->second.get();
+}
+
+std::vector<StoreFolder*> StoreFolder::AllOpen()
+{
+    std::vector<StoreFolder*> all;
+    std::lock_guard<std::mutex> lock(g_foldersLock);
+    for (auto& f : Folders())
+        all.push_back(f.second.get());
+    return all;
+}
+
+void StoreFolder::CloseAll()
+{
+    std::lock_guard<std::mutex> lock(g_foldersLock);
+    Folders().clear();
+}
+
+std::string StoreFolder::PathOf(const FileIdentity& id) const
+{
+    const std::string& base = id.kind == 0 ? m_dataDir : m_indexDir;
+    return FileManager::JoinPath(FileManager::JoinPath(base, FilesetFolderName(id.fileset)),
+                                 FileName(id.table, id.version, id.kind));
+}
+
+StoreFile* StoreFolder::GetFile(const FileIdentity& id, uint32_t recordSize)
+{
+    std::lock_guard<std::mutex> lock(m_filesLock);
+    auto it = m_files.find(id);
+    if (it != m_files.end())
+        return it->second.get();
+    uint32_t headerSize = id.kind == 0 ? DataHeaderSize : IndexHeaderSize;
+    if (id.kind != 0)
+        recordSize = PageSize;
+    auto file = std::make_unique<StoreFile>(this, id, PathOf(id), recordSize, headerSize, g_nextFileNumber.fetch_add(1));
+    StoreFile* result = file.get();
+    m_files[id] = std::move(file);
+    return result;
+}
+
+int StoreFolder::ReadPage(StoreFile* file, uint32_t page, PagePtr& out)
+{
+    out = m_cache.Find(file->number, page);
+    if (out)
+        return 0;
+    auto loaded = std::make_shared<Page>();
+    int rc = file->LoadPage(page, *loaded);
+    if (rc)
+        return rc;
+    if (file->id.kind != 0 && page != 0) {
+        uint32_t stored = Get32(loaded->data() + 8);
+        if (stored != PageCrc(loaded->data())) {
+            bool zero = std::memcmp(loaded->data(), ZeroPage().data(), PageSize) == 0;
+            if (!zero)
+                return Fail(FileManagerError::Damaged, "damaged index page in " + file->path,
+                            "page " + std::to_string(page) + " fails its checksum");
+        }
+    }
+    out = loaded;
+    m_cache.Put(file->number, page, out);
+    return 0;
+}
+
+int StoreFolder::ReadPageUnchecked(StoreFile* file, uint32_t page, PagePtr& out)
+{
+    out = m_cache.Find(file->number, page);
+    if (out)
+        return 0;
+    auto loaded = std::make_shared<Page>();
+    int rc = file->LoadPage(page, *loaded);
+    if (rc)
+        return rc;
+    out = loaded;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening, replay, recovery
+
+int StoreFolder::OpenLog()
+{
+    if (PlatformFile::MakeDirectory(m_dataDir) || PlatformFile::MakeDirectory(m_indexDir))
+        return Fail(FileManagerError::WriteFailed, "cannot make the data folder " + m_dataDir);
+    std::string path = FileManager::JoinPath(m_dataDir, "dblog.log");
+    int rc = m_log.Open(path);
+    if (rc)
+        return Fail(rc == FileManagerError::Foreign || rc == FileManagerError::Damaged ? rc : FileManagerError::LogFailed,
+                    "cannot open the transaction log " + path);
+    PlatformFile& f = m_log.File();
+    bool first = f.TryLock(LockPresence, 1, true) == 0;
+    if (first)
+        f.Unlock(LockPresence, 1);
+    rc = PollFileLock(LockPresence, false, nullptr, NowMs() + g_lockTimeout);
+    if (rc)
+        return rc;
+    if (first) {
+        // No other process works on the folder: whatever the log holds is replayed before the
+        // first use (after a power cut the files may lack what the log has).
+        Transaction internal;
+        bool dummy = false;
+        std::unique_lock<std::mutex> lk(m_lock);
+        m_writer = &internal;
+        lk.unlock();
+        rc = PollFileLock(LockWriter, true, nullptr, NowMs() + g_lockTimeout);
+        lk.lock();
+        if (rc) {
+            m_writer = nullptr;
+            return rc;
+        }
+        m_fileWrite = true;
+        lk.unlock();
+        (void)dummy;
+        rc = AcquireApply(&internal);
+        if (rc == 0) {
+            rc = Replay(false);
+            ReleaseApply(&internal);
+        }
+        ReleaseWrite(&internal);
+        return rc;
+    }
+    return 0;
+}
+
+int StoreFolder::Replay(bool trustControl)
+{
+    // Writer lock and reader lock (exclusive) are held.
+    TransactionLog::Control old;
+    if (m_log.ReadControl(old) != 0)
+        old = TransactionLog::Control();
+    std::set<StoreFile*> touched;
+    std::vector<uint8_t> data;
+    uint64_t validEnd = 0;
+    int rc = m_log.Scan(
+        [&](const std::vector<TransactionLog::Write>& writes) {
+            for (const TransactionLog::Write& w : writes) {
+                StoreFile* f = GetFile(w.file, w.recordSize);
+                data.resize(w.length);
+                int r = m_log.ReadData(w, data.data());
+                if (r)
+                    return Fail(r, "cannot read the transaction log");
+                r = f->WriteAt(w.offset, data.data(), w.length);
+                if (r)
+                    return r;
+                touched.insert(f);
+            }
+            return 0;
+        },
+        validEnd);
+    if (rc)
+        return rc;
+    std::set<std::string> dirs;
+    for (StoreFile* f : touched) {
+        if ((rc = f->Sync()) != 0)
+            return Fail(rc, "cannot flush " + f->path);
+        dirs.insert(ParentOf(f->path));
+    }
+    for (const std::string& d : dirs)
+        PlatformFile::SyncDirectory(d);
+    if ((rc = m_log.Reset()) != 0)
+        return Fail(FileManagerError::LogFailed, "cannot renew the transaction log");
+    TransactionLog::Control c;
+    c.counter = old.counter + 1;
+    c.state = 0;
+    c.fileEpoch = old.fileEpoch + 1;
+    c.end = TransactionLog::RecordStart;
+    c.schemaCounter = old.schemaCounter + 1;
+    if ((rc = m_log.WriteControl(c)) != 0)
+        return Fail(FileManagerError::LogFailed, "cannot write the transaction log");
+    (void)trustControl;
+    InvalidateFilesLocked(true);
+    m_cache.Clear();
+    m_seen = c;
+    Publish();
+    m_broken = false;
+    return 0;
+}
+
+void StoreFolder::InvalidateFilesLocked(bool closeHandles)
+{
+    std::lock_guard<std::mutex> lock(m_filesLock);
+    for (auto& f : m_files) {
+        if (closeHandles)
+            f.second->CloseHandle();
+        else
+            f.second->InvalidateHeader();
+    }
+}
+
+int StoreFolder::Validate(bool& needRecovery)
+{
+    // Called when this process takes its first lock on the folder: no thread of it reads.
+    needRecovery = false;
+    TransactionLog::Control c;
+    if (m_log.ReadControl(c) != 0 || c.state != 0 || m_log.RecordAt(c.end)) {
+        needRecovery = true;
+        return 0;
+    }
+    if (c.fileEpoch != m_seen.fileEpoch) {
+        InvalidateFilesLocked(true);
+        m_cache.Clear();
+    } else if (c.counter != m_seen.counter) {
+        InvalidateFilesLocked(false);
+        m_cache.Clear();
+    }
+    m_seen = c;
+    Publish();
+    return 0;
+}
+
+void StoreFolder::Publish()
+{
+    m_epochSeen.store(m_seen.fileEpoch, std::memory_order_release);
+    m_schemaSeen.store(m_seen.schemaCounter, std::memory_order_release);
+}
+
+uint32_t StoreFolder::FileEpoch()
+{
+    return m_epochSeen.load(std::memory_order_acquire);
+}
+
+bool StoreFolder::SchemaChangedSince(uint64_t& seen)
+{
+    uint64_t now = m_schemaSeen.load(std::memory_order_acquire);
+    if (seen == now)
+        return false;
+    seen = now;
+    return true;
+}
+
+int StoreFolder::RecoverIfNeeded()
+{
+    Transaction internal;
+    int rc = AcquireWrite(&internal);   // recovers while it holds the writer lock
+    ReleaseWrite(&internal);
+    return rc;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locks
+
+int StoreFolder::PollFileLock(uint64_t offset, bool exclusive, Transaction* tx, int64_t deadlineMs)
+{
+    PlatformFile& f = m_log.File();
+    int sleepMs = 1;
+    for (;;) {
+        int rc = f.TryLock(offset, 1, exclusive);
+        if (rc == 0)
+            return 0;
+        if (rc != 1)
+            return Fail(FileManagerError::OpenFailed, "cannot lock the transaction log of " + m_dataDir);
+        if (tx && tx->cancelled)
+            return Fail(FileManagerError::Cancelled, "the wait for a lock was cancelled");
+        if (deadlineMs >= 0 && NowMs() > deadlineMs)
+            return Fail(FileManagerError::LockTimeout, "another program holds the database lock of " + m_dataDir);
+        FileManager::idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+        if (sleepMs < 8)
+            sleepMs *= 2;
+    }
+}
+
+int StoreFolder::AcquireRead(Transaction* tx)
+{
+    for (int attempt = 0;; ++attempt) {
+        std::unique_lock<std::mutex> lk(m_lock);
+        std::thread::id me = std::this_thread::get_id();
+        for (const Reader& r : m_readers)
+            if (r.tx == tx)
+                return 0;
+        int64_t deadline = NowMs() + g_lockTimeout;
+        for (;;) {
+            if (m_broken)
+                return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+            bool blocked = (m_applier && m_applier->thread != me) || (m_applyWaiting > 0 && m_applyWaitingThread != me) ||
+                           m_busy;
+            if (!blocked)
+                break;
+            if (tx->cancelled)
+                return Fail(FileManagerError::Cancelled, "the wait for a lock was cancelled");
+            if (NowMs() > deadline)
+                return Fail(FileManagerError::LockTimeout, "a commit in " + m_dataDir + " takes too long");
+            m_changed.wait_for(lk, std::chrono::milliseconds(50));
+        }
+        if (m_fileRead == 1) {
+            // The lock is held already (by readers of this process or lingering): a committer of
+            // another process waiting at the gate goes first.
+            int64_t now = NowMs();
+            if (now != m_lastProbeMs) {
+                m_lastProbeMs = now;
+                int probe = m_log.File().TryLock(LockGate, 1, false);
+                if (probe == 0)
+                    m_log.File().Unlock(LockGate, 1);
+                else if (probe == 1)
+                    m_foreignWaiting = true;
+            }
+            if (m_foreignWaiting) {
+                if (!m_readers.empty()) {
+                    if (NowMs() > deadline)
+                        return Fail(FileManagerError::LockTimeout, "a commit in " + m_dataDir + " takes too long");
+                    m_changed.wait_for(lk, std::chrono::milliseconds(5));
+                    continue;
+                }
+                DropReaderLockLocked();
+            }
+        }
+        bool needRecovery = false;
+        if (m_fileRead == 0) {
+            m_busy = true;
+            lk.unlock();
+            int rc = PollFileLock(LockGate, false, tx, deadline);
+            if (rc == 0) {
+                rc = PollFileLock(LockReader, false, tx, deadline);
+                m_log.File().Unlock(LockGate, 1);
+            }
+            lk.lock();
+            m_busy = false;
+            m_changed.notify_all();
+            if (rc)
+                return rc;
+            m_fileRead = 1;
+            if (!m_fileWrite)
+                Validate(needRecovery);
+        }
+        m_readers.push_back({tx, me});
+        if (!needRecovery)
+            return 0;
+        lk.unlock();
+        ReleaseRead(tx);
+        if (attempt > 3)
+            return Fail(FileManagerError::LogFailed, "the transaction log of " + m_dataDir + " cannot be recovered");
+        int rc = RecoverIfNeeded();
+        if (rc)
+            return rc;
+    }
+}
+
+void StoreFolder::DropReaderLockLocked()
+{
+    if (m_fileRead == 1)
+        m_log.File().Unlock(LockReader, 1);
+    m_fileRead = 0;
+    m_sticky = false;
+    m_foreignWaiting = false;
+    m_changed.notify_all();
+}
+
+void StoreFolder::ReleaseRead(Transaction* tx)
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    auto it = std::find_if(m_readers.begin(), m_readers.end(), [&](const Reader& r) { return r.tx == tx; });
+    if (it == m_readers.end())
+        return;
+    m_readers.erase(it);
+    tx->othersWaiting = 0;
+    if (m_readers.empty() && m_fileRead == 1) {
+        if (g_linger > 0 && !m_foreignWaiting && !m_stop) {
+            LingerLocked();
+        } else {
+            DropReaderLockLocked();
+        }
+    }
+    m_changed.notify_all();
+}
+
+void StoreFolder::KeeperLoop()
+{
+    std::unique_lock<std::mutex> lk(m_lock);
+    while (!m_stop) {
+        if (!m_sticky || m_fileRead == 0) {
+            m_sticky = false;
+            // Awake for a while in case the lock comes back soon (no wake-up call needed
+            // then), asleep after that.
+            if (NowMs() - m_idleSinceMs < 1000) {
+                m_keeperWake.wait_for(lk, std::chrono::milliseconds(20));
+                continue;
+            }
+            m_keeperParked = true;
+            m_keeperWake.wait(lk);
+            m_keeperParked = false;
+            continue;
+        }
+        int64_t wait = m_idleSinceMs + g_linger - NowMs();
+        if (m_fileRead == 1 && m_readers.empty() && !m_busy && wait <= 0) {
+            DropReaderLockLocked();
+            continue;
+        }
+        m_keeperWake.wait_for(lk, std::chrono::milliseconds(wait > 0 ? wait : g_linger.load()));
+    }
+}
+
+void StoreFolder::LingerLocked()
+{
+    m_idleSinceMs = NowMs();
+    m_sticky = true;
+    if (!m_keeper.joinable())
+        m_keeper = std::thread([this] { KeeperLoop(); });
+    else if (m_keeperParked)
+        m_keeperWake.notify_one();
+}
+
+Transaction* StoreFolder::WriteOwner()
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    return m_writer;
+}
+
+int StoreFolder::AcquireWrite(Transaction* tx)
+{
+    std::unique_lock<std::mutex> lk(m_lock);
+    if (m_writer == tx)
+        return 0;
+    std::thread::id me = std::this_thread::get_id();
+    int64_t deadline = NowMs() + g_lockTimeout;
+    while (m_writer) {
+        if (m_broken)
+            return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+        Transaction* holder = m_writer;
+        if (holder->thread == me) {
+            tx->waitingFor = 0;
+            return Fail(FileManagerError::Deadlock,
+                        "transaction " + std::to_string(holder->id) + " of this thread holds the writer lock");
+        }
+        // A wait for a transaction that (through others) waits for this one never ends.
+        int32_t next = holder->id;
+        for (int steps = 0; steps < 64 && next > 0; ++steps) {
+            if (next == tx->id) {
+                tx->waitingFor = 0;
+                return Fail(FileManagerError::Deadlock, "deadlock with transaction " + std::to_string(holder->id));
+            }
+            next = Transaction::WaitingFor(next);
+        }
+        tx->waitingFor = holder->id;
+        if (tx->cancelled) {
+            tx->waitingFor = 0;
+            return Fail(FileManagerError::Cancelled, "the wait for a lock was cancelled");
+        }
+        if (NowMs() > deadline) {
+            tx->waitingFor = 0;
+            return Fail(FileManagerError::LockTimeout,
+                        "transaction " + std::to_string(holder->id) + " holds the writer lock too long");
+        }
+        m_changed.wait_for(lk, std::chrono::milliseconds(50));
+    }
+    m_writer = tx;
+    tx->waitingFor = -1;
+    lk.unlock();
+    int rc = PollFileLock(LockWriter, true, tx, deadline);
+    tx->waitingFor = 0;
+    lk.lock();
+    if (rc) {
+        m_writer = nullptr;
+        m_changed.notify_all();
+        return rc;
+    }
+    m_fileWrite = true;
+    bool needRecovery = false;
+    if (m_fileRead == 0)
+        Validate(needRecovery);
+    if (m_broken)
+        needRecovery = true;
+    lk.unlock();
+    if (needRecovery) {
+        rc = AcquireApply(tx);
+        if (rc == 0) {
+            TransactionLog::Control c;
+            if (m_log.ReadControl(c) != 0 || c.state != 0 || m_log.RecordAt(c.end) || m_broken) {
+                rc = Replay(true);
+            } else {
+                m_seen = c;
+                Publish();
+            }
+            ReleaseApply(tx);
+        }
+        if (rc) {
+            ReleaseWrite(tx);
+            return rc;
+        }
+    }
+    return 0;
+}
+
+void StoreFolder::ReleaseWrite(Transaction* tx)
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (m_writer != tx)
+        return;
+    if (m_fileWrite)
+        m_log.File().Unlock(LockWriter, 1);
+    m_fileWrite = false;
+    m_writer = nullptr;
+    m_changed.notify_all();
+}
+
+int StoreFolder::AcquireApply(Transaction* tx)
+{
+    std::unique_lock<std::mutex> lk(m_lock);
+    std::thread::id me = std::this_thread::get_id();
+    ++m_applyWaiting;
+    m_applyWaitingThread = me;
+    for (;;) {
+        bool others = false;
+        for (const Reader& r : m_readers)
+            if (r.thread != me) {
+                others = true;
+                r.tx->othersWaiting = 1;
+            }
+        if (!others && !m_busy)
+            break;
+        m_changed.wait_for(lk, std::chrono::milliseconds(20));
+    }
+    --m_applyWaiting;
+    m_applier = tx;
+    m_busy = true;
+    m_foreignWaiting = false;
+    bool hadShared = m_fileRead == 1;
+    lk.unlock();
+    PlatformFile& f = m_log.File();
+    // Where locks convert in place, a held shared lock is raised to exclusive (and stays held
+    // while the wait lasts); elsewhere it is released first.
+    if (hadShared && !PlatformFile::LocksConvert())
+        f.Unlock(LockReader, 1);
+    // Without readers elsewhere the reader lock comes at once; otherwise the gate is closed
+    // first, so that no new reader of another process slips in while this commit waits.
+    int rc = 0;
+    m_gateHeld = false;
+    if (f.TryLock(LockReader, 1, true) != 0) {
+        rc = PollFileLock(LockGate, true, nullptr, -1);
+        m_gateHeld = rc == 0;
+        if (rc == 0)
+            rc = PollFileLock(LockReader, true, nullptr, -1);
+    }
+    lk.lock();
+    m_busy = false;
+    if (rc) {
+        m_applier = nullptr;
+        m_fileRead = 0;
+        m_changed.notify_all();
+        return rc;
+    }
+    m_fileRead = 2;
+    return 0;
+}
+
+void StoreFolder::ReleaseApply(Transaction* tx)
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (m_applier != tx)
+        return;
+    std::thread::id me = std::this_thread::get_id();
+    bool mine = false;
+    for (const Reader& r : m_readers)
+        if (r.thread == me)
+            mine = true;
+    PlatformFile& f = m_log.File();
+    // The reader lock goes back to shared and lingers (nobody else can want it exclusively
+    // while this process has the writer lock), so that the next reader needs no lock calls and
+    // no check: no other commit can have come between.
+    if (!PlatformFile::LocksConvert())
+        f.Unlock(LockReader, 1);
+    m_fileRead = 0;
+    if (f.TryLock(LockReader, 1, false) == 0) {
+        m_fileRead = 1;
+        if (!mine && g_linger > 0 && !m_stop) {
+            LingerLocked();
+        } else if (!mine) {
+            f.Unlock(LockReader, 1);
+            m_fileRead = 0;
+        }
+    } else if (PlatformFile::LocksConvert()) {
+        f.Unlock(LockReader, 1);
+    }
+    if (m_gateHeld)
+        f.Unlock(LockGate, 1);
+    m_gateHeld = false;
+    m_applier = nullptr;
+    for (const Reader& r : m_readers)
+        r.tx->othersWaiting = 0;
+    m_changed.notify_all();
+}
+
+int StoreFolder::TrySole()
+{
+    PlatformFile& f = m_log.File();
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (m_sole)
+        return 1;
+    f.Unlock(LockPresence, 1);
+    if (f.TryLock(LockPresence, 1, true) == 0) {
+        m_sole = true;
+        return 1;
+    }
+    for (int i = 0; i < 1000 && f.TryLock(LockPresence, 1, false) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 0;
+}
+
+void StoreFolder::ReleaseSole()
+{
+    PlatformFile& f = m_log.File();
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (!m_sole)
+        return;
+    f.Unlock(LockPresence, 1);
+    for (int i = 0; i < 1000 && f.TryLock(LockPresence, 1, false) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    m_sole = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commit and checkpoint
+
+int StoreFolder::ApplyPages(FolderTx& ftx)
+{
+    std::vector<DirtyPage*> order;
+    order.reserve(ftx.pages.size());
+    for (auto& p : ftx.pages)
+        order.push_back(&p.second);
+    std::sort(order.begin(), order.end(), [](const DirtyPage* a, const DirtyPage* b) {
+        if (a->file->number != b->file->number)
+            return a->file->number < b->file->number;
+        return a->page < b->page;
+    });
+    // Adjacent changed ranges of one file are written with one call.
+    std::vector<uint8_t> run;
+    StoreFile* runFile = nullptr;
+    uint64_t runStart = 0;
+    auto flush = [&]() -> int {
+        if (!runFile || run.empty())
+            return 0;
+        int r = runFile->WriteAt(runStart, run.data(), run.size());
+        run.clear();
+        runFile = nullptr;
+        return r;
+    };
+    size_t done = 0;
+    for (DirtyPage* d : order) {
+        size_t first, last;
+        if (!DiffRange(*d, first, last))
+            continue;
+        const uint8_t* now = d->data->data();
+        uint64_t at = uint64_t(d->page) * PageSize + first;
+        if (runFile == d->file && runStart + run.size() == at && run.size() < (size_t(4) << 20)) {
+            run.insert(run.end(), now + first, now + last + 1);
+        } else {
+            int r = flush();
+            if (r)
+                return r;
+            runFile = d->file;
+            runStart = at;
+            run.assign(now + first, now + last + 1);
+        }
+        if (++done == order.size() / 2 + 1) {
+            int r = flush();
+            if (r)
+                return r;
+            MaybeCrash(2);
+        }
+    }
+    return flush();
+}
+
+int StoreFolder::Commit(Transaction* tx, FolderTx& ftx)
+{
+    if (ftx.pages.empty() && ftx.headers.empty())
+        return 0;
+    // Headers into page 0 of their files.
+    for (auto& h : ftx.headers) {
+        if (!h.second.dirty)
+            continue;
+        StoreFile* f = h.first;
+        uint64_t key = (uint64_t(f->number) << 32) | 0;
+        auto it = ftx.pages.find(key);
+        if (it == ftx.pages.end()) {
+            PagePtr orig;
+            int rc = ReadPage(f, 0, orig);
+            if (rc)
+                return rc;
+            DirtyPage d;
+            d.file = f;
+            d.page = 0;
+            d.data = ftx.NewPage(d.owner);
+            *d.data = *orig;
+            d.original = orig;
+            it = ftx.pages.emplace(key, std::move(d)).first;
+        }
+        EncodeHeader(h.second.header, it->second.data->data());
+    }
+    // Checksums of changed index pages.
+    for (auto& p : ftx.pages)
+        if (p.second.file->id.kind != 0 && p.second.page != 0)
+            Put32(p.second.data->data() + 8, PageCrc(p.second.data->data()));
+
+    // A file that grows must reach its new end even when its last bytes are zeros: the last
+    // byte is written explicitly.
+    struct Extension {
+        StoreFile* file;
+        uint64_t offset;
+        uint8_t value;
+    };
+    std::vector<Extension> extensions;
+    for (auto& h : ftx.headers) {
+        if (!h.second.dirty)
+            continue;
+        uint64_t before = 0;
+        int rc = h.first->CommittedExtent(before);
+        if (rc)
+            return rc;
+        uint64_t after = StoreFile::Extent(h.second.header);
+        if (after <= before || after == 0)
+            continue;
+        uint64_t at = after - 1;
+        uint64_t key = (uint64_t(h.first->number) << 32) | uint32_t(at / PageSize);
+        auto it = ftx.pages.find(key);
+        if (it != ftx.pages.end()) {
+            // The page that holds the new last byte is written anyway: its range is widened
+            // to that byte.
+            DirtyPage& d = it->second;
+            size_t first, last;
+            bool changed = DiffRange(d, first, last);
+            size_t need = size_t(at % PageSize);
+            if (!changed) {
+                d.first = need;
+                d.last = need;
+            } else {
+                d.first = std::min(first, need);
+                d.last = std::max(last, need);
+            }
+            d.changed = true;
+            continue;
+        }
+        extensions.push_back({h.first, at, 0});
+    }
+
+    std::vector<const DirtyPage*> order;
+    order.reserve(ftx.pages.size());
+    for (auto& p : ftx.pages)
+        order.push_back(&p.second);
+    std::sort(order.begin(), order.end(), [](const DirtyPage* a, const DirtyPage* b) {
+        if (a->file->number != b->file->number)
+            return a->file->number < b->file->number;
+        return a->page < b->page;
+    });
+    // The records go out in pieces of about a megabyte from one buffer kept for all commits.
+    uint64_t total = 0;
+    for (const DirtyPage* d : order) {
+        size_t first, last;
+        if (DiffRange(*d, first, last))
+            total += 16 + 28 + (last - first + 1);
+    }
+    total += extensions.size() * (16 + 28 + 1) + 16 + 16;
+    const uint64_t start = m_seen.end;
+    int rc = m_log.Reserve(start + total);
+    if (rc)
+        return Fail(FileManagerError::LogFailed, "cannot make room in the transaction log of " + m_dataDir);
+    std::vector<uint8_t>& records = m_logBuffer;
+    records.clear();
+    records.reserve(PieceBytes + 8192);
+    uint64_t at = start;
+    uint32_t writes = 0;
+    uint32_t generation = m_log.Generation();
+    auto flush = [&]() -> int {
+        if (records.empty())
+            return 0;
+        int r = m_log.WritePiece(at, records.data(), records.size());
+        at += records.size();
+        records.clear();
+        return r;
+    };
+    for (const DirtyPage* d : order) {
+        size_t first, last;
+        if (!DiffRange(*d, first, last))
+            continue;
+        const uint8_t* now = d->data->data();
+        TransactionLog::AddWrite(records, generation, d->file->id, d->file->recordSize, d->file->headerSize,
+                                 uint64_t(d->page) * PageSize + first, now + first, uint32_t(last - first + 1));
+        ++writes;
+        if (records.size() >= PieceBytes && (rc = flush()) != 0)
+            break;
+    }
+    for (const Extension& e : extensions) {
+        if (rc)
+            break;
+        TransactionLog::AddWrite(records, generation, e.file->id, e.file->recordSize, e.file->headerSize, e.offset,
+                                 &e.value, 1);
+        ++writes;
+    }
+    if (writes == 0)
+        return 0;
+    if (rc == 0) {
+        TransactionLog::AddCommit(records, generation, m_seen.counter + 1, writes);
+        rc = flush();
+    }
+    if (rc == 0)
+        rc = m_log.Force();
+    if (records.capacity() > 4 * PieceBytes)
+        std::vector<uint8_t>().swap(records);
+    if (rc) {
+        m_log.Invalidate(start);
+        return Fail(FileManagerError::LogFailed, "cannot write the transaction log of " + m_dataDir,
+                    "the transaction was not committed");
+    }
+    uint64_t newEnd = at;
+    m_seen.end = newEnd;
+    MaybeCrash(1);
+
+    rc = AcquireApply(tx);
+    if (rc) {
+        m_broken = true;
+        return rc;
+    }
+    // Until the control block names the new end, the commit's records at the old end tell
+    // every other process that they may not be in the files yet.
+    TransactionLog::Control c = m_seen;
+    rc = ApplyPages(ftx);
+    for (size_t i = 0; rc == 0 && i < extensions.size(); ++i)
+        rc = extensions[i].file->WriteAt(extensions[i].offset, &extensions[i].value, 1);
+    if (rc) {
+        // The transaction is in the log, so it is committed; the files are brought up to it
+        // by a replay. When that fails too, the folder refuses further work until the program
+        // starts again (and replays then); the control block still names the old log end,
+        // where this commit's records lie, so another process replays at its next lock.
+        FileManager::ClearError();
+        rc = Replay(true);
+        if (rc) {
+            m_broken = true;
+            FileManager::SetError(FileManagerError::WriteFailed,
+                                  "the commit is safe in the log but the table files could not be written: " + m_dataDir);
+        }
+        ReleaseApply(tx);
+        ftx.pages.clear();
+        ftx.headers.clear();
+        return 0;
+    }
+    MaybeCrash(3);
+    for (auto& p : ftx.pages) {
+        DirtyPage& d = p.second;
+        m_cache.Put(d.file->number, d.page, PagePtr(d.owner, d.data));
+    }
+    for (auto& h : ftx.headers)
+        if (h.second.dirty)
+            h.first->SetCommittedHeader(h.second.header);
+    c.state = 0;
+    c.end = newEnd;
+    c.counter = m_seen.counter + 1;
+    if (ftx.schemaChanged)
+        ++c.schemaCounter;
+    m_log.WriteControl(c);
+    m_seen = c;
+    Publish();
+    ReleaseApply(tx);
+    ftx.pages.clear();
+    ftx.headers.clear();
+    if (newEnd - TransactionLog::RecordStart > g_checkpointLimit)
+        Checkpoint(tx);
+    return 0;
+}
+
+int StoreFolder::Checkpoint(Transaction* tx)
+{
+    (void)tx;
+    std::set<StoreFile*> files;
+    uint64_t validEnd = 0;
+    int rc = m_log.Scan(
+        [&](const std::vector<TransactionLog::Write>& writes) {
+            for (const TransactionLog::Write& w : writes)
+                files.insert(GetFile(w.file, w.recordSize));
+            return 0;
+        },
+        validEnd);
+    if (rc)
+        return Fail(rc, "cannot read the transaction log of " + m_dataDir);
+    std::set<std::string> dirs;
+    for (StoreFile* f : files) {
+        if ((rc = f->Sync()) != 0)
+            return Fail(rc, "cannot flush " + f->path);
+        dirs.insert(ParentOf(f->path));
+    }
+    for (const std::string& d : dirs)
+        PlatformFile::SyncDirectory(d);
+    if ((rc = m_log.Reset()) != 0)
+        return Fail(FileManagerError::LogFailed, "cannot renew the transaction log of " + m_dataDir);
+    TransactionLog::Control c = m_seen;
+    c.end = TransactionLog::RecordStart;
+    m_log.WriteControl(c);
+    m_seen = c;
+    Publish();
+    return 0;
+}
+
+int StoreFolder::DiscardFile(Transaction* tx, StoreFile* file)
+{
+    int rc = Checkpoint(tx);
+    if (rc)
+        return rc;
+    file->CloseHandle();
+    int r = PlatformFile::Remove(file->path);
+    m_cache.DropFile(file->number);
+    file->InvalidateHeader();
+    return r > 1 ? Fail(r, "cannot remove " + file->path) : 0;
+}
+
+int StoreFolder::CheckpointNow()
+{
+    Transaction internal;
+    int rc = AcquireWrite(&internal);
+    if (rc)
+        return rc;
+    rc = Checkpoint(&internal);
+    ReleaseWrite(&internal);
+    return rc;
+}
+
+int StoreFolder::DropFilesAndBuffers()
+{
+    Transaction internal;
+    int rc = AcquireWrite(&internal);
+    if (rc)
+        return rc;
+    rc = AcquireApply(&internal);
+    if (rc == 0) {
+        rc = Checkpoint(&internal);
+        InvalidateFilesLocked(true);
+        m_cache.Clear();
+        TransactionLog::Control c = m_seen;
+        ++c.fileEpoch;
+        ++c.counter;
+        ++c.schemaCounter;
+        m_log.WriteControl(c);
+        m_seen = c;
+        Publish();
+        ReleaseApply(&internal);
+    }
+    ReleaseWrite(&internal);
+    return rc;
+}

@@ -1,0 +1,204 @@
+#pragma once
+// StoreFolder: one data folder of the database as this process sees it: its transaction
+// log "dblog.log", its locks, its page cache and its open table and index files. A file set
+// lives in a folder "fsNNN" of its data folder; several file sets share one data folder and
+// one log.
+//
+// Locks (byte ranges of dblog.log far beyond its end, so that no data is touched):
+//   writer lock W   exclusive; held by the one changing transaction of the folder
+//   reader lock R   shared by reading transactions; exclusive while a commit is put into
+//                   the files
+//   gate G          exclusive while a committer waits for R, so that new readers of other
+//                   processes queue behind it
+//   presence P      shared by every process that has the folder open; the process that gets
+//                   it exclusively is the only one and replays the log before anyone works
+// Inside the process the same locks are kept per thread and transaction; the file locks are
+// taken by the first holder and released by the last.
+//
+// Commit (writer lock held): the changed byte range of every changed page goes into the log
+// with a commit record; the log is forced to the disk; under R exclusive the pages are
+// written into the files and the cache, then the control block gets the new log end and a new
+// commit counter. A process that finds the counter changed when it takes a lock drops its
+// cache; one that finds a record at the log end (the committer died while writing the files)
+// replays the log. When the log grows beyond its limit, the files written since the last checkpoint are
+// forced to the disk and the log begins a new generation.
+#include "PageCache.h"
+#include "PlatformFile.h"
+#include "StoreFormat.h"
+#include "TransactionLog.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Transaction;
+struct FolderTx;
+class StoreFolder;
+
+// One table or index file of a folder.
+class StoreFile {
+public:
+    StoreFile(StoreFolder* folder, const FileIdentity& id, std::string path, uint32_t recordSize, uint32_t headerSize,
+              uint32_t number);
+
+    StoreFolder* const folder;
+    const FileIdentity id;
+    const std::string path;
+    const uint32_t recordSize;   // record size in the file (index files: the page size)
+    const uint32_t headerSize;
+    const uint32_t number;       // process-wide number, the page cache's key
+
+    // Reads a page from the disk; beyond the end (or without a file) it is zeros.
+    int LoadPage(uint32_t page, Page& out);
+    // Writes bytes at an offset, making the file when it is missing.
+    int WriteAt(uint64_t offset, const uint8_t* data, size_t n);
+    int Sync();
+    void CloseHandle();
+    int Exists();
+
+    // The header as committed (a missing or empty file has a fresh one).
+    int CommittedHeader(StoreFormat::FileHeader& out);
+    void SetCommittedHeader(const StoreFormat::FileHeader& h);
+    // Bytes of the file that the committed header covers (0 for a file not on the disk).
+    int CommittedExtent(uint64_t& bytes);
+    static uint64_t Extent(const StoreFormat::FileHeader& h);
+    void InvalidateHeader();
+    StoreFormat::FileHeader FreshHeader() const;
+
+private:
+    int OpenLocked(bool create);
+    std::mutex m_lock;
+    PlatformFile m_io;
+    int m_open = 0;   // 0 not open, 1 read-write, 2 read-only
+    bool m_headerValid = false;
+    bool m_headerOnDisk = false;
+    StoreFormat::FileHeader m_header;
+};
+
+class StoreFolder {
+public:
+    // The folder of that data directory (index files in indexDir); one object per folder and
+    // process. Opening replays the log when this process is the first.
+    static StoreFolder* Open(const std::string& dataDir, const std::string& indexDir, int& rc);
+    static StoreFolder* FindOpen(const std::string& dataDir);
+    static void CloseAll();
+    static std::vector<StoreFolder*> AllOpen();
+
+    ~StoreFolder();
+
+    const std::string& DataDir() const { return m_dataDir; }
+    std::string PathOf(const FileIdentity& id) const;
+    StoreFile* GetFile(const FileIdentity& id, uint32_t recordSize);
+    PageCache& Cache() { return m_cache; }
+
+    // Pages through the cache: committed state.
+    int ReadPage(StoreFile* file, uint32_t page, PagePtr& out);
+    // The committed page as it lies on the disk, unchecked (for a page about to be written
+    // over whole).
+    int ReadPageUnchecked(StoreFile* file, uint32_t page, PagePtr& out);
+
+    // Locks for a transaction. 0 or an error code (the error slot is set).
+    int AcquireRead(Transaction* tx);
+    void ReleaseRead(Transaction* tx);
+    int AcquireWrite(Transaction* tx);
+    void ReleaseWrite(Transaction* tx);
+    Transaction* WriteOwner();
+
+    // Commits what the transaction changed in this folder (writer lock held).
+    int Commit(Transaction* tx, FolderTx& ftx);
+    // Forces the files to the disk and starts a new log generation (writer lock held by tx).
+    int Checkpoint(Transaction* tx);
+    // Removes a file whose contents are not to be trusted (an index with a foreign or damaged
+    // header) after a checkpoint, so that the log holds nothing for it (writer lock held).
+    int DiscardFile(Transaction* tx, StoreFile* file);
+    // Takes the locks itself, then checkpoints; for tools that read or write files directly.
+    int CheckpointNow();
+    // Closes every file and drops the cache; other processes do the same at their next lock.
+    int DropFilesAndBuffers();
+    // Changes whenever files were changed outside the log (read at the process's locks).
+    uint32_t FileEpoch();
+    // Whether the tables' descriptions may have changed since the last call.
+    bool SchemaChangedSince(uint64_t& seen);
+
+    // Settings of all folders.
+    static void SetLockTimeout(int milliseconds);
+    static int GetLockTimeout();
+    static void SetCheckpointLimit(uint64_t bytes);
+    static void SetCacheBytes(size_t bytes);
+    // How long the reader lock stays after the last reader (0: not at all).
+    static void SetReaderLinger(int milliseconds);
+    // Test hook: the process ends at once (exit code 77) at that step of its next commit:
+    // 1 after the log was forced, 2 when half of the pages are in the files, 3 after all
+    // pages are in the files but before the control block says so.
+    static void SetFaultInjection(int step);
+
+    // Presence lock: nonzero when no other process has the folder open (then kept until
+    // ReleaseSole); used to lock out other users during a repair.
+    int TrySole();
+    void ReleaseSole();
+
+private:
+    StoreFolder(std::string dataDir, std::string indexDir);
+    int OpenLog();
+    int Replay(bool trustControl);
+    int RecoverIfNeeded();
+    int Validate(bool& needRecovery);
+    int AcquireApply(Transaction* tx);
+    void ReleaseApply(Transaction* tx);
+    int PollFileLock(uint64_t offset, bool exclusive, Transaction* tx, int64_t deadlineMs);
+    void InvalidateFilesLocked(bool closeHandles);
+    int ApplyPages(FolderTx& ftx);
+
+    std::string m_dataDir;
+    std::string m_indexDir;
+    TransactionLog m_log;
+    PageCache m_cache;
+    std::mutex m_filesLock;
+    std::map<FileIdentity, std::unique_ptr<StoreFile>> m_files;
+
+    // Lock state of the process.
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    Transaction* m_writer = nullptr;
+    struct Reader {
+        Transaction* tx;
+        std::thread::id thread;
+    };
+    std::vector<Reader> m_readers;
+    Transaction* m_applier = nullptr;
+    int m_applyWaiting = 0;
+    std::thread::id m_applyWaitingThread;
+    int m_fileRead = 0;      // 0 none, 1 shared, 2 exclusive
+    bool m_fileWrite = false;
+    bool m_busy = false;     // a thread changes the file lock of R
+    bool m_sole = false;
+    // The reader lock stays held for a moment after the last reader (so that short reading
+    // transactions one after the other need no lock calls); a keeper thread lets it go after
+    // that moment, and a committer of another process waiting at the gate makes it go at once.
+    bool m_sticky = false;
+    bool m_foreignWaiting = false;
+    int64_t m_idleSinceMs = 0;
+    int64_t m_lastProbeMs = 0;
+    bool m_stop = false;
+    std::thread m_keeper;
+    std::condition_variable m_keeperWake;
+    bool m_keeperParked = false;
+    bool m_gateHeld = false;
+    void KeeperLoop();
+    void LingerLocked();
+    void DropReaderLockLocked();
+
+    // What this process saw in the control block.
+    TransactionLog::Control m_seen;
+    std::atomic<uint64_t> m_schemaSeen{0};
+    std::atomic<uint32_t> m_epochSeen{0};
+    void Publish();
+    bool m_broken = false;
+    std::vector<uint8_t> m_logBuffer;   // the records of a commit, written in pieces
+};

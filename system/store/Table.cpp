@@ -1,0 +1,190 @@
+#include "Table.h"
+
+#include "DataBase.h"
+#include "FieldTypes.h"
+#include "FileManager.h"
+#include "FileSet.h"
+#include "TableInfo.h"
+#include "TableZugriff.h"
+#include "TransManager.h"
+
+#include <cstring>
+
+Table::Table(FileSet* fs, TableInfo* info) : m_fs(fs), m_info(info)
+{
+    m_record.assign(size_t(info->GetRecordLength()) + 8, 0);
+    m_memos.resize(size_t(info->GetFieldCount()));
+}
+
+Table::~Table() = default;
+
+void Table::Load(const char* record, long recno, int isNew)
+{
+    std::memcpy(m_record.data(), record, size_t(m_info->GetRecordLength()));
+    m_recno = recno;
+    m_new = isNew ? 1 : 0;
+    m_empty = 0;
+    for (MemoSlot& m : m_memos)
+        m = MemoSlot();
+}
+
+TableZugriff Table::operator()(long fieldId)
+{
+    int p = m_info->FindField(short(fieldId));
+    if (p < 0 || fieldId != long(short(fieldId)))
+        FileManager::SetError(FileManagerError::InvalidArgument, "table " + std::to_string(m_info->GetTableNumber()) +
+                                                                     " has no field " + std::to_string(fieldId));
+    return TableZugriff(this, p < 0 || fieldId != long(short(fieldId)) ? -1 : p);
+}
+
+TableZugriff Table::operator[](int position)
+{
+    if (position < 0 || position >= m_info->GetFieldCount()) {
+        FileManager::SetError(FileManagerError::InvalidArgument, "table " + std::to_string(m_info->GetTableNumber()) +
+                                                                     " has no field at position " + std::to_string(position));
+        return TableZugriff(this, -1);
+    }
+    return TableZugriff(this, position);
+}
+
+void Table::makeempty()
+{
+    m_empty = 1;
+}
+
+int Table::save()
+{
+    TransManager* tm = DataBase::TM;
+    if (!tm) {
+        FileManager::SetError(FileManagerError::NotAllowed, "the database is not started");
+        return FileManagerError::NotAllowed;
+    }
+    if (m_empty) {
+        if (m_new) {
+            m_empty = 0;
+            return 0;
+        }
+        int32_t r = tm->savetable(m_info, m_record.data(), int32_t(m_recno), 1, 0, 0);
+        if (r < 0)
+            return FileManager::ep ? FileManager::ep->GetCode() : FileManagerError::WriteFailed;
+        m_new = 1;
+        m_recno = -1;
+        m_empty = 0;
+        for (MemoSlot& m : m_memos)
+            m = MemoSlot();
+        return 0;
+    }
+    // Memo values and the row in one transaction.
+    bool memo = false;
+    for (const MemoSlot& m : m_memos)
+        if (m.changed)
+            memo = true;
+    if (memo)
+        DataBase::beginsubtransaction(0, 0);
+    uint32_t mask = 0;
+    std::vector<char> record = m_record;
+    int rc = 0;
+    for (int p = 0; p < m_info->GetFieldCount() && rc == 0; ++p) {
+        if (!m_memos[size_t(p)].changed)
+            continue;
+        int m = m_info->GetMemoIndex(p);
+        if (m < 0 || m >= 32)
+            continue;
+        const std::string& v = m_memos[size_t(p)].value;
+        rc = tm->writememo(m_info, p, v.data(), int32_t(v.size()), record.data() + m_info->GetField(p).offset);
+        mask |= 1u << m;
+    }
+    int32_t r = -1;
+    if (rc == 0) {
+        r = tm->savetable(m_info, record.data(), m_new ? -1 : int32_t(m_recno), 0, int32_t(mask), 0);
+        if (r < 0)
+            rc = FileManager::ep ? FileManager::ep->GetCode() : FileManagerError::WriteFailed;
+    }
+    if (memo) {
+        if (rc) {
+            DataBase::TM->abortsubtransaction();
+        } else {
+            int e = DataBase::endsubtransaction(nullptr, 0);
+            if (e != 0)
+                rc = e;
+        }
+    }
+    if (rc)
+        return rc;
+    m_record = record;
+    m_recno = r;
+    m_new = 0;
+    for (MemoSlot& m : m_memos)
+        m.changed = false;
+    return 0;
+}
+
+int Table::GetTable()
+{
+    TransManager* tm = DataBase::TM;
+    if (!tm)
+        return FileManagerError::NotAllowed;
+    std::vector<char> record(m_record.size(), 0);
+    if (!m_new && m_recno >= 0) {
+        short status = 3;
+        char* data = tm->getrecordex(m_fs ? int(m_fs->GetNumber()) : m_info->GetFileset(), int32_t(m_info->GetDataFileNumber()),
+                                     int32_t(m_recno), &status);
+        if (data && status == 0) {
+            Load(data, m_recno, 0);
+            tm->releaserecord(data);
+            return 0;
+        }
+        if (data)
+            tm->releaserecord(data);
+    }
+    std::vector<char> key(size_t(m_info->GetPrimaryKeyLength()) + 8, 0);
+    m_info->buildindexhead(0, m_record.data(), key.data());
+    int32_t recno = -1;
+    int32_t found = tm->readprim(m_info, key.data(), record.data(), &recno);
+    if (found < 0)
+        return FileManager::ep ? FileManager::ep->GetCode() : FileManagerError::ReadFailed;
+    if (found) {
+        Load(record.data(), recno, 0);
+    } else {
+        std::vector<char> fresh(m_record.size(), 0);
+        m_info->SetKeyFields(reinterpret_cast<const uint8_t*>(key.data()), reinterpret_cast<uint8_t*>(fresh.data()));
+        Load(fresh.data(), -1, 1);
+    }
+    return 0;
+}
+
+int Table::GetMemo(int position, const char*& data, long& length)
+{
+    data = "";
+    length = 0;
+    if (position < 0 || position >= m_info->GetFieldCount() || m_info->GetMemoIndex(position) < 0)
+        return FileManagerError::InvalidArgument;
+    MemoSlot& m = m_memos[size_t(position)];
+    if (!m.loaded) {
+        m.value.clear();
+        if (!m_new) {
+            char* bytes = nullptr;
+            int32_t n = 0;
+            int rc = DataBase::TM->readmemo(m_info, position, m_record.data() + m_info->GetField(position).offset, &bytes, &n);
+            if (rc)
+                return rc;
+            m.value.assign(bytes, size_t(n));
+            delete[] bytes;
+        }
+        m.loaded = true;
+    }
+    data = m.value.data();
+    length = long(m.value.size());
+    return 0;
+}
+
+int Table::SetMemo(int position, const char* data, long length)
+{
+    if (position < 0 || position >= m_info->GetFieldCount() || m_info->GetMemoIndex(position) < 0 || length < 0)
+        return FileManagerError::InvalidArgument;
+    MemoSlot& m = m_memos[size_t(position)];
+    m.value.assign(data ? data : "", data ? size_t(length) : 0);
+    m.loaded = true;
+    m.changed = true;
+    return 0;
+}

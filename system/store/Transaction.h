@@ -1,0 +1,127 @@
+#pragma once
+// Transaction: the framework's transaction object, as DataBase::begintransaction hands it
+// out and the transaction manager's operations take it. Its first 32 bits are its id.
+//
+// A transaction of kind 0 changes data, one of kind 1 only reads. What it changes stays in
+// its own copies of the pages it wrote until it commits; a commit writes them to the log,
+// forces the log to the disk and only then into the files, so a transaction that did not
+// commit leaves no trace and one that did survives a crash.
+//
+// Locks, per data folder (see StoreFolder): a changing transaction holds the folder's
+// writer lock from its first access to its end (one writer per folder across all threads
+// and processes; readers go on meanwhile); a reading transaction holds the reader lock
+// (shared) from its first access to its end, so that no commit lands between two of its
+// reads.
+#include "PageCache.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "StoreFormat.h"
+
+class StoreFolder;
+class StoreFile;
+
+// Pages of a transaction come from chunks; a chunk lives as long as one of its pages (also in
+// the cache after the commit).
+struct PageChunk {
+    static constexpr int Count = 16;
+    Page pages[Count];
+};
+struct SmallPageChunk {
+    static constexpr int Count = 4;
+    Page pages[Count];
+};
+
+struct DirtyPage {
+    StoreFile* file = nullptr;
+    uint32_t page = 0;
+    Page* data = nullptr;
+    std::shared_ptr<void> owner;
+    PagePtr original;   // the page as committed; null for a page that did not exist
+    // The changed range, worked out once at commit.
+    bool rangeKnown = false;
+    bool changed = false;
+    size_t first = 0, last = 0;
+};
+
+struct HeaderState {
+    StoreFormat::FileHeader header;
+    bool dirty = false;
+};
+
+// What one transaction holds and has changed in one data folder.
+struct FolderTx {
+    StoreFolder* folder = nullptr;
+    int holdsWrite = 0;
+    int holdsRead = 0;
+    int schemaChanged = 0;
+    std::unordered_map<uint64_t, DirtyPage> pages;        // (file number << 32) | page
+    std::map<StoreFile*, HeaderState> headers;
+
+    // A page for the transaction's own copy (contents not set).
+    // The first chunk is small (most transactions change a few pages), the next ones larger.
+    Page* NewPage(std::shared_ptr<void>& owner)
+    {
+        if (!chunk || chunkUsed == chunkSize) {
+            if (!chunk) {
+                auto small = std::shared_ptr<SmallPageChunk>(new SmallPageChunk);
+                chunkPages = small->pages;
+                chunk = small;
+                chunkSize = SmallPageChunk::Count;
+            } else {
+                auto big = std::shared_ptr<PageChunk>(new PageChunk);
+                chunkPages = big->pages;
+                chunk = big;
+                chunkSize = PageChunk::Count;
+            }
+            chunkUsed = 0;
+        }
+        owner = chunk;
+        return &chunkPages[chunkUsed++];
+    }
+    std::shared_ptr<void> chunk;
+    Page* chunkPages = nullptr;
+    int chunkSize = 0;
+    int chunkUsed = 0;
+    std::vector<const void*> marked;   // tables whose index markers this transaction set
+};
+
+class Transaction {
+public:
+    int32_t id = 0;          // first: the server reads the first 32 bits as the id
+
+    enum Kind { Change = 0, Read = 1 };
+    enum State { Open = 0, Aborted = 1, Ended = 2 };
+
+    int kind = Change;
+    int readonly = 0;
+    int state = Open;
+    std::thread::id thread;               // the thread that works with it now
+    std::atomic<int32_t> waitingFor{0};   // id it waits for; -1 another process
+    std::atomic<int> cancelled{0};
+    std::atomic<int> othersWaiting{0};    // a committer waits for this reader
+    void* user = nullptr;                 // for a transaction manager's own bookkeeping
+
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    FolderTx* Find(StoreFolder* folder);
+    FolderTx& Get(StoreFolder* folder);
+    std::vector<std::unique_ptr<FolderTx>>& Folders() { return m_folders; }
+    bool HasChanges() const;
+
+    // All live transactions of the process by id (for GetWaitingTrans and deadlock checks).
+    static Transaction* FindById(int32_t id);
+    static int32_t WaitingFor(int32_t id);
+
+private:
+    std::vector<std::unique_ptr<FolderTx>> m_folders;
+};

@@ -1,0 +1,764 @@
+// The store as the programs use it: rows by key, fields of every type, selections, memo
+// values, sub-transactions and transactions, deletion, the reserved tables, and what a damaged
+// file gives.
+#include "StoreTestSupport.h"
+
+#include "FieldTypes.h"
+#include "LocalTable.h"
+#include "LocalTransManager.h"
+#include "Select.h"
+#include "String.h"
+#include "TBed.h"
+#include "TransManager.h"
+#include "Table.h"
+#include "TableZugriff.h"
+#include "Transaction.h"
+#include "XDatum.h"
+#include "XTime.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace {
+
+class StoreApiTest : public StoreFixture {
+protected:
+    TableInfo* Define(const TableInfo::Definition& d)
+    {
+        TableInfo* info = fs->DefineTable(d);
+        EXPECT_NE(info, nullptr) << TakeErrorText();
+        return info;
+    }
+    long CountRows(long table, TBed* cond)
+    {
+        Select* s = fs->SelectTables(table, cond);
+        EXPECT_NE(s, nullptr) << TakeErrorText();
+        long n = s ? s->GetCount() : -1;
+        delete s;
+        return n;
+    }
+    void AddAccount(long id, long balance, int group)
+    {
+        Table* t = fs->GetTable(50, &id);
+        ASSERT_NE(t, nullptr);
+        (*t)(2) << balance;
+        (*t)(3) << group;
+        ASSERT_EQ(t->save(), 0) << TakeErrorText();
+        fs->FreeTable(t);
+    }
+    long Balance(long id)
+    {
+        Table* t = fs->GetTable(50, &id);
+        long b = -999;
+        if (t && !t->isnew())
+            (*t)(2) >> b;
+        fs->FreeTable(t);
+        return b;
+    }
+    std::string Check(long table)
+    {
+        std::string why;
+        auto* tm = static_cast<LocalTransManager*>(DataBase::TM);
+        int rc = tm->CheckTable(fs->GetTableInfo(table), why);
+        return rc ? "check failed: " + why + " " + TakeErrorText() : "";
+    }
+};
+
+TEST_F(StoreApiTest, GetTableByKeyGivesANewRowThatCarriesTheKey)
+{
+    Define(CounterTable());
+    // The client's way to take the next workstation number, twice, with a restart between.
+    for (int round = 0; round < 2; ++round) {
+        TBed* cond = new TBed(1, TBed::Equal, "NextPlatz");
+        Select* s = fs->SelectTables(14, cond);
+        delete cond;
+        ASSERT_NE(s, nullptr);
+        long number = 0;
+        if (s->GetCount() > 0) {
+            Table* first = s->GetTable(0);
+            (*first)(2) >> number;
+            fs->FreeTable(first);
+        }
+        delete s;
+        EXPECT_EQ(number, round);
+        Table* row = fs->GetTable(14, "NextPlatz");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->isnew(), round == 0);
+        String name;
+        (*row)(1) >> name;
+        EXPECT_STREQ(name.GetS(), "NextPlatz");
+        (*row)(2) << number + 1;
+        ASSERT_EQ(row->save(), 0) << TakeErrorText();
+        EXPECT_FALSE(row->isnew());
+        fs->FreeTable(row);
+        Restart();
+    }
+    TBed all(1, TBed::BeginsWith, "");
+    EXPECT_EQ(CountRows(14, &all), 1);
+    EXPECT_EQ(Check(14), "");
+}
+
+TEST_F(StoreApiTest, EveryFieldTypeKeepsItsValueAcrossARestart)
+{
+    Define(AllTypesTable());
+    std::string longMemo;
+    for (int i = 0; i < 3000; ++i)
+        longMemo += char('a' + i % 26);
+    {
+        long id = 7;
+        Table* t = fs->GetTable(40, &id);
+        ASSERT_NE(t, nullptr);
+        (*t)(2) << "a text longer than twelve";
+        (*t)(3) << 300L;                      // CHAR holds 0..255
+        (*t)(4) << -1234;
+        (*t)(5) << 2.5;
+        (*t)(6) << XDatum(24, 12, 2024);
+        (*t)(7) << XDatum(1, 1, 2100);
+        (*t)(8) << XTime(9, 52, 30);           // seconds are not kept
+        (*t)(9) << 1234567.890625;
+        ASSERT_EQ((*t)(10).setmemo(longMemo.data(), long(longMemo.size())), 0);
+        (*t)(11) << "a short note";
+        ASSERT_EQ(t->save(), 0) << TakeErrorText();
+        fs->FreeTable(t);
+    }
+    Restart();
+    long id = 7;
+    Table* t = fs->GetTable(40, &id);
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(t->isnew());
+    String text;
+    long c = 0, i = 0;
+    double f = 0, d = 0;
+    XDatum d16, d32;
+    XTime time;
+    std::string memo, note, calc;
+    (*t)(2) >> text;
+    (*t)(3) >> c;
+    (*t)(4) >> i;
+    (*t)(5) >> f;
+    (*t)(6) >> d16;
+    (*t)(7) >> d32;
+    (*t)(8) >> time;
+    (*t)(9) >> d;
+    (*t)(10) >> memo;
+    (*t)(11) >> note;
+    (*t)(12) >> calc;
+    EXPECT_STREQ(text.GetS(), "a text longe");
+    EXPECT_EQ(c, 255);
+    EXPECT_EQ(i, -1234);
+    EXPECT_EQ(f, 2.5);
+    EXPECT_EQ(d16, XDatum(24, 12, 2024));
+    EXPECT_EQ(d32, XDatum(1, 1, 2100));
+    EXPECT_EQ(time, XTime(9, 52));
+    EXPECT_EQ(d, 1234567.890625);
+    EXPECT_EQ(memo, longMemo);
+    EXPECT_EQ(note, "a short note");
+    EXPECT_EQ(calc, "");
+    // Text forms of the same fields.
+    std::string s;
+    (*t)(6) >> s;
+    EXPECT_EQ(s, "24.12.2024");
+    (*t)(8) >> s;
+    EXPECT_EQ(s, "09:52");
+    char buffer[13];
+    (*t)(2) >> buffer;
+    EXPECT_STREQ(buffer, "a text longe");
+    // A field the table does not have reads as nothing and says so.
+    long missing = 5;
+    (*t)(99) >> missing;
+    EXPECT_EQ(missing, 0);
+    EXPECT_NE(TakeErrorText(), "");
+    fs->FreeTable(t);
+    EXPECT_EQ(Check(40), "");
+}
+
+TEST_F(StoreApiTest, SelectionsMeetTheirConditionsWithOrWithoutAnIndex)
+{
+    Define(AccountTable());
+    ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
+    for (long id = 1; id <= 300; ++id)
+        AddAccount(id, id * 7 % 101, int(id % 10));
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+
+    struct Case {
+        const char* name;
+        std::function<TBed*()> make;
+        std::function<bool(long id, long balance, int group)> want;
+        bool indexed;
+    } cases[] = {
+        {"group = 3", [] { return new TBed(3, TBed::Equal, 3); }, [](long, long, int g) { return g == 3; }, true},
+        {"balance < 10", [] { return new TBed(2, TBed::Less, 10L); }, [](long, long b, int) { return b < 10; }, false},
+        {"id >= 290", [] { return new TBed(1, TBed::GreaterEqual, 290L); }, [](long i, long, int) { return i >= 290; }, true},
+        {"id > 10 and id <= 20",
+         [] { return new TBed(new TBed(1, TBed::Greater, 10L), TBed::And, new TBed(1, TBed::LessEqual, 20L)); },
+         [](long i, long, int) { return i > 10 && i <= 20; }, true},
+        {"group = 3 or group = 4",
+         [] { return new TBed(new TBed(3, TBed::Equal, 3), TBed::Or, new TBed(3, TBed::Equal, 4)); },
+         [](long, long, int g) { return g == 3 || g == 4; }, false},
+        {"group = 2 and balance != 0",
+         [] { return new TBed(new TBed(3, TBed::Equal, 2), TBed::And, new TBed(2, TBed::NotEqual, 0L)); },
+         [](long, long b, int g) { return g == 2 && b != 0; }, true},
+        {"balance = 2.5 (never)", [] { return new TBed(2, TBed::Equal, 2.5); }, [](long, long, int) { return false; }, false},
+        {"id = \"42\" (text value)", [] { return new TBed(1, TBed::Equal, "42"); }, [](long i, long, int) { return i == 42; }, true},
+        {"balance begins with 9", [] { return new TBed(2, TBed::BeginsWith, "9"); },
+         [](long, long b, int) { return std::to_string(b)[0] == '9'; }, false},
+        {"field 77 (not there)", [] { return new TBed(77, TBed::Equal, 1); }, [](long, long, int) { return false; }, false},
+    };
+    LocalTable* lt = static_cast<LocalTransManager*>(DataBase::TM)->Local(fs->GetTableInfo(50));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TBed> cond(c.make());
+        std::set<long> want;
+        for (long id = 1; id <= 300; ++id)
+            if (c.want(id, id * 7 % 101, int(id % 10)))
+                want.insert(id);
+        Select* s = fs->SelectTables(50, cond.get());
+        ASSERT_NE(s, nullptr) << TakeErrorText();
+        std::set<long> got;
+        for (long i = 0; i < s->GetCount(); ++i) {
+            Table* row = s->GetTable(i);
+            long id = 0;
+            (*row)(1) >> id;
+            got.insert(id);
+            fs->FreeTable(row);
+        }
+        delete s;
+        EXPECT_EQ(got, want);
+        Transaction tx;
+        tx.kind = Transaction::Read;
+        std::vector<int32_t> records;
+        bool used = false;
+        ASSERT_EQ(lt->Select(&tx, cond.get(), nullptr, {}, false, 0, records, &used), 0);
+        EXPECT_EQ(used, c.indexed);
+        static_cast<LocalTransManager*>(DataBase::TM)->Abort(&tx);
+    }
+    // Order by balance, then reverse, then at most 5 rows.
+    long order[] = {2, 1};
+    TBed group5(3, TBed::Equal, 5);
+    Select* s = fs->SelectTables(50, &group5, 0, 0, order, 2);
+    ASSERT_NE(s, nullptr);
+    long last = -1;
+    for (long i = 0; i < s->GetCount(); ++i) {
+        Table* row = s->GetTable(i);
+        long b = 0;
+        (*row)(2) >> b;
+        EXPECT_LE(last, b);
+        last = b;
+        fs->FreeTable(row);
+    }
+    EXPECT_EQ(s->GetCount(), 30);
+    delete s;
+    s = fs->SelectTables(50, &group5, 5, 1, order, 1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->GetCount(), 5);
+    Table* top = s->GetTable(0);
+    long b = 0;
+    (*top)(2) >> b;
+    EXPECT_EQ(b, last);
+    fs->FreeTable(top);
+    // The selection travels as a stream and comes back whole.
+    std::vector<char> stream(size_t(s->getstreamsize()));
+    s->writestream(stream.data());
+    Select back(fs, stream.data(), long(stream.size()));
+    EXPECT_TRUE(back.IsValid());
+    ASSERT_EQ(back.GetCount(), 5);
+    EXPECT_EQ(back.GetRecordNumber(4), s->GetRecordNumber(4));
+    delete s;
+    Select broken(fs, stream.data(), long(stream.size()) - 1);
+    EXPECT_FALSE(broken.IsValid());
+    EXPECT_EQ(Check(50), "");
+}
+
+TEST_F(StoreApiTest, MemoValuesSpanRecordsAndGiveThemBackWhenReplaced)
+{
+    Define(AllTypesTable());
+    auto write = [&](long id, const std::string& value) {
+        Table* t = fs->GetTable(40, &id);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ((*t)(10).setmemo(value.data(), long(value.size())), 0);
+        ASSERT_EQ(t->save(), 0) << TakeErrorText();
+        fs->FreeTable(t);
+    };
+    auto read = [&](long id) {
+        Table* t = fs->GetTable(40, &id);
+        std::string v = "(none)";
+        if (t) {
+            const char* data;
+            long n;
+            if ((*t)(10).getmemo(data, n) == 0)
+                v.assign(data, size_t(n));
+            else
+                v = "(error) " + TakeErrorText();
+        }
+        fs->FreeTable(t);
+        return v;
+    };
+    std::string big(10000, 'x');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char('A' + (i * 31) % 26);
+    write(1, big);
+    write(2, "second row");
+    EXPECT_EQ(read(1), big);
+    // Replacing a value over and over gives the old records back: after the first
+    // replacement (old and new chain side by side in one transaction) the file stops growing.
+    write(1, big.substr(0, 9000));
+    long count = fs->GetTableInfo(40)->GetRecordCount();
+    for (int round = 1; round < 5; ++round)
+        write(1, big.substr(0, 9000 + round * 100));
+    EXPECT_EQ(fs->GetTableInfo(40)->GetRecordCount(), count);
+    EXPECT_EQ(read(1), big.substr(0, 9400));
+    // A row saved without touching its memo keeps it.
+    {
+        long id = 2;
+        Table* t = fs->GetTable(40, &id);
+        (*t)(4) << 5;
+        ASSERT_EQ(t->save(), 0);
+        fs->FreeTable(t);
+    }
+    EXPECT_EQ(read(2), "second row");
+    // A damaged continuation record is reported, never handed out as the value.
+    Restart();
+    std::string path = dir + "/fs030/t00040v0.dat";
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(0, std::ios::end);
+        std::streamoff size = f.tellg();
+        std::vector<char> all(static_cast<size_t>(size));
+        f.seekg(0);
+        f.read(all.data(), size);
+        std::string needle = big.substr(0, 20);
+        auto at = std::search(all.begin(), all.end(), needle.begin(), needle.end());
+        ASSERT_NE(at, all.end());
+        f.seekp(at - all.begin() + 5);
+        f.put('#');
+    }
+    Restart();
+    EXPECT_EQ(read(1).substr(0, 7), "(error)");
+    EXPECT_EQ(read(2), "second row");
+}
+
+TEST_F(StoreApiTest, SubTransactionsCommitAtTheOutermostEndAndTransactionsOnlyWhenEnded)
+{
+    Define(AccountTable());
+    AddAccount(1, 100, 1);
+    // Nested changing sub-transactions: nothing is stored before the outermost end.
+    ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
+    AddAccount(2, 200, 2);
+    ASSERT_EQ(DataBase::beginsubtransaction(1), 0);
+    EXPECT_EQ(Balance(2), 200);   // a transaction sees its own changes
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    std::thread other([&] {
+        DataBase::ThreadStart();
+        EXPECT_EQ(Balance(2), -999);   // another thread does not see them yet
+        DataBase::ThreadEnd();
+    });
+    other.join();
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    EXPECT_EQ(Balance(2), 200);
+    // A sub-transaction that is given up leaves nothing.
+    ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
+    AddAccount(3, 300, 3);
+    DataBase::TM->abortsubtransaction();
+    EXPECT_EQ(Balance(3), -999);
+    EXPECT_NE(DataBase::endsubtransaction(), 0);   // no bracket open
+    TakeErrorText();
+    // Transactions as objects: aborted leaves no trace, ended commits.
+    Transaction* t = DataBase::begintransaction(0, 100, 0);
+    ASSERT_NE(t, nullptr);
+    DataBase::TM->makecurrent(t);
+    AddAccount(4, 400, 4);
+    EXPECT_EQ(Balance(4), 400);
+    DataBase::aborttransaction(t);
+    EXPECT_EQ(DataBase::endtransaction(t), 0);
+    DataBase::TM->makecurrent(nullptr);
+    EXPECT_EQ(Balance(4), -999);
+    t = DataBase::begintransaction(0, 100, 0);
+    DataBase::TM->makecurrent(t);
+    AddAccount(5, 500, 5);
+    DataBase::TM->makecurrent(nullptr);
+    EXPECT_EQ(DataBase::endtransaction(t), 0);
+    EXPECT_EQ(Balance(5), 500);
+    // A read-only transaction cannot change anything.
+    t = DataBase::begintransaction(0, 100, 0);
+    DataBase::TM->settransreadonly(t);
+    DataBase::TM->makecurrent(t);
+    long id = 6;
+    Table* row = fs->GetTable(50, &id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->save(), 0);
+    TakeErrorText();
+    fs->FreeTable(row);
+    DataBase::TM->makecurrent(nullptr);
+    EXPECT_EQ(DataBase::endtransaction(t), 0);
+    Restart();
+    EXPECT_EQ(Balance(1), 100);
+    EXPECT_EQ(Balance(2), 200);
+    EXPECT_EQ(Balance(3), -999);
+    EXPECT_EQ(Balance(4), -999);
+    EXPECT_EQ(Balance(5), 500);
+    EXPECT_EQ(Check(50), "");
+}
+
+TEST_F(StoreApiTest, DeletedRowsFreeTheirRecordsForNewRows)
+{
+    Define(AccountTable());
+    for (long id = 1; id <= 5; ++id)
+        AddAccount(id, id, 0);
+    long id = 3;
+    Table* t = fs->GetTable(50, &id);
+    long recno = t->GetRecordNumber();
+    t->makeempty();
+    ASSERT_EQ(t->save(), 0);
+    EXPECT_TRUE(t->isnew());
+    fs->FreeTable(t);
+    EXPECT_EQ(Balance(3), -999);
+    Table* byNumber = fs->GetTable(50, recno);
+    ASSERT_NE(byNumber, nullptr);
+    EXPECT_TRUE(byNumber->isnew());   // a deleted record reads as a new row
+    fs->FreeTable(byNumber);
+    EXPECT_EQ(fs->GetTable(50, 5L), nullptr);   // beyond the end: none
+    AddAccount(9, 9, 0);
+    id = 9;
+    t = fs->GetTable(50, &id);
+    EXPECT_EQ(t->GetRecordNumber(), recno);   // the freed record is taken again
+    fs->FreeTable(t);
+    EXPECT_EQ(fs->GetTableInfo(50)->GetRecordCount(), 5);
+    // Changing a row's key to another row's key is refused and changes nothing.
+    id = 1;
+    t = fs->GetTable(50, &id);
+    (*t)(1) << 2L;
+    EXPECT_EQ(t->save(), FileManagerError::DuplicateKey);
+    TakeErrorText();
+    fs->FreeTable(t);
+    EXPECT_EQ(Balance(1), 1);
+    EXPECT_EQ(Balance(2), 2);
+    EXPECT_EQ(Check(50), "");
+}
+
+TEST_F(StoreApiTest, ReservedTablesDescribeTheTables)
+{
+    Define(CounterTable());
+    Define(AccountTable());
+    // The table directory lists every table (the backup's way to find them).
+    Select* s = fs->SelectTables(99996, static_cast<TBed*>(nullptr));
+    ASSERT_NE(s, nullptr);
+    std::set<long> tables;
+    for (long i = 0; i < s->GetCount(); ++i) {
+        Table* row = s->GetTable(i);
+        long n = 0;
+        (*row)(0) >> n;
+        tables.insert(n);
+        fs->FreeTable(row);
+    }
+    delete s;
+    EXPECT_EQ(tables, (std::set<long>{14, 50, 99996, 99997, 99998, 99999}));
+    // The field dictionary by its key: table, version, position.
+    char key[8];
+    int32_t table = 50;
+    int16_t version = 0, position = 2;
+    std::memcpy(key, &table, 4);
+    std::memcpy(key + 4, &version, 2);
+    std::memcpy(key + 6, &position, 2);
+    Table* row = fs->GetTable(99999, static_cast<const void*>(key));
+    ASSERT_NE(row, nullptr);
+    char name[32];
+    (*row)(6) >> name;
+    EXPECT_STREQ(name, "Group");
+    fs->FreeTable(row);
+    // The same by a selection of three equal conditions (the browse window's way).
+    TBed* cond = new TBed(new TBed(new TBed(0, TBed::Equal, 50L), TBed::And, new TBed(1, TBed::Equal, 0)), TBed::And,
+                          new TBed(2, TBed::Equal, 1));
+    s = fs->SelectTables(99999, cond);
+    delete cond;
+    ASSERT_EQ(s->GetCount(), 1);
+    row = s->GetTable(0);
+    (*row)(6) >> name;
+    EXPECT_STREQ(name, "Balance");
+    fs->FreeTable(row);
+    delete s;
+    // Another program sees a table defined after it started.
+    std::thread([&] {
+        DataBase::ThreadStart();
+        EXPECT_NE(fs->DefineTable(AllTypesTable(41)), nullptr);
+        DataBase::ThreadEnd();
+    }).join();
+    Restart();
+    TableInfo* info = fs->GetTableInfo(41);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetFieldCount(), 13);   // the memo mark first
+    EXPECT_STREQ(info->GetFieldName(0), "MemoMark");
+    EXPECT_STREQ(info->GetFieldName(3), "Char");
+    EXPECT_EQ(info->GetPrimaryKeyLength(), 4);
+    EXPECT_EQ(info->GetIndexKeyLength(1), 6);
+    // Defining the same layout again is no error; another layout under that version is.
+    EXPECT_EQ(fs->DefineTable(AllTypesTable(41)), info);
+    TableInfo::Definition changed = AllTypesTable(41);
+    changed.fields[1].length = 20;
+    EXPECT_EQ(fs->DefineTable(changed), nullptr);
+    EXPECT_NE(TakeErrorText(), "");
+    changed.version = 1;
+    changed.predecessor = 0;
+    EXPECT_NE(fs->DefineTable(changed), nullptr) << TakeErrorText();
+}
+
+TEST_F(StoreApiTest, NewTableVersionTakesTheOldRowsOver)
+{
+    TableInfo::Definition v0 = AccountTable(60);
+    Define(v0);
+    long order[] = {1};
+    for (long id = 1; id <= 20; ++id) {
+        Table* t = fs->GetTable(60, &id);
+        (*t)(2) << id * 10;
+        (*t)(3) << int(id % 3);
+        ASSERT_EQ(t->save(), 0);
+        fs->FreeTable(t);
+    }
+    long gone = 4;
+    Table* t = fs->GetTable(60, &gone);
+    t->makeempty();
+    t->save();
+    fs->FreeTable(t);
+    TableInfo::Definition v1 = v0;
+    v1.version = 1;
+    v1.predecessor = 0;
+    v1.fields = {{1, FieldType::Long, 4, "Id"}, {2, FieldType::String, 10, "Balance"}, {4, FieldType::Int, 2, "New"}};
+    v1.secondary.clear();
+    Define(v1);
+    Restart();
+    Select* s = fs->SelectTables(60, static_cast<TBed*>(nullptr), 0, 0, order, 1);
+    ASSERT_NE(s, nullptr) << TakeErrorText();
+    EXPECT_EQ(s->GetCount(), 19);
+    Table* row = s->GetTable(9);
+    long id = 0, fresh = -1;
+    std::string balance;
+    (*row)(1) >> id;
+    (*row)(2) >> balance;
+    (*row)(4) >> fresh;
+    EXPECT_EQ(id, 11);
+    EXPECT_EQ(balance, "110");   // LONG into STRING by its text
+    EXPECT_EQ(fresh, 0);         // a new field starts empty
+    fs->FreeTable(row);
+    delete s;
+    EXPECT_EQ(Check(60), "");
+}
+
+TEST_F(StoreApiTest, IndicesAreRebuiltFromTheTableFile)
+{
+    Define(AccountTable());
+    ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
+    for (long id = 1; id <= 500; ++id)
+        AddAccount(id, id, int(id % 7));
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    Stop();
+    {
+        // The primary index becomes something else entirely.
+        std::ofstream garbage(dir + "/fs030/t00050v0.ix1", std::ios::binary | std::ios::trunc);
+        garbage << "this is not an index file of the store";
+    }
+    {
+        // A damaged page of the secondary index.
+        std::fstream f(dir + "/fs030/t00050v0.ix2", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 + 100);
+        f.put('\x55');
+    }
+    Start();
+    // The foreign primary index makes the store build both again before the first use.
+    EXPECT_EQ(Balance(250), 250);
+    EXPECT_EQ(Check(50), "");
+    TBed g(3, TBed::Equal, 3);
+    EXPECT_EQ(CountRows(50, &g), 72);
+
+    // A damaged index that is found only when read: an error, then the repair mends it.
+    Stop();
+    {
+        std::fstream f(dir + "/fs030/t00050v0.ix2", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 + 200);
+        f.put('\x33');
+    }
+    Start();
+    Select* s = fs->SelectTables(50, &g);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_NE(TakeErrorText(), "");
+    EXPECT_EQ(DataBase::repair(30, 50, fs->GetTableInfo(50)->GetRepairInfo(), nullptr, nullptr), 1);
+    EXPECT_EQ(CountRows(50, &g), 72);
+    EXPECT_EQ(Check(50), "");
+}
+
+TEST_F(StoreApiTest, DamagedOrForeignTableFilesGiveAnError)
+{
+    Define(AccountTable());
+    AddAccount(1, 1, 1);
+    // The first start after a stop replays the log into the files and empties it; only then
+    // is the table file alone the truth (damage written over by the log would be mended).
+    Restart();
+    struct Case {
+        const char* what;
+        long offset;
+        char value;
+    } cases[] = {{"mark", 0, 'X'}, {"header checksum", 20, '\x7f'}, {"record count beyond the file", 26, '\x10'}};
+    std::string path = dir + "/fs030/t00050v0.dat";
+    std::vector<char> original;
+    Stop();
+    {
+        std::ifstream in(path, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> bytes = original;
+        bytes[size_t(c.offset)] = c.value;
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        Start();
+        long id = 1;
+        Table* t = fs->GetTable(50, &id);
+        EXPECT_EQ(t, nullptr);
+        auto e = FileManager::TakeError();
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->GetCode() == FileManagerError::Damaged || e->GetCode() == FileManagerError::Foreign)
+            << e->GetShortText();
+        fs->FreeTable(t);
+        Stop();
+    }
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(original.data(), std::streamsize(original.size()));
+    }
+    Start();
+    EXPECT_EQ(Balance(1), 1);
+}
+
+struct HandlerCall {
+    int calls = 0;
+    short kind = -1;
+    int32_t table = 0;
+    std::string text;
+} g_handlerCall;
+
+short RecordingHandler(TransManager*, void* error, short kind, short, uint8_t fileset, const DataBase::FileDescription* file,
+                       short, short, short, short)
+{
+    ++g_handlerCall.calls;
+    g_handlerCall.kind = kind;
+    g_handlerCall.table = file ? file->table : 0;
+    char text[512];
+    static_cast<FileManagerError*>(error)->GetShortDescription(text, sizeof text);
+    g_handlerCall.text = text;
+    EXPECT_EQ(fileset, 30);
+    return 1;
+}
+
+TEST_F(StoreApiTest, InstalledErrorHandlerHearsOfDamagedFiles)
+{
+    Define(AccountTable());
+    AddAccount(1, 1, 1);
+    Restart();
+    Stop();
+    {
+        std::fstream f(dir + "/fs030/t00050v0.dat", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(1);
+        f.put('Q');
+    }
+    Start();
+    DataBase::SetErrorHandler(RecordingHandler);
+    long id = 1;
+    EXPECT_EQ(fs->GetTable(50, &id), nullptr);
+    DataBase::SetErrorHandler(nullptr);
+    EXPECT_EQ(g_handlerCall.calls, 1);
+    EXPECT_EQ(g_handlerCall.kind, 1);
+    EXPECT_EQ(g_handlerCall.table, 50);
+    EXPECT_NE(g_handlerCall.text.find("t00050v0.dat"), std::string::npos);
+    EXPECT_NE(TakeErrorText(), "");   // the caller still sees the error
+}
+
+TEST(FieldTransformTest, ConvertsBetweenFieldTypes)
+{
+    struct Case {
+        const char* name;
+        short from;
+        std::vector<uint8_t> src;
+        short to;
+        long toLength;
+        std::vector<uint8_t> want;
+        int result;
+    };
+    auto text = [](const char* s, size_t n) {
+        std::vector<uint8_t> v(n, 0);
+        std::memcpy(v.data(), s, std::min(n, std::strlen(s)));
+        return v;
+    };
+    auto le = [](int64_t v, int n) {
+        std::vector<uint8_t> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+        return out;
+    };
+    uint32_t day = XDatum(24, 12, 2024).GetValue();
+    Case cases[] = {
+        {"long to text", 97, le(-42, 4), 90, 6, text("-42", 6), 0},
+        {"text to long", 90, text(" 123 ", 8), 97, 4, le(123, 4), 0},
+        {"text to int too big", 90, text("70000", 8), 92, 2, le(32767, 2), 1},
+        {"bad text to long", 90, text("abc", 8), 97, 4, le(0, 4), 1},
+        {"text to date", 90, text("24.12.2024", 12), 95, 4, le(day, 4), 0},
+        {"ISO text to date16", 90, text("2024-12-24", 12), 94, 2, le(day, 2), 0},
+        {"date to text", 95, le(day, 4), 90, 11, text("24.12.2024", 11), 0},
+        {"date to short text", 95, le(day, 4), 90, 5, text("24.12", 5), 1},
+        {"no date to text", 94, le(0, 2), 90, 4, text("", 4), 0},
+        {"date32 to date16", 95, le(day, 4), 94, 2, le(day, 2), 0},
+        {"time to text", 96, le(9 * 60 + 52 + 1, 2), 90, 6, text("09:52", 6), 0},
+        {"text to time", 90, text("24:00", 6), 96, 2, le(1441, 2), 0},
+        {"bad time", 90, text("25:00", 6), 96, 2, le(0, 2), 1},
+        {"double to long", 98, le(0x4004000000000000LL, 8), 97, 4, le(2, 4), 1},   // 2.5 cut
+        {"char to int", 91, le(200, 1), 92, 2, le(200, 2), 0},
+        {"int to char", 92, le(-1, 2), 91, 1, le(0, 1), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out(size_t(c.toLength), 0xEE);
+        EXPECT_EQ(DataBase::ms_transform(c.from, c.src.data(), long(c.src.size()), c.to, out.data(), c.toLength), c.result);
+        EXPECT_EQ(out, c.want);
+    }
+    // Memo values travel as descriptors with the marker -1.
+    MemoValue src;
+    src.data = "memo text";
+    src.length = 9;
+    char buffer[5];
+    MemoValue dst;
+    dst.data = buffer;
+    dst.length = 5;
+    EXPECT_EQ(DataBase::ms_transform(100, &src, sizeof src, 100, &dst, sizeof dst), 1);
+    EXPECT_EQ(std::string(buffer, size_t(dst.length)), "memo ");
+    EXPECT_EQ(DataBase::ms_transform(55, &src, 4, 90, buffer, 5), -1);
+}
+
+TEST(ConditionStreamTest, TravelsAsBytesAndRefusesDamagedStreams)
+{
+    TBed cond(new TBed(new TBed(3, TBed::Equal, 2), TBed::Or, new TBed(7, TBed::BeginsWith, "Mei")), TBed::And,
+              new TBed(new TBed(5, TBed::GreaterEqual, XDatum(1, 1, 2020)), TBed::And, new TBed(6, TBed::Less, 2.5)));
+    std::vector<char> bytes(size_t(cond.getstreamsize()));
+    cond.writestream(bytes.data());
+    TBed back(bytes.data(), long(bytes.size()));
+    ASSERT_TRUE(back.IsValid());
+    std::vector<char> again(size_t(back.getstreamsize()));
+    back.writestream(again.data());
+    EXPECT_EQ(again, bytes);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        TBed shorter(bytes.data(), long(cut));
+        EXPECT_FALSE(shorter.IsValid()) << cut;
+    }
+    // A stream that nests deeper than the reader allows.
+    std::vector<char> deep = {'T', 'B', 1};
+    for (int i = 0; i < 100; ++i) {
+        deep.push_back(2);
+        deep.push_back(0);
+    }
+    TBed tooDeep(deep.data(), long(deep.size()));
+    EXPECT_FALSE(tooDeep.IsValid());
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// Several threads and several processes on one data folder: counters and transfers between
+// accounts under the writer lock, readers that must never see half a transfer, the waits
+// that GetWaitingTrans reports, deadlocks found at once, and waits cancelled from outside.
+#include "StoreTestSupport.h"
+
+#include "FieldTypes.h"
+#include "LocalTransManager.h"
+#include "Select.h"
+#include "TBed.h"
+#include "Table.h"
+#include "TableZugriff.h"
+#include "TestProcess.h"
+#include "Transaction.h"
+#include "TransManager.h"
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+namespace {
+
+const long Accounts = 20;
+const long StartBalance = 1000;
+
+long ReadLong(FileSet* fs, long table, const void* key, long field)
+{
+    Table* t = fs->GetTable(table, key);
+    long v = 0;
+    if (t)
+        (*t)(field) >> v;
+    fs->FreeTable(t);
+    return v;
+}
+
+int WriteLong(FileSet* fs, long table, const void* key, long field, long value)
+{
+    Table* t = fs->GetTable(table, key);
+    if (!t)
+        return 1;
+    (*t)(field) << value;
+    int rc = t->save();
+    fs->FreeTable(t);
+    return rc;
+}
+
+// One unit of work: the shared counter and one transfer, in one changing sub-transaction.
+// Returns 0, or nonzero when the transaction failed (it left nothing then).
+int Work(FileSet* fs, std::mt19937& random)
+{
+    long a = long(random() % Accounts) + 1;
+    long b = long(random() % (Accounts - 1)) + 1;
+    if (b >= a)
+        ++b;
+    long amount = long(random() % 50) + 1;
+    DataBase::beginsubtransaction(0);
+    int rc = WriteLong(fs, 14, "hits", 2, ReadLong(fs, 14, "hits", 2) + 1);
+    if (rc == 0)
+        rc = WriteLong(fs, 50, &a, 2, ReadLong(fs, 50, &a, 2) - amount);
+    if (rc == 0)
+        rc = WriteLong(fs, 50, &b, 2, ReadLong(fs, 50, &b, 2) + amount);
+    if (rc) {
+        DataBase::TM->abortsubtransaction();
+        FileManager::ClearError();
+        return rc;
+    }
+    return DataBase::endsubtransaction();
+}
+
+// The sum of all balances as one reading sub-transaction sees it.
+long Total(FileSet* fs)
+{
+    DataBase::beginsubtransaction(1);
+    long total = 0;
+    for (long id = 1; id <= Accounts; ++id)
+        total += ReadLong(fs, 50, &id, 2);
+    DataBase::endsubtransaction();
+    return total;
+}
+
+void RunWorkerChild(const std::string& folder, int iterations, unsigned seed)
+{
+    FileManager fm;
+    FileManager::enterpfad(0, folder.c_str());
+    MemVerwalt mv(2000000, 4000000, 8000000);
+    DataBase db;
+    if (DataBase::InitTM(1, 1) != 0)
+        std::_Exit(2);
+    FileSet* fs = DataBase::GetFileset(30);
+    if (!fs)
+        std::_Exit(2);
+    std::mt19937 random(seed);
+    for (int i = 0; i < iterations;)
+        if (Work(fs, random) == 0)
+            ++i;
+    if (Total(fs) != Accounts * StartBalance)
+        std::_Exit(6);
+    std::_Exit(0);
+}
+
+TEST(StoreConcurrencyChild, Main)
+{
+    if (EnvOr("TIDORA_STORE_CHILD") != "worker")
+        GTEST_SKIP() << "runs only as a child of the concurrency test";
+    RunWorkerChild(EnvOr("TIDORA_STORE_DIR"), std::atoi(EnvOr("TIDORA_STORE_ITER", "10").c_str()),
+                   unsigned(std::atoi(EnvOr("TIDORA_STORE_SEED", "1").c_str())));
+    std::_Exit(5);
+}
+
+class StoreConcurrencyTest : public StoreFixture {
+protected:
+    void Prepare()
+    {
+        ASSERT_NE(fs->DefineTable(CounterTable()), nullptr) << TakeErrorText();
+        ASSERT_NE(fs->DefineTable(AccountTable()), nullptr) << TakeErrorText();
+        DataBase::beginsubtransaction(0);
+        for (long id = 1; id <= Accounts; ++id)
+            ASSERT_EQ(WriteLong(fs, 50, &id, 2, StartBalance), 0);
+        ASSERT_EQ(WriteLong(fs, 14, "hits", 2, 0), 0);
+        ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    }
+};
+
+TEST_F(StoreConcurrencyTest, ThreadsAndProcessesLoseNoUpdateAndReadersSeeWholeTransfers)
+{
+    Prepare();
+#ifdef _WIN32
+    const int threads = 3, processes = 1, iterations = 15;
+#else
+    const int threads = 4, processes = 2, iterations = 40;
+#endif
+    int iters = std::atoi(EnvOr("TIDORA_CONCURRENCY_ITER", std::to_string(iterations)).c_str());
+    std::vector<TestProcess> children;
+    for (int p = 0; p < processes; ++p)
+        children.push_back(TestProcess::Start("StoreConcurrencyChild.Main", {{"TIDORA_STORE_CHILD", "worker"},
+                                                                             {"TIDORA_STORE_DIR", dir},
+                                                                             {"TIDORA_STORE_ITER", std::to_string(iters)},
+                                                                             {"TIDORA_STORE_SEED", std::to_string(100 + p)}}));
+    std::atomic<int> failures{0}, retries{0}, reads{0}, badReads{0};
+    std::atomic<bool> writing{true};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            DataBase::ThreadStart();
+            std::mt19937 random(unsigned(t + 1));
+            for (int i = 0; i < iters;) {
+                if (Work(fs, random) == 0)
+                    ++i;
+                else if (++retries > 1000)
+                    break;
+            }
+            DataBase::ThreadEnd();
+        });
+    std::thread reader([&] {
+        DataBase::ThreadStart();
+        while (writing) {
+            long total = Total(fs);
+            ++reads;
+            if (total != Accounts * StartBalance)
+                ++badReads;
+        }
+        DataBase::ThreadEnd();
+    });
+    for (auto& w : workers)
+        w.join();
+    for (auto& c : children)
+        if (c.Wait() != 0)
+            ++failures;
+    writing = false;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(badReads, 0) << "of " << reads << " reads";
+    EXPECT_EQ(ReadLong(fs, 14, "hits", 2), long(threads + processes) * iters);
+    EXPECT_EQ(Total(fs), Accounts * StartBalance);
+    std::string why;
+    auto* tm = static_cast<LocalTransManager*>(DataBase::TM);
+    EXPECT_EQ(tm->CheckTable(fs->GetTableInfo(50), why), 0) << why;
+    std::printf("concurrency test: %d threads and %d processes, %d units each, %d retries, %d consistent reads\n",
+                threads, processes, iters, int(retries), int(reads));
+}
+
+TEST_F(StoreConcurrencyTest, WaitsAreReportedDeadlocksRefusedAndWaitsCancelled)
+{
+    Prepare();
+    TransManager* tm = DataBase::TM;
+    long file = fs->GetTableInfo(50)->GetDataFileNumber();
+    // Transaction A of one thread holds the writer lock; B of another thread waits for it.
+    Transaction* a = DataBase::begintransaction(0, 100, 0);
+    tm->makecurrent(a);
+    ASSERT_EQ(tm->lockrecord(30, int32_t(file), 0), 0);
+    // A second transaction of the same thread would wait for ever: refused at once.
+    Transaction* same = DataBase::begintransaction(0, 100, 0);
+    tm->makecurrent(same);
+    EXPECT_EQ(tm->lockrecord(30, int32_t(file), 0), FileManagerError::Deadlock);
+    TakeErrorText();
+    tm->makecurrent(a);
+    Transaction* b = DataBase::begintransaction(0, 100, 0);
+    std::atomic<int> result{-1};
+    std::thread other([&] {
+        DataBase::ThreadStart();
+        tm->makecurrent(b);
+        result = tm->lockrecord(30, int32_t(file), 1);
+        tm->makecurrent(nullptr);
+        DataBase::ThreadEnd();
+    });
+    long waits = 0;
+    for (int i = 0; i < 200 && waits == 0; ++i) {
+        SleepMs(5);
+        waits = DataBase::GetWaitingTrans(b->id);
+    }
+    EXPECT_EQ(waits, a->id);
+    EXPECT_EQ(DataBase::GetWaitingTrans(a->id), 0);
+    // Cancelled from outside (as the database server does for a client that it drops).
+    tm->releasewaiting(b->id);
+    other.join();
+    EXPECT_EQ(result, FileManagerError::Cancelled);
+    EXPECT_EQ(DataBase::endtransaction(b), 0);
+    EXPECT_EQ(DataBase::endtransaction(same), 0);
+    // When A ends, another transaction gets the lock.
+    EXPECT_EQ(DataBase::endtransaction(a), 0);
+    tm->makecurrent(nullptr);
+    Transaction* c = DataBase::begintransaction(0, 100, 0);
+    std::thread third([&] {
+        DataBase::ThreadStart();
+        tm->makecurrent(c);
+        result = tm->lockrecord(30, int32_t(file), 2);
+        tm->makecurrent(nullptr);
+        DataBase::ThreadEnd();
+    });
+    third.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(DataBase::endtransaction(c), 0);
+}
+
+TEST_F(StoreConcurrencyTest, ReadOnlyTransactionLearnsThatACommitWaitsForIt)
+{
+    Prepare();
+    TransManager* tm = DataBase::TM;
+    Transaction* reader = DataBase::begintransaction(0, 100, 0);
+    tm->settransreadonly(reader);
+    tm->makecurrent(reader);
+    long id = 1;
+    EXPECT_EQ(ReadLong(fs, 50, &id, 2), StartBalance);
+    EXPECT_EQ(tm->checkreadonly(reader), 0);
+    tm->makecurrent(nullptr);
+    std::atomic<bool> committed{false};
+    std::thread writer([&] {
+        DataBase::ThreadStart();
+        long one = 1;
+        EXPECT_EQ(WriteLong(fs, 50, &one, 2, 5), 0);
+        committed = true;
+        DataBase::ThreadEnd();
+    });
+    for (int i = 0; i < 200 && !tm->checkreadonly(reader); ++i)
+        SleepMs(5);
+    EXPECT_EQ(tm->checkreadonly(reader), 1);
+    EXPECT_FALSE(committed);   // the reader still sees the old value, the commit waits
+    tm->makecurrent(reader);
+    EXPECT_EQ(ReadLong(fs, 50, &id, 2), StartBalance);
+    tm->makecurrent(nullptr);
+    EXPECT_EQ(DataBase::endtransaction(reader), 0);
+    writer.join();
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(ReadLong(fs, 50, &id, 2), 5);
+}
+
+} // namespace

@@ -1,0 +1,429 @@
+// Durability and atomicity: a child process commits numbered transactions and is killed at
+// random moments; after every kill the committed transactions are there, whole, and nothing
+// of a later one; the indices agree with the tables. Also: failed and short writes of the log
+// and of the table files, and deaths at each step of a commit.
+//
+// Short variant in every test run; TIDORA_CRASH_RUNS=<n> runs n kills (long variant).
+#include "StoreTestSupport.h"
+
+#include "FieldTypes.h"
+#include "LocalTransManager.h"
+#include "PlatformFile.h"
+#include "Select.h"
+#include "StoreFolder.h"
+#include "TBed.h"
+#include "Table.h"
+#include "TableZugriff.h"
+#include "TestProcess.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <set>
+
+namespace {
+
+TableInfo::Definition LedgerTable()
+{
+    TableInfo::Definition d;
+    d.table = 70;
+    d.name = "Ledger";
+    d.fields = {{1, FieldType::Long, 4, "Seq"},
+                {2, FieldType::String, 40, "Payload"},
+                {3, FieldType::Int, 2, "Bucket"},
+                {4, FieldType::Memo, 12, "Note"}};
+    d.primary = {1};
+    d.secondary = {{3}};
+    return d;
+}
+
+std::string NoteOf(long n)
+{
+    std::string s;
+    size_t length = size_t(10 + (n * 37) % 2000);
+    for (size_t i = 0; i < length; ++i)
+        s += char('a' + (n + long(i)) % 26);
+    return s;
+}
+
+const long ExtraBase = 1000000;
+const int Extras = 40;
+
+int Bucket(long seq) { return int(seq % 13); }
+
+// One transaction of the writer: row n (with a memo every fifth), 40 extra rows every
+// fourth, the row n - 6 (with its extras) deleted every sixth, and the totals.
+int WriteTransaction(FileSet* fs, long n)
+{
+    if (DataBase::beginsubtransaction(0) != 0)
+        return 1;
+    auto put = [&](long seq, const std::string& payload, bool memo) -> int {
+        Table* t = fs->GetTable(70, &seq);
+        if (!t)
+            return 1;
+        (*t)(2) << payload;
+        (*t)(3) << Bucket(seq);
+        if (memo) {
+            std::string note = NoteOf(seq);
+            (*t)(4).setmemo(note.data(), long(note.size()));
+        }
+        int rc = t->save();
+        fs->FreeTable(t);
+        return rc;
+    };
+    auto drop = [&](long seq) -> int {
+        Table* t = fs->GetTable(70, &seq);
+        if (!t)
+            return 1;
+        t->makeempty();
+        int rc = t->save();
+        fs->FreeTable(t);
+        return rc;
+    };
+    int rc = put(n, "txn " + std::to_string(n), n % 5 == 0);
+    if (rc == 0 && n % 4 == 0)
+        for (int k = 1; k <= Extras && rc == 0; ++k)
+            rc = put(ExtraBase + n * 100 + k, "extra of " + std::to_string(n), false);
+    if (rc == 0 && n % 6 == 0 && n > 6) {
+        long gone = n - 6;
+        rc = drop(gone);
+        if (gone % 4 == 0)
+            for (int k = 1; k <= Extras && rc == 0; ++k)
+                rc = drop(ExtraBase + gone * 100 + k);
+    }
+    if (rc == 0) {
+        Table* totals = fs->GetTable(71, "all");
+        if (!totals)
+            rc = 1;
+        else {
+            long sum = 0, count = 0;
+            (*totals)(2) >> sum;
+            (*totals)(3) >> count;
+            (*totals)(2) << sum + n;
+            (*totals)(3) << count + 1;
+            rc = totals->save();
+            fs->FreeTable(totals);
+        }
+    }
+    if (rc) {
+        DataBase::TM->abortsubtransaction();
+        return rc;
+    }
+    return DataBase::endsubtransaction();
+}
+
+void DefineTables(FileSet* fs)
+{
+    ASSERT_NE(fs->DefineTable(LedgerTable()), nullptr) << TakeErrorText();
+    TableInfo::Definition totals;
+    totals.table = 71;
+    totals.name = "Totals";
+    totals.fields = {{1, FieldType::String, 10, "Name"}, {2, FieldType::Long, 4, "Sum"}, {3, FieldType::Long, 4, "Count"}};
+    totals.primary = {1};
+    ASSERT_NE(fs->DefineTable(totals), nullptr) << TakeErrorText();
+}
+
+long CommittedCount(FileSet* fs, long* sum = nullptr)
+{
+    Table* totals = fs->GetTable(71, "all");
+    long count = 0, s = 0;
+    if (totals) {
+        (*totals)(2) >> s;
+        (*totals)(3) >> count;
+    }
+    fs->FreeTable(totals);
+    if (sum)
+        *sum = s;
+    return count;
+}
+
+// Everything the first m transactions leave, and nothing more. Returns "" or what is wrong.
+std::string VerifyState(FileSet* fs, long m)
+{
+    long sum = 0;
+    long count = CommittedCount(fs, &sum);
+    if (count != m)
+        return "totals say " + std::to_string(count) + " transactions, expected " + std::to_string(m);
+    if (sum != m * (m + 1) / 2)
+        return "sum " + std::to_string(sum) + " does not belong to " + std::to_string(m) + " transactions";
+    std::set<long> want;
+    for (long j = 1; j <= m; ++j) {
+        bool deleted = j % 6 == 0 && j + 6 <= m;
+        if (deleted)
+            continue;
+        want.insert(j);
+        if (j % 4 == 0)
+            for (int k = 1; k <= Extras; ++k)
+                want.insert(ExtraBase + j * 100 + k);
+    }
+    Select* s = fs->SelectTables(70, static_cast<TBed*>(nullptr));
+    if (!s)
+        return "selection failed: " + TakeErrorText();
+    std::set<long> have;
+    std::string problem;
+    for (long i = 0; i < s->GetCount() && problem.empty(); ++i) {
+        Table* row = s->GetTable(i);
+        long seq = 0, bucket = -1;
+        std::string payload, note;
+        (*row)(1) >> seq;
+        (*row)(2) >> payload;
+        (*row)(3) >> bucket;
+        (*row)(4) >> note;
+        fs->FreeTable(row);
+        if (FileManager::HasError())
+            problem = "row " + std::to_string(seq) + ": " + TakeErrorText();
+        have.insert(seq);
+        long owner = seq >= ExtraBase ? (seq - ExtraBase) / 100 : seq;
+        std::string expected = seq >= ExtraBase ? "extra of " + std::to_string(owner) : "txn " + std::to_string(seq);
+        if (payload != expected || bucket != Bucket(seq))
+            problem = "row " + std::to_string(seq) + " is not whole";
+        if (seq < ExtraBase && seq % 5 == 0 && note != NoteOf(seq))
+            problem = "the note of row " + std::to_string(seq) + " is not whole";
+    }
+    delete s;
+    if (!problem.empty())
+        return problem;
+    if (have != want)
+        return "rows differ: " + std::to_string(have.size()) + " rows, expected " + std::to_string(want.size());
+    // The secondary index finds exactly the rows of a bucket.
+    for (int b = 0; b < 13; b += 4) {
+        TBed cond(3, TBed::Equal, b);
+        Select* sel = fs->SelectTables(70, &cond);
+        long expected = 0;
+        for (long seq : want)
+            if (Bucket(seq) == b)
+                ++expected;
+        long got = sel ? sel->GetCount() : -1;
+        delete sel;
+        if (got != expected)
+            return "bucket " + std::to_string(b) + " has " + std::to_string(got) + " rows, expected " + std::to_string(expected);
+    }
+    auto* tm = static_cast<LocalTransManager*>(DataBase::TM);
+    std::string why;
+    if (tm->CheckTable(fs->GetTableInfo(70), why) != 0)
+        return "ledger indices: " + why + " " + TakeErrorText();
+    if (tm->CheckTable(fs->GetTableInfo(71), why) != 0)
+        return "totals indices: " + why + " " + TakeErrorText();
+    return "";
+}
+
+std::vector<long> ReadReport(const std::string& path)
+{
+    std::vector<long> numbers;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        if (!line.empty())
+            numbers.push_back(std::atol(line.c_str()));
+    }
+    return numbers;
+}
+
+// The child: writes transactions until it is killed (or a count is reached), reporting each
+// one after its commit.
+void RunWriterChild(const std::string& folder, long limit, int faultStep)
+{
+    FileManager fm;
+    FileManager::enterpfad(0, folder.c_str());
+    MemVerwalt mv(2000000, 4000000, 8000000);
+    DataBase db;
+    DataBase::UseTransManager = 0;
+    if (DataBase::InitTM(1, 1) != 0)
+        std::_Exit(2);
+    FileSet* fs = DataBase::GetFileset(30);
+    if (!fs)
+        std::_Exit(2);
+    DefineTables(fs);
+    long n = CommittedCount(fs) + 1;
+    std::string report = FileManager::JoinPath(folder, "report.txt");
+    if (faultStep)
+        StoreFolder::SetFaultInjection(faultStep);
+    for (long done = 0; limit == 0 || done < limit; ++done, ++n) {
+        if (WriteTransaction(fs, n) != 0)
+            std::_Exit(3);
+        FILE* f = std::fopen(report.c_str(), "a");
+        if (!f)
+            std::_Exit(4);
+        std::fprintf(f, "%ld\n", n);
+        std::fclose(f);
+    }
+    std::_Exit(0);
+}
+
+TEST(StoreChild, Main)
+{
+    std::string role = EnvOr("TIDORA_STORE_CHILD");
+    if (role.empty())
+        GTEST_SKIP() << "runs only as a child of the crash and concurrency tests";
+    std::string folder = EnvOr("TIDORA_STORE_DIR");
+    if (role == "writer")
+        RunWriterChild(folder, std::atol(EnvOr("TIDORA_STORE_LIMIT", "0").c_str()),
+                       std::atoi(EnvOr("TIDORA_STORE_FAULT", "0").c_str()));
+    std::_Exit(5);
+}
+
+class StoreCrashTest : public StoreFixture {
+protected:
+    long known = 0;   // transactions found by the last verification
+    std::string Verify(const std::string& context)
+    {
+        std::vector<long> reported = ReadReport(FileManager::JoinPath(dir, "report.txt"));
+        long maxReported = reported.empty() ? 0 : reported.back();
+        // A transaction that committed just before a kill was never reported: the next writer
+        // goes on after it, so the report may skip a number, never go back.
+        for (size_t i = 1; i < reported.size(); ++i)
+            if (reported[i] <= reported[i - 1])
+                return context + ": the report goes back";
+        long m = CommittedCount(fs);
+        // Every reported transaction is there, and every one found before; beyond them at most
+        // the one that was in flight when the writer died.
+        long before = std::max(maxReported, known);
+        if (m < before || m > before + 1)
+            return context + ": " + std::to_string(m) + " transactions in the store, " + std::to_string(maxReported) +
+                   " reported, " + std::to_string(known) + " found before";
+        known = m;
+        std::string problem = VerifyState(fs, m);
+        return problem.empty() ? "" : context + ": " + problem;
+    }
+};
+
+TEST_F(StoreCrashTest, KilledWriterLosesNothingItReportedAndLeavesNoHalfTransaction)
+{
+#ifdef _WIN32
+    // A program starts slowly under Wine: fewer runs, later kills.
+    const int defaultRuns = 2;
+    const int minDelay = 900, spread = 600;
+#else
+    const int defaultRuns = 20;
+    const int minDelay = 30, spread = 170;
+#endif
+    int runs = std::atoi(EnvOr("TIDORA_CRASH_RUNS", std::to_string(defaultRuns)).c_str());
+    DefineTables(fs);
+    Stop();
+    std::mt19937 random(unsigned(std::atoi(EnvOr("TIDORA_CRASH_SEED", "4711").c_str())));
+    int killedInside = 0;
+    for (int run = 0; run < runs; ++run) {
+        TestProcess child = TestProcess::Start("StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"}, {"TIDORA_STORE_DIR", dir}});
+        ASSERT_TRUE(child.Started());
+        // Start-up takes a while; then transactions follow every few milliseconds.
+        SleepMs(int(random() % spread) + minDelay);
+        bool alive = child.Running();
+        child.Kill();
+        child.Wait();
+        if (alive)
+            ++killedInside;
+        Start();
+        std::string problem = Verify("run " + std::to_string(run));
+        ASSERT_EQ(problem, "");
+        Stop();
+    }
+    std::vector<long> reported = ReadReport(FileManager::JoinPath(dir, "report.txt"));
+    std::printf("crash test: %d kills, %zu transactions reported committed, all present and whole\n", runs,
+                reported.size());
+    EXPECT_GT(killedInside, runs / 2);
+    Start();
+}
+
+TEST_F(StoreCrashTest, DeathAtEachStepOfACommitKeepsTheTransactionWholeOrAbsent)
+{
+    DefineTables(fs);
+    ASSERT_EQ(WriteTransaction(fs, 1), 0);
+    {
+        FILE* f = std::fopen(FileManager::JoinPath(dir, "report.txt").c_str(), "a");
+        std::fprintf(f, "1\n");
+        std::fclose(f);
+    }
+    Stop();
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        TestProcess child = TestProcess::Start(
+            "StoreChild.Main",
+            {{"TIDORA_STORE_CHILD", "writer"}, {"TIDORA_STORE_DIR", dir}, {"TIDORA_STORE_FAULT", std::to_string(step)}});
+        ASSERT_TRUE(child.Started());
+        EXPECT_EQ(child.Wait(), 77);
+        Start();
+        // The log was forced before each of these steps: the transaction counts, whole.
+        long m = CommittedCount(fs);
+        EXPECT_EQ(m, step + 1);
+        EXPECT_EQ(VerifyState(fs, m), "");
+        FILE* f = std::fopen(FileManager::JoinPath(dir, "report.txt").c_str(), "a");
+        std::fprintf(f, "%ld\n", m);
+        std::fclose(f);
+        Stop();
+    }
+    Start();
+}
+
+// Write faults for the test below: which file, from which offset, what happens.
+std::atomic<int> g_faultMode{0};   // 0 none, 1 fail, 2 short (half)
+std::atomic<int> g_faultCount{0};  // how many more writes are hit
+std::string g_faultSuffix;
+
+int FaultHook(const std::string& path, uint64_t offset, size_t& n)
+{
+    if (g_faultMode == 0 || g_faultCount <= 0)
+        return 0;
+    if (path.size() < g_faultSuffix.size() || path.compare(path.size() - g_faultSuffix.size(), g_faultSuffix.size(), g_faultSuffix) != 0)
+        return 0;
+    if (g_faultSuffix == "dblog.log" && offset < 4096)
+        return 0;
+    --g_faultCount;
+    if (g_faultMode == 1)
+        return 1;
+    n /= 2;
+    return 0;
+}
+
+TEST_F(StoreCrashTest, FailedAndShortWritesNeverLoseOrInventACommit)
+{
+    DefineTables(fs);
+    ASSERT_EQ(WriteTransaction(fs, 1), 0);
+    PlatformFile::SetWriteFault(FaultHook);
+    struct Case {
+        const char* name;
+        const char* file;
+        int mode;
+        int count;
+        bool commits;   // does the transaction count in the end
+        bool reportsOk; // does endsubtransaction answer 0
+    } cases[] = {
+        {"log write fails", "dblog.log", 1, 1, false, false},
+        {"log write is short", "dblog.log", 2, 1, false, false},
+        {"table file write fails once", "t00070v0.dat", 1, 1, true, true},
+        {"table file write is short once", "t00070v0.dat", 2, 1, true, true},
+        {"index write fails for a while", "t00070v0.ix2", 1, 3, true, true},
+        {"table file write fails for a while", "t00070v0.dat", 1, 3, true, true},
+    };
+    long m = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_faultSuffix = c.file;
+        g_faultCount = c.count;
+        g_faultMode = c.mode;
+        int rc = WriteTransaction(fs, m + 1);
+        g_faultMode = 0;
+        EXPECT_EQ(rc == 0, c.reportsOk) << TakeErrorText();
+        FileManager::ClearError();
+        if (c.commits)
+            ++m;
+        // In this process at once (unless the files could not be written even by the replay:
+        // then the folder refuses work until the program starts again), and after a restart.
+        if (c.reportsOk && c.count == 1) {
+            EXPECT_EQ(VerifyState(fs, m), "");
+        }
+        Restart();
+        EXPECT_EQ(VerifyState(fs, m), "");
+    }
+    PlatformFile::SetWriteFault(nullptr);
+    // And the store goes on.
+    ASSERT_EQ(WriteTransaction(fs, m + 1), 0);
+    Restart();
+    EXPECT_EQ(VerifyState(fs, m + 1), "");
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// A scratch data folder with a started database for each test, and a few table layouts.
+#include "DataBase.h"
+#include "FileManager.h"
+#include "FileSet.h"
+#include "MemVerwalt.h"
+#include "TableInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Ends the database and starts it again on the same folder (a program restart).
+    void Restart();
+    void Stop();
+    void Start();
+
+    std::string dir;
+    std::unique_ptr<FileManager> fm;
+    std::unique_ptr<MemVerwalt> mv;
+    std::unique_ptr<DataBase> db;
+    FileSet* fs = nullptr;
+};
+
+// A fresh folder name under the temporary directory.
+std::string ScratchFolder(const std::string& tag);
+void RemoveFolder(const std::string& path);
+// The text of the error slot (and clears it); "" when empty.
+std::string TakeErrorText();
+
+// Table layouts used by several tests.
+TableInfo::Definition CounterTable(long table = 14);          // 1 name STRING 20 (key), 2 value LONG
+TableInfo::Definition AllTypesTable(long table = 40);         // every field type, key 1 LONG
+TableInfo::Definition AccountTable(long table = 50);          // 1 id LONG (key), 2 balance LONG, 3 group INT (index)
