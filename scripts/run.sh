@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# Starts what exists of the system under Wine. The programs come with later work; until then
-# this lists what the Windows build has made.
+# Starts what exists of the system under Wine: the desktop client on the demo data folder in a
+# window when a display exists; otherwise (and besides) it lists what the Windows build made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/windows
+build=${TIDORA_RUN_BUILD:-build/windows}
 echo "Windows build in $build:"
 found=0
 for f in "$build"/*.exe "$build"/*/*.exe "$build"/*/*/*.exe "$build"/*.dll "$build"/*/*.dll; do
   [ -e "$f" ] || continue
-  case "$f" in *_tests.exe|*/googletest/*) continue ;; esac
+  case "$f" in *_tests.exe|*/googletest/*|*/demo/*) continue ;; esac
   echo "  $f"
   found=1
 done
 if [ "$found" = 0 ]; then
   echo "  no program yet: the object model and its tests are built (make test runs them)."
+fi
+
+# The desktop client on the demo data folder: build/windows/demo holds the program's own copy
+# with its "qu.ini" (the client reads "qu.ini" from its program folder) and the data folder.
+client="$build/client/frame/Tidora.exe"
+if [ -e "$client" ]; then
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "No display: the client needs one (set DISPLAY, or run under xvfb-run)."
+  else
+    demo="$(pwd)/$build/demo"
+    mkdir -p "$demo/client" "$demo/data"
+    cp -f "$client" "$demo/client/Tidora.exe"
+    if [ ! -e "$demo/client/qu.ini" ]; then
+      printf '[Pfade]\r\nDaten=Z:%s\r\n' "$(echo "$demo/data" | tr / '\\')" > "$demo/client/qu.ini"
+    fi
+    source scripts/wine-env.sh "$build"
+    wine_prepare || true
+    echo "Starting the client: $demo/client/Tidora.exe (data folder $demo/data)."
+    echo "Its window opens on display $DISPLAY; close the main window to end it."
+    echo "The calendar login comes with the calendar engine; until then the calendar window"
+    echo "shows that no calendar is open and lists files handed to it (Tidora.exe file.ics)."
+    (cd "$demo/client" && wine ./Tidora.exe </dev/null >/dev/null 2>&1 &)
+  fi
 fi

@@ -1,0 +1,31 @@
+#pragma once
+// Resource ids of the client's texts, icons and dialogs (Tidora.rc). Portable: plain numbers.
+
+// Program icon and the framework's about box.
+#define IDI_TIDORA 12
+#define IDD_ABOUT 3
+
+// Display properties sheet and its pages.
+#define IDS_PAGE_DAYVIEW 342
+#define IDS_PAGE_WEEKVIEW 343
+#define IDS_PAGE_TASKS 344
+#define IDS_PAGE_CALENDAR 345
+#define IDS_DISPLAY_PROPERTIES 346
+#define IDS_DELETE_OLDER_QUESTION 347
+#define IDS_DELETE_OLDER_CAPTION 348
+
+// File hand-over.
+#define IDS_IMPORT_FAILED 667
+#define IDS_IMPORT_FAILED_CAPTION 668
+
+// The client's own texts.
+#define IDS_SCRIPT_FAILED 3001            // "%s" the file, "%s" the engine's error
+#define IDS_SCRIPT_NO_FILE 3002
+#define IDS_CONSOLE_NOT_AVAILABLE 3003
+#define IDS_SCRIPT_CAPTION 3004
+#define IDS_CALWIN_TITLE 3010
+#define IDS_CALWIN_NO_ENGINE 3011
+#define IDS_CALWIN_FILES 3012              // "%s" the number of files
+#define IDS_CALWIN_PANE_SLOTS 3013
+#define IDS_START_FAILED 3020              // "%s" the error
+#define IDS_START_CAPTION 3021

@@ -1,0 +1,60 @@
+#include "KalAMInst.h"
+
+#include "inisectinfo.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<KalAMInst*> g_instance{nullptr};
+}
+
+KalAMInst::KalAMInst(const char* iniName) : AMInst(iniName) {}
+
+KalAMInst::~KalAMInst() {
+    StopReminder();
+    KalAMInst* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+int KalAMInst::BearbeiterFenster(short, char** name) {
+    if (name) *name = nullptr;
+    return 0;
+}
+
+void KalAMInst::initvorallgemein() {}
+
+void KalAMInst::initsections() {
+    AMInst::initsections();
+    auto* section = new inisectinfo("TidoraOdbc");
+    section->Add(new quiniString("DataSource", "Tidora"));
+    section->Add(new quiniString("User", "sysdba"));
+    section->Add(new quiniString("PassWord", ""));
+    // Kept by the instance from here on (keep = 1).
+    inputinhalt(0, 1, 1, section, nullptr);
+}
+
+int KalAMInst::ReadAllgemein() {
+    if (accessfile(1) != 0) return -1;
+    setstrategy(0, 0, 0, 0, 0);
+    long number = -1;
+    if (gosection("Allgemein") != 0 || getentrylong("UnserPlatz", number) < 0) number = -1;
+    SetPlatz(number);
+    initvorallgemein();
+    initnachallgemein();
+    initsections();
+    freefile();
+    return 0;
+}
+
+int KalAMInst::StartReminder() {
+    if (!m_reminder) return -1;
+    if (m_reminder->IsRunning()) return 0;
+    return m_reminder->Start();
+}
+
+void KalAMInst::StopReminder() {
+    if (m_reminder && m_reminder->IsRunning()) m_reminder->Stop();
+}
+
+KalAMInst* KalAMInst::Current() { return g_instance.load(); }
+void KalAMInst::SetCurrent(KalAMInst* instance) { g_instance.store(instance); }

@@ -1,0 +1,54 @@
+#pragma once
+// KalAMInst: the client's application instance on "qu.ini". Portable; one per process.
+//
+// It holds the workstation number ([Allgemein] UnserPlatz; -1 for none) and the reminder
+// state that the calendar windows and the reminder thread share, and declares the section
+// "TidoraOdbc" ("DataSource" default "Tidora", "User" default "sysdba", "PassWord"). The
+// password's default is not built into the program: it is whatever the installation wrote
+// into "qu.ini", and empty when it wrote nothing. No value of that section is ever written
+// into a log or shown; the client itself reads none of them.
+//
+// The reminder thread itself is started and stopped through a ReminderControl that the
+// reminder code installs; without one, StartReminder does nothing and answers -1.
+#include "AMInst.h"
+
+#include <cstdint>
+
+class ReminderControl {
+public:
+    virtual ~ReminderControl() = default;
+    virtual int Start() = 0;      // 0 when the thread runs
+    virtual void Stop() = 0;      // returns when the thread has ended
+    virtual bool IsRunning() const = 0;
+};
+
+class KalAMInst : public AMInst {
+public:
+    explicit KalAMInst(const char* iniName = "qu.ini");
+    // Stops the reminder thread first.
+    ~KalAMInst() override;
+
+    int BearbeiterFenster(short number, char** name) override;
+    void initvorallgemein() override;
+    void initsections() override;
+
+    // Reads [Allgemein] UnserPlatz (-1 when it cannot be read or is negative), then runs the
+    // three init hooks while the file is open, and releases it. 0, or -1 when the file exists
+    // but cannot be read.
+    int ReadAllgemein();
+
+    void SetReminderControl(ReminderControl* control) { m_reminder = control; }
+    int StartReminder();
+    void StopReminder();
+    bool IsReminderRunning() const { return m_reminder && m_reminder->IsRunning(); }
+
+    // The reminder state: six values, all 0 at construction.
+    int32_t reminderState[6] = {0, 0, 0, 0, 0, 0};
+
+    // The process's instance (set by the program entry), or null.
+    static KalAMInst* Current();
+    static void SetCurrent(KalAMInst* instance);
+
+private:
+    ReminderControl* m_reminder = nullptr;
+};
