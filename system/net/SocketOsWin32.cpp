@@ -210,8 +210,16 @@ int Wait(Handle handle, bool forWrite, int milliseconds)
         milliseconds = 0;
     tv.tv_sec = milliseconds / 1000;
     tv.tv_usec = (milliseconds % 1000) * 1000;
-    // A failed non-blocking connect shows in the error set, not the write set.
-    int rc = select(0, forWrite ? nullptr : &set, forWrite ? &set : nullptr, &errors, &tv);
+    // A failed non-blocking connect shows in the error set, not the write set, so a wait for
+    // writing watches both. A wait for reading watches the read set only: data, the peer's
+    // close, a reset and a waiting call all show there; the error set would add only urgent
+    // data, which nobody reads here and which would make every wait return at once.
+    // Never name the socket in the read and the error set of one call: Wine 8 checks the two
+    // entries one after the other, and when the connection becomes closed both ways between
+    // the two checks (Hangup waiting for the peer's close after our own), the call is left
+    // pending with a result noted for the first entry; its time-out then fails an assertion
+    // in the wineserver, and every program of the session hangs.
+    int rc = select(0, forWrite ? nullptr : &set, forWrite ? &set : nullptr, forWrite ? &errors : nullptr, &tv);
     if (rc == SOCKET_ERROR)
         return Failed;
     return rc > 0 ? 1 : 0;

@@ -191,6 +191,35 @@ TEST(SysSocket, WriteToAPeerThatWentAwayFails)
     EXPECT_EQ(rc, SysSocket::ErrSend);
 }
 
+// A server's usual end of a call: the answer, then an orderly hangup that waits for the
+// peer's close while the peer reads the answer and closes. The peer's close may come at any
+// moment of that wait (a wait that watched the error set too brought the wineserver down
+// here now and then); every round must deliver the whole answer and end within the
+// hangup's own limit.
+TEST(SysSocket, OrderlyHangupEndsWhileThePeerClosesAndLosesNothing)
+{
+    Listener listener;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        SysSocket client;
+        ASSERT_EQ(client.ConnectTo("127.0.0.1", listener.port, 5), SysSocket::Ok);
+        auto server = listener.Accept();
+        ASSERT_TRUE(server);
+        const std::string answer = "answer " + std::to_string(round) + std::string(size_t(round * 37), 'a');
+        long long tookMs = 0;
+        std::thread serving([&] {
+            EXPECT_EQ(server->Write(answer.data(), int(answer.size())), SysSocket::Ok);
+            auto start = Clock::now();
+            server->Hangup(1);
+            tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        });
+        EXPECT_EQ(ReadAll(client, answer.size() + 1), answer);   // everything, then the close
+        client.Hangup(0);
+        serving.join();
+        EXPECT_LT(tookMs, 3000);
+    }
+}
+
 TEST(SysSocket, HostNameAndOwnAddresses)
 {
     SysSocket s;

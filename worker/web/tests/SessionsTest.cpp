@@ -43,6 +43,9 @@ std::string CookieValue(const IServerSession* s)
 
 class Sessions : public ::testing::Test {
 protected:
+    // Counted by the Tracked values; declared before the server so that it outlives every
+    // session value, also one that a failed check leaves in a session.
+    int deletions = 0;
     TestServer server;
     FakeConnection here{&server, "127.0.0.1"};
     FakeConnection there{&server, "10.0.0.7"};
@@ -119,7 +122,6 @@ TEST_F(Sessions, CookieFindsTheSessionOnlyFromTheSameAddressAndWithTheRightKey)
 
 TEST_F(Sessions, ValuesAreOwnedReplacedAndKeptForRunningHandlers)
 {
-    int deletions = 0;
     IServerRequest r = RequestWithCookies({});
     IServerSession* s = server.GetSession(&here, &r);
     server.SetSessionValue(s, "v", new Tracked(&deletions));
@@ -192,7 +194,6 @@ TEST_F(Sessions, ExpiryCapsTheTimeOutAndSparesHeldSessions)
 
 TEST_F(Sessions, RenewalGivesANewNumberAndKeyAndKeepsTheValues)
 {
-    int deletions = 0;
     IServerRequest r = RequestWithCookies({});
     IServerSession* old = server.GetSession(&here, &r);
     server.SetSessionValue(old, "v", new Tracked(&deletions));
@@ -225,6 +226,14 @@ TEST_F(Sessions, RenewalGivesANewNumberAndKeyAndKeepsTheValues)
     EXPECT_EQ(first.extraHeaders.find("Set-Cookie"), first.extraHeaders.rfind("Set-Cookie"));
     EXPECT_NE(first.extraHeaders.find(CookieValue(renewed)), std::string::npos);
     server.ReleaseSession(renewed);
+
+    // The values moved to the renewed session: they go once, with it.
+    EXPECT_EQ(deletions, 0);
+    server.sessionTimeout = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server.ExpireSessions();
+    EXPECT_EQ(server.GetSessionCount(), 0);
+    EXPECT_EQ(deletions, 1);
 }
 
 class SessionsOverTheWire : public EngineTest {};
