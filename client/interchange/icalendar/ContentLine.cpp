@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "TextCharset.h"
+
 namespace {
 
 constexpr uint32_t kInitialCapacity = 100;
@@ -82,6 +84,12 @@ void ContentLine::ClearValue()
 {
     m_length = 0;
     m_value[0] = 0;
+}
+
+void ContentLine::ConvertUtf8Value()
+{
+    m_length = static_cast<uint32_t>(Utf8ToWindows1252(m_value, m_length));
+    m_value[m_length] = 0;
 }
 
 int ContentLine::ValueIs(const char* text) const

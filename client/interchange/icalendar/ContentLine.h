@@ -54,6 +54,8 @@ public:
     // Inserts the zero-terminated text before the value.
     void PrependValue(const char* text);
     void ClearValue();
+    // Converts a UTF-8 value to the system's 8-bit text in place (TextCharset.h).
+    void ConvertUtf8Value();
 
     const char* GetValueText() const { return m_value; }   // zero-terminated
     uint32_t GetValueLength() const { return m_length; }

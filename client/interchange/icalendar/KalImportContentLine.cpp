@@ -2,6 +2,7 @@
 // parameters and value, and decoded (BASE64, QUOTED-PRINTABLE or text with backslash escapes).
 #include "KalImportTexts.h"
 #include "KalImportVCal.h"
+#include "TextCharset.h"
 
 namespace {
 
@@ -79,9 +80,22 @@ std::unique_ptr<ContentLine> KalImportVCal::ReadContentLine()
 
     // The next byte of the logical line: CR LF followed by a blank is dropped (folding); CR LF
     // followed by anything else ends the line, and that byte is put back.
+    // A LF byte alone ends a line as CR LF does (files written on systems that end lines so).
     auto next = [&]() -> int {
         for (;;) {
             int c = in.Get();
+            if (c == '\n') {
+                int after = in.Get();
+                if (after == ' ' || after == '\t')
+                    continue;
+                if (after != kEnd) {
+                    in.Unget();
+                } else if (in.GetStatus() != ImportByteSource::Ok) {
+                    endError(351);
+                    return kLineError;
+                }
+                return kEndOfLine;
+            }
             if (c != '\r')
                 return c;
             int n = in.Get();
@@ -145,6 +159,11 @@ std::unique_ptr<ContentLine> KalImportVCal::ReadContentLine()
             }
             if (state == Name)
                 out.name = MakeString(m_nameScratch);   // what was gathered stays in the line
+            if ((state == Text || state == QuotedPrintable) && !out.HasError()) {
+                const String* charset = out.FindParameter("CHARSET");
+                if (DecideUtf8(charset ? charset->GetS() : nullptr, out.GetValueText(), out.GetValueLength()))
+                    out.ConvertUtf8Value();
+            }
             break;
         }
 

@@ -38,8 +38,11 @@ public:
 
     // --- The reader's hooks -------------------------------------------------------------------
     // OmbraKalender::SaveObjectWithAll with the kind, no previous copy, the object, four zeros
-    // and the list of ids (freed by the adapter): its result, 0 when refused.
-    virtual int SaveObjectWithAll(KalObjectType kind, OmbraObject& object) = 0;
+    // and the list of ids (freed by the adapter): its result, 0 when refused. `stored` is set
+    // to 1 when the call has stored the object (the reader then does not store it again), else
+    // left 0: the engine's four zeros (no conflict check, no rights check, no store, no
+    // distribution) store nothing, and the import stores the object itself.
+    virtual int SaveObjectWithAll(KalObjectType kind, OmbraObject& object, int& stored) = 0;
     // OmbraKalender::DistObject (kind, deleted copy or null, new copy or null, 0, sender or
     // null, failures): mails the object to the users of its other calendars; every mail that
     // failed is appended to failures. Its result is not used by the reader.

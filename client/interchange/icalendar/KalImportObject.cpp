@@ -275,13 +275,3 @@ int KalImportVCal::BuildObject(ComponentProperties& p, std::unique_ptr<OmbraObje
     object = KalObjectFactory::Create(kind);
     return FillObject(p, kind, *object, error);
 }
-
-String KalImportVCal::ImportObject(ComponentProperties& p)
-{
-    std::unique_ptr<OmbraObject> object;
-    KalObjectType kind = KalObjectTermin;
-    String error;
-    if (BuildObject(p, object, kind, error) == KalStepFailed)
-        return error;
-    return String();
-}

@@ -178,8 +178,16 @@ String KalImportVCal::ReadRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum 
         if (byWeekNo) RuleWarning(376);
         if (byMonth) RuleWarning(377);
         if (bySetPos) RuleWarning(378);
-        if (!byDay)
-            return String(KalImportText(381));
+        if (!byDay) {
+            // The weekday of the first occurrence, as iCalendar defines a rule without BYDAY.
+            int weekday = begin.GetDayOfWeek();
+            if (weekday < 0)
+                return String(KalImportText(381));
+            recurrence.SetTypW(2);
+            recurrence.SetParamW(0, interval);
+            recurrence.SetParamW(1, 1 << weekday);
+            return String();
+        }
         int mask = 0;
         int numbered = 0;
         for (int day = 0; day < 7; ++day) {
@@ -244,18 +252,25 @@ String KalImportVCal::ReadRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum 
             recurrence.SetParamW(1, weekday);
             return String();
         }
-        return String(KalImportText(394));
+        // Neither BYMONTHDAY nor BYDAY: the day of the month of the first occurrence.
+        if (!begin.IsValid())
+            return String(KalImportText(394));
+        recurrence.SetTypW(3);
+        recurrence.SetParamW(1, interval);
+        recurrence.SetParamW(0, begin.GetDay());
+        return String();
     }
 
     // Yearly; the interval plays no part.
     if (byYearDay) RuleWarning(395);
     if (byWeekNo) RuleWarning(396);
     if (bySetPos) RuleWarning(397);
-    if (!byMonth)
+    // Without BYMONTH the month of the first occurrence, as iCalendar defines it.
+    if (!byMonth && !begin.IsValid())
         return String(KalImportText(398));
     if (IsList(byMonth))
         RuleWarning(399);
-    int32_t month = LeadingNumber(byMonth);
+    int32_t month = byMonth ? LeadingNumber(byMonth) : begin.GetMonth();
     if (month < 1 || month > 12)
         return String(KalImportText(400));
     if (byMonthDay) {
@@ -281,5 +296,11 @@ String KalImportVCal::ReadRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum 
         recurrence.SetParamW(2, month - 1);
         return String();
     }
-    return String(KalImportText(410));
+    // Neither BYMONTHDAY nor BYDAY: the day of the first occurrence in that month.
+    if (!begin.IsValid())
+        return String(KalImportText(410));
+    recurrence.SetTypW(5);
+    recurrence.SetParamW(0, begin.GetDay());
+    recurrence.SetParamW(1, month - 1);
+    return String();
 }

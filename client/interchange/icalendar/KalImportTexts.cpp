@@ -172,6 +172,9 @@ const char* const KalTextTooManyComponents = "The file holds too many sections (
 const char* const KalTextReadError = "The file could not be read!";
 const char* const KalTextOutOfMemory = "Not enough memory to import the file!";
 const char* const KalTextWarningsCut = "There are more warnings than can be shown. The further warnings have been left out.";
+const char* const KalTextObjectNotMade = "The calendar could not make a new object for the import!";
+const char* const KalTextObjectNotSaved = "The object could not be saved in the calendar. The object has been ignored!";
+const char* const KalTextObjectNotDeleted = "The object could not be deleted in the calendar!";
 
 String KalImportLimitText(const char* format, unsigned long long limit)
 {

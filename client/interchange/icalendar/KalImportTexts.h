@@ -20,6 +20,11 @@ extern const char* const KalTextTooManyComponents;
 extern const char* const KalTextReadError;
 extern const char* const KalTextOutOfMemory;
 extern const char* const KalTextWarningsCut;
+// The calendar engine could not make a new object (ends the file import).
+extern const char* const KalTextObjectNotMade;
+// Warnings: the engine refused to store or to delete an object that the import accepted.
+extern const char* const KalTextObjectNotSaved;
+extern const char* const KalTextObjectNotDeleted;
 
 class String;
 String KalImportLimitText(const char* format, unsigned long long limit);

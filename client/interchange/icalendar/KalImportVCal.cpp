@@ -79,7 +79,11 @@ int KalImportVCal::SaveObject(OmbraObject& object, KalObjectType kind)
         return 1;
     if (!kalender)
         return 0;
-    return kalender->SaveObjectWithAll(kind, object);
+    int stored = 0;
+    int result = kalender->SaveObjectWithAll(kind, object, stored);
+    if (result && stored)
+        m_savedByHook = 1;
+    return result;
 }
 
 int32_t KalImportVCal::GetImportKal(OmbraObject&, KalObjectType, int32_t&, int32_t&)

@@ -13,6 +13,19 @@
 // RefuseDeletedObjects, SaveObject, GetImportKal, DistObject. The stages behind the reading of
 // a component (identity, object, reminder, calendar, storing) run in ImportObject.
 //
+// The component import, in the order it runs after the component's lines have been read:
+//   1. IdentifyObject: the UID names an own object, an object of a linked calendar, or an
+//      object with that external reference; the revision checks weigh an existing object
+//      against the imported one (SEQUENCE and LAST-MODIFIED), and may ignore the component.
+//   2. DecideKind, the object (the existing one, one made again under its old id, or a new one
+//      without a calendar) and FillObject.
+//   3. StampRevision: the change sequence number, the last-modified stamp and, for an object
+//      known by its external reference, that reference.
+//   4. ReadReminder (VALARM), AssignCalendar (calendar and confirmation state), StoreObject
+//      (save, delete or connection save, and the distribution).
+// An imported object is stored once and distributed once: when the SaveObject hook has
+// stored it through the engine, the storing stage does not store it again.
+//
 // Input from outside is bounded by `limits` (KalImportLimits.h): the size of the file, the
 // length of a line and of names and parameters, the number of parameters of a line, the depth
 // of nested components and their number. Each bound ends the import with its own error text.
@@ -25,10 +38,10 @@
 // and the part names and FREQ value of recurrence rules are compared without regard to ASCII
 // letter case, as iCalendar defines them.
 //
-// Lines end in CR LF; a LF byte that is not behind a CR is data, so a file whose lines end in
-// LF alone reads as one single line (and fails as not starting with BEGIN:VCALENDAR).
-// A UTF-8 byte order mark in front of the first line is skipped. No character set is applied
-// to the values otherwise: the bytes are stored as the file holds them.
+// Lines end in CR LF or in LF alone (either may be folded by a blank after it); a CR that is
+// not followed by LF is an error. A UTF-8 byte order mark in front of the first line is
+// skipped. Text values (not BASE64 ones) that are UTF-8 are converted to the system's 8-bit
+// text; other text is kept byte for byte (TextCharset.h says how the two are told apart).
 //
 // The reader is used by one thread at a time; it serves one ImportFile (or ImportData) call.
 #include <cstddef>
@@ -36,6 +49,7 @@
 #include <memory>
 #include <string>
 
+#include "ComponentIdentity.h"
 #include "ComponentProperties.h"
 #include "ContentLine.h"
 #include "ImportByteSource.h"
@@ -70,7 +84,8 @@ public:
     virtual int RefuseDeletedObjects();
     // 0 refuses the object (the component import then ignores it with warning 476). Here: 1
     // without the engine for an object of a linked calendar (its linked-calendar id above 0),
-    // else the engine's SaveObjectWithAll (0 without an engine).
+    // else the engine's SaveObjectWithAll (0 without an engine). When that call has stored the
+    // object (KalImportEngine.h), the storing stage does not store it a second time.
     virtual int SaveObject(OmbraObject& object, KalObjectType kind);
     // The calendar for an object whose calendar the file does not settle (0: none); ask (the
     // confirmation state) and login may be changed. Here: importKal, both left unchanged.
@@ -118,6 +133,29 @@ public:
     // and recurrence from the component. The end of an all-day event given as a date
     // (DTEND;VALUE=DATE) is exclusive: the event's last day is the day before it.
     int FillObject(ComponentProperties& properties, KalObjectType kind, OmbraObject& object, String& error);
+    // Stage 2: identity by UID. KalStepDone (identity filled: an existing object, one to make
+    // again, or a new one), KalStepIgnored, or KalStepFailed with the error (434).
+    int IdentifyObject(ComponentProperties& properties, ComponentIdentity& identity, String& error);
+    // The revision check against an existing object with the warnings of the table: older,
+    // changed here at the same sequence, the same, changed here at a higher sequence.
+    // KalStepDone to accept, KalStepIgnored.
+    int CheckRevision(ComponentProperties& properties, const OmbraObject& existing, int olderId,
+                      int changedId, int sameId, int changedAboveId);
+    // The revision stamp of the built object (after FillObject).
+    void StampRevision(ComponentProperties& properties, const ComponentIdentity& identity, OmbraObject& object);
+    // The reminder from the VALARM's ACTION and TRIGGER.
+    void ReadReminder(ComponentProperties& properties, KalObjectType kind, OmbraObject& object);
+    // The calendar and the confirmation state: KalStepDone or KalStepIgnored (474, 475).
+    int AssignCalendar(ComponentProperties& properties, const ComponentIdentity& identity, KalObjectType kind,
+                       OmbraObject& object);
+    // Saves, deletes or connection-saves the object and distributes it. The warnings tell of a
+    // refusal; nothing here ends the file import.
+    void StoreObject(ComponentProperties& properties, ComponentIdentity& identity, KalObjectType kind,
+                     OmbraObject& object);
+    // The text of the UID as the import uses it (at most 255 bytes, the room of an external
+    // reference).
+    static String UidText(const ComponentProperties& properties);
+
     // A warning of the component: the object summary as a line of its own before its first one.
     void ComponentWarning(ComponentProperties& properties, const char* text);
     // An error text of the component: the object summary directly in front of the text.
@@ -142,9 +180,8 @@ public:
     int32_t droppedWarnings = 0;         // warnings left out because warnings was full
 
 protected:
-    // The stages after reading: identity, kind and fields, reminder, calendar and storing. This
-    // reader builds the object (BuildObject) and leaves it unstored: the stages that store
-    // through the engine are attached here.
+    // The stages after reading: identity, kind and fields, reminder, calendar and storing.
+    // Without an engine the object is only built (BuildObject) and not stored.
     virtual String ImportObject(ComponentProperties& properties);
     // DecideKind, a new object of the kind, FillObject.
     int BuildObject(ComponentProperties& properties, std::unique_ptr<OmbraObject>& object,
@@ -166,6 +203,7 @@ private:
     std::string m_paramValueScratch;
     String m_endOfInputText;
     ComponentProperties* m_component = nullptr;   // the component whose rule is read
+    int m_savedByHook = 0;               // the SaveObject hook stored the object
     uint32_t m_depth = 0;
     uint32_t m_components = 0;
     int m_warningsFull = 0;

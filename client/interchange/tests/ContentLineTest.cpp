@@ -43,10 +43,11 @@ const std::vector<LineCase>& Cases()
         {"escapes", "DESCRIPTION:a\\,b\\;c\\\\d\\ne\\Nf\\x\r\n", "DESCRIPTION", {}, "a,b;c\\d\r\ne\r\nfx", 0},
         {"escape across a fold", "DESCRIPTION:a\\\r\n nb\r\n", "DESCRIPTION", {}, "a\r\nb", 0},
         {"backslash at the end of the line is kept", "DESCRIPTION:C:\\Temp\\\r\nX:y\r\n", "DESCRIPTION", {}, "C:Temp\\", 0},
-        {"LF alone is data", "SUMMARY:a\nb\r\n", "SUMMARY", {}, "a\nb", 0},
+        {"LF alone ends the line", "SUMMARY:a\nb\r\n", "SUMMARY", {}, "a", 0},
+        {"LF alone folds", "SUMMARY:a\n b\r\n", "SUMMARY", {}, "ab", 0},
         {"end of file ends a text value", "SUMMARY:abc", "SUMMARY", {}, "abc", 0},
         {"quoted-printable", "SUMMARY;ENCODING=QUOTED-PRINTABLE:a=3Db=C3=BC\r\n", "SUMMARY",
-         {{"ENCODING", "QUOTED-PRINTABLE"}}, "a=b\xC3\xBC", 0},
+         {{"ENCODING", "QUOTED-PRINTABLE"}}, "a=b\xFC", 0},   // UTF-8 made 8-bit
         {"quoted-printable soft line break without blank",
          "DESCRIPTION;ENCODING=QUOTED-PRINTABLE:first=\r\nsecond=0D=0Athird\r\n", "DESCRIPTION",
          {{"ENCODING", "QUOTED-PRINTABLE"}}, "firstsecond\r\nthird", 0},

@@ -90,7 +90,7 @@ TEST(ImportReaderTest, FileFrame)
         {"wrong end", "BEGIN:VCALENDAR\r\nEND:VEVENT\r\n", "File does not end with END:VCALENDAR!"},
         {"empty file", "", "Unexpected end of file!"},
         {"bad first line", "BEGIN;X=\"a\"b:VCALENDAR\r\n", "After a parameter-value a ; or : is missing!"},
-        {"lines end in LF alone", "BEGIN:VCALENDAR\nEND:VCALENDAR\n", "File does not start with BEGIN:VCALENDAR!"},
+        {"lines end in LF alone", "BEGIN:VCALENDAR\nEND:VCALENDAR\n", ""},
         {"nothing behind the end is read", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n\"garbage;;", ""},
         {"byte order mark", "\xEF\xBB\xBF" "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", ""},
         {"timezone with nested parts is skipped",
@@ -522,9 +522,9 @@ TEST(ImportReaderTest, RecurringObjectsKeepTheirLength)
 
 TEST(ImportReaderTest, RuleErrorsAndWarningsBelongToTheirObject)
 {
-    Imported failed = Import(Calendar(Event(Lines({"SUMMARY:Birthday", "DTSTART;VALUE=DATE:20240301", "RRULE:FREQ=YEARLY"}))));
+    Imported failed = Import(Calendar(Event(Lines({"SUMMARY:Birthday", "DTSTART;VALUE=DATE:20240301", "RRULE:FREQ=YEARLY;BYMONTH=13"}))));
     EXPECT_EQ(failed.result, "Concerning the appointment/event 'Birthday' from the " + StartText(1, 3, 2024, 0, 0)
-                                 + ": Tidora needs the BYMONTH-value in yearly recurring rules!");
+                                 + ": Invalid month-specification in BYMONTH!");
     EXPECT_EQ(failed.count(), 0u);
 
     Imported warned = Import(Calendar(Event(Lines({"SUMMARY:Standup", "DTSTART:20240301T090000",
@@ -595,7 +595,7 @@ public:
     std::string lastFrom = "(none)";
     std::vector<KalDistFailure> failuresToReport;
 
-    int SaveObjectWithAll(KalObjectType, OmbraObject&) override
+    int SaveObjectWithAll(KalObjectType, OmbraObject&, int&) override
     {
         ++saveCalls;
         return saveResult;

@@ -160,6 +160,46 @@ std::string DescribeImport(const RecordingReader& reader, const String& result)
     return s;
 }
 
+std::string DescribeObject(const OmbraObject& o)
+{
+    std::string s = std::string(KindName(o.GetKalObjectType())) + "\n";
+    char buffer[200];
+    std::string text;
+    std::string dates;
+    std::string marks;
+    if (auto* t = dynamic_cast<const OmbraTermin*>(&o)) {
+        text = t->GetText().GetS();
+        dates = (o.IsWiederkehrend() ? std::string("-") : Date(t->GetDatum())) + " " + Time(t->GetVon()) + " to " + Time(t->GetBis());
+        std::snprintf(buffer, sizeof buffer, "done %d, done until %s, type %d", t->GetErledigt(),
+                      Date(t->GetLastErledigtWied()).c_str(), int(t->GetTyp()));
+        marks = buffer;
+    } else if (auto* a = dynamic_cast<const OmbraAufgabe*>(&o)) {
+        text = a->GetText().GetS();
+        dates = o.IsWiederkehrend() ? "length " + std::to_string(a->GetBis().GetValue()) : Date(a->GetVon()) + " to " + Date(a->GetBis());
+        std::snprintf(buffer, sizeof buffer, "done %d, done until %s, type %d, priority %d, alarm at due %d", a->GetErledigt(),
+                      Date(a->GetLastErledigtWied()).c_str(), a->GetTyp(), a->GetPrioritaet(), a->GetAlarmBis());
+        marks = buffer;
+    } else if (auto* e = dynamic_cast<const OmbraEreignis*>(&o)) {
+        text = e->GetText().GetS();
+        dates = o.IsWiederkehrend() ? "length " + std::to_string(e->GetBis().GetValue()) : Date(e->GetVon()) + " to " + Date(e->GetBis());
+        std::snprintf(buffer, sizeof buffer, "done %d, done until %s, type %d", e->GetErledigt(),
+                      Date(e->GetLastErledigtWied()).c_str(), int(e->GetTyp()));
+        marks = buffer;
+    }
+    s += "  text: " + Escaped(text.c_str()) + "\n";
+    s += "  when: " + dates + "\n";
+    if (const OmbraWiederkehrend* w = o.GetWiederkehrend()) {
+        std::snprintf(buffer, sizeof buffer, "kind %d (%d, %d, %d) from %s until %s count %d", w->GetTypW(),
+                      w->GetParamW(0), w->GetParamW(1), w->GetParamW(2), Date(w->GetBeginW()).c_str(),
+                      Date(w->GetEndW()).c_str(), w->GetMaxZahlW());
+        s += std::string("  recurrence: ") + buffer + "\n";
+    }
+    s += "  marks: " + marks + ", private " + std::to_string(o.GetPrivate()) + "\n";
+    if (o.HasNotiz())
+        s += "  note: " + Escaped(o.GetNotiz()) + "\n";
+    return s;
+}
+
 std::string DescribeFile(const char* path)
 {
     RecordingReader reader;

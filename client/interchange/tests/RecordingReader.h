@@ -33,5 +33,7 @@ protected:
 // The text that the corpus compares: the import's result, the objects built and the warnings,
 // one item a line (CR LF inside texts shown as \r\n).
 std::string DescribeImport(const RecordingReader& reader, const String& result);
+// One object: its kind, then its text, dates, recurrence, marks and note, one item a line.
+std::string DescribeObject(const OmbraObject& object);
 // Reads the file with a RecordingReader and describes it.
 std::string DescribeFile(const char* path);

@@ -111,7 +111,9 @@ const std::vector<RuleCase>& Cases()
         {"FREQ=WEEKLY;BYDAY=MO,XX,FR", "", 2, 1, 1, 0, {}},
         {"FREQ=WEEKLY;BYDAY=TU;BYMONTHDAY=1;BYYEARDAY=1;BYWEEKNO=1;BYMONTH=1;BYSETPOS=1", "", 2, 1, 2, 0,
          {W374, W375, W376, W377, W378}},
-        {"FREQ=WEEKLY", E381, -1, 0, 0, 0, {}},
+        // Without BYDAY the weekday of the first occurrence (4 March 2024, a Monday).
+        {"FREQ=WEEKLY", "", 2, 1, 1, 0, {}},
+        {"FREQ=WEEKLY;INTERVAL=2;COUNT=6", "", 2, 2, 1, 0, {}, 0, 0, 0, 6},
         {"FREQ=WEEKLY;BYDAY=XX", E380, -1, 0, 0, 0, {}},
         // Monthly.
         {"FREQ=MONTHLY;BYMONTHDAY=15;INTERVAL=2", "", 3, 15, 2, 0, {}},
@@ -128,14 +130,18 @@ const std::vector<RuleCase>& Cases()
         {"FREQ=MONTHLY;BYDAY=FR", "", 4, 0, 4, 1, {W392}},      // no ordinal at all
         {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=-1,1", "", 4, 4, 0, 1, {W391}},
         {"FREQ=MONTHLY;BYDAY=XX", E389, 4, 0, 0, 1, {}},
-        {"FREQ=MONTHLY", E394, -1, 0, 0, 0, {}},
+        // Neither BYMONTHDAY nor BYDAY: the day of the first occurrence.
+        {"FREQ=MONTHLY", "", 3, 4, 1, 0, {}},
+        {"FREQ=MONTHLY;INTERVAL=6", "", 3, 4, 6, 0, {}},
         // Yearly.
         {"FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=24", "", 5, 24, 11, 0, {}},
         {"FREQ=YEARLY;INTERVAL=2;BYMONTH=1;BYMONTHDAY=1", "", 5, 1, 0, 0, {}},
         {"FREQ=YEARLY;BYMONTH=0", E400, -1, 0, 0, 0, {}},
         {"FREQ=YEARLY;BYMONTH=13", E400, -1, 0, 0, 0, {}},
-        {"FREQ=YEARLY;BYMONTHDAY=24", E398, -1, 0, 0, 0, {}},
-        {"FREQ=YEARLY", E398, -1, 0, 0, 0, {}},
+        // Without BYMONTH the month of the first occurrence; without a day its day.
+        {"FREQ=YEARLY;BYMONTHDAY=24", "", 5, 24, 2, 0, {}},
+        {"FREQ=YEARLY", "", 5, 4, 2, 0, {}},
+        {"FREQ=YEARLY;BYDAY=-1SU", "", 6, 4, 6, 2, {}},
         {"FREQ=YEARLY;BYMONTH=3,4;BYMONTHDAY=1,2", "", 5, 1, 2, 0, {W399, W403}},
         {"FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=1;BYDAY=MO;BYSETPOS=1;BYYEARDAY=1;BYWEEKNO=1", "", 5, 1, 2, 0,
          {W395, W396, W397, W401, W402}},
@@ -145,7 +151,7 @@ const std::vector<RuleCase>& Cases()
         {"FREQ=YEARLY;BYMONTH=11;BYDAY=TH;BYSETPOS=4,1", "", 6, 3, 3, 10, {W397, W407}},
         {"FREQ=YEARLY;BYMONTH=11;BYDAY=6TH", "", 6, 0, 3, 10, {W408}},
         {"FREQ=YEARLY;BYMONTH=11;BYDAY=X", E405, -1, 0, 0, 0, {}},
-        {"FREQ=YEARLY;BYMONTH=11", E410, -1, 0, 0, 0, {}},
+        {"FREQ=YEARLY;BYMONTH=11", "", 5, 4, 10, 0, {}},
         // Structure and frequency.
         {"FRE Q=DAILY", E361, -1, 0, 0, 0, {}},
         {"FREQ=DAILY more", E363, -1, 0, 0, 0, {}},
@@ -181,6 +187,26 @@ TEST(RecurrenceRuleTest, TableOfRules)
             end.Set(c.endDay, c.endMonth, c.endYear);
         EXPECT_TRUE(w.GetEndW() == end);
         EXPECT_EQ(w.GetMaxZahlW(), c.count);
+    }
+}
+
+// Rules that take their day from the first occurrence cannot be read without one.
+TEST(RecurrenceRuleTest, RulesWithoutADayNeedABeginDate)
+{
+    const struct {
+        const char* rule;
+        const char* error;
+    } cases[] = {
+        {"FREQ=WEEKLY", E381},
+        {"FREQ=MONTHLY", E394},
+        {"FREQ=YEARLY", E398},
+        {"FREQ=YEARLY;BYMONTH=11", E410},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        KalImportVCal reader(nullptr, 0);
+        OmbraTerminW object;
+        EXPECT_STREQ(reader.ReadRecurrenceRule(object, XDatum(), c.rule).GetS(), c.error);
     }
 }
 
