@@ -24,6 +24,8 @@
 
 #include "InlineVector.h"
 
+class FileSet;
+
 class OmbraBenIdList {
 public:
     struct Entry {
@@ -69,6 +71,11 @@ public:
     Entries& EntriesForReading() { return m_entries; }
     // 1 when the entries satisfy the rules above (ids above 0, each at most once).
     int IsWellFormed() const;
+
+    // Replaces the list by the stored calendar list of the object with that id (empty when
+    // there is none): 0, or an error code. Defined by the calendar engine's library
+    // (system/calendar/KalObjectDb.cpp).
+    int LoadFromParentId(FileSet* fs, int32_t objectId);
 
 private:
     int Find(int32_t id) const;

@@ -44,6 +44,7 @@
 
 class KalStreamReader;
 class KalStreamWriter;
+class FileSet;
 
 class OmbraErinnerung {
 public:
@@ -90,6 +91,13 @@ public:
     // 1 when the two reminders differ in a field that the user sets (the seven fields above,
     // the addresses and the dialog flag); the ids are not compared.
     int Differs(const OmbraErinnerung& other) const;
+
+    // Persistence in the calendar data (file set 30), defined by the calendar engine's library
+    // (system/calendar/KalObjectDb.cpp). A stored reminder's id is its object's id. Load fills
+    // the reminder of that id (0 loaded, -1 none stored, else an error code); Save stores it
+    // for its object (GetObjectId), which must be stored (0 or an error code).
+    int Load(FileSet* fs, int32_t id);
+    int Save(FileSet* fs) const;
 
     // Block 3 of the stream.
     int64_t StreamSize() const { return 47 + int64_t(m_emails.size()); }

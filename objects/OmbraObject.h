@@ -86,6 +86,8 @@ enum KalSummaryMark : int32_t {
 class KalStreamReader;
 class KalStreamWriter;
 class OmbraWiederkehrend;
+class FileSet;
+class Table;
 
 class OmbraObject {
 public:
@@ -188,6 +190,27 @@ public:
     int GetExternalRefCount() const { return static_cast<int>(m_extRefs.size()); }
 
     void CopyFrom(const OmbraObject& other);
+
+    // ---- Persistence in the calendar data (file set 30) ----------------------------------------
+    // Declared here, defined by the calendar engine's library (system/calendar/KalObjectDb.cpp):
+    // a program that calls them links system_calendar. Each works inside a sub-transaction of
+    // its own, joined with the caller's when one is open; the rules are those of KalObjectDb.h.
+    //   Load(fs, id): fills this object from the stored object of that id, all parts included:
+    //     0 loaded; -1 no such object (this object keeps its data but its calendar list is
+    //     emptied, so that it reads as stored in no calendar); else an error code. An object
+    //     of another family (an event for an appointment) is not loaded (an error).
+    //   Load(fs, row): the same from a row of table 4, 5 or 6 that the caller selected.
+    //   Save(fs): stores the object with all its parts exactly as it is (no checks, the
+    //     change sequence number and last-modified stamp as the object carries them).
+    //   DeleteDb(fs): deletes the stored object with all its parts; its external references
+    //     stay behind in ExternalRefTable (25). Deleting an object that is not stored is no
+    //     error.
+    //   LoadNotiz(fs): reads the note of the stored object again.
+    int Load(FileSet* fs, int32_t id);
+    int Load(FileSet* fs, Table* row);
+    int Save(FileSet* fs) const;
+    int DeleteDb(FileSet* fs) const;
+    int LoadNotiz(FileSet* fs);
 
 protected:
     OmbraObject() = default;
