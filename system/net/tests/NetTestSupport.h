@@ -37,6 +37,15 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         lines.push_back(std::to_string(level) + " " + text);
     }
+    // Every line logged so far, one per line: shown when a test fails.
+    std::string LogText()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::string text;
+        for (const auto& l : lines)
+            text += l + "\n";
+        return text;
+    }
     bool Logged(const std::string& part)
     {
         std::lock_guard<std::mutex> lock(m_lock);

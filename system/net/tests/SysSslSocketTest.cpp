@@ -132,7 +132,7 @@ TEST(SysSslSocket, CertificateCheckRefusesUntrustedAndWrongNames)
         if (c.trustTestCa)
             client.SetTrustFile(TestDataPath("net/ca.pem").c_str());
         int rc = client.ConnectTo(c.host, server.port, 5);
-        EXPECT_EQ(rc, c.expected) << c.certificate << " " << c.host;
+        EXPECT_EQ(rc, c.expected) << c.certificate << " " << c.host << "\n" << client.LogText();
         if (rc == SysSocket::ErrCertificate) {
             EXPECT_TRUE(client.Logged("certificate not accepted"));
         }
