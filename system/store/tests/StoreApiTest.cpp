@@ -61,6 +61,8 @@ protected:
     std::string Check(long table)
     {
         std::string why;
+        if (DataBase::TM->IsNetwork())
+            return "";   // through a database server: the files are the server's to check
         auto* tm = static_cast<LocalTransManager*>(DataBase::TM);
         int rc = tm->CheckTable(fs->GetTableInfo(table), why);
         return rc ? "check failed: " + why + " " + TakeErrorText() : "";
@@ -207,7 +209,8 @@ TEST_F(StoreApiTest, SelectionsMeetTheirConditionsWithOrWithoutAnIndex)
          [](long, long b, int) { return std::to_string(b)[0] == '9'; }, false},
         {"field 77 (not there)", [] { return new TBed(77, TBed::Equal, 1); }, [](long, long, int) { return false; }, false},
     };
-    LocalTable* lt = static_cast<LocalTransManager*>(DataBase::TM)->Local(fs->GetTableInfo(50));
+    LocalTable* lt = DataBase::TM->IsNetwork() ? nullptr
+                                               : static_cast<LocalTransManager*>(DataBase::TM)->Local(fs->GetTableInfo(50));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TBed> cond(c.make());
@@ -227,6 +230,8 @@ TEST_F(StoreApiTest, SelectionsMeetTheirConditionsWithOrWithoutAnIndex)
         }
         delete s;
         EXPECT_EQ(got, want);
+        if (!lt)
+            continue;   // through a database server: whether it used an index is the server's
         Transaction tx;
         tx.kind = Transaction::Read;
         std::vector<int32_t> records;
@@ -319,7 +324,10 @@ TEST_F(StoreApiTest, MemoValuesSpanRecordsAndGiveThemBackWhenReplaced)
         fs->FreeTable(t);
     }
     EXPECT_EQ(read(2), "second row");
-    // A damaged continuation record is reported, never handed out as the value.
+    // A damaged continuation record is reported, never handed out as the value. (Through a
+    // database server the chains lie elsewhere in the file; the damage is the server's files'.)
+    if (DataBase::TM->IsNetwork())
+        return;
     Restart();
     std::string path = dir + "/fs030/t00040v0.dat";
     {

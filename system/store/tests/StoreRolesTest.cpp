@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
+        if (IsSkipped())
+            return;
         info = fs->DefineTable(AccountTable());
         ASSERT_NE(info, nullptr) << TakeErrorText();
         DataBase::beginsubtransaction(0);
@@ -134,7 +136,9 @@ TEST_F(StoreRolesTest, TableOperationsByPrimaryKey)
     std::memcpy(&group, head, 2);
     EXPECT_EQ(group, 7 % 3);
     std::string why;
-    EXPECT_EQ(static_cast<LocalTransManager*>(tm())->CheckTable(info, why), 0) << why;
+    if (!tm()->IsNetwork()) {   // through a database server the files are the server's to check
+        EXPECT_EQ(static_cast<LocalTransManager*>(tm())->CheckTable(info, why), 0) << why;
+    }
 }
 
 TEST_F(StoreRolesTest, FileSetListsAndRegisteredFiles)

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <filesystem>
 
+StoreStartHook g_storeStartHook = nullptr;
+StoreStopHook g_storeStopHook = nullptr;
+
 std::string ScratchFolder(const std::string& tag)
 {
     static std::atomic<int> counter{0};
@@ -37,8 +40,14 @@ void StoreFixture::Start()
     FileManager::enterpfad(2, dir.c_str());
     mv = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
     db = std::make_unique<DataBase>();
-    DataBase::UseTransManager = 0;
-    ASSERT_EQ(DataBase::InitTM(1, 1), 0) << TakeErrorText();
+    if (g_storeStartHook) {
+        g_storeStartHook(dir);
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+            return;
+    } else {
+        DataBase::UseTransManager = 0;
+        ASSERT_EQ(DataBase::InitTM(1, 1), 0) << TakeErrorText();
+    }
     fs = DataBase::GetFileset(30);
     ASSERT_NE(fs, nullptr) << TakeErrorText();
 }
@@ -49,6 +58,8 @@ void StoreFixture::Stop()
     db.reset();
     mv.reset();
     fm.reset();
+    if (g_storeStopHook)
+        g_storeStopHook();
 }
 
 void StoreFixture::SetUp()

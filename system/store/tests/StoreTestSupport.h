@@ -11,6 +11,14 @@
 #include <memory>
 #include <string>
 
+// The suite runs a second time through the database server: the program that does so sets
+// these hooks. The start hook starts the database of the folder in place of a local InitTM;
+// the stop hook runs after the database was ended.
+using StoreStartHook = void (*)(const std::string& dir);
+using StoreStopHook = void (*)();
+extern StoreStartHook g_storeStartHook;
+extern StoreStopHook g_storeStopHook;
+
 class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,1048 @@
+// The command loop of one client (DbServer::ServeClient): reading commands and their
+// parameters from the session's receive buffer, carrying each out on the framework's
+// database, answering, and the bookkeeping of the client's open transactions.
+#include "DbClientSession.h"
+
+#include "Ausdruck.h"
+#include "CompileSymbolList.h"
+#include "DataBase.h"
+#include "DbRecordScriptTable.h"
+#include "DbServer.h"
+#include "DbServerSocket.h"
+#include "EvalContextFunc.h"
+#include "FileManager.h"
+#include "FileSet.h"
+#include "LogPlatform.h"
+#include "Select.h"
+#include "TBed.h"
+#include "TableInfo.h"
+#include "TransManager.h"
+#include "Transaction.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace DbProtocol;
+
+namespace {
+
+// Ends a session: the loop leaves with this after it logged why.
+struct SessionEnd {};
+
+// The file set lists are read by many sessions at once; their use counts are kept under this.
+std::mutex g_listLock;
+
+// A failed table operation answers the negative error code of the framework (below -1) where
+// the framework has one, so that the client can report why; -1 otherwise. Clients that only
+// test for a negative result see a failure as before.
+int32_t WireResult(long result)
+{
+    if (result < 0 && FileManager::ep) {
+        int code = FileManager::ep->GetCode();
+        if (code > 1)
+            return -code;
+    }
+    return int32_t(result);
+}
+
+class SessionRunner {
+public:
+    SessionRunner(DbServer& server, DbServerSocket* socket, DbClientSession& session)
+        : m_server(server), m_socket(socket), m_s(session)
+    {
+    }
+
+    void Run();
+
+private:
+    // Logging with the peer's "%s:%d: " in front; nothing is formatted for a level the
+    // server does not log.
+    void Log(int level, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    [[noreturn]] void Fail(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+
+    // Reading. ReadCommand: 0 a byte, 4 nothing yet (time-out or break-off), else an error.
+    int ReadCommand(uint8_t& command);
+    int ReadExact(void* out, int32_t n);
+    void ReadParams(uint8_t* out, int n, const char* name);
+    void ReadMore(void* out, int32_t n, const char* name);
+    void Answer(const std::vector<uint8_t>& answer);
+
+    void SetSessionText(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    void SetTransactionText(DbOpenTransaction* t, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+
+    DbOpenTransaction* Find(int32_t number);
+    // The entry for a transaction command: unknown numbers end the session.
+    DbOpenTransaction* Require(int32_t number);
+    void MakeCurrent(DbOpenTransaction* t);
+    int32_t WaitFlag(DbOpenTransaction* t);
+    TableInfo* Table(int fileset, int32_t table, int32_t version);
+
+    void Do(uint8_t command);
+    void RegisterFile();
+    void BeginTransaction();
+    void SetTransReadOnly();
+    void AbortTransaction();
+    void EndTransaction();
+    void GetRecNumber();
+    void GetNewRecord();
+    void LockRecord();
+    void GetRecord(bool withStatus);
+    void SetChanged();
+    void ReadInfo(uint8_t command);
+    void Select(bool expression);
+    void GetTableLists(bool names);
+    void GetTable();
+    void RegisterAllFiles();
+    void SaveTable();
+    void DelTable();
+    void LockPrim();
+    void Statistics();
+    void AbortClient();
+    void BackupRecord();
+
+    DbServer& m_server;
+    DbServerSocket* m_socket;
+    DbClientSession& m_s;
+    TransManager* m_tm = DataBase::TM;
+};
+
+void SessionRunner::Log(int level, const char* format, ...)
+{
+    if (!(level & m_server.logMask))
+        return;
+    char text[1200];
+    int n = std::snprintf(text, sizeof text, "%s:%d: ", m_s.peerAddress, int(m_s.peerPort));
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text + n, sizeof text - size_t(n), format, args);
+    va_end(args);
+    m_server.LogMessage(level, text);
+}
+
+void SessionRunner::Fail(const char* format, ...)
+{
+    if (4 & m_server.logMask) {
+        char text[1200];
+        int n = std::snprintf(text, sizeof text, "%s:%d: ", m_s.peerAddress, int(m_s.peerPort));
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text + n, sizeof text - size_t(n), format, args);
+        va_end(args);
+        m_server.LogMessage(4, text);
+    }
+    throw SessionEnd();
+}
+
+int SessionRunner::ReadCommand(uint8_t& command)
+{
+    if (m_s.position < m_s.count) {
+        command = m_s.buffer[size_t(m_s.position++)];
+        return 0;
+    }
+    if (!m_s.buffer)
+        m_s.buffer.reset(new uint8_t[DbClientSession::BufferSize]);
+    int got = 0;
+    int rc = m_socket->Read(m_s.buffer.get(), DbClientSession::BufferSize, &got, 1);
+    if (rc == SysSocket::ErrTimeout || rc == SysSocket::ErrNothingYet)
+        return 4;
+    if (rc != 0 || got <= 0)
+        return rc ? rc : SysSocket::ErrReceive;
+    m_s.count = got;
+    m_s.position = 1;
+    command = m_s.buffer[0];
+    return 0;
+}
+
+int SessionRunner::ReadExact(void* out, int32_t n)
+{
+    uint8_t* p = static_cast<uint8_t*>(out);
+    while (n > 0) {
+        if (m_s.position < m_s.count) {
+            int32_t take = m_s.count - m_s.position;
+            if (take > n)
+                take = n;
+            std::memcpy(p, m_s.buffer.get() + m_s.position, size_t(take));
+            m_s.position += take;
+            p += take;
+            n -= take;
+            continue;
+        }
+        if (!m_s.buffer)
+            m_s.buffer.reset(new uint8_t[DbClientSession::BufferSize]);
+        // Large blocks go straight to their place; small ones through the buffer.
+        bool direct = n >= DbClientSession::BufferSize;
+        int got = 0;
+        int rc = direct ? m_socket->Read(p, n, &got, 1)
+                        : m_socket->Read(m_s.buffer.get(), DbClientSession::BufferSize, &got, 1);
+        if (rc == SysSocket::ErrTimeout)
+            continue;
+        if (rc != 0 || got <= 0)
+            return rc ? rc : SysSocket::ErrReceive;
+        if (direct) {
+            p += got;
+            n -= got;
+        } else {
+            m_s.count = got;
+            m_s.position = 0;
+        }
+    }
+    return 0;
+}
+
+void SessionRunner::ReadParams(uint8_t* out, int n, const char* name)
+{
+    if (ReadExact(out, n) != 0)
+        Fail("socket error reading params for %s => aborting client", name);
+}
+
+void SessionRunner::ReadMore(void* out, int32_t n, const char* name)
+{
+    if (n > 0 && ReadExact(out, n) != 0)
+        Fail("socket error reading params for %s => aborting client", name);
+}
+
+void SessionRunner::Answer(const std::vector<uint8_t>& answer)
+{
+    if (m_socket->Write(answer.data(), int(answer.size())) != 0)
+        Fail("socket error writing result => aborting client");
+}
+
+void SessionRunner::SetSessionText(const char* format, ...)
+{
+    char text[CommandTextSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> lock(m_server.ServerLock());
+    std::memcpy(m_s.lastCommand, text, sizeof text);
+}
+
+void SessionRunner::SetTransactionText(DbOpenTransaction* t, const char* format, ...)
+{
+    char text[CommandTextSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> lock(m_s.lock);
+    std::memcpy(t->lastCommand, text, sizeof text);
+}
+
+DbOpenTransaction* SessionRunner::Find(int32_t number)
+{
+    std::lock_guard<std::mutex> lock(m_s.lock);
+    for (const auto& t : m_s.transactions)
+        if (t->number == number)
+            return t.get();
+    return nullptr;
+}
+
+DbOpenTransaction* SessionRunner::Require(int32_t number)
+{
+    DbOpenTransaction* t = Find(number);
+    if (!t || !t->transaction)
+        Fail("invalid transaction => aborting client");
+    return t;
+}
+
+void SessionRunner::MakeCurrent(DbOpenTransaction* t)
+{
+    m_tm->makecurrent(t->transaction);
+}
+
+int32_t SessionRunner::WaitFlag(DbOpenTransaction* t)
+{
+    return t && t->readOnly && m_tm->checkreadonly(t->transaction) ? 1 : 0;
+}
+
+TableInfo* SessionRunner::Table(int fileset, int32_t table, int32_t version)
+{
+    FileSet* fs = DataBase::GetFileset(fileset);
+    TableInfo* info = fs ? fs->GetTableInfoV(table, int(version)) : nullptr;
+    FileManager::ClearError();
+    return info;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void SessionRunner::Run()
+{
+    while (!m_s.abortFlag.load()) {
+        if (m_server.IsStopping()) {
+            Log(4, "server shutdown");
+            return;
+        }
+        uint8_t command = 0;
+        int rc = ReadCommand(command);
+        if (rc == 4)
+            continue;
+        if (rc != 0) {
+            Log(4, "socket error reading command => aborting client");
+            return;
+        }
+        if (command > LastCommand) {
+            Log(4, "invalid command  => aborting client");
+            return;
+        }
+        try {
+            Do(command);
+        } catch (const SessionEnd&) {
+            return;
+        }
+        if (command == Quit)
+            return;
+        FileManager::ClearError();
+    }
+}
+
+void SessionRunner::Do(uint8_t command)
+{
+    switch (command) {
+    case DbProtocol::Version: {
+        Log(8, "version command");
+        SetSessionText("version");
+        Answer({1});
+        return;
+    }
+    case DbProtocol::Quit:
+        Log(8, "quit command");
+        return;
+    case DbProtocol::RegisterFile: return RegisterFile();
+    case DbProtocol::BeginTransaction: return BeginTransaction();
+    case DbProtocol::SetTransReadOnly: return SetTransReadOnly();
+    case DbProtocol::AbortTransaction: return AbortTransaction();
+    case DbProtocol::EndTransaction: return EndTransaction();
+    case DbProtocol::GetRecNumber: return GetRecNumber();
+    case DbProtocol::GetNewRecord: return GetNewRecord();
+    case DbProtocol::LockRecord: return LockRecord();
+    case DbProtocol::GetRecord: return GetRecord(false);
+    case DbProtocol::GetRecordEx: return GetRecord(true);
+    case DbProtocol::SetChanged: return SetChanged();
+    case DbProtocol::ReadVInfo:
+    case DbProtocol::ReadIInfo:
+    case DbProtocol::ReadRInfo: return ReadInfo(command);
+    case DbProtocol::SelectTBed: return Select(false);
+    case DbProtocol::GetTableFields: return GetTableLists(false);
+    case DbProtocol::GetTableNames: return GetTableLists(true);
+    case DbProtocol::GetTable: return GetTable();
+    case DbProtocol::RegisterAllFiles: return RegisterAllFiles();
+    case DbProtocol::SaveTable: return SaveTable();
+    case DbProtocol::DelTable: return DelTable();
+    case DbProtocol::LockPrim: return LockPrim();
+    case DbProtocol::SelectAus: return Select(true);
+    case DbProtocol::Statistics: return Statistics();
+    case DbProtocol::AbortClient: return AbortClient();
+    case DbProtocol::BackupRecord: return BackupRecord();
+    default: return;
+    }
+}
+
+void SessionRunner::RegisterFile()
+{
+    Log(8, "registerfile");
+    uint8_t b[11];
+    ReadParams(b, 11, "registerfile");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t table = r.i32();
+    int version = r.u8();
+    int kind = r.u8();
+    int32_t length = r.i32();
+    SetSessionText("registerfile (%d,%ld,%d,%d,%ld)", fs, long(table), version, kind, long(length));
+    int32_t file = m_tm->registerfile(fs, table, version, kind, length);
+    Log(8, "registerfile (%d,%ld,%d,%d,%ld) -> %ld", fs, long(table), version, kind, long(length), long(file));
+    std::vector<uint8_t> a;
+    Writer(a).i32(file);
+    Answer(a);
+}
+
+void SessionRunner::BeginTransaction()
+{
+    Log(8, "begintransaction");
+    uint8_t b[5];
+    ReadParams(b, 5, "begintransaction");
+    Reader r(b);
+    int kind = r.u8();
+    int32_t number = r.i32();
+    SetSessionText("begintransaction");
+    {
+        std::lock_guard<std::mutex> lock(m_s.lock);
+        if (m_s.transactions.size() >= size_t(MaxOpenTransactions))
+            Fail("too many open transactions => aborting client");
+    }
+    auto entry = std::make_unique<DbOpenTransaction>();
+    entry->transaction = DataBase::begintransaction(kind, 100, 0);
+    entry->number = number;
+    {
+        std::lock_guard<std::mutex> lock(m_s.lock);
+        m_s.transactions.push_back(std::move(entry));
+    }
+    Log(8, "begintransaction (%d,%ld)", kind, long(number));
+}
+
+void SessionRunner::SetTransReadOnly()
+{
+    Log(8, "settransreadonly");
+    uint8_t b[4];
+    ReadParams(b, 4, "settransreadonly");
+    int32_t number = Reader(b).i32();
+    SetSessionText("settransreadonly (%d)", int(number));
+    DbOpenTransaction* t = Require(number);
+    SetTransactionText(t, "settransreadonly");
+    m_tm->settransreadonly(t->transaction);
+    t->readOnly = 1;
+    Log(8, "settransreadonly (%d)", int(number));
+}
+
+void SessionRunner::AbortTransaction()
+{
+    Log(8, "aborttransaction");
+    uint8_t b[4];
+    ReadParams(b, 4, "aborttransaction");
+    int32_t number = Reader(b).i32();
+    SetSessionText("aborttransaction (%d)", int(number));
+    DbOpenTransaction* t = Require(number);
+    SetTransactionText(t, "aborttransaction");
+    DataBase::aborttransaction(t->transaction);
+    Log(8, "aborttransaction (%d)", int(number));
+}
+
+void SessionRunner::EndTransaction()
+{
+    Log(8, "endtransaction");
+    uint8_t b[8];
+    ReadParams(b, 8, "endtransaction");
+    Reader r(b);
+    int32_t number = r.i32();
+    int32_t wanted = r.i32();
+    SetSessionText("endtransaction (%d)", int(number));
+    std::unique_ptr<DbOpenTransaction> entry;
+    {
+        std::lock_guard<std::mutex> lock(m_s.lock);
+        for (auto it = m_s.transactions.begin(); it != m_s.transactions.end(); ++it)
+            if ((*it)->number == number) {
+                entry = std::move(*it);
+                m_s.transactions.erase(it);
+                break;
+            }
+    }
+    if (!entry || !entry->transaction)
+        Fail("invalid transaction => aborting client");
+    short result;
+    if (entry->failed) {
+        DataBase::aborttransaction(entry->transaction);
+        DataBase::endtransaction(entry->transaction);
+        result = short(entry->failed);
+    } else {
+        result = DataBase::endtransaction(entry->transaction);
+    }
+    entry.reset();
+    Log(8, "endtransaction (%d,%d) -> %d", int(number), int(wanted), int(result));
+    if (wanted) {
+        std::vector<uint8_t> a;
+        Writer(a).i16(result);
+        Answer(a);
+    }
+}
+
+void SessionRunner::GetRecNumber()
+{
+    Log(8, "getrecnumber");
+    uint8_t b[5];
+    ReadParams(b, 5, "getrecnumber");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t file = r.i32();
+    SetSessionText("getrecnumber (%d,%ld)", fs, long(file));
+    int32_t count = m_tm->getrecnumber(fs, file);
+    Log(8, "getrecnumber (%d,%ld) -> %ld", fs, long(file), long(count));
+    std::vector<uint8_t> a;
+    Writer(a).i32(count);
+    Answer(a);
+}
+
+void SessionRunner::GetNewRecord()
+{
+    Log(8, "getnewrecord");
+    uint8_t b[9];
+    ReadParams(b, 9, "getnewrecord");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t file = r.i32();
+    int32_t number = r.i32();
+    SetSessionText("getnewrecord (%d,%ld,%ld)", fs, long(file), long(number));
+    DbOpenTransaction* t = Require(number);
+    SetTransactionText(t, "getnewrecord (%d,%ld)", fs, long(file));
+    MakeCurrent(t);
+    int32_t record = m_tm->getnewrecord(fs, file);
+    Log(8, "getnewrecord (%d,%ld,%ld) -> %ld", fs, long(file), long(number), long(record));
+    std::vector<uint8_t> a;
+    Writer(a).i32(record);
+    Answer(a);
+}
+
+void SessionRunner::LockRecord()
+{
+    Log(8, "lockrecord");
+    uint8_t b[13];
+    ReadParams(b, 13, "lockrecord");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t file = r.i32();
+    int32_t number = r.i32();
+    int32_t record = r.i32();
+    SetSessionText("lockrecord (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
+    DbOpenTransaction* t = Require(number);
+    SetTransactionText(t, "lockrecord (%d,%ld,%ld)", fs, long(file), long(record));
+    MakeCurrent(t);
+    short result = m_tm->lockrecord(fs, file, record);
+    Log(8, "lockrecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(result));
+    std::vector<uint8_t> a;
+    Writer(a).i16(result).i32(WaitFlag(t));
+    Answer(a);
+}
+
+void SessionRunner::GetRecord(bool withStatus)
+{
+    const char* name = withStatus ? "getrecordex" : "getrecord";
+    Log(8, "%s", name);
+    uint8_t b[13];
+    ReadParams(b, 13, name);
+    Reader r(b);
+    int fs = r.u8();
+    int32_t file = r.i32();
+    int32_t number = r.i32();
+    int32_t record = r.i32();
+    SetSessionText("%s (%d,%ld,%ld,%ld)", name, fs, long(file), long(number), long(record));
+    DbOpenTransaction* t = Require(number);
+    SetTransactionText(t, "%s (%d,%ld,%ld)", name, fs, long(file), long(record));
+    MakeCurrent(t);
+    short status = 3;
+    char* data = withStatus ? m_tm->getrecordex(fs, file, record, &status) : m_tm->getrecord(fs, file, record);
+    int32_t length = 0;
+    if (data) {
+        int32_t recordLength = m_tm->getreclen(fs, file);
+        length = recordLength >= 0 ? recordLength + 1 : 0;
+    }
+    if (withStatus)
+        Log(8, "getrecordex (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(status));
+    else
+        Log(8, "getrecord (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
+    std::vector<uint8_t> a;
+    a.reserve(size_t(10 + length));
+    Writer w(a);
+    if (withStatus)
+        w.i16(status);
+    w.i32(length).i32(WaitFlag(t));
+    if (length > 0)
+        w.bytes(data - 1, size_t(length));
+    if (data)
+        m_tm->releaserecord(data);
+    Answer(a);
+}
+
+void SessionRunner::SetChanged()
+{
+    Log(8, "setchanged");
+    uint8_t b[17];
+    ReadParams(b, 17, "setchanged");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t file = r.i32();
+    int32_t number = r.i32();
+    int32_t record = r.i32();
+    int32_t size = r.i32();
+    SetSessionText("setchanged (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
+    DbOpenTransaction* t = Require(number);
+    SetTransactionText(t, "setchanged (%d,%ld,%ld)", fs, long(file), long(record));
+    MakeCurrent(t);
+    char* data = m_tm->getrecord(fs, file, record);
+    int32_t recordLength = m_tm->getreclen(fs, file);
+    int32_t expected = recordLength >= 0 ? recordLength + 1 : -1;
+    if (size != expected || size <= 0) {
+        if (data)
+            m_tm->releaserecord(data);
+        Fail("invalid size in setchanged => aborting client");
+    }
+    if (data) {
+        if (ReadExact(data - 1, size) != 0) {
+            m_tm->releaserecord(data);
+            Fail("socket error reading data for setchanged => aborting client");
+        }
+        int rc = (data[-1] & 1) ? m_tm->writemarked(data) : m_tm->writechanged(data);
+        if (rc != 0 && !t->failed)
+            t->failed = rc;
+    } else {
+        // Nothing to write to: the bytes are taken off the wire, and the transaction will
+        // not commit as if the write had happened.
+        std::vector<uint8_t> drop(static_cast<size_t>(size));
+        if (ReadExact(drop.data(), size) != 0)
+            Fail("socket error reading data for setchanged => aborting client");
+        if (!t->failed)
+            t->failed = FileManagerError::OutOfRange;
+    }
+    Log(8, "setchanged (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
+    if (data)
+        m_tm->releaserecord(data);
+}
+
+void SessionRunner::ReadInfo(uint8_t command)
+{
+    const char* name = command == ReadVInfo ? "readvinfo" : command == ReadIInfo ? "readiinfo" : "readrinfo";
+    Log(8, "%s", name);
+    uint8_t b[5];
+    ReadParams(b, 5, name);
+    Reader r(b);
+    int fs = r.u8();
+    int32_t count = r.i32();
+    SetSessionText("%s (%d,%ld)", name, fs, long(count));
+    FileSet* set = DataBase::GetFileset(fs);
+    FileManager::ClearError();
+    std::vector<uint8_t> a;
+    {
+        std::lock_guard<std::mutex> lock(g_listLock);
+        MemObject* list = nullptr;
+        long have = -1;
+        int entry = 0;
+        if (set) {
+            if (command == ReadVInfo) {
+                list = &set->verlist;
+                have = set->verzahl;
+                entry = VersionEntrySize;
+            } else if (command == ReadIInfo) {
+                list = &set->idxlist;
+                have = set->idxzahl;
+                entry = IndexEntrySize;
+            } else {
+                list = &set->reclist;
+                have = set->reczahl;
+                entry = RecordEntrySize;
+            }
+        }
+        if (!list || long(count) != have || size_t(count) * size_t(entry) > list->size()) {
+            const char* what = command == ReadVInfo ? "verzahl" : command == ReadIInfo ? "idxzahl" : "reczahl";
+            Fail("%s not ok => aborting client", what);
+        }
+        const void* data = list->access();
+        Writer(a).bytes(data, size_t(count) * size_t(entry));
+        list->free();
+    }
+    Log(8, "%s (%d,%ld)", name, fs, long(count));
+    Answer(a);
+}
+
+void SessionRunner::Select(bool expression)
+{
+    const char* name = expression ? "select (aus)" : "select (tbed)";
+    Log(8, "%s", name);
+    uint8_t b[25];
+    int size = expression ? 25 : 21;
+    ReadParams(b, size, "select");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t table = r.i32();
+    int32_t number = r.i32();
+    int16_t first = r.i16();
+    int16_t reverse = r.i16();
+    int32_t n = r.i32();
+    int32_t conditionLength = r.i32();
+    int32_t symbolLength = expression ? r.i32() : 0;
+    SetSessionText("%s (%d,%ld,%ld,%d)", name, fs, long(table), long(number), int(n));
+    if (n < 0 || n > MaxOrderFields || conditionLength < 0 || conditionLength > MaxConditionBytes ||
+        symbolLength < 0 || symbolLength > MaxConditionBytes)
+        Fail("invalid length in select => aborting client");
+
+    DbOpenTransaction* t = nullptr;
+    DbOpenTransaction* own = nullptr;
+    if (number != 0) {
+        t = Require(number);
+        SetTransactionText(t, "%s (%d,%ld,%d)", name, fs, long(table), int(n));
+        MakeCurrent(t);
+    } else {
+        auto entry = std::make_unique<DbOpenTransaction>();
+        entry->transaction = DataBase::begintransaction(0, 100, 0);
+        if (entry->transaction)
+            m_tm->settransreadonly(entry->transaction);
+        entry->readOnly = 1;
+        own = entry.get();
+        SetTransactionText(own, "%s (%d,%ld,%d)", name, fs, long(table), int(n));
+        {
+            std::lock_guard<std::mutex> lock(m_s.lock);
+            m_s.transactions.push_back(std::move(entry));
+        }
+        m_tm->makecurrent(own->transaction);
+    }
+
+    std::vector<long> values(static_cast<size_t>(n));
+    if (n > 0) {
+        std::vector<uint8_t> raw(size_t(n) * 4);
+        ReadMore(raw.data(), int32_t(raw.size()), "select");
+        Reader vr(raw.data());
+        for (int32_t i = 0; i < n; ++i)
+            values[size_t(i)] = vr.i32();
+    }
+    std::vector<uint8_t> condition(static_cast<size_t>(conditionLength));
+    ReadMore(condition.data(), conditionLength, "select");
+    std::vector<uint8_t> symbols;
+    if (expression && conditionLength > 0) {
+        symbols.resize(size_t(symbolLength));
+        ReadMore(symbols.data(), symbolLength, "select");
+    }
+
+    ::Select* selection = nullptr;
+    FileSet* set = DataBase::GetFileset(fs);
+    if (set && !expression) {
+        std::unique_ptr<TBed> tbed;
+        if (conditionLength > 0)
+            tbed = std::make_unique<TBed>(reinterpret_cast<const char*>(condition.data()), long(conditionLength));
+        selection = set->SelectTables(table, tbed.get(), first, reverse, n ? values.data() : nullptr, short(n));
+    } else if (set) {
+        // An expression from a client is compiled and run in a restricted context: no files,
+        // programs or automation, and limits on steps and time.
+        EvalContextFunc context("", 10000, ScriptRights::Restricted);
+        std::unique_ptr<Ausdruck> compiled;
+        bool refused = false;
+        if (conditionLength > 0) {
+            CompileSymbolList list;
+            if (symbolLength > 0 && list.ReadFromMem(symbols.data(), long(symbolLength)) != 0)
+                refused = true;
+            if (!refused) {
+                compiled.reset(Ausdruck::ReCompile(condition.data(), long(conditionLength), &list, &context));
+                refused = !compiled;
+            }
+            if (refused)
+                Log(4, "select (aus): expression refused: %s",
+                    FileManager::ep ? FileManager::ep->GetShortText() : "damaged");
+        }
+        if (!refused) {
+            DbRecordScriptTable::Install();
+            selection = set->SelectTables(table, compiled.get(), &context, first, reverse, n ? values.data() : nullptr,
+                                          short(n));
+        }
+    }
+    FileManager::ClearError();
+
+    int32_t wait = 0;
+    if (own) {
+        std::unique_ptr<DbOpenTransaction> entry;
+        {
+            std::lock_guard<std::mutex> lock(m_s.lock);
+            for (auto it = m_s.transactions.begin(); it != m_s.transactions.end(); ++it)
+                if (it->get() == own) {
+                    entry = std::move(*it);
+                    m_s.transactions.erase(it);
+                    break;
+                }
+        }
+        if (entry && entry->transaction)
+            DataBase::endtransaction(entry->transaction);
+    } else {
+        wait = WaitFlag(t);
+    }
+    long rows = selection ? selection->GetCount() : -1;
+    Log(8, "%s (%d,%ld,%ld,%d) -> %ld", name, fs, long(table), long(number), int(n), rows);
+    std::vector<uint8_t> a;
+    int32_t streamSize = selection ? int32_t(selection->getstreamsize()) : 0;
+    a.reserve(8 + size_t(streamSize));
+    Writer(a).i32(streamSize).i32(wait);
+    a.resize(8 + size_t(streamSize));
+    if (selection) {
+        selection->writestream(reinterpret_cast<char*>(a.data() + 8));
+        delete selection;
+    }
+    Answer(a);
+}
+
+void SessionRunner::GetTableLists(bool names)
+{
+    const char* name = names ? "gettablenames" : "gettablefields";
+    Log(8, "%s", name);
+    uint8_t b[13];
+    ReadParams(b, 13, name);
+    Reader r(b);
+    int fs = r.u8();
+    int32_t table = r.i32();
+    int32_t version = r.i32();
+    int32_t count = r.i32();
+    SetSessionText("%s (%d,%ld,%d,%ld)", name, fs, long(table), int(version), long(count));
+    TableInfo* info = Table(fs, table, version);
+    if (!info || count != info->GetFieldCount())
+        Fail("fieldcount not ok => aborting client");
+    std::vector<uint8_t> a(size_t(count) * (names ? NameEntrySize : FieldEntrySize));
+    if (names)
+        info->GetFieldNames(reinterpret_cast<char*>(a.data()));
+    else
+        info->GetFieldDescriptors(reinterpret_cast<char*>(a.data()));
+    Log(8, "%s (%d,%ld,%d,%ld)", name, fs, long(table), int(version), long(count));
+    Answer(a);
+}
+
+void SessionRunner::GetTable()
+{
+    Log(8, "gettable");
+    uint8_t b[13];
+    ReadParams(b, 13, "gettable");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t table = r.i32();
+    int32_t version = r.i32();
+    int32_t number = r.i32();
+    SetSessionText("gettable (%d,%ld,%d,%ld)", fs, long(table), int(version), long(number));
+    DbOpenTransaction* t = Require(number);
+    SetTransactionText(t, "gettable (%d,%ld,%d)", fs, long(table), int(version));
+    TableInfo* info = Table(fs, table, version);
+    if (!info)
+        Fail("invalid table => aborting client");
+    std::vector<char> key(size_t(info->GetPrimaryKeyLength()) + 1, 0);
+    ReadMore(key.data(), int32_t(info->GetPrimaryKeyLength()), "gettable");
+    MakeCurrent(t);
+    std::vector<char> record(size_t(info->GetRecordLength()) + 8, 0);
+    long recno = -1;
+    long result = info->readprim(key.data(), record.data(), &recno);
+    Log(8, "gettable (%d,%ld,%d,%ld)", fs, long(table), int(version), long(number));
+    std::vector<uint8_t> a;
+    Writer w(a);
+    w.i32(int32_t(result)).i32(int32_t(recno)).i32(WaitFlag(t));
+    if (result != 0)
+        w.bytes(record.data(), size_t(info->GetRecordLength()));
+    Answer(a);
+}
+
+void SessionRunner::RegisterAllFiles()
+{
+    Log(8, "registerallfilesfromfileset");
+    uint8_t b[1];
+    ReadParams(b, 1, "registerallfilesfromfileset");
+    int fs = b[0];
+    SetSessionText("registerallfilesfromfileset (%d)", fs);
+    char* entries = nullptr;
+    int32_t count = m_tm->registerallfilesfromfileset(fs, &entries);
+    std::vector<uint8_t> a;
+    Writer w(a);
+    w.i32(count);
+    if (count > 0 && entries)
+        w.bytes(entries, size_t(count) * FileEntrySize);
+    delete[] entries;
+    Log(8, "registerallfilesfromfileset (%d)", fs);
+    Answer(a);
+}
+
+void SessionRunner::SaveTable()
+{
+    Log(8, "savetable");
+    uint8_t b[33];
+    ReadParams(b, 33, "savetable");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t table = r.i32();
+    int32_t version = r.i32();
+    int32_t pa = r.i32(), pb = r.i32(), pc = r.i32(), pd = r.i32();
+    int32_t number = r.i32();
+    int32_t length = r.i32();
+    SetSessionText("savetable (%d,%ld,%d,%ld,%ld,%d,%d,%d,%ld)", fs, long(table), int(version), long(number), long(pc),
+                   int(pa), int(pb), int(pd), long(length));
+    DbOpenTransaction* t = Require(number);
+    SetTransactionText(t, "savetable (%d,%ld,%d,%ld,%d,%d,%d,%ld)", fs, long(table), int(version), long(pc), int(pa),
+                       int(pb), int(pd), long(length));
+    TableInfo* info = Table(fs, table, version);
+    if (!info || length != info->GetRecordLength() || length <= 0 || length > MaxRecordBytes)
+        Fail("invalid rec_len => aborting client");
+    std::vector<char> record(size_t(length) + 8, 0);
+    ReadMore(record.data(), length, "savetable");
+    MakeCurrent(t);
+    FileManager::ClearError();
+    long result = WireResult(info->save(record.data(), pa, pb, pc, pd, 0));
+    Log(8, "savetable (%d,%ld,%d,%ld,%ld,%d,%d,%d,%ld)", fs, long(table), int(version), long(number), long(pc), int(pa),
+        int(pb), int(pd), long(length));
+    std::vector<uint8_t> a;
+    Writer(a).i32(int32_t(result));
+    Answer(a);
+}
+
+void SessionRunner::DelTable()
+{
+    Log(8, "deltable");
+    uint8_t b[17];
+    ReadParams(b, 17, "deltable");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t table = r.i32();
+    int32_t version = r.i32();
+    int32_t keyLength = r.i32();
+    int32_t number = r.i32();
+    SetSessionText("deltable (%d,%ld,%d,%d,%ld)", fs, long(table), int(version), int(keyLength), long(number));
+    DbOpenTransaction* t = Require(number);
+    SetTransactionText(t, "deltable (%d,%ld,%d,%d)", fs, long(table), int(version), int(keyLength));
+    TableInfo* info = Table(fs, table, version);
+    if (!info || keyLength != info->GetPrimaryKeyLength() || keyLength <= 0)
+        Fail("invalid primsize => aborting client");
+    std::vector<char> key(size_t(keyLength) + 1, 0);
+    ReadMore(key.data(), keyLength, "deltable");
+    MakeCurrent(t);
+    FileManager::ClearError();
+    long result = WireResult(info->delprim(key.data()));
+    Log(8, "deltable (%d,%ld,%d,%d,%ld)", fs, long(table), int(version), int(keyLength), long(number));
+    std::vector<uint8_t> a;
+    Writer(a).i32(int32_t(result));
+    Answer(a);
+}
+
+void SessionRunner::LockPrim()
+{
+    Log(8, "lockprim");
+    uint8_t b[21];
+    ReadParams(b, 21, "lockprim");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t table = r.i32();
+    int32_t version = r.i32();
+    int32_t keyLength = r.i32();
+    int32_t numberA = r.i32();
+    int32_t numberB = r.i32();
+    SetSessionText("lockprim (%d,%ld,%d,%d,%ld,%ld)", fs, long(table), int(version), int(keyLength), long(numberA),
+                   long(numberB));
+    DbOpenTransaction* ta = Require(numberA);
+    DbOpenTransaction* tb = Require(numberB);
+    SetTransactionText(ta, "lockprim (%d,%ld,%d,%d,%ld)", fs, long(table), int(version), int(keyLength), long(numberB));
+    TableInfo* info = Table(fs, table, version);
+    if (!info || keyLength != info->GetPrimaryKeyLength() || keyLength <= 0)
+        Fail("invalid primsize => aborting client");
+    std::vector<char> key(size_t(keyLength) + 1, 0);
+    ReadMore(key.data(), keyLength, "lockprim");
+    MakeCurrent(ta);
+    short q = 0;
+    long result = info->lockprim(0, key.data(), &q, tb->transaction);
+    Log(8, "lockprim (%d,%ld,%d,%d,%ld,%ld)", fs, long(table), int(version), int(keyLength), long(numberA),
+        long(numberB));
+    std::vector<uint8_t> a;
+    Writer(a).i16(result ? 1 : 0).i16(q);
+    Answer(a);
+}
+
+void SessionRunner::Statistics()
+{
+    Log(8, "statistics");
+    SetSessionText("Statistics");
+    if (!m_server.adminClients.Contains(m_s.peerAddress))
+        Fail("statistics refused (not an administration address) => aborting client");
+    Answer(m_server.BuildStatistics());
+}
+
+void SessionRunner::AbortClient()
+{
+    Log(8, "abortclient");
+    uint8_t b[4];
+    ReadParams(b, 4, "abortclient");
+    int32_t id = Reader(b).i32();
+    SetSessionText("abortclient %ld", long(id));
+    if (!m_server.adminClients.Contains(m_s.peerAddress))
+        Fail("abortclient refused (not an administration address) => aborting client");
+    Log(8, "abortclient %ld", long(id));
+    m_server.AbortClient(id);
+}
+
+void SessionRunner::BackupRecord()
+{
+    Log(8, "backuprecord");
+    uint8_t b[13];
+    ReadParams(b, 13, "backuprecord");
+    Reader r(b);
+    int fs = r.u8();
+    int32_t file = r.i32();
+    int32_t record = r.i32();
+    int32_t size = r.i32();
+    SetSessionText("backuprecord (%d,%ld,%ld,%ld)", fs, long(file), long(record), long(size));
+    if (size < 0 || size > MaxRecordBytes)
+        Fail("invalid size in backuprecord => aborting client");
+    std::vector<uint8_t> a(4 + size_t(size), 0);
+    int32_t result = size > 0 ? m_tm->backuprecord(fs, file, record, reinterpret_cast<char*>(a.data() + 4), size) : 0;
+    Log(8, "backuprecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(record), long(size), int(result));
+    if (result == 0)
+        a.resize(4);
+    a[0] = uint8_t(result);
+    a[1] = uint8_t(uint32_t(result) >> 8);
+    a[2] = uint8_t(uint32_t(result) >> 16);
+    a[3] = uint8_t(uint32_t(result) >> 24);
+    Answer(a);
+}
+
+DbProtocol::SystemTime LocalSystemTime()
+{
+    LogPlatform::LocalTime t = LogPlatform::Now();
+    DbProtocol::SystemTime s;
+    s.year = uint16_t(t.year);
+    s.month = uint16_t(t.month);
+    s.dayOfWeek = uint16_t(t.dayOfWeek);
+    s.day = uint16_t(t.day);
+    s.hour = uint16_t(t.hour);
+    s.minute = uint16_t(t.minute);
+    s.second = uint16_t(t.second);
+    s.milliseconds = uint16_t(t.milliseconds);
+    return s;
+}
+
+}  // namespace
+
+void DbServer::ServeClient(DbServerSocket* socket)
+{
+    DataBase::ThreadStart();
+    auto session = std::make_unique<DbClientSession>();
+    session->peerPort = socket->GetPeerPort();
+    std::snprintf(session->peerAddress, sizeof session->peerAddress, "%s", socket->GetPeerAddress());
+    session->socket = socket;
+    session->connectTime = LocalSystemTime();
+    if (4 & logMask) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s:%d: incoming call", session->peerAddress, int(session->peerPort));
+        LogMessage(4, text);
+    }
+    socket->SetSession(session.get());
+    AddSession(session.get());
+    socket->ZeroSendPuffer();
+
+    if (DataBase::TM) {
+        SessionRunner runner(*this, socket, *session);
+        runner.Run();
+    } else if (1 & logMask) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s:%d: the database is not started => aborting client", session->peerAddress,
+                      int(session->peerPort));
+        LogMessage(1, text);
+    }
+
+    RemoveSession(session.get());
+    socket->SetSession(nullptr);
+    session->buffer.reset();
+    {
+        std::lock_guard<std::mutex> lock(session->lock);
+        for (auto& t : session->transactions) {
+            if (t->transaction && DataBase::TM) {
+                DataBase::TM->cleanupabort(t->transaction);
+                DataBase::TM->cleanupend(t->transaction);
+            }
+        }
+        session->transactions.clear();
+    }
+    if (DataBase::TM)
+        DataBase::TM->makecurrent(nullptr);
+    DataBase::ThreadEnd();
+}
