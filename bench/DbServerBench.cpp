@@ -1,0 +1,636 @@
+// The database server over loopback, in one process (the server on its own database, the
+// clients on raw sockets as any program's network mode speaks the protocol):
+//   a  round trip of `getrecord` (14 bytes out, 19 back: a 10-byte record with its header
+//      byte), interleaved with a plain TCP echo of the same sizes served the same way (a
+//      thread per connection, blocking reads, TCP_NODELAY on both ends). Goal: the command
+//      at most 1.5x the echo (medians of the single round trips).
+//   b  committed transactions per second through the server with 1, 10 and 100 clients, each
+//      on its own connection and its own row (begintransaction, gettable, savetable,
+//      endtransaction with the answer), beside the same transaction run locally on the store
+//      with 1 and 10 threads, and the disk's own rate of forced writes (write + fdatasync of
+//      a small block in the data folder, 1 and 10 writers) for the ceiling of the commits
+//      (the store forces its log once per commit, under the folder's one writer lock).
+// TIDORA_DBBENCH_SECONDS sets the length of each throughput run (default 3) and
+// TIDORA_DBBENCH_DIR the data folder's parent (default: the temporary folder). The table
+// with the figures and the machine's load average is printed at the end.
+#include "DataBase.h"
+#include "DbProtocol.h"
+#include "DbServer.h"
+#include "FieldTypes.h"
+#include "FileManager.h"
+#include "FileSet.h"
+#include "MemVerwalt.h"
+#include "Table.h"
+#include "TableInfo.h"
+#include "TableZugriff.h"
+#include "TransManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+using DbProtocol::Reader;
+using DbProtocol::Writer;
+
+constexpr int kFileSet = 30;
+constexpr long kTable = 50;
+constexpr size_t kRequest = 14;   // getrecord: command byte and 13 bytes of parameters
+constexpr size_t kAnswer = 19;    // i32 length, i32 wait flag, header byte + 10-byte record
+constexpr int32_t kLocalIdBase = 100000;
+
+double Seconds()
+{
+    const char* v = std::getenv("TIDORA_DBBENCH_SECONDS");
+    double s = v ? std::atof(v) : 0;
+    return s > 0 ? s : 3.0;
+}
+
+std::string LoadAverage()
+{
+    double l[3] = {0, 0, 0};
+    if (getloadavg(l, 3) != 3)
+        return "?";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", l[0], l[1], l[2]);
+    return text;
+}
+
+// ------------------------------------------------------------------------------------------
+// A blocking loopback connection, the same for the echo and for the server.
+
+class Conn {
+public:
+    explicit Conn(int fd = -1) : m_fd(fd) { NoDelay(); }
+    ~Conn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Conn(const Conn&) = delete;
+    Conn& operator=(const Conn&) = delete;
+
+    bool Connect(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            return false;
+        NoDelay();
+        return true;
+    }
+    bool Send(const void* data, size_t n)
+    {
+        const char* p = static_cast<const char*>(data);
+        while (n) {
+            ssize_t w = ::send(m_fd, p, n, MSG_NOSIGNAL);
+            if (w <= 0)
+                return false;
+            p += w;
+            n -= size_t(w);
+        }
+        return true;
+    }
+    bool Send(const Bytes& b) { return Send(b.data(), b.size()); }
+    bool Receive(void* data, size_t n)
+    {
+        char* p = static_cast<char*>(data);
+        while (n) {
+            ssize_t r = ::recv(m_fd, p, n, 0);
+            if (r <= 0)
+                return false;
+            p += r;
+            n -= size_t(r);
+        }
+        return true;
+    }
+    int fd() const { return m_fd; }
+
+private:
+    void NoDelay()
+    {
+        int one = 1;
+        if (m_fd >= 0)
+            setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    int m_fd;
+};
+
+// The echo: reads a request of kRequest bytes, answers kAnswer bytes; a thread per connection.
+class EchoServer {
+public:
+    EchoServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listen, 64) != 0)
+            std::abort();
+        socklen_t len = sizeof a;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        m_acceptor = std::thread([this] {
+            for (;;) {
+                int fd = ::accept(m_listen, nullptr, nullptr);
+                if (fd < 0)
+                    return;
+                m_clients.emplace_back([fd] {
+                    Conn c(fd);
+                    uint8_t in[kRequest];
+                    uint8_t out[kAnswer] = {11, 0, 0, 0};
+                    while (c.Receive(in, sizeof in) && c.Send(out, sizeof out)) {
+                    }
+                });
+            }
+        });
+    }
+    ~EchoServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_acceptor.join();
+        for (auto& t : m_clients)
+            t.join();   // their clients have closed by now
+    }
+    int port = 0;
+
+private:
+    int m_listen = -1;
+    std::thread m_acceptor;
+    std::vector<std::thread> m_clients;
+};
+
+// ------------------------------------------------------------------------------------------
+// The database with its server, for the whole run.
+
+class Quiet : public DbServer {
+public:
+    void LogMessage(int level, const char* text) override
+    {
+        if (level & 1)
+            std::fprintf(stderr, "server: %s\n", text);
+    }
+};
+
+struct Env {
+    std::string dir;
+    std::unique_ptr<FileManager> fm;
+    std::unique_ptr<MemVerwalt> mv;
+    std::unique_ptr<DataBase> db;
+    FileSet* fs = nullptr;
+    std::unique_ptr<Quiet> server;
+    int32_t file = 0;
+    int port = 0;
+
+    Env()
+    {
+        const char* parent = std::getenv("TIDORA_DBBENCH_DIR");
+        std::filesystem::path p = parent && *parent ? std::filesystem::path(parent)
+                                                    : std::filesystem::temp_directory_path();
+        p /= "tidora_dbbench_" + std::to_string(getpid());
+        std::filesystem::remove_all(p);
+        std::filesystem::create_directories(p);
+        dir = p.string();
+        fm = std::make_unique<FileManager>();
+        for (int kind = 0; kind < 3; ++kind)
+            FileManager::enterpfad(kind, dir.c_str());
+        mv = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
+        db = std::make_unique<DataBase>();
+        DataBase::UseTransManager = 1;
+        DataBase::SetLockTimeout(10000);
+        if (DataBase::InitTM(1, 1) != 0 || !(fs = DataBase::GetFileset(kFileSet)))
+            Fail("cannot start the database");
+        TableInfo::Definition d;
+        d.table = kTable;
+        d.name = "Accounts";
+        d.fields = {{1, FieldType::Long, 4, "Id"}, {2, FieldType::Long, 4, "Balance"}, {3, FieldType::Int, 2, "Group"}};
+        d.primary = {1};
+        d.secondary = {{3}};
+        if (!fs->DefineTable(d))
+            Fail("cannot define the table");
+        // Rows 0..99 for the server's clients (row 0 is record 0, read by the round trips),
+        // kLocalIdBase.. for the local threads.
+        DataBase::beginsubtransaction(0);
+        for (long id = 0; id < 100; ++id)
+            Put(id, 0);
+        for (long id = kLocalIdBase; id < kLocalIdBase + 10; ++id)
+            Put(id, 0);
+        if (DataBase::endsubtransaction() != 0)
+            Fail("cannot store the rows");
+        file = DataBase::TM->registerfile(kFileSet, kTable, 0, 0, 10);
+        if (file <= 0)
+            Fail("cannot register the table file");
+
+        server = std::make_unique<Quiet>();
+        server->port = 0;
+        server->maxClients = 1000;
+        server->Start();
+        for (int i = 0; i < 1000 && !server->GetListeningPort(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        port = server->GetListeningPort();
+        if (!port)
+            Fail("the server does not listen");
+    }
+    ~Env()
+    {
+        server.reset();
+        fs = nullptr;
+        db.reset();
+        mv.reset();
+        fm.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void Put(long id, long balance)
+    {
+        Table* t = fs->GetTable(kTable, &id);
+        (*t)(2) << balance;
+        (*t)(3) << 1;
+        if (t->save() != 0)
+            Fail("cannot save a row");
+        fs->FreeTable(t);
+    }
+    static void Fail(const char* what)
+    {
+        std::fprintf(stderr, "DbServerBench: %s\n", what);
+        std::exit(1);
+    }
+};
+
+Env* g_env = nullptr;
+
+struct Row {
+    std::string note;
+    double value;
+    std::string unit;
+};
+std::vector<Row> g_rows;
+
+void Note(const std::string& note, double value, const std::string& unit)
+{
+    for (auto& r : g_rows)
+        if (r.note == note) {
+            r = {note, value, unit};
+            return;
+        }
+    g_rows.push_back({note, value, unit});
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(double(v.size()) * p))];
+}
+
+// ------------------------------------------------------------------------------------------
+// a  Round trips
+
+Bytes GetRecordRequest(int32_t number)
+{
+    Bytes b;
+    Writer(b).u8(DbProtocol::GetRecord).u8(kFileSet).i32(g_env->file).i32(number).i32(0);
+    return b;
+}
+
+void BM_RoundTrip(benchmark::State& state)
+{
+    EchoServer echo;
+    Conn e, d;
+    if (!e.Connect(echo.port) || !d.Connect(g_env->port)) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    const int32_t number = 1;
+    Bytes begin;
+    Writer(begin).u8(DbProtocol::BeginTransaction).u8(1).i32(number);
+    Bytes request = GetRecordRequest(number);
+    if (request.size() != kRequest || !d.Send(begin)) {
+        state.SkipWithError("bad request");
+        return;
+    }
+    uint8_t answer[kAnswer];
+    // The answer's shape once: length 11 (header byte + record).
+    if (!d.Send(request) || !d.Receive(answer, sizeof answer) || Reader(answer).i32() != 11) {
+        state.SkipWithError("getrecord does not answer a record");
+        return;
+    }
+    std::vector<double> echoUs, dbUs;
+    echoUs.reserve(1 << 20);
+    dbUs.reserve(1 << 20);
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        if (!e.Send(request) || !e.Receive(answer, sizeof answer)) {
+            state.SkipWithError("echo broke");
+            break;
+        }
+        auto t1 = Clock::now();
+        if (!d.Send(request) || !d.Receive(answer, sizeof answer)) {
+            state.SkipWithError("server broke");
+            break;
+        }
+        auto t2 = Clock::now();
+        echoUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        dbUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    Bytes end;
+    Writer(end).u8(DbProtocol::EndTransaction).i32(number).i32(0);
+    Bytes quit{uint8_t(DbProtocol::Quit)};
+    d.Send(end);
+    d.Send(quit);
+    double em = Median(echoUs), dm = Median(dbUs);
+    double ea = 0, da = 0;
+    for (double v : echoUs)
+        ea += v;
+    for (double v : dbUs)
+        da += v;
+    ea /= double(std::max<size_t>(1, echoUs.size()));
+    da /= double(std::max<size_t>(1, dbUs.size()));
+    state.counters["echo_med_us"] = em;
+    state.counters["getrecord_med_us"] = dm;
+    state.counters["ratio_med"] = em > 0 ? dm / em : 0;
+    state.counters["ratio_mean"] = ea > 0 ? da / ea : 0;
+    Note("a  echo round trip, median (us)", em, "us");
+    Note("a  getrecord round trip, median (us)", dm, "us");
+    Note("a  echo round trip, 99th percentile (us)", Percentile(echoUs, 0.99), "us");
+    Note("a  getrecord round trip, 99th percentile (us)", Percentile(dbUs, 0.99), "us");
+    // On a loaded machine the medians carry the scheduler's wake-up delays; the tenth
+    // percentile is close to what the round trip costs when both ends get a core at once.
+    double e10 = Percentile(echoUs, 0.10), d10 = Percentile(dbUs, 0.10);
+    state.counters["ratio_p10"] = e10 > 0 ? d10 / e10 : 0;
+    Note("a  echo round trip, 10th percentile (us)", e10, "us");
+    Note("a  getrecord round trip, 10th percentile (us)", d10, "us");
+    Note("a  getrecord / echo, medians (goal <= 1.5)", em > 0 ? dm / em : 0, "x");
+    Note("a  getrecord / echo, 10th percentiles", e10 > 0 ? d10 / e10 : 0, "x");
+    Note("a  getrecord / echo, means", ea > 0 ? da / ea : 0, "x");
+}
+
+// ------------------------------------------------------------------------------------------
+// b  Committed transactions
+
+// One transaction on the client's own row: balance + 1. 0 when it committed.
+int ServerTransaction(Conn& c, int32_t number, int32_t id)
+{
+    Bytes out;
+    Writer(out).u8(DbProtocol::BeginTransaction).u8(0).i32(number);
+    Writer(out).u8(DbProtocol::GetTable).u8(kFileSet).i32(kTable).i32(0).i32(number).i32(id);
+    if (!c.Send(out))
+        return -1;
+    uint8_t head[12];
+    if (!c.Receive(head, sizeof head))
+        return -1;
+    Reader r(head);
+    int32_t found = r.i32();
+    int32_t recno = r.i32();
+    if (found != 1)
+        return -1;
+    uint8_t row[10];
+    if (!c.Receive(row, sizeof row))
+        return -1;
+    int32_t balance = Reader(row + 4).i32();
+    out.clear();
+    Writer(out)
+        .u8(DbProtocol::SaveTable)
+        .u8(kFileSet)
+        .i32(kTable)
+        .i32(0)
+        .i32(recno)
+        .i32(0)
+        .i32(0)
+        .i32(0)
+        .i32(number)
+        .i32(10)
+        .i32(id)
+        .i32(balance + 1)
+        .i16(1);
+    Writer(out).u8(DbProtocol::EndTransaction).i32(number).i32(1);
+    if (!c.Send(out))
+        return -1;
+    uint8_t answer[6];
+    if (!c.Receive(answer, sizeof answer))
+        return -1;
+    Reader a(answer);
+    int32_t saved = a.i32();
+    int16_t result = a.i16();
+    return saved >= 0 && result == 0 ? 0 : 1;
+}
+
+void BM_ServerCommits(benchmark::State& state)
+{
+    const int clients = int(state.range(0));
+    const double seconds = Seconds();
+    std::vector<std::unique_ptr<Conn>> conns;
+    for (int i = 0; i < clients; ++i) {
+        conns.push_back(std::make_unique<Conn>());
+        if (!conns.back()->Connect(g_env->port)) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        std::atomic<bool> go{false}, stop{false};
+        std::atomic<long> committed{0}, failed{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                while (!go.load())
+                    std::this_thread::yield();
+                int32_t number = 1;
+                long mine = 0, bad = 0;
+                while (!stop.load(std::memory_order_relaxed)) {
+                    int rc = ServerTransaction(*conns[size_t(i)], number++, i);
+                    if (rc == 0)
+                        ++mine;
+                    else if (++bad, rc < 0)
+                        break;
+                }
+                committed += mine;
+                failed += bad;
+            });
+        auto t0 = Clock::now();
+        go = true;
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        double rate = double(committed.load()) / s;
+        state.counters["commits_per_s"] = rate;
+        state.counters["failed"] = double(failed.load());
+        Note("b  through the server, " + std::to_string(clients) + " client(s) (commits/s)", rate, "1/s");
+        if (failed.load())
+            Note("b  through the server, " + std::to_string(clients) + " client(s): failed", double(failed.load()), "");
+    }
+    Bytes quit{uint8_t(DbProtocol::Quit)};
+    for (auto& c : conns)
+        c->Send(quit);
+}
+
+// The same transaction on the store itself.
+int LocalTransaction(long id)
+{
+    if (DataBase::beginsubtransaction(0) != 0)
+        return -1;
+    Table* t = g_env->fs->GetTable(kTable, &id);
+    long balance = 0;
+    int rc = 1;
+    if (t && !t->isnew()) {
+        (*t)(2) >> balance;
+        (*t)(2) << balance + 1;
+        rc = t->save() == 0 ? 0 : 1;
+    }
+    if (t)
+        g_env->fs->FreeTable(t);
+    if (DataBase::endsubtransaction() != 0)
+        return 1;
+    return rc;
+}
+
+void BM_LocalCommits(benchmark::State& state)
+{
+    const int threadsWanted = int(state.range(0));
+    const double seconds = Seconds();
+    for (auto _ : state) {
+        std::atomic<bool> go{false}, stop{false};
+        std::atomic<long> committed{0}, failed{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < threadsWanted; ++i)
+            threads.emplace_back([&, i] {
+                DataBase::ThreadStart();
+                while (!go.load())
+                    std::this_thread::yield();
+                long mine = 0, bad = 0;
+                while (!stop.load(std::memory_order_relaxed)) {
+                    if (LocalTransaction(kLocalIdBase + i) == 0)
+                        ++mine;
+                    else
+                        ++bad;
+                }
+                committed += mine;
+                failed += bad;
+                DataBase::ThreadEnd();
+            });
+        auto t0 = Clock::now();
+        go = true;
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        double rate = double(committed.load()) / s;
+        state.counters["commits_per_s"] = rate;
+        state.counters["failed"] = double(failed.load());
+        Note("b  locally on the store, " + std::to_string(threadsWanted) + " thread(s) (commits/s)", rate, "1/s");
+    }
+}
+
+// The disk's rate of forced writes: 512 bytes written and fdatasync'ed in a loop, by 1 thread
+// and by 10 threads (each on its own file), in the data folder.
+void BM_DiskSyncs(benchmark::State& state)
+{
+    const int writers = int(state.range(0));
+    const double seconds = Seconds();
+    for (auto _ : state) {
+        std::atomic<long> total{0};
+        std::atomic<bool> broken{false};
+        std::vector<std::thread> threads;
+        auto t0 = Clock::now();
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back([&, w] {
+                std::string path = g_env->dir + "/sync" + std::to_string(w) + ".probe";
+                int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+                if (fd < 0) {
+                    broken = true;
+                    return;
+                }
+                char block[512];
+                std::memset(block, 'x', sizeof block);
+                long n = 0;
+                while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
+                    if (::pwrite(fd, block, sizeof block, off_t(n % 64) * 512) != ssize_t(sizeof block) ||
+                        ::fdatasync(fd) != 0) {
+                        broken = true;
+                        break;
+                    }
+                    ++n;
+                }
+                total += n;
+                ::close(fd);
+                ::unlink(path.c_str());
+            });
+        for (auto& t : threads)
+            t.join();
+        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        if (broken)
+            state.SkipWithError("the probe file cannot be written");
+        double rate = double(total.load()) / s;
+        state.counters["syncs_per_s"] = rate;
+        Note("b  the disk: write + fdatasync, " + std::to_string(writers) + " thread(s) (per s)", rate, "1/s");
+    }
+}
+
+BENCHMARK(BM_RoundTrip)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_DiskSyncs)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalCommits)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerCommits)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::string loadBefore = LoadAverage();
+    Env env;
+    g_env = &env;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::string loadAfter = LoadAverage();
+    std::printf("\nDatabase server over loopback (data folder %s, %u hardware threads)\n", env.dir.c_str(),
+                std::thread::hardware_concurrency());
+    std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), loadAfter.c_str());
+    for (const auto& r : g_rows)
+        std::printf("  %-58s %12.2f %s\n", r.note.c_str(), r.value, r.unit.c_str());
+    g_env = nullptr;
+    return 0;
+}
