@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace {
@@ -90,10 +91,14 @@ ProgramRun RunQusich(const std::string& arguments, bool pressOk)
     if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return run;
     std::atomic<bool> finished{false};
+    std::set<HWND> answered;
     std::thread answer([&] {
         while (!finished) {
             if (HWND box = FindWindowA(nullptr, "Operation partly not complete!")) {
-                run.seen.push_back("Operation partly not complete!");
+                // A loaded machine may not close the box before the next look: count each
+                // box once, however often it is seen.
+                if (answered.insert(box).second)
+                    run.seen.push_back("Operation partly not complete!");
                 PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
             } else if (pressOk) {
                 HWND dialog = FindWindowA(nullptr, "Datensicherung");
