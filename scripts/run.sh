@@ -31,10 +31,15 @@ if [ -e "$client" ]; then
     fi
     source scripts/wine-env.sh "$build"
     wine_prepare || true
+    # The demo calendar data: the administrator "admin" with the password in
+    # TIDORA_DEMO_PASSWORD, or a random one that TidoraDemoData prints once.
+    demodata="$build/client/frame/TidoraDemoData.exe"
+    if [ -e "$demodata" ]; then
+      ini="Z:$(echo "$demo/client/qu.ini" | tr / '\\')"
+      wine "$demodata" "$ini" </dev/null 2>/dev/null | tr -d '\r' || echo "The demo calendar data could not be made."
+    fi
     echo "Starting the client: $demo/client/Tidora.exe (data folder $demo/data)."
-    echo "Its window opens on display $DISPLAY; close the main window to end it."
-    echo "The calendar login comes with the calendar engine; until then the calendar window"
-    echo "shows that no calendar is open and lists files handed to it (Tidora.exe file.ics)."
+    echo "Its window opens on display $DISPLAY; log in as admin, close the main window to end it."
     (cd "$demo/client" && wine ./Tidora.exe </dev/null >/dev/null 2>&1 &)
   fi
 fi

@@ -5,6 +5,15 @@
 #define IDI_TIDORA 12
 #define IDD_ABOUT 3
 
+// The calendar window and its login (KalWindow.rc).
+#define IDS_LOGIN_INVALID 43
+#define IDS_KALWIN_TITLE 44
+#define IDS_REMINDER_SWITCH 45
+#define IDS_REMINDER_SWITCH_END 46
+#define IDS_QUESTION 47
+#define IDS_IMPORT_ERROR_CAPTION 51
+#define IDS_IMPORT_NOT_AVAILABLE 3030   // "%s" the file
+
 // Display properties sheet and its pages.
 #define IDS_PAGE_DAYVIEW 342
 #define IDS_PAGE_WEEKVIEW 343
@@ -23,9 +32,5 @@
 #define IDS_SCRIPT_NO_FILE 3002
 #define IDS_CONSOLE_NOT_AVAILABLE 3003
 #define IDS_SCRIPT_CAPTION 3004
-#define IDS_CALWIN_TITLE 3010
-#define IDS_CALWIN_NO_ENGINE 3011
-#define IDS_CALWIN_FILES 3012              // "%s" the number of files
-#define IDS_CALWIN_PANE_SLOTS 3013
 #define IDS_START_FAILED 3020              // "%s" the error
 #define IDS_START_CAPTION 3021

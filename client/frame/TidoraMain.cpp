@@ -2,7 +2,6 @@
 #include "AMInst.h"
 #include "AppObjectToolbar.h"
 #include "ApplicationManager.h"
-#include "CalendarWindowShell.h"
 #include "ClientCommandLine.h"
 #include "ClientEngineLink.h"
 #include "ClientScripts.h"
@@ -14,6 +13,7 @@
 #include "IOContext.h"
 #include "KalAMInst.h"
 #include "KalDialogThunks.h"
+#include "KalWindow.h"
 #include "MReact.h"
 #include "MemVerwalt.h"
 #include "ObjectHooks.h"
@@ -38,17 +38,11 @@ public:
     ~KalToolbarObject() override = default;
 };
 
-void OpenKalenderProc() { CalendarWindowShell::Open(g_instance); }
+void OpenKalenderProc() { KalenderEdit(nullptr); }
 
-void ShowObjectProc(XDatum, long) {
-    // Without a calendar window a new one opens; showing an object needs the calendar engine.
-    if (CalendarWindowShell::OpenCount() == 0) CalendarWindowShell::Open(g_instance);
-}
+void ShowObjectProc(XDatum date, long objectId) { KalenderEditExisting(nullptr, date, objectId); }
 
-int AskRightProc(long) {
-    // No calendar window can show an object before the calendar engine is there.
-    return 0;
-}
+int AskRightProc(long objectId) { return KalenderAskRight(objectId); }
 
 void ShowMessage(HWND owner, const std::string& text, UINT captionId, UINT icon) {
     std::string caption = LoadResString(g_instance, captionId);

@@ -1,7 +1,6 @@
-// The frame's windows under Wine: dialog trampolines and the Enter/Escape subclass, the
-// calendar window's file hand-over with its checks, and the locale's date and time texts.
+// The frame's windows under Wine: dialog trampolines and the Enter/Escape subclass, and the
+// locale's date and time texts. The calendar window's own tests are in KalWindowTest.cpp.
 #include "ApplicationManager.h"
-#include "CalendarWindowShell.h"
 #include "DateTimeTexts.h"
 #include "FileHandOver.h"
 #include "KalDialogThunks.h"
@@ -16,16 +15,6 @@
 namespace {
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
-
-void Pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (!ApplicationManager::AMTranslateMessage(&msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-}
 
 void SetKeys(bool shift, bool control) {
     BYTE state[256] = {};
@@ -112,70 +101,6 @@ TEST(FrameDialogs, PageTrampolineTakesTheOwnerFromThePageDescription) {
     EXPECT_EQ(owner.storedOwner, &owner);
     EXPECT_EQ(owner.messages.front(), UINT(WM_INITDIALOG));
     DestroyWindow(dialog);
-}
-
-// The frame with one calendar window, for the hand-over checks.
-class FrameHandOver : public ::testing::Test {
-protected:
-    void SetUp() override {
-        manager = std::make_unique<ApplicationManager>("Tidora", 12, Instance());
-        ASSERT_EQ(manager->BuildMainTools(), 0);
-        calendar = CalendarWindowShell::Open(Instance());
-        ASSERT_NE(calendar, nullptr);
-        Pump();
-    }
-    void TearDown() override {
-        if (ApplicationManager::mainwin) DestroyWindow(ApplicationManager::mainwin);
-        Pump();
-        manager.reset();
-    }
-    LRESULT Send(HWND sender, ULONG_PTR kind, const void* data, DWORD length) {
-        COPYDATASTRUCT cds = {kind, length, const_cast<void*>(data)};
-        return SendMessageA(calendar, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds));
-    }
-    std::string Text() {
-        char buffer[4096] = {};
-        SendMessageA(GetDlgItem(calendar, CalendarWindowShell::kTextId), WM_GETTEXT, sizeof buffer,
-                     reinterpret_cast<LPARAM>(buffer));
-        return buffer;
-    }
-    std::unique_ptr<ApplicationManager> manager;
-    HWND calendar = nullptr;
-};
-
-TEST_F(FrameHandOver, AcceptsOnlySoundHandOversFromAMainWindow) {
-    HWND main = ApplicationManager::mainwin;
-    const char good[] = "C:\\data\\a.ics";
-    std::vector<char> oversized(kMaxHandOverBytes + 10, 'x');
-    oversized.back() = 0;
-    const char unterminated[5] = {'a', '.', 'i', 'c', 's'};
-    HWND stranger = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, Instance(), nullptr);
-
-    EXPECT_EQ(Send(main, 666, good, sizeof good), TRUE);
-    EXPECT_EQ(Send(main, 666, unterminated, sizeof unterminated), FALSE);
-    EXPECT_EQ(Send(main, 666, oversized.data(), DWORD(oversized.size())), FALSE);
-    EXPECT_EQ(Send(main, 667, good, sizeof good), FALSE);
-    EXPECT_EQ(Send(main, 666, nullptr, 0), FALSE);
-    EXPECT_EQ(Send(stranger, 666, good, sizeof good), FALSE);   // not a main window
-    EXPECT_EQ(Send(nullptr, 666, good, sizeof good), FALSE);
-    DestroyWindow(stranger);
-
-    // A client without its own main window sends from its message-only stand-in.
-    {
-        // The frame's class exists here, so the stand-in makes no window of it.
-        HandOverSenderWindow none(Instance());
-        EXPECT_EQ(none.GetHwnd(), nullptr);
-    }
-    // The search finds the first calendar window of the running main window (this one).
-    EXPECT_EQ(HandFileToRunningClients("D:\\b.ics", main), 1);
-
-    CalendarWindowShell* shell = CalendarWindowShell::FromWindow(calendar);
-    ASSERT_NE(shell, nullptr);
-    std::vector<std::string> expected = {"C:\\data\\a.ics", "D:\\b.ics"};
-    EXPECT_EQ(shell->GetHandedFiles(), expected);
-    std::string text = Text();
-    EXPECT_NE(text.find("Files: 2"), std::string::npos) << text;
-    EXPECT_NE(text.find("D:\\b.ics"), std::string::npos) << text;
 }
 
 TEST(FrameTexts, LocalePictures) {

@@ -1,17 +1,28 @@
 // Tidora.exe as a program under Wine: start-up on a fresh data folder with the workstation
-// numbers, the hand-over of a file from a second start to the first, refused hand-overs,
-// script files with /E, and the end through the main window.
-#include "CalendarWindowShell.h"
+// numbers, the login of the calendar window, the hand-over of a file from a second start to
+// the first, refused hand-overs, script files with /E, and the end through the main window
+// with the calendar window's settings written back.
+#include "ClientStartup.h"
+#include "DataBase.h"
 #include "FileHandOver.h"
+#include "FileManager.h"
+#include "KalAMInst.h"
+#include "MemVerwalt.h"
+#include "OmbraKalender.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+const char* const kPassword = "program-test-password";
+const char* const kInvalid = "Username and/or password are invalid. Please try again.";
 
 std::string WindowsPath(std::string path) {
     if (!path.empty() && path[0] == '/') path = "Z:" + path;
@@ -127,14 +138,80 @@ Found WaitForWindows(Running& run) {
     return found;
 }
 
-std::string CalendarText(HWND calendar) {
-    HWND text = GetDlgItem(calendar, CalendarWindowShell::kTextId);
-    char buffer[8192] = {};
+struct DialogSearch {
+    DWORD pid;
+    HWND skip;
+    HWND dialog = nullptr;
+};
+
+BOOL CALLBACK FindLogin(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<DialogSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char name[64] = {}, title[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    GetWindowTextA(window, title, sizeof title);
+    if (pid != search->pid || window == search->skip || !IsWindowVisible(window) || lstrcmpA(name, "QUKalDlg") != 0 ||
+        lstrcmpA(title, "Login") != 0)
+        return TRUE;
+    search->dialog = window;
+    return FALSE;
+}
+
+std::string ItemText(HWND dialog, int id) {
+    char buffer[256] = {};
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(text, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 10000,
-                        &result);
+    SendMessageTimeoutA(GetDlgItem(dialog, id), WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
+                        SMTO_ABORTIFHUNG, 10000, &result);
     return buffer;
 }
+
+// Waits (up to 30 s) for the client's login dialog other than `previous`, notes the message it
+// shows and answers it with a name and a password. The dialog, or null.
+HWND AnswerLogin(const PROCESS_INFORMATION& pi, HWND previous, const char* name, const char* password,
+                 std::string& shownMessage) {
+    DialogSearch search{pi.dwProcessId, previous};
+    for (int i = 0; i < 300 && !search.dialog; ++i) {
+        EnumWindows(&FindLogin, reinterpret_cast<LPARAM>(&search));
+        if (!search.dialog && WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) break;
+    }
+    if (!search.dialog) return nullptr;
+    shownMessage = ItemText(search.dialog, 1010);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(GetDlgItem(search.dialog, 1008), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name),
+                        SMTO_ABORTIFHUNG, 10000, &result);
+    SendMessageTimeoutA(GetDlgItem(search.dialog, 1009), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password),
+                        SMTO_ABORTIFHUNG, 10000, &result);
+    PostMessageA(search.dialog, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 100 && IsWindow(search.dialog); ++i) Sleep(50);
+    return search.dialog;
+}
+
+// The calendar data of a data folder, opened in this process for the time of the object.
+class DataFolder {
+public:
+    explicit DataFolder(const std::string& ini) {
+        m_files = std::make_unique<FileManager>();
+        m_memory = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
+        m_database = std::make_unique<DataBase>();
+        m_instance = std::make_unique<KalAMInst>(ini.c_str());
+        m_instance->ReadAllgemein();
+        if (OpenClientDatabase(*m_instance) == 0) m_fs = DataBase::GetFileset(30);
+    }
+    ~DataFolder() {
+        m_database.reset();
+        m_memory.reset();
+        m_files.reset();
+    }
+    FileSet* Fs() const { return m_fs; }
+
+private:
+    std::unique_ptr<FileManager> m_files;
+    std::unique_ptr<MemVerwalt> m_memory;
+    std::unique_ptr<DataBase> m_database;
+    std::unique_ptr<KalAMInst> m_instance;
+    FileSet* m_fs = nullptr;
+};
 
 LRESULT SendCopyData(HWND target, HWND sender, ULONG_PTR kind, const void* data, DWORD length) {
     COPYDATASTRUCT cds = {kind, length, const_cast<void*>(data)};
@@ -158,6 +235,10 @@ protected:
                 << WindowsPath(TIDORA_EXE);
             WriteFileText(folder + "\\qu.ini", "[Pfade]\r\nDaten=" + data + "\r\n");
         }
+        // The calendar data with its administrator; the workstation counter stays untouched.
+        DataFolder folder(root + "\\ws1\\qu.ini");
+        ASSERT_NE(folder.Fs(), nullptr);
+        ASSERT_EQ(OmbraKalender::CreateDatabase(folder.Fs(), "admin", kPassword), 0);
     }
     void TearDown() override { RemoveTree(root); }
     std::string Exe(const char* ws) { return root + "\\" + ws + "\\Tidora.exe"; }
@@ -171,9 +252,20 @@ protected:
 TEST_F(TidoraProgram, StartsTakesNumbersAndHandsFilesToTheFirst) {
     Running first;
     ASSERT_TRUE(Start(first, Exe("ws1"), ""));
+    // The calendar window asks for the login; a wrong password brings the dialog back with
+    // the reason, the right one opens the window.
+    std::string message;
+    HWND dialog = AnswerLogin(first.pi, nullptr, "admin", "wrong", message);
+    ASSERT_NE(dialog, nullptr) << "no login dialog appeared";
+    EXPECT_EQ(message, "");
+    ASSERT_NE(AnswerLogin(first.pi, dialog, "admin", kPassword, message), nullptr);
+    EXPECT_EQ(message, kInvalid);
     Found windows = WaitForWindows(first);
     ASSERT_NE(windows.calendar, nullptr) << "no calendar window appeared";
     EXPECT_EQ(Platz("ws1"), 0);
+    char title[128] = {};
+    GetWindowTextA(windows.calendar, title, sizeof title);
+    EXPECT_STREQ(title, "Calendar (admin)");
 
     // A second client on the same data folder with a file to import: it hands the file to
     // the first client's calendar window and ends without a window of its own.
@@ -183,9 +275,6 @@ TEST_F(TidoraProgram, StartsTakesNumbersAndHandsFilesToTheFirst) {
     ASSERT_TRUE(Start(second, Exe("ws2"), "/Fskipped \"" + ics + "\""));
     EXPECT_EQ(second.Wait(30000), 0u);
     EXPECT_EQ(Platz("ws2"), 1);
-    std::string text = CalendarText(windows.calendar);
-    EXPECT_NE(text.find(ics), std::string::npos) << text;
-    EXPECT_EQ(text.find("skipped"), std::string::npos) << text;
 
     // Hand-overs that the calendar window refuses: from a window that is no main window, and
     // from a main window of the same user with an unterminated or an oversized name.
@@ -203,14 +292,17 @@ TEST_F(TidoraProgram, StartsTakesNumbersAndHandsFilesToTheFirst) {
         EXPECT_EQ(SendCopyData(windows.calendar, sender.GetHwnd(), 666, oversized.data(), DWORD(oversized.size())), 0);
         EXPECT_EQ(SendCopyData(windows.calendar, sender.GetHwnd(), 666, good, sizeof good), 1);
     }
-    text = CalendarText(windows.calendar);
-    EXPECT_NE(text.find("C:\\accepted.ics"), std::string::npos) << text;
-    EXPECT_EQ(text.find("xyz"), std::string::npos) << text;
-    EXPECT_EQ(text.find("ooooo"), std::string::npos);
 
-    // Closing the main window ends the program.
+    // Closing the main window closes the calendar window, which writes its settings back,
+    // and ends the program.
     PostMessageA(windows.main, WM_CLOSE, 0, 0);
     EXPECT_EQ(first.Wait(30000), 0u);
+    DataFolder folder(root + "\\ws1\\qu.ini");
+    ASSERT_NE(folder.Fs(), nullptr);
+    OmbraKalender engine(folder.Fs());
+    EXPECT_STREQ(engine.GetSetting("AktLoginPlatz1").GetS(), "admin");
+    EXPECT_STREQ(engine.GetSetting("StartAnsichtPlatz1").GetS(), "0");
+    EXPECT_NE(std::string(engine.GetSetting("KalPosPlatz1").GetS()), "");
 }
 
 TEST_F(TidoraProgram, FirstStartWithAFileOpensItsOwnWindowAndStays) {
@@ -218,14 +310,10 @@ TEST_F(TidoraProgram, FirstStartWithAFileOpensItsOwnWindowAndStays) {
     WriteFileText(ics, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
     Running run;
     ASSERT_TRUE(Start(run, Exe("ws1"), ics));
+    std::string message;
+    ASSERT_NE(AnswerLogin(run.pi, nullptr, "admin", kPassword, message), nullptr);
     Found windows = WaitForWindows(run);
     ASSERT_NE(windows.calendar, nullptr);
-    std::string text = CalendarText(windows.calendar);
-    for (int i = 0; i < 50 && text.find(ics) == std::string::npos; ++i) {
-        Sleep(100);
-        text = CalendarText(windows.calendar);
-    }
-    EXPECT_NE(text.find(ics), std::string::npos) << text;
     EXPECT_EQ(run.Wait(500), DWORD(STILL_ACTIVE));   // it stays open
     PostMessageA(windows.main, WM_CLOSE, 0, 0);
     EXPECT_EQ(run.Wait(30000), 0u);

@@ -1,0 +1,470 @@
+#include "KalWindow.h"
+
+#include "ApplicationManager.h"
+#include "ClientTexts.h"
+#include "DataBase.h"
+#include "FileHandOver.h"
+#include "KalAMInst.h"
+#include "KalDialogThunks.h"
+#include "KalWindowLayout.h"
+#include "ResString.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const char* const kClassName = "QUKalWindow";
+constexpr UINT_PTR kRefreshTimer = 1;
+
+// A reading or changing sub-transaction of the calling thread, ended on every way out.
+class SubTransaction {
+public:
+    explicit SubTransaction(int kind) : m_rc(DataBase::beginsubtransaction(kind, 0)) {}
+    ~SubTransaction() { End(); }
+    void End() {
+        if (m_rc == 0 && !m_ended) DataBase::endsubtransaction(nullptr, 0);
+        m_ended = true;
+    }
+
+private:
+    int m_rc;
+    bool m_ended = false;
+};
+
+void CopyText(char* target, const char* source) {
+    std::strncpy(target, source ? source : "", KalWindow::kMaxLoginText);
+    target[KalWindow::kMaxLoginText] = '\0';
+}
+} // namespace
+
+bool KalWindow::s_firstWindowDone = false;
+int KalWindow::s_holidayCountry = 10;
+int KalWindow::s_holidayState = 0;
+
+KalWindow::KalWindow(KalMemberCallback callback, int menuId) : m_menuId(menuId), m_callback(callback) {}
+
+KalWindow::~KalWindow() { ClearPassword(); }
+
+void KalWindow::ClearPassword() { SecureZeroMemory(m_password, sizeof m_password); }
+
+HINSTANCE KalWindow::Instance() const {
+    ApplicationManager* manager = ApplicationManager::GetInstance();
+    HINSTANCE instance = manager ? manager->GetProgramInstance() : nullptr;
+    return instance ? instance : GetModuleHandleA(nullptr);
+}
+
+int KalWindow::GetPlatzNr() {
+    KalAMInst* instance = KalAMInst::Current();
+    return instance ? int(instance->GetPlatz()) + 1 : 0;
+}
+
+KalWindow* KalWindow::FromWindow(HWND window) {
+    char name[32] = {};
+    if (!window || !GetClassNameA(window, name, sizeof name) || lstrcmpA(name, kClassName) != 0) return nullptr;
+    return reinterpret_cast<KalWindow*>(GetWindowLongPtrA(window, 4));
+}
+
+KalSettingEnding KalWindow::Ending() const {
+    KalSettingEnding ending;
+    ending.perUser = m_savePerUser != 0;
+    OmbraLogin* login = m_kalender.GetAktLogin();
+    ending.loginId = login ? login->GetId() : 0;
+    ending.platzKey = GetPlatzNr();
+    return ending;
+}
+
+std::string KalWindow::Get(const std::string& name) { return m_kalender.GetSetting(name.c_str()).GetS(); }
+
+void KalWindow::Set(const std::string& name, const std::string& value) {
+    // A failing write is the store's to report (its error slot).
+    m_kalender.SetSetting(name.c_str(), value.c_str());
+}
+
+INT_PTR KalWindow::LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        SendDlgItemMessageA(dialog, kLoginName, EM_LIMITTEXT, kMaxLoginText, 0);
+        SendDlgItemMessageA(dialog, kLoginPassword, EM_LIMITTEXT, kMaxLoginText, 0);
+        SetDlgItemTextA(dialog, kLoginName, m_loginName);
+        SetDlgItemTextA(dialog, kLoginPassword, m_password);
+        SetDlgItemTextA(dialog, kLoginMessage, m_loginMessage.c_str());
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            GetDlgItemTextA(dialog, kLoginName, m_loginName, kMaxLoginText + 1);
+            GetDlgItemTextA(dialog, kLoginPassword, m_password, kMaxLoginText + 1);
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+bool KalWindow::LogIn() {
+    auto tx = std::make_unique<SubTransaction>(1);
+    std::string last = Get("AktLoginPlatz" + std::to_string(GetPlatzNr()));
+    if (last.empty()) m_kalender.Login(nullptr, nullptr);
+    CopyText(m_loginName, last.c_str());
+    ClearPassword();
+    m_loginMessage.clear();
+    int attempts = 0;
+    while (!m_kalender.IsLoggedIn()) {
+        tx->End();
+        if (attempts >= 3) return false;
+        INT_PTR answer = RunOwnedDialog(*this, Instance(), kLoginDialog, ApplicationManager::mainwin,
+                                        &KalDialogThunk<KalWindow, &KalWindow::LoginDlgProc>);
+        if (answer != 1) {
+            ClearPassword();
+            return false;
+        }
+        tx = std::make_unique<SubTransaction>(1);
+        m_kalender.Login(m_loginName, m_password);
+        ClearPassword();
+        m_loginMessage = LoadResString(Instance(), IDS_LOGIN_INVALID);
+        ++attempts;
+    }
+    return true;
+}
+
+void KalWindow::ReadCalendarSettings() {
+    SubTransaction tx(1);
+    m_savePerUser = 0;
+    OmbraLogin* login = m_kalender.GetAktLogin();
+    if (login && login->GetId() > 0) {
+        int32_t perUser = 0;
+        if (KalSettingValue::ReadYesNo(Get("SaveSettingsUser" + std::to_string(login->GetId())), perUser))
+            m_savePerUser = perUser;
+    }
+    KalSettingEnding ending = Ending();
+    auto get = [this](const std::string& name) { return Get(name); };
+    m_settings.ReadLayout(get, ending);
+    for (OmbraBenutzer* kal = m_kalender.GetBenutzer(); kal; kal = kal->GetNext()) {
+        int32_t show = 0;
+        if (KalSettingValue::ReadYesNo(Get(ending.Name("ShowKal" + std::to_string(kal->GetId()))), show))
+            kal->SetShow(show);
+    }
+    // The current calendar: the login's default one, else the one last used here.
+    int32_t defaultKal = login ? login->GetDefaultKal() : 0;
+    if (defaultKal != 0 && m_kalender.GetBenutzer(defaultKal)) {
+        m_kalender.SetAktBenutzer(defaultKal);
+    } else {
+        int32_t last = 0;
+        if (KalSettingValue::ReadNumber(Get(ending.Name("AktKal")), last) && m_kalender.GetBenutzer(last))
+            m_kalender.SetAktBenutzer(last);
+    }
+    tx.End();
+    if (OmbraBenutzer* akt = m_kalender.GetAktBenutzer()) akt->SetShow(1);
+}
+
+void KalWindow::ReadPaneSettings() {
+    SubTransaction tx(1);
+    KalSettingEnding ending = Ending();
+    auto get = [this](const std::string& name) { return Get(name); };
+    // The arrangement and the checks come before the calendars' widths, the panes' options after.
+    m_settings.ReadOptions(get, ending);
+    m_kalWidths.clear();
+    for (OmbraBenutzer* kal = m_kalender.GetBenutzer(); kal; kal = kal->GetNext()) {
+        int32_t width = 0;
+        if (KalSettingValue::ReadNumber(Get(ending.Name("TagWidthKal" + std::to_string(kal->GetId()))), width))
+            m_kalWidths.emplace_back(kal->GetId(), width);
+    }
+    m_settings.ReadReminder(get, ending);
+    OmbraLogin* login = m_kalender.GetAktLogin();
+    if (m_savePerUser) {
+        if (m_settings.reminderKal == 0 && login) m_settings.reminderKal = login->GetDefaultKal();
+    } else if (login && login->GetDefaultKal() != 0) {
+        m_settings.reminderKal = login->GetDefaultKal();
+    }
+    OmbraBenIdList order;
+    for (int index = 0;; ++index) {
+        std::string value = Get(ending.Name("SortKal" + std::to_string(index)));
+        if (value.empty()) break;
+        order.AddId(int32_t(std::atol(value.c_str())));
+    }
+    m_kalender.SetSortKals(order);
+}
+
+void KalWindow::Open() {
+    if (!m_kalender.IsReady()) return;
+    HINSTANCE instance = Instance();
+    if (!s_firstWindowDone) {
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof(wc);
+        if (!GetClassInfoExA(instance, kClassName, &wc)) {
+            wc = {};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = &WndProc;
+            wc.cbWndExtra = 4 + int(sizeof(LONG_PTR));
+            wc.hInstance = instance;
+            wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TIDORA));
+            wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+            wc.lpszClassName = kClassName;
+            if (!RegisterClassExA(&wc)) return;
+        }
+        RegisterKalDialogClass(instance);
+        SubTransaction tx(1);
+        int32_t value = 0;
+        s_holidayState = KalSettingValue::ReadNumber(Get("Bundesland"), value) ? value : 0;
+        s_holidayCountry = KalSettingValue::ReadNumber(Get("Zone"), value) ? value : 10;
+    }
+
+    if (!LogIn()) return;
+    ReadCalendarSettings();
+    s_firstWindowDone = true;
+
+    m_opening = 1;
+    HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(m_menuId));
+    std::string title = LoadResString(instance, IDS_KALWIN_TITLE);
+    OmbraLogin* login = m_kalender.GetAktLogin();
+    title += " (";
+    title += login ? login->GetName().GetS() : "";
+    title += ")";
+    HWND window = ApplicationManager::CreateWindowAppl(kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 1, 1,
+                                                       menu, instance, this, nullptr, nullptr, 0, 0);
+    if (!window) {
+        // WM_NCDESTROY left the object to its caller while the opening flag was set.
+        m_hwnd = nullptr;
+        m_opening = 0;
+        if (menu) DestroyMenu(menu);
+        return;
+    }
+    m_hwnd = window;
+    DWORD barStyle = WS_CHILD | WS_VISIBLE | WS_THICKFRAME | SS_GRAYRECT;
+    m_firstBar = CreateWindowExA(0, "STATIC", "", barStyle, 0, 0, 0, 0, window,
+                                 reinterpret_cast<HMENU>(INT_PTR(kFirstBarId)), instance, nullptr);
+    m_secondBar = CreateWindowExA(0, "STATIC", "", barStyle, 0, 0, 0, 0, window,
+                                  reinterpret_cast<HMENU>(INT_PTR(kSecondBarId)), instance, nullptr);
+    m_opening = 0;
+
+    ReadPaneSettings();
+    ShowBars();
+    ::ShowWindow(window, SW_SHOWNORMAL);
+
+    const KalPlacement& p = m_settings.placement;
+    MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left) + 1, int(p.bottom - p.top) + 1, TRUE);
+    MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left), int(p.bottom - p.top), TRUE);
+    if (p.maximized) ApplicationManager::ShowWindow(window, 3);
+    SetFocus(window);
+    SetTimer(window, kRefreshTimer, 1000, nullptr);
+}
+
+void KalWindow::ShowBars() {
+    bool notTasks = m_settings.displayMode != 3;
+    bool first = m_settings.horizontal ? true : notTasks;
+    bool second = m_settings.horizontal ? notTasks : true;
+    if (m_firstBar) ::ShowWindow(m_firstBar, first ? SW_SHOW : SW_HIDE);
+    if (m_secondBar) ::ShowWindow(m_secondBar, second ? SW_SHOW : SW_HIDE);
+}
+
+void KalWindow::Layout(int width, int height) {
+    KalWindowLayout l = KalWindowLayout::Compute(width, height, m_settings.horizontalFraction,
+                                                 m_settings.verticalFraction, m_settings.horizontal != 0,
+                                                 m_settings.displayMode);
+    if (m_firstBar) MoveWindow(m_firstBar, l.firstBar.left, l.firstBar.top, l.firstBar.width, l.firstBar.height, TRUE);
+    if (m_secondBar)
+        MoveWindow(m_secondBar, l.secondBar.left, l.secondBar.top, l.secondBar.width, l.secondBar.height, TRUE);
+}
+
+void KalWindow::WriteSettings() {
+    SubTransaction tx(0);
+    KalSettingEnding ending = Ending();
+    auto set = [this](const std::string& name, const std::string& value) { Set(name, value); };
+    OmbraLogin* login = m_kalender.GetAktLogin();
+    if (login && login->GetId() > 0) {
+        Set("AktLoginPlatz" + std::to_string(GetPlatzNr()), login->GetName().GetS());
+        Set("SaveSettingsUser" + std::to_string(login->GetId()), KalSettingValue::YesNo(m_savePerUser));
+    }
+    // The window's own placement, as it stands.
+    if (m_hwnd) {
+        WINDOWPLACEMENT wp = {};
+        wp.length = sizeof(wp);
+        if (GetWindowPlacement(m_hwnd, &wp)) {
+            m_settings.placement.maximized = wp.showCmd == SW_SHOWMAXIMIZED;
+            m_settings.placement.left = wp.rcNormalPosition.left;
+            m_settings.placement.top = wp.rcNormalPosition.top;
+            m_settings.placement.right = wp.rcNormalPosition.right;
+            m_settings.placement.bottom = wp.rcNormalPosition.bottom;
+        }
+    }
+    m_settings.WriteLayout(set, ending);
+    for (const auto& [kalId, width] : m_kalWidths)
+        Set(ending.Name("TagWidthKal" + std::to_string(kalId)), KalSettingValue::Number(width));
+    for (OmbraBenutzer* kal = m_kalender.GetBenutzer(); kal; kal = kal->GetNext())
+        Set(ending.Name("ShowKal" + std::to_string(kal->GetId())), KalSettingValue::YesNo(kal->GetShow()));
+    const OmbraBenIdList& order = m_kalender.GetSortKals();
+    int index = 0;
+    for (; index < order.GetCount(); ++index)
+        Set(ending.Name("SortKal" + std::to_string(index)), KalSettingValue::Number(order[index]));
+    Set(ending.Name("SortKal" + std::to_string(index)), "");
+    OmbraBenutzer* akt = m_kalender.GetAktBenutzer();
+    Set(ending.Name("AktKal"), KalSettingValue::Number(akt ? akt->GetId() : 0));
+    m_settings.WriteOptions(set, ending);
+}
+
+void KalWindow::OnTimer() {
+    int32_t interval = m_settings.RefreshInterval(m_settings.displayMode);
+    if (m_refreshSuspend == 0) ++m_refreshTicks;
+    // The panes refresh themselves once they exist; the count runs as it will for them.
+    if (m_refreshTicks > interval && interval > 0 && m_refreshSuspend == 0) m_refreshTicks = 0;
+}
+
+LRESULT KalWindow::ShowObject(WPARAM wParam, LPARAM lParam) {
+    if (wParam == 0) return 0;
+    XDatum date;
+    date.SetValue(uint32_t(wParam));
+    m_kalender.SetDatum(date);
+    (void)lParam;   // the panes show the object once they exist
+    return 0;
+}
+
+LRESULT KalWindow::CanSeeObject(LPARAM lParam) {
+    int32_t kind = 0;
+    std::unique_ptr<OmbraObject> object = m_kalender.GetObjectById(int32_t(lParam), &kind);
+    if (!object) return 0;
+    int visible = 0;
+    switch (kind) {
+    case 1:
+    case 2: visible = m_kalender.IsToShowTerminDetail(static_cast<const OmbraTermin*>(object.get())); break;
+    case 3:
+    case 4: visible = m_kalender.CanSeeAufgabe(static_cast<const OmbraAufgabe*>(object.get())); break;
+    case 5:
+    case 6: visible = m_kalender.CanSeeEreignis(static_cast<const OmbraEreignis*>(object.get())); break;
+    default: break;
+    }
+    return visible ? 1 : 0;
+}
+
+LRESULT CALLBACK KalWindow::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<KalWindow*>(GetWindowLongPtrA(hwnd, 4));
+    if (message == WM_NCCREATE && !self) {
+        self = static_cast<KalWindow*>(ApplicationManager::GetCreateParam(lParam));
+        if (self) {
+            self->m_hwnd = hwnd;
+            SetWindowLongPtrA(hwnd, 4, reinterpret_cast<LONG_PTR>(self));
+        }
+    }
+    if (!self) return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
+    return self->HandleMessage(hwnd, message, wParam, lParam);
+}
+
+LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SIZE:
+        if (!m_opening) Layout(LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_CLOSE:
+        WriteSettings();
+        ApplicationManager::DestroyWindowAppl(hwnd);
+        return 1;
+    case WM_WINDOWPOSCHANGING:
+        return 0;
+    case WM_COPYDATA: {
+        std::string name;
+        if (ReceiveFileHandOver(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam),
+                                name) != HandOverCheck::Accepted)
+            return 0;
+        m_handedFiles.push_back(name);
+        // Until the import is part of the window, the user sees that the file came but was
+        // not imported.
+        ApplicationManager::SetStatusText(0, FormatResString(Instance(), IDS_IMPORT_NOT_AVAILABLE, {name}).c_str());
+        // Answered 1 so that the sending client knows the file was taken.
+        return 1;
+    }
+    case WM_NCDESTROY: {
+        KillTimer(hwnd, kRefreshTimer);
+        LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
+        SetWindowLongPtrA(hwnd, 4, 0);
+        if (m_opening) {
+            // A window that failed while Open made it: the object stays with Open's caller.
+            m_hwnd = nullptr;
+            return result;
+        }
+        delete this;
+        return result;
+    }
+    case WM_COMMAND:
+        // Commands go to the focused pane; without panes none has the focus.
+        if (HIWORD(wParam) == 0) return 0;
+        break;
+    case WM_TIMER:
+        OnTimer();
+        break;
+    case WM_MDIACTIVATE:
+        if (reinterpret_cast<HWND>(lParam) == hwnd) {
+            if (m_placementValid) {
+                SetWindowPlacement(hwnd, &m_savedPlacement);
+                m_placementValid = 0;
+            }
+        } else if (!m_placementValid) {
+            m_savedPlacement.length = sizeof(m_savedPlacement);
+            if (GetWindowPlacement(hwnd, &m_savedPlacement)) m_placementValid = 1;
+        }
+        break;
+    case KM_ACTIVATE:
+        m_placementValid = 0;
+        return 0;
+    case KM_SHOWOBJECT:
+        return ShowObject(wParam, lParam);
+    case KM_CANSEEOBJECT:
+        return CanSeeObject(lParam);
+    default:
+        break;
+    }
+    return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
+}
+
+// ---- the exported entry points ------------------------------------------------------------------
+
+namespace {
+template <class Visit>
+void ForEachCalendarWindow(Visit visit) {
+    HWND client = ApplicationManager::mdiwin;
+    if (!client) return;
+    HWND window = nullptr;
+    while ((window = FindWindowExA(client, window, kClassName, nullptr)) != nullptr)
+        if (visit(window)) return;
+}
+
+KalWindow* OpenNew(KalMemberCallback callback) {
+    auto* window = new KalWindow(callback, 12);
+    window->Open();
+    if (!window->GetHwnd()) {
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+} // namespace
+
+void KalenderEdit(KalMemberCallback callback) { OpenNew(callback); }
+
+void KalenderEditExisting(KalMemberCallback callback, XDatum date, long objectId) {
+    bool shown = false;
+    ForEachCalendarWindow([&](HWND window) {
+        if (!SendMessageA(window, KalWindow::KM_CANSEEOBJECT, 0, LPARAM(objectId))) return false;
+        SendMessageA(window, KalWindow::KM_ACTIVATE, 0, 0);
+        ApplicationManager::ShowWindow(window, 3);
+        SendMessageA(window, KalWindow::KM_SHOWOBJECT, WPARAM(date.GetValue()), LPARAM(objectId));
+        shown = true;
+        return true;
+    });
+    if (shown) return;
+    if (KalWindow* window = OpenNew(callback))
+        SendMessageA(window->GetHwnd(), KalWindow::KM_SHOWOBJECT, WPARAM(date.GetValue()), LPARAM(objectId));
+}
+
+int KalenderAskRight(long objectId) {
+    int answer = 0;
+    ForEachCalendarWindow([&](HWND window) {
+        if (SendMessageA(window, KalWindow::KM_CANSEEOBJECT, 0, LPARAM(objectId))) answer = 1;
+        return answer != 0;
+    });
+    return answer;
+}

@@ -1,0 +1,287 @@
+// The calendar window under Wine, driven with messages: the login with its dialog, the
+// settings read at open and written back at close, the file hand-over and the program's
+// entry points for a host.
+#include "ApplicationManager.h"
+#include "ClientStartup.h"
+#include "DataBase.h"
+#include "FileHandOver.h"
+#include "FileManager.h"
+#include "FrameTestFolder.h"
+#include "KalAMInst.h"
+#include "KalWindow.h"
+#include "MemVerwalt.h"
+#include "OmbraKalender.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kPassword = "frame-test-password";
+const char* const kInvalid = "Username and/or password are invalid. Please try again.";
+
+HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!ApplicationManager::AMTranslateMessage(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+std::string ItemText(HWND dialog, int id) {
+    char text[256] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+// Answers the login dialog from a thread timer while the dialog's own loop runs: each showing
+// is noted (the name and the message it showed), then answered with the next name and
+// password, or cancelled when the answers have run out.
+struct LoginScript {
+    std::vector<std::pair<std::string, std::string>> answers;
+    size_t next = 0;
+    std::vector<std::string> shownNames, shownMessages;
+};
+LoginScript* g_script = nullptr;
+
+VOID CALLBACK DriveLogin(HWND, UINT, UINT_PTR, DWORD) {
+    HWND dialog = FindWindowA("QUKalDlg", "Login");
+    if (!dialog || !g_script || GetPropA(dialog, "answered")) return;
+    SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
+    g_script->shownNames.push_back(ItemText(dialog, KalWindow::kLoginName));
+    g_script->shownMessages.push_back(ItemText(dialog, KalWindow::kLoginMessage));
+    if (g_script->next >= g_script->answers.size()) {
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    const auto& answer = g_script->answers[g_script->next++];
+    SetDlgItemTextA(dialog, KalWindow::kLoginName, answer.first.c_str());
+    SetDlgItemTextA(dialog, KalWindow::kLoginPassword, answer.second.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+class KalWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files = std::make_unique<FileManager>();
+        memory = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
+        database = std::make_unique<DataBase>();
+        folder.Write("ws/qu.ini", "[Pfade]\nDaten=" + folder.File("data") + "\n");
+        std::filesystem::create_directories(folder.File("data"));
+        instance = std::make_unique<KalAMInst>(folder.File("ws/qu.ini").c_str());
+        ASSERT_EQ(instance->ReadAllgemein(), 0);
+        ASSERT_EQ(OpenClientDatabase(*instance), 0);
+        instance->SetPlatz(4);   // settings end in "Platz5"
+        KalAMInst::SetCurrent(instance.get());
+        FileSet* fs = DataBase::GetFileset(30);
+        ASSERT_EQ(OmbraKalender::CreateDatabase(fs, "admin", kPassword, "Office", &adminId, &kalId), 0);
+        engine = std::make_unique<OmbraKalender>(fs);
+        ASSERT_TRUE(engine->IsReady());
+        manager = std::make_unique<ApplicationManager>("Tidora", 12, Instance());
+        ASSERT_EQ(manager->BuildMainTools(), 0);
+    }
+    void TearDown() override {
+        if (ApplicationManager::mainwin) DestroyWindow(ApplicationManager::mainwin);
+        Pump();
+        manager.reset();
+        engine.reset();
+        KalAMInst::SetCurrent(nullptr);
+        instance.reset();
+        database.reset();
+        memory.reset();
+        files.reset();
+    }
+
+    // Opens a window with the login answered by the script; the object, or null (deleted).
+    KalWindow* OpenWith(LoginScript& script) {
+        g_script = &script;
+        UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveLogin);
+        auto* window = new KalWindow(nullptr, 12);
+        window->Open();
+        KillTimer(nullptr, timer);
+        g_script = nullptr;
+        if (!window->GetHwnd()) {
+            delete window;
+            return nullptr;
+        }
+        Pump();
+        return window;
+    }
+    std::string Setting(const std::string& name) { return engine->GetSetting(name.c_str()).GetS(); }
+    int CalendarWindows() {
+        int count = 0;
+        for (HWND w = nullptr; (w = FindWindowExA(ApplicationManager::mdiwin, w, "QUKalWindow", nullptr));) ++count;
+        return count;
+    }
+
+    FrameTestFolder folder{"kalwin"};
+    std::unique_ptr<FileManager> files;
+    std::unique_ptr<MemVerwalt> memory;
+    std::unique_ptr<DataBase> database;
+    std::unique_ptr<KalAMInst> instance;
+    std::unique_ptr<OmbraKalender> engine;
+    std::unique_ptr<ApplicationManager> manager;
+    int32_t adminId = 0, kalId = 0;
+};
+
+TEST_F(KalWindowTest, OpensAfterLoginAndRefusesWrongPasswords) {
+    // A correct password on the third try opens the window.
+    LoginScript third;
+    third.answers = {{"admin", "wrong"}, {"nobody", kPassword}, {"admin", kPassword}};
+    KalWindow* window = OpenWith(third);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(third.shownMessages, (std::vector<std::string>{"", kInvalid, kInvalid}));
+    EXPECT_EQ(third.shownNames.front(), "");   // no login used here before
+    char title[128] = {};
+    GetWindowTextA(window->GetHwnd(), title, sizeof title);
+    EXPECT_STREQ(title, "Calendar (admin)");
+    EXPECT_EQ(GetParent(window->GetHwnd()), ApplicationManager::mdiwin);
+    EXPECT_NE(GetDlgItem(window->GetHwnd(), KalWindow::kFirstBarId), nullptr);
+    EXPECT_NE(GetDlgItem(window->GetHwnd(), KalWindow::kSecondBarId), nullptr);
+    ASSERT_NE(window->GetKalender().GetAktBenutzer(), nullptr);
+    EXPECT_EQ(window->GetKalender().GetAktBenutzer()->GetId(), kalId);
+    EXPECT_EQ(KalWindow::GetHolidayCountry(), 10);
+
+    // Three wrong passwords, and a cancelled dialog: no window.
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> answers;
+        size_t showings;
+    };
+    const Case cases[] = {{{{"admin", "a"}, {"admin", "b"}, {"admin", "c"}}, 3}, {{}, 1}};
+    for (const Case& c : cases) {
+        LoginScript script;
+        script.answers = c.answers;
+        EXPECT_EQ(OpenWith(script), nullptr);
+        EXPECT_EQ(script.shownMessages.size(), c.showings);
+    }
+    EXPECT_EQ(CalendarWindows(), 1);
+}
+
+TEST_F(KalWindowTest, ReadsSettingsAtOpenAndWritesThemBackAtClose) {
+    engine->SetSetting("StartAnsichtPlatz5", "1");
+    engine->SetSetting("KalPosPlatz5", "NORM 10 20 410 320");
+    engine->SetSetting("SepHorPlatz5", "0.5");
+    engine->SetSetting("TagEntrySizePlatz5", "33");
+    engine->SetSetting("VollAufSpaltenPlatz5", "25");
+    LoginScript script;
+    script.answers = {{"admin", kPassword}};
+    KalWindow* window = OpenWith(script);
+    ASSERT_NE(window, nullptr);
+    HWND hwnd = window->GetHwnd();
+    EXPECT_EQ(window->GetDisplayMode(), 1);
+    EXPECT_EQ(window->GetSettings().Option("TagEntrySize"), 33);
+    EXPECT_EQ(window->GetSettings().Option("VollAufSpalten"), 20);
+    WINDOWPLACEMENT wp = {};
+    wp.length = sizeof(wp);
+    ASSERT_TRUE(GetWindowPlacement(hwnd, &wp));
+    EXPECT_EQ(wp.rcNormalPosition.left, 10);
+    EXPECT_EQ(wp.rcNormalPosition.top, 20);
+    EXPECT_EQ(wp.rcNormalPosition.right, 410);
+    EXPECT_EQ(wp.rcNormalPosition.bottom, 320);
+    // The first bar stands at half the client width.
+    RECT client = {}, bar = {};
+    GetClientRect(hwnd, &client);
+    GetWindowRect(GetDlgItem(hwnd, KalWindow::kFirstBarId), &bar);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&bar), 2);
+    EXPECT_EQ(bar.left, client.right / 2);
+
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hwnd));   // and the object deleted itself
+    EXPECT_EQ(Setting("AktLoginPlatz5"), "admin");
+    EXPECT_EQ(Setting("SaveSettingsUser" + std::to_string(adminId)), "Nein");
+    EXPECT_EQ(Setting("StartAnsichtPlatz5"), "1");
+    EXPECT_EQ(Setting("KalPosPlatz5"), "NORM 10 20 410 320");
+    EXPECT_EQ(Setting("SepHorPlatz5"), "0.500000");
+    EXPECT_EQ(Setting("TagEntrySizePlatz5"), "33");
+    EXPECT_EQ(Setting("VollAufSpaltenPlatz5"), "20");
+    EXPECT_EQ(Setting("TagShowWiedPlatz5"), "Ja");
+    EXPECT_EQ(Setting("AktKalPlatz5"), std::to_string(kalId));
+    EXPECT_EQ(Setting("ShowKal" + std::to_string(kalId) + "Platz5"), "Ja");
+    EXPECT_EQ(Setting("SortKal0Platz5"), "");
+
+    // Saving per user: the next window offers the last login and writes under "User<id>".
+    engine->SetSetting(("SaveSettingsUser" + std::to_string(adminId)).c_str(), "Ja");
+    engine->SetSetting(("StartAnsichtUser" + std::to_string(adminId)).c_str(), "3");
+    LoginScript again;
+    again.answers = {{"admin", kPassword}};
+    window = OpenWith(again);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(again.shownNames, (std::vector<std::string>{"admin"}));
+    EXPECT_EQ(window->GetSavePerUser(), 1);
+    EXPECT_EQ(window->GetDisplayMode(), 3);
+    // The task view mode in the horizontal arrangement shows only the first bar.
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window->GetHwnd(), KalWindow::kFirstBarId)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(window->GetHwnd(), KalWindow::kSecondBarId)));
+    SendMessageA(window->GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(Setting("StartAnsichtUser" + std::to_string(adminId)), "3");
+    EXPECT_EQ(Setting("KalPosUser" + std::to_string(adminId)), "NORM 0 0 600 300");
+    EXPECT_EQ(Setting("SaveSettingsUser" + std::to_string(adminId)), "Ja");
+}
+
+TEST_F(KalWindowTest, AcceptsOnlySoundHandOversFromAMainWindow) {
+    LoginScript script;
+    script.answers = {{"admin", kPassword}};
+    KalWindow* window = OpenWith(script);
+    ASSERT_NE(window, nullptr);
+    HWND calendar = window->GetHwnd();
+    auto send = [&](HWND sender, ULONG_PTR kind, const void* data, DWORD length) {
+        COPYDATASTRUCT cds = {kind, length, const_cast<void*>(data)};
+        return SendMessageA(calendar, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds));
+    };
+    HWND main = ApplicationManager::mainwin;
+    const char good[] = "C:\\data\\a.ics";
+    std::vector<char> oversized(kMaxHandOverBytes + 10, 'x');
+    oversized.back() = 0;
+    const char unterminated[5] = {'a', '.', 'i', 'c', 's'};
+    HWND stranger = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, Instance(), nullptr);
+    EXPECT_EQ(send(main, 666, good, sizeof good), 1);
+    EXPECT_EQ(send(main, 666, unterminated, sizeof unterminated), 0);
+    EXPECT_EQ(send(main, 666, oversized.data(), DWORD(oversized.size())), 0);
+    EXPECT_EQ(send(main, 667, good, sizeof good), 0);
+    EXPECT_EQ(send(main, 666, nullptr, 0), 0);
+    EXPECT_EQ(send(stranger, 666, good, sizeof good), 0);   // not a main window
+    EXPECT_EQ(send(nullptr, 666, good, sizeof good), 0);
+    DestroyWindow(stranger);
+    // The search of a second client finds this calendar window.
+    EXPECT_EQ(HandFileToRunningClients("D:\\b.ics", main), 1);
+    EXPECT_EQ(window->GetHandedFiles(), (std::vector<std::string>{"C:\\data\\a.ics", "D:\\b.ics"}));
+    EXPECT_NE(ApplicationManager::GetStatusText(0).find("D:\\b.ics"), std::string::npos);
+}
+
+TEST_F(KalWindowTest, HostEntryPoints) {
+    ASSERT_EQ(engine->Login("admin", kPassword), 1);
+    std::unique_ptr<OmbraTermin> appointment = engine->CreateTermin();
+    ASSERT_EQ(engine->SaveTermin(appointment.get()), 0);
+    long id = long(appointment->GetId());
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(KalenderAskRight(id), 0);   // no calendar window is open
+
+    LoginScript script;
+    script.answers = {{"admin", kPassword}};
+    g_script = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveLogin);
+    KalenderEdit(nullptr);
+    KillTimer(nullptr, timer);
+    g_script = nullptr;
+    ASSERT_EQ(CalendarWindows(), 1);
+    EXPECT_EQ(KalenderAskRight(id), 1);
+    EXPECT_EQ(KalenderAskRight(id + 100000), 0);
+
+    // An object that the open window may see: that window shows it, no new one opens.
+    KalenderEditExisting(nullptr, XDatum(5, 3, 2026), id);
+    EXPECT_EQ(CalendarWindows(), 1);
+    EXPECT_EQ(script.shownMessages.size(), 1u);
+    KalWindow* window = KalWindow::FromWindow(FindWindowExA(ApplicationManager::mdiwin, nullptr, "QUKalWindow", nullptr));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetKalender().GetDatum().GetValue(), XDatum(5, 3, 2026).GetValue());
+    EXPECT_TRUE(IsZoomed(window->GetHwnd()));
+}
+
+} // namespace
