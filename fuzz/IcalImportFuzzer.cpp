@@ -1,13 +1,17 @@
 // Fuzz target for the iCalendar and vCalendar import reader: the input is a calendar file read
 // with ImportData (content lines, components, value parsers, recurrence rules and the objects
-// built from them, without an engine), and the same bytes as a recurrence rule and as values.
-// The limits are lowered so that a run stays fast; every limit still ends in its error text.
+// built from them, without an engine), then imported twice into a calendar store in memory
+// (MemoryImportEngine: identity by UID with the revision checks, own and linked calendars'
+// objects, reminders, calendars, storing; the second pass meets what the first stored) and
+// once more in delete mode, and the same bytes as a recurrence rule and as values. The limits
+// are lowered so that a run stays fast; every limit still ends in its error text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "ICalValueParsers.h"
 #include "KalImportVCal.h"
+#include "MemoryImportEngine.h"
 #include "OmbraTerminW.h"
 
 namespace {
@@ -30,6 +34,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         String result = reader.ImportData(data, size);
         Check(result.GetS() != nullptr && reader.droppedWarnings >= 0);
         Check(reader.version >= 0 && reader.version <= 9);
+    }
+    {
+        // The engine knows the calendars 1 and 2 and a linked calendar 3 (another
+        // installation's calendar 7), and asks for a confirmation on overlaps.
+        MemoryImportEngine engine;
+        engine.AddCalendar(1);
+        engine.AddCalendar(2);
+        engine.AddLinkedCalendar(3, "0F0E0D0C", 7);
+        for (int pass = 0; pass < 3; ++pass) {
+            KalImportVCal reader(&engine, pass == 1 ? 2 : 1);
+            reader.limits.maxFileBytes = 1 << 20;
+            reader.limits.maxLineBytes = 64 * 1024;
+            reader.limits.maxComponents = 500;
+            reader.askOnOverlap = 1;
+            reader.deleteMode = pass == 2;
+            String result = reader.ImportData(data, size);
+            Check(result.GetS() != nullptr && reader.droppedWarnings >= 0);
+        }
+        for (const auto& [id, object] : engine.objects)
+            Check(id > 0 && object && object->GetId() == id);
     }
 
     // The bytes as a zero-terminated text for the parsers that take one.

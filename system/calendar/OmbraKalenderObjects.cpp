@@ -385,7 +385,7 @@ int OmbraKalender::SaveObjectWithAll(int32_t kind, OmbraObject* stored, OmbraObj
                                      int checkRights, int store, int distribute,
                                      std::vector<KalSaveProblem>& problems)
 {
-    if (!m_fs || kind < KalObjectTermin || kind > KalObjectAufgabeW || (!stored && !neu)) {
+    if (!m_fs || kind < KalObjectTermin || kind > KalObjectEreignisW || (!stored && !neu)) {
         KalFail(FileManagerError::InvalidArgument, "SaveObjectWithAll needs a kind 1 to 6 and an object");
         return 0;
     }

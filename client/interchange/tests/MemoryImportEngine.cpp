@@ -246,39 +246,43 @@ std::string TimeText(const XTime& t)
 
 } // namespace
 
-std::string DescribeStore(const MemoryImportEngine& engine)
+std::string DescribeStoredObject(int32_t id, const OmbraObject& o)
 {
-    std::string s;
-    for (const auto& [id, object] : engine.objects) {
-        const OmbraObject& o = *object;
-        s += "stored " + std::to_string(id) + ": " + DescribeObject(o);
-        s += "  calendars:";
-        const OmbraBenIdList& list = o.GetIdList();
-        for (int i = 0; i < list.GetCount(); ++i) {
-            const OmbraBenIdList::Entry& e = list.GetEntry(i);
-            s += " " + std::to_string(e.id) + " (ask " + std::to_string(e.ask) + ")";
-        }
-        s += "\n";
-        const OmbraErinnerung& r = o.GetErinnerung();
-        if (r.GetValid()) {
-            char buffer[200];
-            std::snprintf(buffer, sizeof buffer, "  reminder: %s, %d of unit %d, due %s %s\n",
-                          r.GetTyp() ? "fixed" : "relative", r.GetParam(), r.GetMode(), DateText(r.GetDatum()).c_str(),
-                          TimeText(r.GetZeit()).c_str());
-            s += buffer;
-        }
-        s += "  revision: sequence " + std::to_string(o.GetSeqNoChange()) + ", modified "
-           + DateText(o.GetLastModifiedDate()) + " " + TimeText(o.GetLastModifiedTime()) + ", imported "
-           + std::to_string(o.GetStatusImport()) + "\n";
-        OmbraObject::ExternalRef ref;
-        for (int i = 0; o.GetExternalRef(i, ref); ++i)
-            s += "  reference: kind " + std::to_string(ref.Kind) + " " + ref.Text + ", sequence "
-               + std::to_string(ref.SeqNo) + ", " + DateText(ref.Datum) + " " + TimeText(ref.Zeit) + "\n";
+    std::string s = "stored " + std::to_string(id) + ": " + DescribeObject(o);
+    s += "  calendars:";
+    const OmbraBenIdList& list = o.GetIdList();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const OmbraBenIdList::Entry& e = list.GetEntry(i);
+        s += " " + std::to_string(e.id) + " (ask " + std::to_string(e.ask) + ")";
     }
+    s += "\n";
+    const OmbraErinnerung& r = o.GetErinnerung();
+    if (r.GetValid()) {
+        char buffer[200];
+        std::snprintf(buffer, sizeof buffer, "  reminder: %s, %d of unit %d, due %s %s\n",
+                      r.GetTyp() ? "fixed" : "relative", r.GetParam(), r.GetMode(), DateText(r.GetDatum()).c_str(),
+                      TimeText(r.GetZeit()).c_str());
+        s += buffer;
+    }
+    s += "  revision: sequence " + std::to_string(o.GetSeqNoChange()) + ", modified "
+       + DateText(o.GetLastModifiedDate()) + " " + TimeText(o.GetLastModifiedTime()) + ", imported "
+       + std::to_string(o.GetStatusImport()) + "\n";
+    OmbraObject::ExternalRef ref;
+    for (int i = 0; o.GetExternalRef(i, ref); ++i)
+        s += "  reference: kind " + std::to_string(ref.Kind) + " " + ref.Text + ", sequence "
+           + std::to_string(ref.SeqNo) + ", " + DateText(ref.Datum) + " " + TimeText(ref.Zeit) + "\n";
     return s;
 }
 
-std::string ImportIntoStore(MemoryImportEngine& engine, const char* path, const StoreImportOptions& options)
+std::string DescribeStore(const MemoryImportEngine& engine)
+{
+    std::string s;
+    for (const auto& [id, object] : engine.objects)
+        s += DescribeStoredObject(id, *object);
+    return s;
+}
+
+std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options)
 {
     KalImportVCal reader(&engine, options.importKal);
     reader.deleteMode = options.deleteMode;

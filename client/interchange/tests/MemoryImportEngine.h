@@ -79,8 +79,10 @@ struct StoreImportOptions {
     int askAlways = 0;
     int askOnOverlap = 0;
 };
-std::string ImportIntoStore(MemoryImportEngine& engine, const char* path, const StoreImportOptions& options);
+std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options);
 
 // The stored objects, one block each in id order: the object as DescribeObject gives it, then
 // its id, calendars with their states, reminder, stamps and external references.
 std::string DescribeStore(const MemoryImportEngine& engine);
+// One such block: a stored object under its id.
+std::string DescribeStoredObject(int32_t id, const OmbraObject& object);

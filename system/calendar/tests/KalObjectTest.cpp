@@ -243,6 +243,22 @@ TEST_F(KalObjectTest, TheSecondOfTwoSavesFromTheSameCopySeesTheFirst)
     EXPECT_EQ(k->GetObjectById(n->GetId()), nullptr);
 }
 
+TEST_F(KalObjectTest, ACheckedSaveTakesEveryKindAndRefusesOthers)
+{
+    for (int32_t kind = KalObjectTermin; kind <= KalObjectEreignisW; ++kind) {
+        auto object = k->CreateObject(kind);
+        ASSERT_NE(object, nullptr) << kind;
+        std::vector<KalSaveProblem> problems;
+        EXPECT_EQ(k->SaveObjectWithAll(kind, nullptr, object.get(), 1, 1, 1, 0, problems), 1) << kind;
+        EXPECT_TRUE(problems.empty()) << kind;
+        EXPECT_NE(k->GetObjectById(object->GetId()), nullptr) << kind;
+    }
+    auto t = k->CreateTermin();
+    std::vector<KalSaveProblem> problems;
+    EXPECT_EQ(k->SaveObjectWithAll(0, nullptr, t.get(), 0, 0, 1, 0, problems), 0);
+    EXPECT_EQ(k->SaveObjectWithAll(KalObjectEreignisW + 1, nullptr, t.get(), 0, 0, 1, 0, problems), 0);
+}
+
 TEST_F(KalObjectTest, EngineObjectsInThreadsLoseNoUpdate)
 {
     auto t = k->CreateAufgabe();
