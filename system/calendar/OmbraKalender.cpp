@@ -614,9 +614,4 @@ String OmbraKalender::GetFeierTagName(XDatum date, int zone, int state)
     return String(it->second.c_str());
 }
 
-// ---- distribution ---------------------------------------------------------------------------------
-
-int OmbraKalender::Distribute(int32_t, const OmbraObject*, const OmbraObject*, int32_t, std::vector<KalSaveProblem>&)
-{
-    return 0;
-}
+// The mail distribution (Distribute, DistObject) is in OmbraKalenderMail.cpp.

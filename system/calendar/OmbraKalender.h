@@ -209,8 +209,11 @@
 #include "OmbraTerminW.h"
 #include "String.h"
 #include "XDatum.h"
+#include "XTime.h"
 
 class FileSet;
+class XDateTime;
+class KalSearch;
 
 // One problem of SaveObjectWithAll.
 struct KalSaveProblem {
@@ -227,6 +230,16 @@ struct KalSaveProblem {
     int32_t kalId = 0;
     int32_t extra = 0;
 };
+
+// One entry of a reminder list: the stored reminder (id, object id, addresses, dialog flag)
+// with Datum and Zeit set to the moment the entry falls due.
+struct KalReminderEntry {
+    OmbraErinnerung reminder;
+    int32_t kind = 0;        // the KalObjectType of the object
+    XDatum occurrence;       // a recurring object: the first day of the occurrence reminded of
+    OmbraBenIdList kals;     // the object's calendars, as stored
+};
+using KalReminderList = std::vector<KalReminderEntry>;
 
 using KalTerminList = std::vector<std::unique_ptr<OmbraTermin>>;
 using KalEreignisList = std::vector<std::unique_ptr<OmbraEreignis>>;
@@ -390,12 +403,68 @@ public:
     void ResetExternalArbeitszeit() {}
     void ResetExternalIds() {}
 
+    // ---- reminders ----------------------------------------------------------------------------------
+    // GetErinnerungByDay(date, list): every valid reminder that falls due on that date, of
+    // every calendar (no login needed), ordered by time, then object id, then occurrence:
+    //   - a single object's reminder at its stored moment (the moment its editor or a "remind
+    //     again" set), or, when a relative reminder was stored without a date, at the moment
+    //     CalculateDatum gives from the object's start (a task's due day with AlarmBis); a
+    //     fixed reminder (Typ 1) of a recurring object at its stored moment too;
+    //   - a relative reminder (Typ 0) of a recurring object once for each occurrence whose
+    //     reminder (OmbraErinnerung::CalculateDatum from the occurrence) falls on the date: an
+    //     appointment's from the occurrence's day and start time, an event's from its first
+    //     day, a task's from its first day, or its last day when the reminder refers to the end
+    //     (AlarmBis). Reminders minutes or months before an occurrence reach across midnight
+    //     and month ends into the date's list.
+    // 0, or an error code (the list is then empty).
+    // GetErinnerungen(fromDate, fromTime, nowDate, nowTime, list, kalId): the reminders due in
+    // the window from `from` (inclusive) to `now` (exclusive), day after day, that the active
+    // login may see (CanSeeObject) and, with a kalId other than 0, whose object lies in that
+    // calendar. Without a login the list is empty. A window longer than MaxReminderDays days is
+    // refused (InvalidArgument) and so is one without a valid start or end.
+    static constexpr int MaxReminderDays = 3660;
+    int GetErinnerungByDay(XDatum date, KalReminderList& list);
+    int GetErinnerungen(XDatum fromDate, XTime fromTime, XDatum nowDate, XTime nowTime, KalReminderList& list,
+                        int32_t kalId = 0);
+
+    // ---- mail distribution ----------------------------------------------------------------------
+    // DistObject(kind, deleted, changed, mask, sender, failures): queues the mails of a stored
+    // change in the outbox (OutboxMailTable 21, OutboxBodyTable 22, OutboxAttachmentTable 23)
+    // for the e-mail addresses of the owners of the object's calendars. kind is a
+    // KalObjectType 1..6; deleted is the object as it was before the change (null for a new
+    // object), changed the object as it is now (null when it was deleted); mask is the change
+    // mask (it does not limit the mails). sender (null or empty: none) is the address the change
+    // came from: a partner with that address gets no mail. Every mail that could not be queued
+    // is appended to failures as a problem of code 6 (KalSaveProblem::MailFailed) with the
+    // calendar id and the number of that calendar's address (the mails themselves are
+    // described in OmbraKalenderMail.cpp). Result 0 when every mail was queued (or there was none to
+    // queue), else the number of failures appended. SaveObjectWithAll's distribution
+    // (Distribute) is this call with no sender.
+    int DistObject(int32_t kind, const OmbraObject* deleted, const OmbraObject* changed, int32_t mask,
+                   const char* sender, std::vector<KalSaveProblem>& failures);
+
+    // ---- search (OmbraKalenderSearch.cpp; rules in KalSearch.h and KalFreeTime.h) ---------------
+    // StartSearch(search): starts the search from search.From (a free-time search from the
+    //   beginning of that day); with search.Ende set it only releases the search. 0, or the
+    //   store's error code.
+    // GetMaxSearchCount(search): the objects (free time: days per step) the search looks at.
+    // WeiterSuchen(search): the next hit as a new object the caller owns, or null at the end
+    //   (free time: null when the step of search.DaysPerStep days held no free time; the next
+    //   call goes on behind it). A search not started (both progress counters 0, no pending
+    //   hits) starts itself from its position.
+    int StartSearch(KalSearch& search);
+    long GetMaxSearchCount(KalSearch& search);
+    std::unique_ptr<OmbraObject> WeiterSuchen(KalSearch& search);
+
 protected:
     // The mail distribution of a stored change (kind, the object before or null, after or
     // null, change mask); failures are appended as problems of code 6. Nothing is sent by
     // this engine yet: the outbox belongs to the distribution.
     virtual int Distribute(int32_t kind, const OmbraObject* before, const OmbraObject* after, int32_t mask,
                            std::vector<KalSaveProblem>& problems);
+    // The DTSTAMP of the attachments of the mails queued: 0 leaves the writer's own (the moment
+    // the mail is made); 1 with a fixed moment (UTC) in utc.
+    virtual int GetDistStamp(XDateTime& utc) const;
 
 private:
     struct HolidayYear;
@@ -421,4 +490,5 @@ private:
     XDatum m_datum;
     std::vector<int> m_locks;  // the sub-transaction depth each LockTables reached
     std::map<std::tuple<int, int, int>, std::shared_ptr<HolidayYear>> m_holidays;
+    String m_distSender;  // the sender DistObject hands to Distribute for the call's length
 };
