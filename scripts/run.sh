@@ -40,6 +40,38 @@ if [ -e "$client" ]; then
     fi
     echo "Starting the client: $demo/client/Tidora.exe (data folder $demo/data)."
     echo "Its window opens on display $DISPLAY; log in as admin, close the main window to end it."
-    (cd "$demo/client" && wine ./Tidora.exe </dev/null >/dev/null 2>&1 &)
+    (cd "$demo/client" && wine ./Tidora.exe </dev/null >/dev/null 2>&1 &) </dev/null >/dev/null 2>&1
+  fi
+fi
+
+# --- The database server (TidoraDbServer) beside the client, on the demo data folder. ---
+# It runs as a program (/r) from build/windows/demo/dbserver with its own "qu.ini" on
+# demo/data, listening on 127.0.0.1 port 1970 (the defaults of its registry values in the
+# Wine prefix). A server already answering on that port is left running.
+dbserver="$build/dbserver/TidoraDbServer.exe"
+if [ -e "$dbserver" ]; then
+  dbdemo="$(pwd)/$build/demo"
+  mkdir -p "$dbdemo/dbserver" "$dbdemo/data"
+  if (exec 3<>/dev/tcp/127.0.0.1/1970) 2>/dev/null; then
+    echo "The database server already answers on 127.0.0.1:1970; not started again."
+  else
+    cp -f "$dbserver" "$dbdemo/dbserver/TidoraDbServer.exe"
+    if [ ! -e "$dbdemo/dbserver/qu.ini" ]; then
+      printf '[Pfade]\r\nDaten=Z:%s\r\n' "$(echo "$dbdemo/data" | tr / '\\')" > "$dbdemo/dbserver/qu.ini"
+    fi
+    source scripts/wine-env.sh "$build"
+    wine_prepare || true
+    (cd "$dbdemo/dbserver" && wine ./TidoraDbServer.exe /r </dev/null >/dev/null 2>&1 &) </dev/null >/dev/null 2>&1
+    for _ in $(seq 100); do
+      (exec 3<>/dev/tcp/127.0.0.1/1970) 2>/dev/null && break
+      sleep 0.2
+    done
+    if (exec 3<>/dev/tcp/127.0.0.1/1970) 2>/dev/null; then
+      echo "Database server: $dbdemo/dbserver/TidoraDbServer.exe on 127.0.0.1:1970 (data folder $dbdemo/data,"
+      echo "log folder $dbdemo/dbserver/Log). End it with: (cd $dbdemo/dbserver && WINEPREFIX=$WINEPREFIX wine ./TidoraDbServer.exe /e /x)"
+      echo "or, without a display, with: WINEPREFIX=$WINEPREFIX wineserver -k"
+    else
+      echo "The database server did not start; see $dbdemo/dbserver/Log."
+    fi
   fi
 fi

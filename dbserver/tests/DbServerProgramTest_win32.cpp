@@ -1,0 +1,453 @@
+// TidoraDbServer.exe under Wine: the program mode (/r) serving the protocol and ending on /e,
+// the statistics window (/t) on a running server, the configuration sheet (/c) driven by
+// messages, and the service cycle through the service control manager (install, start,
+// reload, stop, delete). Every case runs a copy of the program in a scratch folder with its
+// own "qu.ini" and data folder, as instance 7 (its own registry key and service name).
+#include "DbRegistryStore_win32.h"
+#include "DbStatsClient.h"
+#include "DbTestSupport.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kInstance = 7;
+const char* const kServiceName = "Tidora Database Server 7";
+
+std::string WindowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+std::string TempFolder(const char* tag)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string root = std::string(temp) + "tidora_dbs_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "_" +
+                       std::to_string(GetTickCount());
+    CreateDirectoryA(root.c_str(), nullptr);
+    return root;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
+// A loopback port that nothing listens on at the moment.
+int FreePort()
+{
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int length = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+    closesocket(s);
+    return ntohs(a.sin_port);
+}
+
+std::string ReadValue(const char* name)
+{
+    DbRegistryStore store(kInstance);
+    std::string value;
+    store.Read(name, value);
+    return value;
+}
+
+struct Process {
+    PROCESS_INFORMATION pi = {};
+    bool started = false;
+    ~Process()
+    {
+        if (!started)
+            return;
+        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(pi.hProcess, 99);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    // The exit code, or STILL_ACTIVE after the time.
+    DWORD Wait(DWORD ms)
+    {
+        if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0)
+            return STILL_ACTIVE;
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        return code;
+    }
+};
+
+struct WindowSearch {
+    DWORD pid;
+    const char* className;
+    const char* title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam)
+{
+    auto* s = reinterpret_cast<WindowSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char name[128] = {}, title[128] = {};
+    GetClassNameA(window, name, sizeof name);
+    GetWindowTextA(window, title, sizeof title);
+    if (pid != s->pid || (s->className && lstrcmpA(name, s->className) != 0) ||
+        (s->title && lstrcmpA(title, s->title) != 0))
+        return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+// A top-level window of the process, waiting up to 30 s (null when the process ended first).
+HWND WaitForWindow(Process& p, const char* className, const char* title)
+{
+    WindowSearch s{p.pi.dwProcessId, className, title};
+    for (int i = 0; i < 300 && !s.found; ++i) {
+        EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&s));
+        if (!s.found && WaitForSingleObject(p.pi.hProcess, 100) == WAIT_OBJECT_0)
+            break;
+    }
+    return s.found;
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result);
+    return LRESULT(result);
+}
+
+std::string Text(HWND window)
+{
+    char buffer[256] = {};
+    Send(window, WM_GETTEXT, sizeof buffer, LPARAM(buffer));
+    return buffer;
+}
+
+// The number of rows of a list view once it has the wanted number (waiting up to 10 s).
+LRESULT WaitForRows(HWND list, LRESULT wanted)
+{
+    LRESULT rows = 0;
+    for (int i = 0; i < 100 && (rows = Send(list, LVM_GETITEMCOUNT, 0, 0)) != wanted; ++i)
+        Sleep(100);
+    return rows;
+}
+
+// The page of the configuration sheet once it shows its values (its port is never empty).
+HWND WaitForPage(HWND sheet)
+{
+    for (int i = 0; i < 300; ++i) {
+        HWND page = FindWindowExA(sheet, nullptr, "#32770", nullptr);
+        if (page && !Text(GetDlgItem(page, 1020)).empty())
+            return page;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+// A scratch folder with a copy of the program, its "qu.ini" and a data folder, and the
+// registry key of instance 7 set to a free port and the folder's log folder.
+class DbServerProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        exe = folder + "\\TidoraDbServer.exe";
+        ASSERT_TRUE(CopyFileA(WindowsPath(TIDORA_DBSERVER_EXE).c_str(), exe.c_str(), FALSE));
+        CreateDirectoryA((folder + "\\data").c_str(), nullptr);
+        WriteText(folder + "\\qu.ini", "[Pfade]\r\nDaten=" + folder + "\\data\r\n");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, DbRegistryStore::KeyName(kInstance).c_str());
+        port = FreePort();
+        DbRegistryStore store(kInstance);
+        ASSERT_TRUE(store.Write("Port", std::to_string(port)));
+        ASSERT_TRUE(store.Write("LogDir", folder + "\\Log"));
+        ASSERT_TRUE(store.Write("TrayIcon", "No"));
+    }
+    void TearDown() override
+    {
+        RunTool("/e /x");
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, DbRegistryStore::KeyName(kInstance).c_str());
+    }
+
+    bool Start(Process& p, const std::string& arguments)
+    {
+        std::string line = "\"" + exe + "\" /" + std::to_string(kInstance) + " " + arguments;
+        std::vector<char> buffer(line.begin(), line.end());
+        buffer.push_back(0);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        p.started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
+                                   &p.pi) != 0;
+        return p.started;
+    }
+    // A one-shot switch; its exit code (STILL_ACTIVE when it did not end within 30 s).
+    DWORD RunTool(const std::string& arguments)
+    {
+        Process p;
+        if (!Start(p, arguments))
+            return DWORD(-1);
+        return p.Wait(30000);
+    }
+
+    // Connects to the server on the port (waiting up to 30 s for it to listen) and checks
+    // that it answers the version command.
+    static bool Answers(int port, int ms = 30000)
+    {
+        for (int waited = 0; waited < ms; waited += 200) {
+            ProtocolClient client;
+            if (client.Connect(port) == 0) {
+                bool ok = client.Send(Req::Version()) && client.Receive(1) == std::vector<uint8_t>{1};
+                client.Send(Req::Quit());
+                client.Close();
+                return ok;
+            }
+            Sleep(200);
+        }
+        return false;
+    }
+    static bool Refused(int port)
+    {
+        ProtocolClient client;
+        return client.Connect(port) != 0;
+    }
+
+    std::string folder, exe;
+    int port = 0;
+};
+
+TEST_F(DbServerProgram, ProgramModeServesTheProtocolAndEndsOnTheEndSwitch)
+{
+    Process server;
+    ASSERT_TRUE(Start(server, "/r"));
+    ASSERT_NE(WaitForWindow(server, "TidoraDbServerMain", "TidoraDbServerMain"), nullptr);
+    ASSERT_TRUE(Answers(port));
+
+    // A client with two open transactions: the statistics show it and them.
+    ProtocolClient client;
+    ASSERT_EQ(client.Connect(port), 0);
+    ASSERT_TRUE(client.Send(Req::Begin(0, 1)));
+    ASSERT_TRUE(client.Send(Req::Begin(0, 2)));
+    ASSERT_TRUE(client.Send(Req::Version()));
+    ASSERT_EQ(client.Receive(1), std::vector<uint8_t>{1});
+    DbStatsClient stats;
+    ASSERT_EQ(stats.Connect("127.0.0.1", port), DbStatsClient::Ok);
+    std::vector<DbClientStat> clients;
+    std::vector<DbTransactionStat> transactions;
+    ASSERT_EQ(stats.Refresh(clients, transactions), DbStatsClient::Ok);
+    EXPECT_EQ(clients.size(), 2u);
+    EXPECT_EQ(transactions.size(), 2u);
+    stats.Close();
+
+    // The missing values were written with their defaults.
+    EXPECT_EQ(ReadValue("MaxClients"), "1000");
+    EXPECT_EQ(ReadValue("ListenAddress"), "127.0.0.1");
+
+    // "/e /x": the program window ends; with no service installed the switch fails quietly.
+    EXPECT_EQ(RunTool("/e /x"), 1u);
+    EXPECT_EQ(server.Wait(30000), 0u);
+    EXPECT_TRUE(client.Closed(10));
+    EXPECT_TRUE(Refused(port));
+}
+
+TEST_F(DbServerProgram, ProgramModeReloadsWithTheStoredPort)
+{
+    Process server;
+    ASSERT_TRUE(Start(server, "/r"));
+    HWND main = WaitForWindow(server, "TidoraDbServerMain", "TidoraDbServerMain");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(Answers(port));
+    int second = FreePort();
+    ASSERT_TRUE(DbRegistryStore(kInstance).Write("Port", std::to_string(second)));
+    PostMessageA(main, 1691, 0, 0);
+    EXPECT_TRUE(Answers(second));
+    EXPECT_TRUE(Refused(port));
+    PostMessageA(main, 1692, 0, 0);
+    EXPECT_EQ(server.Wait(30000), 0u);
+}
+
+TEST_F(DbServerProgram, StatisticsWindowListsClientsAndTransactions)
+{
+    Process server;
+    ASSERT_TRUE(Start(server, "/r"));
+    ASSERT_TRUE(Answers(port));
+    ProtocolClient client;
+    ASSERT_EQ(client.Connect(port), 0);
+    ASSERT_TRUE(client.Send(Req::Begin(0, 1)));
+    ASSERT_TRUE(client.Send(Req::Begin(0, 2)));
+    ASSERT_TRUE(client.Send(Req::Version()));
+    ASSERT_EQ(client.Receive(1), std::vector<uint8_t>{1});
+
+    Process window;
+    ASSERT_TRUE(Start(window, "/t 127.0.0.1 " + std::to_string(port)));
+    HWND dialog = WaitForWindow(window, nullptr, "Tidora Database-Server Clients+Transactions");
+    ASSERT_NE(dialog, nullptr);
+    HWND clients = GetDlgItem(dialog, 1000);
+    HWND transactions = GetDlgItem(dialog, 1001);
+    // This client and the window's own connection; this client's two transactions.
+    EXPECT_EQ(WaitForRows(clients, 2), 2);
+    EXPECT_EQ(WaitForRows(transactions, 2), 2);
+    EXPECT_EQ(Text(GetDlgItem(dialog, 3)), "Disconnect Client");
+
+    // A third transaction shows after Refresh.
+    ASSERT_TRUE(client.Send(Req::Begin(0, 3)));
+    ASSERT_TRUE(client.Send(Req::Version()));
+    ASSERT_EQ(client.Receive(1), std::vector<uint8_t>{1});
+    PostMessageA(dialog, WM_COMMAND, 4, 0);
+    EXPECT_EQ(WaitForRows(transactions, 3), 3);
+
+    const char* shot = getenv("TIDORA_SCREENSHOT");
+    if (shot && *shot) {
+        Send(dialog, WM_NULL, 0, 0);
+        Sleep(atoi(shot) * 1000);   // time for a screenshot from outside
+    }
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(window.Wait(30000), 0u);
+    PostMessageA(WaitForWindow(server, "TidoraDbServerMain", nullptr), 1692, 0, 0);
+    EXPECT_EQ(server.Wait(30000), 0u);
+}
+
+TEST_F(DbServerProgram, StatisticsWindowWithoutServerSaysSoAndFails)
+{
+    Process window;
+    ASSERT_TRUE(Start(window, "/t 127.0.0.1 " + std::to_string(FreePort())));
+    HWND box = WaitForWindow(window, nullptr, "Error!");
+    ASSERT_NE(box, nullptr);
+    char text[128] = {};
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);   // the text of the box
+    EXPECT_STREQ(text, "Can't find server");
+    WindowSearch dialog{window.pi.dwProcessId, nullptr, "Tidora Database-Server Clients+Transactions"};
+    EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&dialog));
+    EXPECT_EQ(dialog.found, nullptr);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(window.Wait(30000), 1u);
+}
+
+TEST_F(DbServerProgram, ConfigurationSheetStoresTheConfirmedPage)
+{
+    ASSERT_TRUE(DbRegistryStore(kInstance).Write("LogWhatToFile", "Information4"));
+    Process sheetProcess;
+    ASSERT_TRUE(Start(sheetProcess, "/c"));
+    HWND sheet = WaitForWindow(sheetProcess, nullptr, "Configuration TidoraDbServer");
+    ASSERT_NE(sheet, nullptr);
+    HWND page = WaitForPage(sheet);
+    ASSERT_NE(page, nullptr);
+    // The page shows the stored values: the port, and "Information4" as "Info-Level 4".
+    EXPECT_EQ(Text(GetDlgItem(page, 1020)), std::to_string(port));
+    EXPECT_EQ(Send(GetDlgItem(page, 102), CB_GETCURSEL, 0, 0), 6);
+    EXPECT_EQ(Send(GetDlgItem(page, 1017), CB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(Send(GetDlgItem(page, 102), CB_GETCOUNT, 0, 0), 9);
+
+    // Values below their limits are stored as the limits.
+    Send(GetDlgItem(page, 1020), WM_SETTEXT, 0, LPARAM("0"));
+    Send(GetDlgItem(page, 1022), WM_SETTEXT, 0, LPARAM("0"));
+    Send(GetDlgItem(page, 1015), WM_SETTEXT, 0, LPARAM("5"));
+    Send(GetDlgItem(page, 1016), WM_SETTEXT, 0, LPARAM("1"));
+    Send(GetDlgItem(page, 1017), CB_SETCURSEL, 1, 0);
+    Send(GetDlgItem(page, 1000), BM_SETCHECK, BST_CHECKED, 0);
+
+    const char* shot = getenv("TIDORA_SCREENSHOT");
+    if (shot && *shot)
+        Sleep(atoi(shot) * 1000);   // time for a screenshot from outside
+    PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    EXPECT_EQ(sheetProcess.Wait(30000), 0u);
+    EXPECT_EQ(ReadValue("Port"), "1970");
+    EXPECT_EQ(ReadValue("MaxClients"), "200");
+    EXPECT_EQ(ReadValue("MaxLogFileSize"), "10000");
+    EXPECT_EQ(ReadValue("MaxLogFiles"), "2");
+    EXPECT_EQ(ReadValue("LogWhatToFile"), "Information4");
+    EXPECT_EQ(ReadValue("LogWhatToEvent"), "Error");
+    EXPECT_EQ(ReadValue("TrayIcon"), "Yes");
+}
+
+TEST_F(DbServerProgram, ConfigurationSheetCancelledStoresNothing)
+{
+    Process sheetProcess;
+    ASSERT_TRUE(Start(sheetProcess, "/c"));
+    HWND sheet = WaitForWindow(sheetProcess, nullptr, "Configuration TidoraDbServer");
+    ASSERT_NE(sheet, nullptr);
+    HWND page = WaitForPage(sheet);
+    ASSERT_NE(page, nullptr);
+    Send(GetDlgItem(page, 1020), WM_SETTEXT, 0, LPARAM("4444"));
+    PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    EXPECT_EQ(sheetProcess.Wait(30000), 0u);
+    EXPECT_EQ(ReadValue("Port"), std::to_string(port));
+}
+
+// The service: install (instance 7, binary path with " /7"), start, reload with a new port
+// (control code 166), stop (reported stopped once the server has shut down), delete.
+TEST_F(DbServerProgram, ServiceCycle)
+{
+    RunTool("/d /x");   // left over from an earlier run
+    ASSERT_EQ(RunTool("/i /x"), 0u);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = OpenServiceA(manager, kServiceName, SERVICE_ALL_ACCESS);
+    ASSERT_NE(service, nullptr);
+    {
+        std::vector<char> buffer(8192);
+        auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+        DWORD needed = 0;
+        ASSERT_TRUE(QueryServiceConfigA(service, config, DWORD(buffer.size()), &needed));
+        std::string path = config->lpBinaryPathName;
+        EXPECT_EQ(path, "\"" + exe + "\" /7");
+        EXPECT_EQ(config->dwStartType, DWORD(SERVICE_DEMAND_START));
+    }
+    auto state = [&] {
+        SERVICE_STATUS st{};
+        QueryServiceStatus(service, &st);
+        return st.dwCurrentState;
+    };
+    auto waitState = [&](DWORD wanted) {
+        for (int i = 0; i < 300 && state() != wanted; ++i)
+            Sleep(100);
+        return state();
+    };
+
+    EXPECT_EQ(RunTool("/s /x"), 0u);
+    EXPECT_EQ(waitState(SERVICE_RUNNING), DWORD(SERVICE_RUNNING));
+    EXPECT_TRUE(Answers(port));
+
+    int second = FreePort();
+    ASSERT_TRUE(DbRegistryStore(kInstance).Write("Port", std::to_string(second)));
+    SERVICE_STATUS st{};
+    EXPECT_TRUE(ControlService(service, 166, &st));
+    EXPECT_TRUE(Answers(second));
+    EXPECT_TRUE(Refused(port));
+
+    EXPECT_EQ(RunTool("/e /x"), 0u);
+    EXPECT_EQ(waitState(SERVICE_STOPPED), DWORD(SERVICE_STOPPED));
+    EXPECT_TRUE(Refused(second));
+
+    CloseServiceHandle(service);
+    EXPECT_EQ(RunTool("/d /x"), 0u);
+    Sleep(500);
+    SC_HANDLE gone = OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS);
+    EXPECT_EQ(gone, nullptr);
+    if (gone)
+        CloseServiceHandle(gone);
+    CloseServiceHandle(manager);
+}
+
+}  // namespace
