@@ -58,6 +58,38 @@
 //   the pending hits (ClearPending); the desktop search dialog's OK clears both.
 //   Pending: the hits found and not yet given out.
 //   Ende 1: StartSearch only releases the search (drops the pending hits, counters 0).
+//
+// ---- Stream (KalSearchStream.cpp) -------------------------------------------------------------------
+//   The client interface carries a search between the client and the worker as a byte stream:
+//   GetStreamSize (version), FillStream (buffer, version), ReadFromStream (cursor, remaining,
+//   version), in the manner of the object stream (KalObjectStream.h): little-endian, an int32
+//   is 4 bytes, a date its XDatum value and a time its XTime value as int32; a text an int32
+//   length L (0 .. 32767) and L 8-bit characters without a terminator; a calendar list an int32
+//   count n (0 .. KalSearchStreamMaxCalendars) and n entries of three int32 (calendar id,
+//   confirmation state, login of the mark). The stream records neither its length nor the
+//   session's version; the layout is the same for versions 1 to 3.
+//     0   int32 format word, 1 (KalSearchStreamFormat)
+//     4   What   8 From   12 FromTime   16 FromPos
+//     20  text Text
+//         Typ, Erledigt, Privat, Notiz (int32 each)
+//         text NotizText
+//         list Kals, list ServerKalIds
+//         AskOpen, AskAccepted, AskDenied, AskLogin,
+//         FreeFlags, FreeBetweenStart, FreeBetweenEnd, FreeDuration, DaysPerStep, DaysSearched,
+//         OverlapDays, Invalid, Zone, Bundesland, HolidayExtra, Ende, Progress, ProgressMax
+//   Size: 124 + L(Text) + L(NotizText) + 12 * (n(Kals) + n(ServerKalIds)).
+//   The pending hits do not travel. Words are carried as they are (the engine judges them).
+//   GetStreamSize gives -1 and FillStream writes nothing and returns null when a list holds
+//   more than KalSearchStreamMaxCalendars entries; otherwise FillStream writes exactly
+//   GetStreamSize bytes and returns the pointer behind them.
+//   ReadFromStream returns 1 on success, with the cursor moved behind the search, the
+//   remaining length lowered by the same count, the record replaced and the pending hits
+//   dropped (as an assignment does); bytes behind the search are left to the caller. It
+//   returns 0, changing nothing (cursor, length and record), for a version outside 1 .. 3, a
+//   null cursor, a negative length, a stream that ends early, a format word other than 1, a
+//   text length outside 0 .. 32767 or a text holding a 0 byte, a list count outside
+//   0 .. KalSearchStreamMaxCalendars, and a list with an id of 0 or less or one id twice.
+//   The reason is given in *error when error is not null (KalSearchStreamErrorText).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -104,6 +136,26 @@ struct KalSearchData {
     int32_t ProgressMax = 0;
 };
 
+// The format word at the head of a search stream, and the longest calendar list it carries.
+constexpr int32_t KalSearchStreamFormat = 1;
+constexpr int32_t KalSearchStreamMaxCalendars = 32767;
+
+// Why ReadFromStream refused a search stream.
+enum class KalSearchStreamError {
+    None = 0,
+    BadArguments,   // version outside 1 .. 3, null cursor or negative length
+    Truncated,      // the stream ends before the search does
+    BadFormat,      // the format word is not KalSearchStreamFormat
+    BadTextLength,  // a text length outside 0 .. 32767
+    TextHasZero,    // a text holds a 0 byte
+    BadListCount,   // a list count outside 0 .. KalSearchStreamMaxCalendars
+    BadListEntry,   // a calendar id of 0 or less, or one id twice
+    OutOfMemory,
+};
+
+// A short English description of the reason ("" for None).
+const char* KalSearchStreamErrorText(KalSearchStreamError error);
+
 class KalSearch : public KalSearchData {
 public:
     // zone and state: the holiday country and state (the desktop passes 10, 0, 1, the web
@@ -146,4 +198,10 @@ public:
     XTime& FreeTo = FreeBetweenEnd;
     int32_t& HolidayZone = Zone;
     int32_t& HolidayState = Bundesland;
+
+    // The search as a byte stream (see "Stream" above).
+    int32_t GetStreamSize(int version) const;
+    unsigned char* FillStream(unsigned char* buffer, int version) const;
+    int ReadFromStream(const unsigned char*& cursor, int32_t& remaining, int version,
+                       KalSearchStreamError* error = nullptr);
 };
