@@ -9,6 +9,7 @@
 #include "DataBase.h"
 #include "FileManager.h"
 #include "MemVerwalt.h"
+#include "NetTransManager.h"
 #include "ThreadManager.h"
 
 #include <windows.h>
@@ -38,6 +39,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         // The framework's own waits (the database's locks) keep the dialog alive too.
         FileManager::SetMessagePump(&SichCallbackWin::PumpThreadMessages);
         SichDriver driver(progress, archive, progress);
+        // Mode 2 reads the tables through the database server.
+        driver.SetNetworkInstaller(&NetTransManager::Install);
         exitCode = driver.Run(commandLine ? commandLine : "");
         FileManager::SetMessagePump(nullptr);
     }

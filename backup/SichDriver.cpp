@@ -163,6 +163,8 @@ bool SichDriver::SetUpDatabase()
     DataBase::SetDbServerIp(m_settings.serverIp.c_str());
     DataBase::DbServerPort = int(m_settings.serverPort);
     DataBase::UseTransManager = m_settings.tmMode;
+    if (m_settings.tmMode == 2 && m_networkInstaller)
+        m_networkInstaller();
     m_archive.SetTransManagerMode(m_settings.tmMode);
     if (DataBase::InitTM(1, 0) != 0) {
         std::unique_ptr<FileManagerError> error = FileManager::TakeError();

@@ -46,6 +46,12 @@ public:
     void EndOfRun();
     int ExitCode() const;
 
+    // Installs the transaction manager of network mode (2); called once, before the database
+    // starts in that mode. The program supplies it (it links the store's network client), so
+    // that this core needs no sockets. Without it mode 2 fails at the database set-up.
+    using NetworkInstaller = void (*)();
+    void SetNetworkInstaller(NetworkInstaller install) { m_networkInstaller = install; }
+
     // The ini file that /dataini reads ("qu.ini" in the current directory).
     void SetIniName(const std::string& name) { m_iniName = name; }
     const SichSettings& Settings() const { return m_settings; }
@@ -70,6 +76,7 @@ private:
     SichHost& m_host;
     SichSettings m_settings;
     std::string m_iniName = "qu.ini";
+    NetworkInstaller m_networkInstaller = nullptr;
     int m_state = 0;
     bool m_dbSetUp = false;
     bool m_dbReady = false;
