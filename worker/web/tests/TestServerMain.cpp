@@ -94,7 +94,7 @@ public:
             ReleaseSession(session);
             const RequestField* jump = FindParameter(request->parameters, "JumpTo", 0);
             const char* to = jump && jump->hasValue && !jump->value.empty() ? jump->value.c_str()
-                                                                             : "/NoUrlSpecifiedForJumpTo.htm";
+                                                                             : "/NoJumpTarget.htm";
             return SendRedirect(connection, request, to);
         }
         return IServer::HandleDynamicRequest(connection, request);
