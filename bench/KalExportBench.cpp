@@ -5,6 +5,8 @@
 // printed side by side with their ratio to the library's.
 #include <benchmark/benchmark.h>
 
+#include "BenchRateReporter.h"
+
 #include <libical/ical.h>
 
 #include <cstdio>
@@ -274,24 +276,6 @@ BENCHMARK(BM_Writer)->Name("writer")->Unit(benchmark::kMillisecond)->MinTime(3.0
 BENCHMARK(BM_WriterFile)->Name("writer-file")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Library)->Name("library")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            if (run.error_occurred)
-                continue;
-            const auto bytes = run.counters.find("bytes_per_second");
-            const auto items = run.counters.find("items_per_second");
-            if (bytes != run.counters.end() && items != run.counters.end())
-                rates[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = {double(bytes->second),
-                                                                                        double(items->second)};
-        }
-    }
-    std::map<std::string, std::pair<double, double>> rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -300,7 +284,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("%zu objects\n", ObjectCount);
-    SummaryReporter reporter;
+    BenchRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto library = reporter.rates.find("library");
     std::printf("\n%-12s %12s %10s %12s\n", "", "objects/s", "MB/s", "x library");

@@ -5,6 +5,8 @@
 // printed side by side with their share of the memcpy rate.
 #include <benchmark/benchmark.h>
 
+#include "BenchRateReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,23 +179,6 @@ BENCHMARK(BM_Write)->Name("write")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Read)->Name("read")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Collects the rates while the console shows the usual table.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            if (run.error_occurred)
-                continue;
-            const auto bytes = run.counters.find("bytes_per_second");
-            const auto items = run.counters.find("items_per_second");
-            if (bytes != run.counters.end() && items != run.counters.end())
-                rates[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = {double(bytes->second),
-                                                                                        double(items->second)};
-        }
-    }
-    std::map<std::string, std::pair<double, double>> rates;
-};
 
 } // namespace
 
@@ -205,7 +190,7 @@ int main(int argc, char** argv)
     const Workload& w = GetWorkload();
     std::printf("%zu objects, %zu stream bytes (%.1f bytes per object)\n", ObjectCount, w.stream.size(),
                 double(w.stream.size()) / double(ObjectCount));
-    SummaryReporter reporter;
+    BenchRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto memcpyRate = reporter.rates.find("memcpy");
     std::printf("\n%-8s %14s %12s %12s\n", "", "objects/s", "MB/s", "of memcpy");

@@ -112,6 +112,31 @@ uint32_t ChildPage(const uint8_t* node, uint32_t stride, uint32_t entry, uint32_
 }
 } // namespace
 
+// Down from the root to the leaf whose range holds the entry, noting each inner page passed
+// and the child taken; leaf gets the leaf's page.
+int IndexTree::DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry,
+                             std::vector<Step>& path, uint32_t& leaf)
+{
+    const uint32_t istride = m_entry + 4;
+    uint32_t page = root;
+    for (uint32_t level = 1; level < height; ++level) {
+        const uint8_t* p;
+        PagePtr keep;
+        int rc = StoreAccess::PageRead(tx, m_file, page, p, keep);
+        if (rc != 0)
+            return rc;
+        if (p[0] != Inner || Count(p) > m_innerCapacity)
+            return Damaged(m_file, "inner page expected");
+        uint32_t c = ChildFor(p, istride, Count(p), entry, m_entry);
+        path.push_back({page, int(c)});
+        page = ChildPage(p, istride, m_entry, c);
+        if (page == 0)
+            return Damaged(m_file, "child page 0");
+    }
+    leaf = page;
+    return 0;
+}
+
 int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
 {
     struct Entry {
@@ -135,19 +160,9 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
         return SetRoot(tx, page, 1);
     }
     std::vector<Step> path;
-    uint32_t page = root;
-    const uint32_t istride = m_entry + 4;
-    for (uint32_t level = 1; level < height; ++level) {
-        const uint8_t* p;
-        PagePtr keep;
-        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
-            return rc;
-        if (p[0] != Inner || Count(p) > m_innerCapacity)
-            return Damaged(m_file, "inner page expected");
-        uint32_t c = ChildFor(p, istride, Count(p), entry.data(), m_entry);
-        path.push_back({page, int(c)});
-        page = ChildPage(p, istride, m_entry, c);
-    }
+    uint32_t page;
+    if ((rc = DescendToLeaf(tx, root, height, entry.data(), path, page)) != 0)
+        return rc;
     uint8_t* leaf;
     if ((rc = StoreAccess::PageWrite(tx, m_file, page, leaf)) != 0)
         return rc;
@@ -271,19 +286,9 @@ int IndexTree::Remove(Transaction* tx, const uint8_t* key, int32_t recno)
     if (root == 0)
         return 1;
     std::vector<Step> path;
-    uint32_t page = root;
-    const uint32_t istride = m_entry + 4;
-    for (uint32_t level = 1; level < height; ++level) {
-        const uint8_t* p;
-        PagePtr keep;
-        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
-            return rc;
-        if (p[0] != Inner || Count(p) > m_innerCapacity)
-            return Damaged(m_file, "inner page expected");
-        uint32_t c = ChildFor(p, istride, Count(p), entry.data(), m_entry);
-        path.push_back({page, int(c)});
-        page = ChildPage(p, istride, m_entry, c);
-    }
+    uint32_t page;
+    if ((rc = DescendToLeaf(tx, root, height, entry.data(), path, page)) != 0)
+        return rc;
     const uint8_t* look;
     PagePtr keep;
     if ((rc = StoreAccess::PageRead(tx, m_file, page, look, keep)) != 0)

@@ -66,6 +66,8 @@ private:
     int InsertIntoParent(Transaction* tx, std::vector<Step>& path, const uint8_t* separator, uint32_t right);
     int RemoveChild(Transaction* tx, std::vector<Step>& path, size_t level);
     int DescendLeftmost(Transaction* tx, uint32_t page, std::vector<Step>& path, uint32_t& leaf);
+    int DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry,
+                      std::vector<Step>& path, uint32_t& leaf);
 
     StoreFile* m_file;
     uint32_t m_key;
