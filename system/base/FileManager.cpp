@@ -1,5 +1,7 @@
 #include "FileManager.h"
 
+#include "ThreadSlot.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -22,7 +24,11 @@ struct SlotGuard {
         FileManager::ep = nullptr;
     }
 };
-thread_local SlotGuard t_slotGuard;
+ThreadSlot<SlotGuard>& SlotGuards()
+{
+    static ThreadSlot<SlotGuard> guards;
+    return guards;
+}
 } // namespace
 
 FileManager::FileManager() = default;
@@ -30,7 +36,7 @@ FileManager::~FileManager() = default;
 
 FileManagerError* FileManager::SetError(int code, const std::string& shortText)
 {
-    (void)&t_slotGuard;
+    SlotGuards().Get();
     delete ep;
     ep = new FileManagerError(code, shortText);
     return ep;

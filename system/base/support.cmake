@@ -21,4 +21,5 @@ tidora_add_test(system_support_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/IniFileTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/FileManagerTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/ThreadSlotTest.cpp
   LIBS system_support)

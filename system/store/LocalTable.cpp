@@ -9,6 +9,7 @@
 #include "StoreFolder.h"
 #include "TBed.h"
 #include "TableInfo.h"
+#include "ThreadSlot.h"
 #include "Transaction.h"
 
 #include <algorithm>
@@ -62,7 +63,8 @@ int LocalTable::ReadRecord(Transaction* tx, int32_t recno, uint8_t* record, int&
 {
     if (recno < 0)
         return Fail(FileManagerError::OutOfRange, "negative record number");
-    static thread_local std::vector<uint8_t> buf;
+    static ThreadSlot<std::vector<uint8_t>> scratch;
+    std::vector<uint8_t>& buf = scratch.Get();
     buf.resize(m_recordSize);
     int rc = StoreAccess::ReadRecord(tx, data, uint32_t(recno), buf.data());
     if (rc)
@@ -84,7 +86,8 @@ int LocalTable::FindPrimary(Transaction* tx, const uint8_t* rawKey, int32_t& rec
     if (found == 0)
         return 0;
     // The row must be there and carry the key, or the index is damaged.
-    static thread_local std::vector<uint8_t> rec;
+    static ThreadSlot<std::vector<uint8_t>> scratch;
+    std::vector<uint8_t>& rec = scratch.Get();
     rec.resize(size_t(info->GetRecordLength()) + 1);
     int status;
     int rc = ReadRecord(tx, r, rec.data(), status);
@@ -118,7 +121,15 @@ int LocalTable::Save(Transaction* tx, uint8_t* record, int32_t recno, uint32_t m
     }
     // Scratch space of this thread: the new keys one after the other, the old record, the
     // record as the file holds it.
-    static thread_local std::vector<uint8_t> keyBytes, oldRecord, fileRecord, before;
+    struct SaveScratch {
+        std::vector<uint8_t> keyBytes, oldRecord, fileRecord, before;
+    };
+    static ThreadSlot<SaveScratch> scratch;
+    SaveScratch& s = scratch.Get();
+    std::vector<uint8_t>& keyBytes = s.keyBytes;
+    std::vector<uint8_t>& oldRecord = s.oldRecord;
+    std::vector<uint8_t>& fileRecord = s.fileRecord;
+    std::vector<uint8_t>& before = s.before;
     size_t keyTotal = 0;
     for (int i = 0; i < nIndex; ++i)
         keyTotal += size_t(info->GetIndexKeyLength(i));

@@ -12,6 +12,8 @@
 #include "TableInfo.h"
 #include "Transaction.h"
 
+#include "ThreadSlot.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -35,8 +37,8 @@ struct LocalThread {
 
 LocalThread& Thread()
 {
-    static thread_local LocalThread t;
-    return t;
+    static ThreadSlot<LocalThread> threads;
+    return threads.Get();
 }
 
 int Fail(int code, const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "FileManager.h"
 #include "StoreFolder.h"
+#include "ThreadSlot.h"
 #include "Transaction.h"
 
 #include <cstring>
@@ -238,7 +239,8 @@ int NewRecord(Transaction* tx, StoreFile* f, uint32_t& recno, const uint8_t* con
     int rc = HeaderForWrite(tx, f, h);
     if (rc)
         return rc;
-    static thread_local std::vector<uint8_t> record;
+    static ThreadSlot<std::vector<uint8_t>> scratch;
+    std::vector<uint8_t>& record = scratch.Get();
     record.assign(f->recordSize, 0);
     if (h->freeHead >= 0) {
         uint32_t r = uint32_t(h->freeHead);
