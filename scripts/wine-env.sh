@@ -30,6 +30,14 @@ wine_prepare() {
     wineserver -w
     touch "$WINEPREFIX/.tidora-ready"
   fi
+  if [ ! -f "$WINEPREFIX/.tidora-crash-exits" ]; then
+    # A crashing program ends at once with a failing exit code: winedbg, the default
+    # debugger, waits for ever without a terminal and would hold a test until its timeout.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+      /d 'cmd.exe /c exit %ld %ld' /f </dev/null >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.tidora-crash-exits"
+  fi
   # A warm wineserver and a booted prefix; without them the first test hangs ctest.
   wineserver -p </dev/null >/dev/null 2>&1
   wine wineboot </dev/null >/dev/null 2>&1
