@@ -132,11 +132,25 @@ HWND WaitForWindow(Process& p, const char* className, const char* title)
     return s.found;
 }
 
+// The window's answer; -1 when the window did not answer within 10 s or is not there.
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result);
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result))
+        return -1;
     return LRESULT(result);
+}
+
+// A dialog is found by its title while its controls are still being made: it is ready once
+// it shows (after its initialisation), waiting up to 30 s.
+bool WaitUntilShown(HWND dialog)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (IsWindowVisible(dialog))
+            return true;
+        Sleep(100);
+    }
+    return false;
 }
 
 std::string Text(HWND window)
@@ -303,6 +317,7 @@ TEST_F(DbServerProgram, StatisticsWindowListsClientsAndTransactions)
     ASSERT_TRUE(Start(window, "/t 127.0.0.1 " + std::to_string(port)));
     HWND dialog = WaitForWindow(window, nullptr, "Tidora Database-Server Clients+Transactions");
     ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntilShown(dialog));
     HWND clients = GetDlgItem(dialog, 1000);
     HWND transactions = GetDlgItem(dialog, 1001);
     // This client and the window's own connection; this client's two transactions.
@@ -334,6 +349,7 @@ TEST_F(DbServerProgram, StatisticsWindowWithoutServerSaysSoAndFails)
     ASSERT_TRUE(Start(window, "/t 127.0.0.1 " + std::to_string(FreePort())));
     HWND box = WaitForWindow(window, nullptr, "Error!");
     ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitUntilShown(box));
     char text[128] = {};
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);   // the text of the box
     EXPECT_STREQ(text, "Can't find server");
