@@ -781,35 +781,45 @@ int StoreFolder::AcquireWrite(Transaction* tx)
         return 0;
     std::thread::id me = std::this_thread::get_id();
     int64_t deadline = NowMs() + g_lockTimeout;
-    while (m_writer) {
-        if (m_broken)
-            return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
-        Transaction* holder = m_writer;
-        if (holder->thread == me) {
+    if (m_writer || !m_writeWaiters.empty()) {
+        WriteWaiter waiter;
+        waiter.tx = tx;
+        m_writeWaiters.push_back(&waiter);
+        // A waiter that gives up leaves the queue; one that was handed the lock meanwhile
+        // hands it on.
+        auto giveUp = [&](int code, const std::string& text) {
             tx->waitingFor = 0;
-            return Fail(FileManagerError::Deadlock,
-                        "transaction " + std::to_string(holder->id) + " of this thread holds the writer lock");
-        }
-        // A wait for a transaction that (through others) waits for this one never ends.
-        int32_t next = holder->id;
-        for (int steps = 0; steps < 64 && next > 0; ++steps) {
-            if (next == tx->id) {
-                tx->waitingFor = 0;
-                return Fail(FileManagerError::Deadlock, "deadlock with transaction " + std::to_string(holder->id));
+            auto it = std::find(m_writeWaiters.begin(), m_writeWaiters.end(), &waiter);
+            if (it != m_writeWaiters.end())
+                m_writeWaiters.erase(it);
+            if (waiter.granted && m_writer == tx)
+                HandOverWriteLocked();
+            return Fail(code, text);
+        };
+        while (!waiter.granted) {
+            if (m_broken)
+                return giveUp(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+            Transaction* holder = m_writer;
+            if (holder) {
+                if (holder->thread == me)
+                    return giveUp(FileManagerError::Deadlock,
+                                  "transaction " + std::to_string(holder->id) + " of this thread holds the writer lock");
+                // A wait for a transaction that (through others) waits for this one never ends.
+                int32_t next = holder->id;
+                for (int steps = 0; steps < 64 && next > 0; ++steps) {
+                    if (next == tx->id)
+                        return giveUp(FileManagerError::Deadlock, "deadlock with transaction " + std::to_string(holder->id));
+                    next = Transaction::WaitingFor(next);
+                }
+                tx->waitingFor = holder->id;
             }
-            next = Transaction::WaitingFor(next);
+            if (tx->cancelled)
+                return giveUp(FileManagerError::Cancelled, "the wait for a lock was cancelled");
+            if (NowMs() > deadline)
+                return giveUp(FileManagerError::LockTimeout, "transaction " + std::to_string(holder ? holder->id : 0) +
+                                                                 " holds the writer lock too long");
+            waiter.wake.wait_for(lk, std::chrono::milliseconds(50));
         }
-        tx->waitingFor = holder->id;
-        if (tx->cancelled) {
-            tx->waitingFor = 0;
-            return Fail(FileManagerError::Cancelled, "the wait for a lock was cancelled");
-        }
-        if (NowMs() > deadline) {
-            tx->waitingFor = 0;
-            return Fail(FileManagerError::LockTimeout,
-                        "transaction " + std::to_string(holder->id) + " holds the writer lock too long");
-        }
-        m_changed.wait_for(lk, std::chrono::milliseconds(50));
     }
     m_writer = tx;
     tx->waitingFor = -1;
@@ -818,7 +828,7 @@ int StoreFolder::AcquireWrite(Transaction* tx)
     tx->waitingFor = 0;
     lk.lock();
     if (rc) {
-        m_writer = nullptr;
+        HandOverWriteLocked();
         m_changed.notify_all();
         return rc;
     }
@@ -857,8 +867,20 @@ void StoreFolder::ReleaseWrite(Transaction* tx)
     if (m_fileWrite)
         m_log.File().Unlock(LockWriter, 1);
     m_fileWrite = false;
-    m_writer = nullptr;
+    HandOverWriteLocked();
     m_changed.notify_all();
+}
+
+void StoreFolder::HandOverWriteLocked()
+{
+    m_writer = nullptr;
+    if (m_writeWaiters.empty())
+        return;
+    WriteWaiter* next = m_writeWaiters.front();
+    m_writeWaiters.pop_front();
+    m_writer = next->tx;
+    next->granted = true;
+    next->wake.notify_one();
 }
 
 int StoreFolder::AcquireApply(Transaction* tx)

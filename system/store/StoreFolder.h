@@ -30,6 +30,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -166,6 +167,15 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     Transaction* m_writer = nullptr;
+    // Threads waiting for the writer lock, first come first served: the releasing thread hands
+    // the lock to the first one and wakes only that one.
+    struct WriteWaiter {
+        Transaction* tx = nullptr;
+        std::condition_variable wake;
+        bool granted = false;
+    };
+    std::deque<WriteWaiter*> m_writeWaiters;
+    void HandOverWriteLocked();
     struct Reader {
         Transaction* tx;
         std::thread::id thread;

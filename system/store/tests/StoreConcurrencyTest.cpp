@@ -15,7 +15,9 @@
 
 #include <atomic>
 #include <random>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -229,6 +231,54 @@ TEST_F(StoreConcurrencyTest, WaitsAreReportedDeadlocksRefusedAndWaitsCancelled)
     third.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(DataBase::endtransaction(c), 0);
+}
+
+TEST_F(StoreConcurrencyTest, WritersGetTheLockInTheOrderTheyAskedAndACancelledOneLeavesTheQueue)
+{
+    Prepare();
+    TransManager* tm = DataBase::TM;
+    long file = fs->GetTableInfo(50)->GetDataFileNumber();
+    Transaction* holder = DataBase::begintransaction(0, 100, 0);
+    tm->makecurrent(holder);
+    ASSERT_EQ(tm->lockrecord(30, int32_t(file), 0), 0);
+
+    constexpr int Waiters = 5;
+    constexpr int Cancelled = 2;
+    std::mutex orderLock;
+    std::vector<int> order;
+    std::vector<Transaction*> waiting(Waiters);
+    std::atomic<int> results[Waiters];
+    for (auto& r : results)
+        r = -1;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Waiters; ++i) {
+        waiting[i] = DataBase::begintransaction(0, 100, 0);
+        threads.emplace_back([&, i] {
+            DataBase::ThreadStart();
+            tm->makecurrent(waiting[i]);
+            results[i] = tm->lockrecord(30, int32_t(file), i + 1);
+            if (results[i] == 0) {
+                std::lock_guard<std::mutex> lock(orderLock);
+                order.push_back(i);
+            }
+            DataBase::endtransaction(waiting[i]);
+            tm->makecurrent(nullptr);
+            DataBase::ThreadEnd();
+        });
+        // The next one asks only after this one waits.
+        for (int t = 0; t < 400 && DataBase::GetWaitingTrans(waiting[i]->id) == 0; ++t)
+            SleepMs(5);
+        ASSERT_EQ(DataBase::GetWaitingTrans(waiting[i]->id), holder->id);
+    }
+    tm->releasewaiting(waiting[Cancelled]->id);
+    for (int t = 0; t < 400 && results[Cancelled] == -1; ++t)
+        SleepMs(5);
+    EXPECT_EQ(results[Cancelled], FileManagerError::Cancelled);
+    EXPECT_EQ(DataBase::endtransaction(holder), 0);
+    tm->makecurrent(nullptr);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4}));
 }
 
 TEST_F(StoreConcurrencyTest, ReadOnlyTransactionLearnsThatACommitWaitsForIt)
