@@ -337,6 +337,19 @@ TEST_F(DbServerProgram, StatisticsWindowListsClientsAndTransactions)
         Send(dialog, WM_NULL, 0, 0);
         Sleep(atoi(shot) * 1000);   // time for a screenshot from outside
     }
+
+    // The first row is this client (it came first): selected and disconnected, its connection
+    // ends and a refresh shows only the window's own.
+    PostMessageA(clients, WM_KEYDOWN, VK_HOME, 0);
+    for (int i = 0; i < 100 && Send(clients, LVM_GETSELECTEDCOUNT, 0, 0) != 1; ++i)
+        Sleep(100);
+    ASSERT_EQ(Send(clients, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    PostMessageA(dialog, WM_COMMAND, 3, 0);
+    EXPECT_TRUE(client.Closed(10));
+    PostMessageA(dialog, WM_COMMAND, 4, 0);
+    EXPECT_EQ(WaitForRows(clients, 1), 1);
+    EXPECT_EQ(WaitForRows(transactions, 0), 0);
+
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(window.Wait(30000), 0u);
     PostMessageA(WaitForWindow(server, "TidoraDbServerMain", nullptr), 1692, 0, 0);
