@@ -301,6 +301,25 @@ TEST_F(DbServerProgram, ProgramModeReloadsWithTheStoredPort)
     EXPECT_EQ(server.Wait(30000), 0u);
 }
 
+TEST_F(DbServerProgram, TrayMenuOpensOnTheIconMessageAndItsEndItemEndsTheProgram)
+{
+    Process server;
+    ASSERT_TRUE(Start(server, "/r"));
+    HWND main = WaitForWindow(server, "TidoraDbServerMain", "TidoraDbServerMain");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(Answers(port));
+    // The icon's callback with the right button: the menu Configuration, Statistics, End.
+    PostMessageA(main, 1690, 1, WM_RBUTTONDOWN);
+    HWND menu = WaitForWindow(server, "#32768", nullptr);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(WaitUntilShown(menu));
+    // Up from no selection is the last item, End.
+    PostMessageA(menu, WM_KEYDOWN, VK_UP, 0);
+    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(server.Wait(30000), 0u);
+    EXPECT_TRUE(Refused(port));
+}
+
 TEST_F(DbServerProgram, StatisticsWindowListsClientsAndTransactions)
 {
     Process server;
