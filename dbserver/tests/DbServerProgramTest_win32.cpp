@@ -461,6 +461,7 @@ TEST_F(DbServerProgram, ServiceCycle)
         std::string path = config->lpBinaryPathName;
         EXPECT_EQ(path, "\"" + exe + "\" /7");
         EXPECT_EQ(config->dwStartType, DWORD(SERVICE_DEMAND_START));
+        EXPECT_EQ(config->dwServiceType, DWORD(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS));
     }
     auto state = [&] {
         SERVICE_STATUS st{};
@@ -496,6 +497,27 @@ TEST_F(DbServerProgram, ServiceCycle)
     if (gone)
         CloseServiceHandle(gone);
     CloseServiceHandle(manager);
+}
+
+TEST_F(DbServerProgram, InstallWithAnAccountRunsTheServiceUnderIt)
+{
+    RunTool("/d /x");   // left over from an earlier run
+    ASSERT_EQ(RunTool("/i /x \".\\tidora svc\" secret"), 0u);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = OpenServiceA(manager, kServiceName, SERVICE_QUERY_CONFIG);
+    ASSERT_NE(service, nullptr);
+    std::vector<char> buffer(8192);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+    DWORD needed = 0;
+    ASSERT_TRUE(QueryServiceConfigA(service, config, DWORD(buffer.size()), &needed));
+    EXPECT_STREQ(config->lpServiceStartName, ".\\tidora svc");
+    // Not interactive: the service manager allows that only under the local system account.
+    EXPECT_EQ(config->dwServiceType, DWORD(SERVICE_WIN32_OWN_PROCESS));
+    EXPECT_EQ(std::string(config->lpBinaryPathName), "\"" + exe + "\" /7");
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    EXPECT_EQ(RunTool("/d /x"), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ServiceCommandLine.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,16 @@ void ReadAccount(const char* p, ServiceCommand& c)
 }
 
 }  // namespace
+
+bool ServiceCommand::Interactive() const
+{
+    if (!account)
+        return true;
+    std::string name = user.compare(0, 2, ".\\") == 0 ? user.substr(2) : user;
+    for (char& ch : name)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return name == "localsystem";
+}
 
 ServiceCommand ServiceCommand::Parse(const char* commandLine, Style style)
 {

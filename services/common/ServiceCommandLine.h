@@ -37,6 +37,10 @@ struct ServiceCommand {
     std::string rest;            // the text behind the two switch characters
 
     static ServiceCommand Parse(const char* commandLine, Style style);
+
+    // Whether the service may interact with the desktop: only under the local system account
+    // (the service manager refuses an installation that asks for it under any other).
+    bool Interactive() const;
 };
 
 namespace ServiceText {

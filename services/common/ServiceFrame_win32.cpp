@@ -100,7 +100,7 @@ int Install(const ServiceCommand& c)
     std::string deps = cfg.dependencies ? cfg.dependencies(g.instance, c.dependencies) : std::string();
     SC_HANDLE service = CreateServiceA(
         manager, g.serviceName.c_str(), g.serviceName.c_str(), SERVICE_ALL_ACCESS,
-        SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, c.autoStart ? SERVICE_AUTO_START : SERVICE_DEMAND_START,
+        SERVICE_WIN32_OWN_PROCESS | (c.Interactive() ? SERVICE_INTERACTIVE_PROCESS : 0), c.autoStart ? SERVICE_AUTO_START : SERVICE_DEMAND_START,
         SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, deps.empty() ? nullptr : deps.c_str(),
         c.account ? c.user.c_str() : nullptr, c.account ? c.password.c_str() : nullptr);
     if (!service) {

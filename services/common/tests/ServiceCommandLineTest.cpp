@@ -61,6 +61,12 @@ TEST(ServiceCommandLine, InstallOptionsAndAccount)
     EXPECT_FALSE(plain.dependencies);
     EXPECT_FALSE(plain.account);
 
+    // Only the local system account may interact with the desktop.
+    EXPECT_TRUE(plain.Interactive());
+    EXPECT_FALSE(w.Interactive());
+    EXPECT_TRUE(ServiceCommand::Parse("/i LocalSystem", S::Worker).Interactive());
+    EXPECT_TRUE(ServiceCommand::Parse("/i .\\localsystem \"\"", S::DbServer).Interactive());
+
     ServiceCommand d = ServiceCommand::Parse("/i /n \"domain\\user\" pw", S::DbServer);
     EXPECT_TRUE(d.noSuccessBox);
     EXPECT_EQ(d.user, "domain\\user");
