@@ -12,7 +12,6 @@
 #define IDS_REMINDER_SWITCH_END 46
 #define IDS_QUESTION 47
 #define IDS_IMPORT_ERROR_CAPTION 51
-#define IDS_IMPORT_NOT_AVAILABLE 3030   // "%s" the file
 
 // Display properties sheet and its pages.
 #define IDS_PAGE_DAYVIEW 342

@@ -6,6 +6,8 @@
 #include "FileHandOver.h"
 #include "KalAMInst.h"
 #include "KalDialogThunks.h"
+#include "KalImportEngineKalender.h"
+#include "KalImportVCal.h"
 #include "KalWindowLayout.h"
 #include "ResString.h"
 
@@ -104,6 +106,40 @@ INT_PTR KalWindow::LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     default:
         return FALSE;
     }
+}
+
+INT_PTR KalWindow::WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        SendDlgItemMessageA(dialog, kWarningsText, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_warningText.c_str()));
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void KalWindow::ImportFile(const std::string& name) {
+    OmbraBenutzer* current = m_kalender.GetAktBenutzer();
+    KalImportEngineKalender engine(m_kalender);
+    KalImportVCal reader(&engine, current ? current->GetId() : 0);
+    HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    String error = reader.ImportFile(name.c_str());
+    SetCursor(before ? before : LoadCursor(nullptr, IDC_ARROW));
+    if (!m_hwnd) return;
+    if (error.Length() > 0) {
+        MessageBoxA(m_hwnd, error.GetS(), LoadResString(Instance(), IDS_IMPORT_ERROR_CAPTION).c_str(), MB_ICONHAND);
+    } else if (reader.warnings.Length() > 0) {
+        m_warningText = reader.warnings.GetS();
+        RunOwnedDialog(*this, Instance(), kWarningsDialog, ApplicationManager::mainwin,
+                       &KalDialogThunk<KalWindow, &KalWindow::WarningsDlgProc>);
+    }
+    // The panes reload what they show once they exist.
 }
 
 bool KalWindow::LogIn() {
@@ -371,18 +407,34 @@ LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                                 name) != HandOverCheck::Accepted)
             return 0;
         m_handedFiles.push_back(name);
-        // Until the import is part of the window, the user sees that the file came but was
-        // not imported.
-        ApplicationManager::SetStatusText(0, FormatResString(Instance(), IDS_IMPORT_NOT_AVAILABLE, {name}).c_str());
+        PostMessageA(hwnd, kImportHandedFiles, 0, 0);
         // Answered 1 so that the sending client knows the file was taken.
         return 1;
     }
+    case kImportHandedFiles:
+        // One import at a time: a hand-over arriving while an import shows its dialogs is
+        // imported when that import is done.
+        if (m_importing) return 0;
+        m_importing = 1;
+        while (m_hwnd && m_importedFiles < m_handedFiles.size()) {
+            std::string name = m_handedFiles[m_importedFiles++];
+            ImportFile(name);
+        }
+        m_importing = 0;
+        if (!m_hwnd) delete this;   // the window went while the import's dialogs were open
+        return 0;
     case WM_NCDESTROY: {
         KillTimer(hwnd, kRefreshTimer);
         LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
         SetWindowLongPtrA(hwnd, 4, 0);
         if (m_opening) {
             // A window that failed while Open made it: the object stays with Open's caller.
+            m_hwnd = nullptr;
+            return result;
+        }
+        if (m_importing) {
+            // Closed while an import showed its error or warnings: the import's handler,
+            // further up this stack, deletes the object when it returns.
             m_hwnd = nullptr;
             return result;
         }

@@ -16,8 +16,11 @@
 // At WM_CLOSE the window writes every display setting back (in one changing sub-transaction)
 // and destroys itself. It answers the private messages KM_ACTIVATE (1912), KM_SHOWOBJECT
 // (1913: wParam a date value, lParam an object id) and KM_CANSEEOBJECT (1914: lParam an
-// object id), and takes files handed over by another client (WM_COPYDATA 666, checked as
-// FileHandOver.h says); until the import is part of the window the names taken are kept.
+// object id), and imports files handed over by another client (WM_COPYDATA 666, checked as
+// FileHandOver.h says). The hand-over only takes the name and answers at once; the import runs
+// from the window's own message queue right after, so the sender never waits for an import or
+// its dialogs. An import that fails shows its error ("Error during import"); one that collected
+// warnings shows them in dialog 143 "Warnings occured!".
 //
 // The typed password lives only until the login call that uses it.
 #include <windows.h>
@@ -45,6 +48,10 @@ public:
     static constexpr int kLoginPassword = 1009;
     static constexpr int kLoginMessage = 1010;
     static constexpr int kMaxLoginText = 49;
+    static constexpr int kWarningsDialog = 143;
+    static constexpr int kWarningsText = 1026;
+    // Posted to itself after a hand-over: import the files taken and not yet imported.
+    static constexpr UINT kImportHandedFiles = WM_APP + 66;
 
     KalWindow(KalMemberCallback callback, int menuId);
     virtual ~KalWindow();
@@ -59,7 +66,11 @@ public:
     const KalWindowSettings& GetSettings() const { return m_settings; }
     int GetSavePerUser() const { return m_savePerUser; }
     int GetDisplayMode() const { return m_settings.displayMode; }
+    // Every file taken by a hand-over, in the order taken.
     const std::vector<std::string>& GetHandedFiles() const { return m_handedFiles; }
+    // The warning lines dialog 143 shows (CR LF between lines).
+    const std::string& GetWarningText() const { return m_warningText; }
+    void SetWarningText(const std::string& text) { m_warningText = text; }
     // The workstation key number: the instance's workstation number plus 1.
     static int GetPlatzNr();
     // The object of a calendar window, or null.
@@ -72,6 +83,13 @@ public:
 
     // The login dialog's handler (dialog 137, through its trampoline).
     INT_PTR LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // The warnings dialog's handler (dialog 143): shows the warning text; OK and Cancel end it
+    // with 0.
+    INT_PTR WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // Imports an iCalendar or vCalendar file into the window's calendar engine, with the
+    // current calendar for objects whose calendar the file does not settle, and shows its error
+    // or its warnings.
+    void ImportFile(const std::string& name);
 
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -110,6 +128,9 @@ private:
     HWND m_firstBar = nullptr;
     HWND m_secondBar = nullptr;
     std::vector<std::string> m_handedFiles;
+    size_t m_importedFiles = 0;   // how many of m_handedFiles have been imported
+    int m_importing = 0;
+    std::string m_warningText;
 
     static bool s_firstWindowDone;
     static int s_holidayCountry;

@@ -252,7 +252,99 @@ TEST_F(KalWindowTest, AcceptsOnlySoundHandOversFromAMainWindow) {
     // The search of a second client finds this calendar window.
     EXPECT_EQ(HandFileToRunningClients("D:\\b.ics", main), 1);
     EXPECT_EQ(window->GetHandedFiles(), (std::vector<std::string>{"C:\\data\\a.ics", "D:\\b.ics"}));
-    EXPECT_NE(ApplicationManager::GetStatusText(0).find("D:\\b.ics"), std::string::npos);
+}
+
+// Answers what an import shows from a thread timer while its modal loop runs: the warnings
+// dialog (its text noted, then OK) and the error box (its text noted, then OK).
+struct ImportAnswers {
+    std::vector<std::string> warnings, errors;
+    bool closeInstead = false;   // close the main window instead of answering the error box
+};
+ImportAnswers* g_answers = nullptr;
+
+VOID CALLBACK DriveImport(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_answers) return;
+    if (HWND dialog = FindWindowA("QUKalDlg", "Warnings occured!")) {
+        if (GetPropA(dialog, "answered")) return;
+        SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
+        char text[4096] = {};
+        GetDlgItemTextA(dialog, KalWindow::kWarningsText, text, sizeof text);
+        g_answers->warnings.push_back(text);
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+    if (HWND box = FindWindowA("#32770", "Error during import")) {
+        if (GetPropA(box, "answered")) return;
+        SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
+        char text[1024] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        g_answers->errors.push_back(text);
+        if (g_answers->closeInstead)
+            PostMessageA(ApplicationManager::mainwin, WM_CLOSE, 0, 0);
+        else
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+}
+
+TEST_F(KalWindowTest, ImportsHandedFilesAndShowsTheirWarningsOrError) {
+    LoginScript script;
+    script.answers = {{"admin", kPassword}};
+    KalWindow* window = OpenWith(script);
+    ASSERT_NE(window, nullptr);
+    folder.Write("meeting.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VEVENT\r\n"
+                                "UID:window-import-1@example.com\r\nDTSTART:20240301T100000\r\n"
+                                "DTEND:20240301T110000\r\nSUMMARY:Imported meeting\r\nEND:VEVENT\r\n"
+                                "END:VCALENDAR\r\n");
+    folder.Write("someday.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\n"
+                                "UID:window-import-2@example.com\r\nSUMMARY:Someday\r\nBEGIN:VALARM\r\n"
+                                "TRIGGER:-PT5M\r\nEND:VALARM\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    folder.Write("broken.ics", "this is no calendar\r\n");
+
+    ImportAnswers answers;
+    g_answers = &answers;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveImport);
+    // The hand-over answers at once; the imports run from the window's queue, in order.
+    for (const char* name : {"meeting.ics", "someday.ics", "broken.ics"})
+        EXPECT_EQ(HandFileToRunningClients(folder.File(name), ApplicationManager::mainwin), 1);
+    EXPECT_TRUE(answers.warnings.empty() && answers.errors.empty());
+    Pump();
+    KillTimer(nullptr, timer);
+    g_answers = nullptr;
+
+    KalTerminList day = window->GetKalender().GetTermine(XDatum(1, 3, 2024));
+    ASSERT_EQ(day.size(), 1u);
+    ASSERT_EQ(answers.warnings.size(), 1u);
+    EXPECT_NE(answers.warnings[0].find("Concerning the task 'Someday'"), std::string::npos);
+    EXPECT_NE(answers.warnings[0].find("The reminder has been ignored!"), std::string::npos);
+    EXPECT_EQ(window->GetWarningText(), answers.warnings[0]);
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_FALSE(answers.errors[0].empty());
+
+    // Handed over again, the meeting is recognised by its UID and stays one appointment.
+    EXPECT_EQ(HandFileToRunningClients(folder.File("meeting.ics"), ApplicationManager::mainwin), 1);
+    Pump();
+    EXPECT_EQ(window->GetKalender().GetTermine(XDatum(1, 3, 2024)).size(), 1u);
+}
+
+TEST_F(KalWindowTest, ClosingTheProgramWhileAnImportShowsItsErrorEndsTheWindowOnce) {
+    LoginScript script;
+    script.answers = {{"admin", kPassword}};
+    ASSERT_NE(OpenWith(script), nullptr);
+    folder.Write("broken.ics", "this is no calendar\r\n");
+    ImportAnswers answers;
+    answers.closeInstead = true;
+    g_answers = &answers;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveImport);
+    EXPECT_EQ(HandFileToRunningClients(folder.File("broken.ics"), ApplicationManager::mainwin), 1);
+    EXPECT_EQ(HandFileToRunningClients(folder.File("broken.ics"), ApplicationManager::mainwin), 1);
+    for (int i = 0; i < 100 && ApplicationManager::mainwin && IsWindow(ApplicationManager::mainwin); ++i) {
+        Pump();
+        Sleep(10);
+    }
+    KillTimer(nullptr, timer);
+    g_answers = nullptr;
+    // The second file is not imported into a window that is gone.
+    EXPECT_EQ(answers.errors.size(), 1u);
+    EXPECT_EQ(CalendarWindows(), 0);
 }
 
 TEST_F(KalWindowTest, HostEntryPoints) {
