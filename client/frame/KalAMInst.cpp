@@ -1,5 +1,6 @@
 #include "KalAMInst.h"
 
+#include "FileManager.h"
 #include "inisectinfo.h"
 
 #include <atomic>
@@ -46,10 +47,45 @@ int KalAMInst::ReadAllgemein() {
     return 0;
 }
 
+namespace {
+// The reminder calls run with the framework's message pumping off, and restore it after.
+class NoPumping {
+public:
+    NoPumping() : m_before(FileManager::SwitchMessageLoop(0)) {}
+    ~NoPumping() { FileManager::SwitchMessageLoop(m_before); }
+
+private:
+    int m_before;
+};
+} // namespace
+
 int KalAMInst::StartReminder() {
     if (!m_reminder) return -1;
-    if (m_reminder->IsRunning()) return 0;
+    NoPumping off;
+    StopReminder();
+    int32_t watched = GetAlarmKal();
+    if (watched < 1 && watched != -1) return 0;
+    reminderState[StopRequest] = 0;
     return m_reminder->Start();
+}
+
+void KalAMInst::SetAlarmKal(int32_t id) {
+    if (id == GetAlarmKal()) return;
+    NoPumping off;
+    bool wasRunning = IsReminderRunning();
+    StopReminder();
+    reminderState[WatchedKal] = id;
+    if (wasRunning) StartReminder();
+}
+
+void KalAMInst::SetAlarmMail(int32_t flag) {
+    NoPumping off;
+    reminderState[MailFlag] = flag;
+}
+
+void KalAMInst::SetAlarmErledigt(int32_t flag) {
+    NoPumping off;
+    reminderState[DoneFlag] = flag;
 }
 
 void KalAMInst::StopReminder() {

@@ -38,12 +38,25 @@ public:
     int ReadAllgemein();
 
     void SetReminderControl(ReminderControl* control) { m_reminder = control; }
+    // Stops a running thread first; then starts it unless the watched calendar is not chosen
+    // (below 1 and not -1: answers 0 and nothing runs). -1 without a control installed.
     int StartReminder();
     void StopReminder();
     bool IsReminderRunning() const { return m_reminder && m_reminder->IsRunning(); }
 
     // The reminder state: six values, all 0 at construction.
+    enum ReminderField { Running = 0, StopRequest = 1, ReloadRequest = 2, WatchedKal = 3, MailFlag = 4, DoneFlag = 5 };
     int32_t reminderState[6] = {0, 0, 0, 0, 0, 0};
+
+    // The watched calendar: 0 not chosen yet, -1 none, else a calendar id. Changing it
+    // restarts a running thread (for the new calendar); a thread that did not run stays off.
+    int32_t GetAlarmKal() const { return reminderState[WatchedKal]; }
+    void SetAlarmKal(int32_t id);
+    // Mail every due reminder too; remind also of completed objects. The setters only store.
+    int32_t GetAlarmMail() const { return reminderState[MailFlag]; }
+    void SetAlarmMail(int32_t flag);
+    int32_t GetAlarmErledigt() const { return reminderState[DoneFlag]; }
+    void SetAlarmErledigt(int32_t flag);
 
     // The process's instance (set by the program entry), or null.
     static KalAMInst* Current();

@@ -289,6 +289,36 @@ void KalWindow::Open() {
     if (p.maximized) ApplicationManager::ShowWindow(window, 3);
     SetFocus(window);
     SetTimer(window, kRefreshTimer, 1000, nullptr);
+    SetUpReminder();
+}
+
+// The calendar whose reminders this client shows: the one the settings name (else the current
+// calendar) when none is chosen yet in this process; when another window chose another one,
+// the user is asked whether to switch. Then the reminder thread runs.
+void KalWindow::SetUpReminder() {
+    KalAMInst* instance = KalAMInst::Current();
+    if (!instance) return;
+    int32_t wanted = m_settings.reminderKal;
+    auto take = [&] {
+        instance->SetAlarmErledigt(m_settings.reminderDone);
+        instance->SetAlarmMail(m_settings.reminderMail);
+        OmbraBenutzer* current = m_kalender.GetAktBenutzer();
+        instance->SetAlarmKal(wanted != 0 ? wanted : current ? current->GetId() : 0);
+    };
+    if (instance->GetAlarmKal() == 0) {
+        take();
+    } else if (wanted != 0 && instance->GetAlarmKal() != wanted) {
+        OmbraBenutzer* kal = m_kalender.GetBenutzer();
+        while (kal && kal->GetId() != wanted) kal = kal->GetNext();
+        if (kal) {
+            std::string text = LoadResString(Instance(), IDS_REMINDER_SWITCH) + kal->GetText().GetS() +
+                               LoadResString(Instance(), IDS_REMINDER_SWITCH_END);
+            if (MessageBoxA(m_hwnd, text.c_str(), LoadResString(Instance(), IDS_QUESTION).c_str(),
+                            MB_YESNO | MB_ICONQUESTION) == IDYES)
+                take();
+        }
+    }
+    if (!instance->IsReminderRunning()) instance->StartReminder();
 }
 
 void KalWindow::ShowBars() {

@@ -104,6 +104,7 @@ private:
     void Layout(int width, int height);
     void ShowBars();
     void OnTimer();
+    void SetUpReminder();
     LRESULT ShowObject(WPARAM wParam, LPARAM lParam);
     LRESULT CanSeeObject(LPARAM lParam);
     HINSTANCE Instance() const;

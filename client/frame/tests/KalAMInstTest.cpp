@@ -59,19 +59,39 @@ TEST(KalAMInst, ReadsWorkstationAndOdbcSection) {
     }
 }
 
-TEST(KalAMInst, ReminderStartsOnceAndStopsWithTheInstance) {
+TEST(KalAMInst, ReminderFollowsTheWatchedCalendarAndStopsWithTheInstance) {
     FakeReminder reminder;
     {
         KalAMInst inst("unused.ini");
         EXPECT_EQ(inst.StartReminder(), -1);   // nothing installed: nothing pretends to run
         EXPECT_FALSE(inst.IsReminderRunning());
         inst.SetReminderControl(&reminder);
+        // No calendar chosen yet: nothing starts.
         EXPECT_EQ(inst.StartReminder(), 0);
+        EXPECT_EQ(reminder.starts, 0);
+        // Chosen while the thread is off: it stays off until started.
+        inst.SetAlarmKal(12);
+        EXPECT_EQ(reminder.starts, 0);
         EXPECT_EQ(inst.StartReminder(), 0);
         EXPECT_EQ(reminder.starts, 1);
         EXPECT_TRUE(inst.IsReminderRunning());
+        // Another calendar restarts the running thread; the same one changes nothing.
+        inst.SetAlarmKal(14);
+        EXPECT_EQ(reminder.stops, 1);
+        EXPECT_EQ(reminder.starts, 2);
+        inst.SetAlarmKal(14);
+        EXPECT_EQ(reminder.starts, 2);
+        // -1 (no calendar) still runs the thread; the flags are only stored.
+        inst.SetAlarmKal(-1);
+        EXPECT_EQ(reminder.starts, 3);
+        inst.SetAlarmMail(1);
+        inst.SetAlarmErledigt(1);
+        EXPECT_EQ(inst.GetAlarmKal(), -1);
+        EXPECT_EQ(inst.GetAlarmMail(), 1);
+        EXPECT_EQ(inst.GetAlarmErledigt(), 1);
+        EXPECT_EQ(reminder.starts, 3);
     }
-    EXPECT_EQ(reminder.stops, 1);
+    EXPECT_EQ(reminder.stops, 3);
     EXPECT_FALSE(reminder.running);
 }
 

@@ -347,6 +347,56 @@ TEST_F(KalWindowTest, ClosingTheProgramWhileAnImportShowsItsErrorEndsTheWindowOn
     EXPECT_EQ(CalendarWindows(), 0);
 }
 
+// Answers the question whether to switch the calendar for reminders (its text noted).
+std::vector<std::string>* g_questions = nullptr;
+int g_questionAnswer = IDYES;
+
+VOID CALLBACK DriveQuestion(HWND, UINT, UINT_PTR, DWORD) {
+    HWND box = FindWindowA("#32770", "Question");
+    if (!box || !g_questions || GetPropA(box, "answered")) return;
+    SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
+    char text[512] = {};
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    g_questions->push_back(text);
+    PostMessageA(box, WM_COMMAND, g_questionAnswer, 0);
+}
+
+TEST_F(KalWindowTest, TheFirstWindowChoosesTheRemindersCalendarALaterOneAsksBeforeSwitching) {
+    std::string key = std::to_string(KalWindow::GetPlatzNr());
+    engine->SetSetting(("PlatzAlarmEMail" + key).c_str(), "Ja");
+    LoginScript script;
+    script.answers = {{"admin", kPassword}};
+    KalWindow* first = OpenWith(script);
+    ASSERT_NE(first, nullptr);
+    // Nothing chosen in this process yet: the login's calendar and the stored flags.
+    EXPECT_EQ(instance->GetAlarmKal(), kalId);
+    EXPECT_EQ(instance->GetAlarmMail(), 1);
+    EXPECT_EQ(instance->GetAlarmErledigt(), 0);
+    PostMessageA(first->GetHwnd(), WM_CLOSE, 0, 0);
+    Pump();
+
+    // Another calendar is watched now: the next window asks, No keeps it, Yes switches.
+    std::vector<std::string> questions;
+    g_questions = &questions;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveQuestion);
+    for (int answer : {IDNO, IDYES}) {
+        instance->SetAlarmKal(kalId + 1000);
+        g_questionAnswer = answer;
+        LoginScript again;
+        again.answers = {{"admin", kPassword}};
+        KalWindow* window = OpenWith(again);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(instance->GetAlarmKal(), answer == IDYES ? kalId : kalId + 1000);
+        PostMessageA(window->GetHwnd(), WM_CLOSE, 0, 0);
+        Pump();
+    }
+    KillTimer(nullptr, timer);
+    g_questions = nullptr;
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0], "Shall the calendar, for which reminders are triggered, be switched to the last used "
+                            "calendar of the user  (Office)?");
+}
+
 TEST_F(KalWindowTest, HostEntryPoints) {
     ASSERT_EQ(engine->Login("admin", kPassword), 1);
     std::unique_ptr<OmbraTermin> appointment = engine->CreateTermin();
