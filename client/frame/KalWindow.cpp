@@ -112,7 +112,9 @@ INT_PTR KalWindow::WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_INITDIALOG:
         SendDlgItemMessageA(dialog, kWarningsText, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_warningText.c_str()));
-        return TRUE;
+        // The focus on OK: the text shows from its start, not selected.
+        SetFocus(GetDlgItem(dialog, IDOK));
+        return FALSE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, 0);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,13 @@ VOID CALLBACK DriveImport(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_answers) return;
     if (HWND dialog = FindWindowA("QUKalDlg", "Warnings occured!")) {
         if (GetPropA(dialog, "answered")) return;
+        // TIDORA_SCREENSHOT=<seconds>: the dialog stays that long for a screenshot from outside.
+        static DWORD shown = 0;
+        const char* shot = getenv("TIDORA_SCREENSHOT");
+        if (shot && *shot) {
+            if (!shown) shown = GetTickCount();
+            if (GetTickCount() - shown < DWORD(atoi(shot)) * 1000) return;
+        }
         SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
         char text[4096] = {};
         GetDlgItemTextA(dialog, KalWindow::kWarningsText, text, sizeof text);
