@@ -6,13 +6,10 @@
 // printed side by side with their ratio to the library's.
 #include <benchmark/benchmark.h>
 
-#include "BenchRateReporter.h"
-
 #include <libical/ical.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -89,22 +86,5 @@ BENCHMARK(BM_Library)->Name("library")->Unit(benchmark::kMillisecond)->MinTime(3
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::printf("%zu events, %zu bytes (%.1f bytes per event)\n", EventCount, Calendar().size(),
-                double(Calendar().size()) / double(EventCount));
-    BenchRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto library = reporter.rates.find("library");
-    std::printf("\n%-12s %12s %10s %12s\n", "", "events/s", "MB/s", "x library");
-    for (const char* name : {"reader", "reader-file", "library"}) {
-        const auto it = reporter.rates.find(name);
-        if (it == reporter.rates.end())
-            continue;
-        const double ratio = library != reporter.rates.end() ? it->second.first / library->second.first : 0.0;
-        std::printf("%-12s %12.0f %10.1f %12.2f\n", name, it->second.second, it->second.first / 1e6, ratio);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return ics_bench::RunBeside(argc, argv, "library", {"reader", "reader-file", "library"});
 }

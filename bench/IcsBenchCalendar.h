@@ -2,13 +2,16 @@
 // The calendar file the iCalendar benchmarks read: 100,000 events in the shapes calendar
 // programs write (time zones, UTC and local times, all-day events, recurrence rules, alarms,
 // attendees, folded descriptions with escapes), made once per program, and the import reader
-// without an engine that builds every object and drops it (our parse rate).
+// without an engine that builds every object and drops it (our parse rate), and the programs'
+// main that prints their rates side by side.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
+#include "BenchRateReporter.h"
 #include "KalImportVCal.h"
 
 namespace ics_bench {
@@ -125,5 +128,21 @@ protected:
         return error;
     }
 };
+
+// The benchmark program's main: the calendar's size, the benchmarks, then the named ones'
+// rates beside the reference's.
+inline int RunBeside(int argc, char** argv, const char* reference, std::initializer_list<const char*> names)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("%zu events, %zu bytes (%.1f bytes per event)\n", EventCount, Calendar().size(),
+                double(Calendar().size()) / double(EventCount));
+    BenchRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintBeside(reference, names);
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace ics_bench

@@ -11,13 +11,10 @@
 // so the figures of the two programs stand for the same file.
 #include <benchmark/benchmark.h>
 
-#include "BenchRateReporter.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,22 +145,5 @@ BENCHMARK(BM_Import)->Name("import-one-transaction")->Arg(1)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::printf("%zu events, %zu bytes (%.1f bytes per event)\n", EventCount, Calendar().size(),
-                double(Calendar().size()) / double(EventCount));
-    BenchRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto parse = reporter.rates.find("parse");
-    std::printf("\n%-24s %12s %10s %12s\n", "", "events/s", "MB/s", "x parse");
-    for (const char* name : {"parse", "import", "import-one-transaction"}) {
-        const auto it = reporter.rates.find(name);
-        if (it == reporter.rates.end())
-            continue;
-        const double ratio = parse != reporter.rates.end() ? it->second.first / parse->second.first : 0.0;
-        std::printf("%-24s %12.0f %10.1f %12.2f\n", name, it->second.second, it->second.first / 1e6, ratio);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return ics_bench::RunBeside(argc, argv, "parse", {"parse", "import", "import-one-transaction"});
 }

@@ -132,6 +132,16 @@ HWND WaitForWindow(Process& p, const char* className, const char* title)
     return s.found;
 }
 
+// The service's configuration as the service manager holds it, in the buffer; null when it
+// cannot be read.
+const QUERY_SERVICE_CONFIGA* ServiceConfig(SC_HANDLE service, std::vector<char>& buffer)
+{
+    buffer.assign(8192, 0);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+    DWORD needed = 0;
+    return QueryServiceConfigA(service, config, DWORD(buffer.size()), &needed) ? config : nullptr;
+}
+
 // The window's answer; -1 when the window did not answer within 10 s or is not there.
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -454,10 +464,9 @@ TEST_F(DbServerProgram, ServiceCycle)
     SC_HANDLE service = OpenServiceA(manager, kServiceName, SERVICE_ALL_ACCESS);
     ASSERT_NE(service, nullptr);
     {
-        std::vector<char> buffer(8192);
-        auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-        DWORD needed = 0;
-        ASSERT_TRUE(QueryServiceConfigA(service, config, DWORD(buffer.size()), &needed));
+        std::vector<char> buffer;
+        const QUERY_SERVICE_CONFIGA* config = ServiceConfig(service, buffer);
+        ASSERT_NE(config, nullptr);
         std::string path = config->lpBinaryPathName;
         EXPECT_EQ(path, "\"" + exe + "\" /7");
         EXPECT_EQ(config->dwStartType, DWORD(SERVICE_DEMAND_START));
@@ -507,10 +516,9 @@ TEST_F(DbServerProgram, InstallWithAnAccountRunsTheServiceUnderIt)
     ASSERT_NE(manager, nullptr);
     SC_HANDLE service = OpenServiceA(manager, kServiceName, SERVICE_QUERY_CONFIG);
     ASSERT_NE(service, nullptr);
-    std::vector<char> buffer(8192);
-    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    DWORD needed = 0;
-    ASSERT_TRUE(QueryServiceConfigA(service, config, DWORD(buffer.size()), &needed));
+    std::vector<char> buffer;
+    const QUERY_SERVICE_CONFIGA* config = ServiceConfig(service, buffer);
+    ASSERT_NE(config, nullptr);
     EXPECT_STREQ(config->lpServiceStartName, ".\\tidora svc");
     // Not interactive: the service manager allows that only under the local system account.
     EXPECT_EQ(config->dwServiceType, DWORD(SERVICE_WIN32_OWN_PROCESS));

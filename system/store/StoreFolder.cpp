@@ -785,15 +785,10 @@ int StoreFolder::AcquireWrite(Transaction* tx)
         WriteWaiter waiter;
         waiter.tx = tx;
         m_writeWaiters.push_back(&waiter);
-        // A waiter that gives up leaves the queue; one that was handed the lock meanwhile
-        // hands it on.
+        // A waiter gives up only while it has not been handed the lock: it leaves the queue.
         auto giveUp = [&](int code, const std::string& text) {
             tx->waitingFor = 0;
-            auto it = std::find(m_writeWaiters.begin(), m_writeWaiters.end(), &waiter);
-            if (it != m_writeWaiters.end())
-                m_writeWaiters.erase(it);
-            if (waiter.granted && m_writer == tx)
-                HandOverWriteLocked();
+            m_writeWaiters.erase(std::find(m_writeWaiters.begin(), m_writeWaiters.end(), &waiter));
             return Fail(code, text);
         };
         while (!waiter.granted) {

@@ -159,50 +159,16 @@ void KalImportEngineKalender::GetTermine(XDatum date, std::vector<std::unique_pt
 
 int KalImportEngineKalender::SaveObject(KalObjectType kind, OmbraObject& object)
 {
-    if (object.GetKalObjectType() != kind)
+    if (object.GetKalObjectType() != kind || !IsKalObjectType(kind))
         return 0;
-    int rc;
-    switch (kind) {
-    case KalObjectTermin:
-    case KalObjectTerminW:
-        rc = m_engine.SaveTermin(static_cast<OmbraTermin*>(&object));
-        break;
-    case KalObjectAufgabe:
-    case KalObjectAufgabeW:
-        rc = m_engine.SaveAufgabe(static_cast<OmbraAufgabe*>(&object));
-        break;
-    case KalObjectEreignis:
-    case KalObjectEreignisW:
-        rc = m_engine.SaveEreignis(static_cast<OmbraEreignis*>(&object));
-        break;
-    default:
-        return 0;
-    }
-    return rc == 0 ? 1 : 0;
+    return m_engine.SaveObject(&object) == 0 ? 1 : 0;
 }
 
 int KalImportEngineKalender::DeleteObject(KalObjectType kind, OmbraObject& object)
 {
-    if (object.GetKalObjectType() != kind)
+    if (object.GetKalObjectType() != kind || !IsKalObjectType(kind))
         return 0;
-    int rc;
-    switch (kind) {
-    case KalObjectTermin:
-    case KalObjectTerminW:
-        rc = m_engine.DeleteTermin(static_cast<const OmbraTermin*>(&object));
-        break;
-    case KalObjectAufgabe:
-    case KalObjectAufgabeW:
-        rc = m_engine.DeleteAufgabe(static_cast<const OmbraAufgabe*>(&object));
-        break;
-    case KalObjectEreignis:
-    case KalObjectEreignisW:
-        rc = m_engine.DeleteEreignis(static_cast<const OmbraEreignis*>(&object));
-        break;
-    default:
-        return 0;
-    }
-    return rc == 0 ? 1 : 0;
+    return m_engine.DeleteObject(&object) == 0 ? 1 : 0;
 }
 
 int KalImportEngineKalender::ConnectionSaveObject(KalObjectType kind, const OmbraObject* oldCopy, OmbraObject* object)

@@ -24,8 +24,8 @@
 //     (GetBenutzer, the chain from the first calendar) with server name and shown flag.
 //   - ConnectionGet...: the engine's connection calls with the calendar of that id.
 //   - GetObjectById, GetObjectByExtRef, CreateObject (a new id and the engine's current
-//     calendar), GetTermine, SaveObject (SaveTermin / SaveAufgabe / SaveEreignis), DeleteObject
-//     (DeleteTermin / ...), ConnectionSaveObject (ConnectionSaveTermin / ... with overwrite 0),
+//     calendar), GetTermine, SaveObject, DeleteObject (for every kind; SaveTermin and the
+//     like stand for them), ConnectionSaveObject (ConnectionSaveTermin / ... with overwrite 0),
 //     GetConnectionErrorString: the engine's calls of the same name. SaveObject and
 //     DeleteObject answer 1 when the engine's call succeeded (its result 0), else 0; the three
 //     storing calls refuse (0) an object that is not of the kind given.
