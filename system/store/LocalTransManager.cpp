@@ -148,18 +148,37 @@ LocalTransManager::~LocalTransManager()
 
 int LocalTransManager::Commit(Transaction* t)
 {
+    // The changes go into the log under the writer lock; the lock is handed on before the
+    // wait for the log's force, so that the commits of other threads can share that force.
     int rc = 0;
+    std::vector<std::pair<StoreFolder*, StoreFolder::CommitTicket>> written;
     for (auto& f : t->Folders()) {
-        if (rc == 0 && f->holdsWrite && (!f->pages.empty() || !f->headers.empty()))
-            rc = f->folder->Commit(t, *f);
+        if (rc == 0 && f->holdsWrite && (!f->pages.empty() || !f->headers.empty())) {
+            StoreFolder::CommitTicket ticket;
+            rc = f->folder->BeginCommit(t, *f, ticket);
+            if (ticket)
+                written.emplace_back(f->folder, std::move(ticket));
+        }
     }
     Abort(t);
+    for (auto& w : written) {
+        int r = w.first->AwaitCommit(w.second);
+        if (rc == 0)
+            rc = r;
+    }
     return rc;
 }
 
 void LocalTransManager::Abort(Transaction* t)
 {
+    // A transaction that held the writer lock may have seen commits that are still on their
+    // way into the files; it ends only when they are there, so that what the thread reads next
+    // is never older than what it saw.
+    std::vector<std::pair<StoreFolder*, StoreFolder::CommitTicket>> seen;
     for (auto& f : t->Folders()) {
+        if (f->holdsWrite)
+            if (StoreFolder::CommitTicket last = f->folder->LastPending())
+                seen.emplace_back(f->folder, std::move(last));
         f->pages.clear();
         f->headers.clear();
         if (f->holdsWrite)
@@ -172,6 +191,8 @@ void LocalTransManager::Abort(Transaction* t)
     }
     t->Folders().clear();
     t->waitingFor = 0;
+    for (auto& s : seen)
+        s.first->AwaitCommit(s.second, false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -65,6 +65,11 @@ public:
     using WriteFault = int (*)(const std::string& path, uint64_t offset, size_t& n);
     static void SetWriteFault(WriteFault hook);
     static WriteFault GetWriteFault();
+    // Test hook, called before every Sync and DataSync: nonzero makes the flush fail (as on a
+    // failing disk); it may also count or slow the flushes. A null hook turns it off.
+    using SyncFault = int (*)(const std::string& path);
+    static void SetSyncFault(SyncFault hook);
+    static SyncFault GetSyncFault();
     // For fuzzing only: Sync and DataSync do nothing (nothing here survives a power cut then).
     static void SetSyncDisabled(bool disabled);
     static bool SyncDisabled();

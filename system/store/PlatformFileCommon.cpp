@@ -18,6 +18,17 @@ PlatformFile::WriteFault PlatformFile::GetWriteFault()
 
 namespace {
 std::atomic<bool> g_syncDisabled{false};
+std::atomic<PlatformFile::SyncFault> g_syncFault{nullptr};
+}
+
+void PlatformFile::SetSyncFault(SyncFault hook)
+{
+    g_syncFault = hook;
+}
+
+PlatformFile::SyncFault PlatformFile::GetSyncFault()
+{
+    return g_syncFault.load(std::memory_order_relaxed);
 }
 
 void PlatformFile::SetSyncDisabled(bool disabled)

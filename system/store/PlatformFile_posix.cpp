@@ -122,6 +122,9 @@ int PlatformFile::Truncate(uint64_t size)
 
 int PlatformFile::Sync()
 {
+    if (SyncFault fault = GetSyncFault())
+        if (fault(m_path) != 0)
+            return FileManagerError::FlushFailed;
     if (SyncDisabled())
         return 0;
     if (::fsync(m_fd) != 0) {
@@ -133,6 +136,9 @@ int PlatformFile::Sync()
 
 int PlatformFile::DataSync()
 {
+    if (SyncFault fault = GetSyncFault())
+        if (fault(m_path) != 0)
+            return FileManagerError::FlushFailed;
     if (SyncDisabled())
         return 0;
 #if defined(__linux__)

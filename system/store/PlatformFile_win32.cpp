@@ -128,6 +128,9 @@ int PlatformFile::Truncate(uint64_t size)
 
 int PlatformFile::Sync()
 {
+    if (SyncFault fault = GetSyncFault())
+        if (fault(m_path) != 0)
+            return FileManagerError::FlushFailed;
     if (SyncDisabled())
         return 0;
     if (!FlushFileBuffers(H(m_handle))) {
@@ -139,8 +142,6 @@ int PlatformFile::Sync()
 
 int PlatformFile::DataSync()
 {
-    if (SyncDisabled())
-        return 0;
     return Sync();
 }
 

@@ -70,7 +70,7 @@ int PageRead(Transaction* tx, StoreFile* file, uint32_t page, const uint8_t*& da
             return 0;
         }
     }
-    rc = file->folder->ReadPage(file, page, keep);
+    rc = f->holdsWrite ? file->folder->ReadPageForWrite(file, page, keep) : file->folder->ReadPage(file, page, keep);
     if (rc)
         return rc;
     data = keep->data();
@@ -105,15 +105,14 @@ static int PageWriteImpl(Transaction* tx, StoreFile* file, uint32_t page, uint8_
         return 0;
     }
     uint64_t extent = 0;
-    if ((rc = file->CommittedExtent(extent)) != 0)
+    if ((rc = file->WriterExtent(extent)) != 0)
         return rc;
     DirtyPage d;
     d.file = file;
     d.page = page;
     if (uint64_t(page) * PageSize < extent) {
         PagePtr original;
-        rc = overwrite ? file->folder->ReadPageUnchecked(file, page, original)
-                       : file->folder->ReadPage(file, page, original);
+        rc = file->folder->ReadPageForWrite(file, page, original, overwrite);
         if (rc)
             return rc;
         d.data = f->NewPage(d.owner);
@@ -180,7 +179,7 @@ int Header(Transaction* tx, StoreFile* file, FileHeader& out)
             return 0;
         }
     }
-    return file->CommittedHeader(out);
+    return f->holdsWrite ? file->WriterHeader(out) : file->CommittedHeader(out);
 }
 
 int HeaderForWrite(Transaction* tx, StoreFile* file, FileHeader*& out)
@@ -192,7 +191,7 @@ int HeaderForWrite(Transaction* tx, StoreFile* file, FileHeader*& out)
     auto it = f->headers.find(file);
     if (it == f->headers.end()) {
         HeaderState st;
-        if ((rc = file->CommittedHeader(st.header)) != 0)
+        if ((rc = file->WriterHeader(st.header)) != 0)
             return rc;
         it = f->headers.emplace(file, st).first;
     }

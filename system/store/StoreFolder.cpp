@@ -308,6 +308,54 @@ void StoreFile::InvalidateHeader()
     m_headerValid = false;
 }
 
+int StoreFile::WriterHeader(FileHeader& out)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_pendingValid) {
+            out = m_pendingHeader;
+            return 0;
+        }
+    }
+    return CommittedHeader(out);
+}
+
+int StoreFile::WriterExtent(uint64_t& bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_pendingValid) {
+            bytes = Extent(m_pendingHeader);
+            return 0;
+        }
+    }
+    return CommittedExtent(bytes);
+}
+
+void StoreFile::SetPendingHeader(const FileHeader& h, uint64_t commit)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_pendingHeader = h;
+    m_pendingCommit = commit;
+    m_pendingValid = true;
+}
+
+void StoreFile::ApplyPendingHeader(const FileHeader& h, uint64_t commit)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_header = h;
+    m_headerValid = true;
+    m_headerOnDisk = true;
+    if (m_pendingValid && m_pendingCommit == commit)
+        m_pendingValid = false;
+}
+
+void StoreFile::DropPendingHeader()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_pendingValid = false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // StoreFolder: registry and settings
 
@@ -431,6 +479,34 @@ int StoreFolder::ReadPage(StoreFile* file, uint32_t page, PagePtr& out)
     return 0;
 }
 
+int StoreFolder::ReadPageForWrite(StoreFile* file, uint32_t page, PagePtr& out, bool unchecked)
+{
+    if (m_overlayCount.load(std::memory_order_acquire) != 0) {
+        std::lock_guard<std::mutex> lock(m_overlayLock);
+        auto it = m_overlay.find((uint64_t(file->number) << 32) | page);
+        if (it != m_overlay.end()) {
+            out = it->second.data;
+            return 0;
+        }
+    }
+    return unchecked ? ReadPageUnchecked(file, page, out) : ReadPage(file, page, out);
+}
+
+void StoreFolder::DropOverlay()
+{
+    std::set<StoreFile*> files;
+    {
+        std::lock_guard<std::mutex> lock(m_filesLock);
+        for (auto& f : m_files)
+            files.insert(f.second.get());
+    }
+    for (StoreFile* f : files)
+        f->DropPendingHeader();
+    std::lock_guard<std::mutex> lock(m_overlayLock);
+    m_overlay.clear();
+    m_overlayCount.store(0, std::memory_order_release);
+}
+
 int StoreFolder::ReadPageUnchecked(StoreFile* file, uint32_t page, PagePtr& out)
 {
     out = m_cache.Find(file->number, page);
@@ -537,10 +613,12 @@ int StoreFolder::Replay(bool trustControl)
     if ((rc = m_log.WriteControl(c)) != 0)
         return Fail(FileManagerError::LogFailed, "cannot write the transaction log");
     (void)trustControl;
+    DropOverlay();
     InvalidateFilesLocked(true);
     m_cache.Clear();
     m_seen = c;
     Publish();
+    std::lock_guard<std::mutex> lk(m_lock);
     m_broken = false;
     return 0;
 }
@@ -561,9 +639,25 @@ int StoreFolder::Validate(bool& needRecovery)
     // Called when this process takes its first lock on the folder: no thread of it reads.
     needRecovery = false;
     TransactionLog::Control c;
-    if (m_log.ReadControl(c) != 0 || c.state != 0 || m_log.RecordAt(c.end)) {
+    if (m_log.ReadControl(c) != 0 || c.state != 0) {
         needRecovery = true;
         return 0;
+    }
+    if (m_log.RecordAt(c.end)) {
+        // Records after the log end: a committer died before its commits were in the files,
+        // unless a live one holds the writer lock (its commits are on their way; they cannot
+        // reach the files while this process holds the reader lock).
+        bool live = false;
+        if (!m_fileWrite) {
+            int probe = m_log.File().TryLock(LockWriter, 1, true);
+            if (probe == 0)
+                m_log.File().Unlock(LockWriter, 1);
+            live = probe == 1;
+        }
+        if (!live) {
+            needRecovery = true;
+            return 0;
+        }
     }
     if (c.fileEpoch != m_seen.fileEpoch) {
         InvalidateFilesLocked(true);
@@ -638,9 +732,12 @@ int StoreFolder::AcquireRead(Transaction* tx)
             if (r.tx == tx)
                 return 0;
         int64_t deadline = NowMs() + g_lockTimeout;
+        bool broken = false;
         for (;;) {
-            if (m_broken)
-                return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+            if (m_broken) {
+                broken = true;
+                break;
+            }
             bool blocked = (m_applier && m_applier->thread != me) || (m_applyWaiting > 0 && m_applyWaitingThread != me) ||
                            m_busy;
             if (!blocked)
@@ -650,6 +747,13 @@ int StoreFolder::AcquireRead(Transaction* tx)
             if (NowMs() > deadline)
                 return Fail(FileManagerError::LockTimeout, "a commit in " + m_dataDir + " takes too long");
             m_changed.wait_for(lk, std::chrono::milliseconds(50));
+        }
+        if (broken) {
+            // The files lack commits that are safe in the log: a replay brings them in.
+            lk.unlock();
+            if (attempt > 3 || RecoverIfNeeded() != 0)
+                return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+            continue;
         }
         if (m_fileRead == 1) {
             // The lock is held already (by readers of this process or lingering): a committer of
@@ -817,9 +921,12 @@ int StoreFolder::AcquireWrite(Transaction* tx)
         }
     }
     m_writer = tx;
+    // The file lock may still be the process's, kept for commits on their way into the files:
+    // then no other process can have changed anything.
+    bool held = m_fileWrite;
     tx->waitingFor = -1;
     lk.unlock();
-    int rc = PollFileLock(LockWriter, true, tx, deadline);
+    int rc = held ? 0 : PollFileLock(LockWriter, true, tx, deadline);
     tx->waitingFor = 0;
     lk.lock();
     if (rc) {
@@ -827,14 +934,18 @@ int StoreFolder::AcquireWrite(Transaction* tx)
         m_changed.notify_all();
         return rc;
     }
-    m_fileWrite = true;
     bool needRecovery = false;
-    if (m_fileRead == 0)
-        Validate(needRecovery);
+    if (!held) {
+        m_fileWrite = true;
+        if (m_fileRead == 0)
+            Validate(needRecovery);
+    }
     if (m_broken)
         needRecovery = true;
     lk.unlock();
     if (needRecovery) {
+        rc = Drain();
+        FileManager::ClearError();
         rc = AcquireApply(tx);
         if (rc == 0) {
             TransactionLog::Control c;
@@ -859,9 +970,12 @@ void StoreFolder::ReleaseWrite(Transaction* tx)
     std::lock_guard<std::mutex> lk(m_lock);
     if (m_writer != tx)
         return;
-    if (m_fileWrite)
+    // While commits of this process are on their way into the files, the file lock stays (the
+    // committer that writes them lets it go).
+    if (m_fileWrite && m_pending.empty()) {
         m_log.File().Unlock(LockWriter, 1);
-    m_fileWrite = false;
+        m_fileWrite = false;
+    }
     HandOverWriteLocked();
     m_changed.notify_all();
 }
@@ -878,20 +992,23 @@ void StoreFolder::HandOverWriteLocked()
     next->wake.notify_one();
 }
 
-int StoreFolder::AcquireApply(Transaction* tx)
+int StoreFolder::AcquireApply(Transaction* tx, bool forGroup)
 {
     std::unique_lock<std::mutex> lk(m_lock);
     std::thread::id me = std::this_thread::get_id();
     ++m_applyWaiting;
     m_applyWaitingThread = me;
+    auto waitsForGroup = [&](std::thread::id t) {
+        return forGroup && std::find(m_groupThreads.begin(), m_groupThreads.end(), t) != m_groupThreads.end();
+    };
     for (;;) {
         bool others = false;
         for (const Reader& r : m_readers)
-            if (r.thread != me) {
+            if (r.thread != me && !waitsForGroup(r.thread)) {
                 others = true;
                 r.tx->othersWaiting = 1;
             }
-        if (!others && !m_busy)
+        if (!others && !m_busy && !m_applier)
             break;
         m_changed.wait_for(lk, std::chrono::milliseconds(20));
     }
@@ -996,17 +1113,33 @@ void StoreFolder::ReleaseSole()
 // ---------------------------------------------------------------------------------------------
 // Commit and checkpoint
 
-int StoreFolder::ApplyPages(FolderTx& ftx)
+struct StoreFolder::PendingCommit {
+    struct PageWrite {
+        StoreFile* file;
+        uint32_t page;
+        PagePtr data;
+        uint32_t first, last;   // the changed byte range
+    };
+    struct Extension {
+        StoreFile* file;
+        uint64_t offset;
+        uint8_t value;
+    };
+    uint64_t number = 0;       // counts the commits of this process, for the writers' view
+    uint64_t start = 0, end = 0;   // its records in the log
+    bool grew = false;         // the log file grew by its records: the force flushes the size
+    bool schemaChanged = false;
+    std::vector<PageWrite> pages;   // in file and page order
+    std::vector<Extension> extensions;
+    std::vector<std::pair<StoreFile*, FileHeader>> headers;
+    // The outcome, set under the folder's lock by the committer that led its group.
+    bool done = false;
+    int rc = 0;
+    std::string error;
+};
+
+int StoreFolder::ApplyPages(const PendingCommit& commit)
 {
-    std::vector<DirtyPage*> order;
-    order.reserve(ftx.pages.size());
-    for (auto& p : ftx.pages)
-        order.push_back(&p.second);
-    std::sort(order.begin(), order.end(), [](const DirtyPage* a, const DirtyPage* b) {
-        if (a->file->number != b->file->number)
-            return a->file->number < b->file->number;
-        return a->page < b->page;
-    });
     // Adjacent changed ranges of one file are written with one call.
     std::vector<uint8_t> run;
     StoreFile* runFile = nullptr;
@@ -1020,36 +1153,72 @@ int StoreFolder::ApplyPages(FolderTx& ftx)
         return r;
     };
     size_t done = 0;
-    for (DirtyPage* d : order) {
-        size_t first, last;
-        if (!DiffRange(*d, first, last))
-            continue;
-        const uint8_t* now = d->data->data();
-        uint64_t at = uint64_t(d->page) * PageSize + first;
-        if (runFile == d->file && runStart + run.size() == at && run.size() < (size_t(4) << 20)) {
-            run.insert(run.end(), now + first, now + last + 1);
+    for (const PendingCommit::PageWrite& w : commit.pages) {
+        const uint8_t* now = w.data->data();
+        uint64_t at = uint64_t(w.page) * PageSize + w.first;
+        if (runFile == w.file && runStart + run.size() == at && run.size() < (size_t(4) << 20)) {
+            run.insert(run.end(), now + w.first, now + w.last + 1);
         } else {
             int r = flush();
             if (r)
                 return r;
-            runFile = d->file;
+            runFile = w.file;
             runStart = at;
-            run.assign(now + first, now + last + 1);
+            run.assign(now + w.first, now + w.last + 1);
         }
-        if (++done == order.size() / 2 + 1) {
+        if (++done == commit.pages.size() / 2 + 1) {
             int r = flush();
             if (r)
                 return r;
             MaybeCrash(2);
         }
     }
-    return flush();
+    int rc = flush();
+    for (size_t i = 0; rc == 0 && i < commit.extensions.size(); ++i)
+        rc = commit.extensions[i].file->WriteAt(commit.extensions[i].offset, &commit.extensions[i].value, 1);
+    return rc;
+}
+
+uint64_t StoreFolder::LogTailLocked() const
+{
+    return m_pending.empty() ? m_seen.end : m_pending.back()->end;
 }
 
 int StoreFolder::Commit(Transaction* tx, FolderTx& ftx)
 {
+    CommitTicket ticket;
+    int rc = BeginCommit(tx, ftx, ticket);
+    if (rc == 0)
+        rc = AwaitCommit(ticket);
+    return rc;
+}
+
+int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticket)
+{
+    ticket.reset();
     if (ftx.pages.empty() && ftx.headers.empty())
         return 0;
+    uint64_t tail;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        if (m_broken)
+            return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+        tail = LogTailLocked();
+    }
+    if (tail - TransactionLog::RecordStart > g_checkpointLimit) {
+        // The log has grown beyond its limit: the files are made durable and the log begins
+        // anew before this commit (a failure only leaves the log longer).
+        if (Drain() == 0 && Checkpoint(tx) == 0) {
+            std::lock_guard<std::mutex> lk(m_lock);
+            tail = LogTailLocked();
+        } else {
+            FileManager::ClearError();
+            std::lock_guard<std::mutex> lk(m_lock);
+            if (m_broken)
+                return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+            tail = LogTailLocked();
+        }
+    }
     // Headers into page 0 of their files.
     for (auto& h : ftx.headers) {
         if (!h.second.dirty)
@@ -1059,7 +1228,7 @@ int StoreFolder::Commit(Transaction* tx, FolderTx& ftx)
         auto it = ftx.pages.find(key);
         if (it == ftx.pages.end()) {
             PagePtr orig;
-            int rc = ReadPage(f, 0, orig);
+            int rc = ReadPageForWrite(f, 0, orig);
             if (rc)
                 return rc;
             DirtyPage d;
@@ -1077,19 +1246,14 @@ int StoreFolder::Commit(Transaction* tx, FolderTx& ftx)
         if (p.second.file->id.kind != 0 && p.second.page != 0)
             Put32(p.second.data->data() + 8, PageCrc(p.second.data->data()));
 
+    auto commit = std::make_shared<PendingCommit>();
     // A file that grows must reach its new end even when its last bytes are zeros: the last
     // byte is written explicitly.
-    struct Extension {
-        StoreFile* file;
-        uint64_t offset;
-        uint8_t value;
-    };
-    std::vector<Extension> extensions;
     for (auto& h : ftx.headers) {
         if (!h.second.dirty)
             continue;
         uint64_t before = 0;
-        int rc = h.first->CommittedExtent(before);
+        int rc = h.first->WriterExtent(before);
         if (rc)
             return rc;
         uint64_t after = StoreFile::Extent(h.second.header);
@@ -1115,7 +1279,7 @@ int StoreFolder::Commit(Transaction* tx, FolderTx& ftx)
             d.changed = true;
             continue;
         }
-        extensions.push_back({h.first, at, 0});
+        commit->extensions.push_back({h.first, at, 0});
     }
 
     std::vector<const DirtyPage*> order;
@@ -1127,23 +1291,34 @@ int StoreFolder::Commit(Transaction* tx, FolderTx& ftx)
             return a->file->number < b->file->number;
         return a->page < b->page;
     });
-    // The records go out in pieces of about a megabyte from one buffer kept for all commits.
+    commit->pages.reserve(order.size());
     uint64_t total = 0;
     for (const DirtyPage* d : order) {
         size_t first, last;
-        if (DiffRange(*d, first, last))
-            total += 16 + 28 + (last - first + 1);
+        if (!DiffRange(*d, first, last))
+            continue;
+        total += 16 + 28 + (last - first + 1);
+        commit->pages.push_back({d->file, d->page, PagePtr(d->owner, d->data), uint32_t(first), uint32_t(last)});
     }
-    total += extensions.size() * (16 + 28 + 1) + 16 + 16;
-    const uint64_t start = m_seen.end;
+    uint32_t writes = uint32_t(commit->pages.size() + commit->extensions.size());
+    if (writes == 0)
+        return 0;
+    total += commit->extensions.size() * (16 + 28 + 1) + 16 + 16;
+    const uint64_t start = tail;
     int rc = m_log.Reserve(start + total);
     if (rc)
         return Fail(FileManagerError::LogFailed, "cannot make room in the transaction log of " + m_dataDir);
+    commit->grew = m_log.Growing();
+    uint64_t sequence;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        sequence = m_seen.counter + m_pending.size() + 1;
+    }
+    // The records go out in pieces of about a megabyte from one buffer kept for all commits.
     std::vector<uint8_t>& records = m_logBuffer;
     records.clear();
     records.reserve(PieceBytes + 8192);
     uint64_t at = start;
-    uint32_t writes = 0;
     uint32_t generation = m_log.Generation();
     auto flush = [&]() -> int {
         if (records.empty())
@@ -1153,32 +1328,23 @@ int StoreFolder::Commit(Transaction* tx, FolderTx& ftx)
         records.clear();
         return r;
     };
-    for (const DirtyPage* d : order) {
-        size_t first, last;
-        if (!DiffRange(*d, first, last))
-            continue;
-        const uint8_t* now = d->data->data();
-        TransactionLog::AddWrite(records, generation, d->file->id, d->file->recordSize, d->file->headerSize,
-                                 uint64_t(d->page) * PageSize + first, now + first, uint32_t(last - first + 1));
-        ++writes;
+    for (const PendingCommit::PageWrite& w : commit->pages) {
+        const uint8_t* now = w.data->data();
+        TransactionLog::AddWrite(records, generation, w.file->id, w.file->recordSize, w.file->headerSize,
+                                 uint64_t(w.page) * PageSize + w.first, now + w.first, w.last - w.first + 1);
         if (records.size() >= PieceBytes && (rc = flush()) != 0)
             break;
     }
-    for (const Extension& e : extensions) {
+    for (const PendingCommit::Extension& e : commit->extensions) {
         if (rc)
             break;
         TransactionLog::AddWrite(records, generation, e.file->id, e.file->recordSize, e.file->headerSize, e.offset,
                                  &e.value, 1);
-        ++writes;
     }
-    if (writes == 0)
-        return 0;
     if (rc == 0) {
-        TransactionLog::AddCommit(records, generation, m_seen.counter + 1, writes);
+        TransactionLog::AddCommit(records, generation, sequence, writes);
         rc = flush();
     }
-    if (rc == 0)
-        rc = m_log.Force();
     if (records.capacity() > 4 * PieceBytes)
         std::vector<uint8_t>().swap(records);
     if (rc) {
@@ -1186,60 +1352,185 @@ int StoreFolder::Commit(Transaction* tx, FolderTx& ftx)
         return Fail(FileManagerError::LogFailed, "cannot write the transaction log of " + m_dataDir,
                     "the transaction was not committed");
     }
-    uint64_t newEnd = at;
-    m_seen.end = newEnd;
-    MaybeCrash(1);
-
-    rc = AcquireApply(tx);
-    if (rc) {
-        m_broken = true;
-        return rc;
-    }
-    // Until the control block names the new end, the commit's records at the old end tell
-    // every other process that they may not be in the files yet.
-    TransactionLog::Control c = m_seen;
-    rc = ApplyPages(ftx);
-    for (size_t i = 0; rc == 0 && i < extensions.size(); ++i)
-        rc = extensions[i].file->WriteAt(extensions[i].offset, &extensions[i].value, 1);
-    if (rc) {
-        // The transaction is in the log, so it is committed; the files are brought up to it
-        // by a replay. When that fails too, the folder refuses further work until the program
-        // starts again (and replays then); the control block still names the old log end,
-        // where this commit's records lie, so another process replays at its next lock.
-        FileManager::ClearError();
-        rc = Replay(true);
-        if (rc) {
-            m_broken = true;
-            FileManager::SetError(FileManagerError::WriteFailed,
-                                  "the commit is safe in the log but the table files could not be written: " + m_dataDir);
-        }
-        ReleaseApply(tx);
-        ftx.pages.clear();
-        ftx.headers.clear();
-        return 0;
-    }
-    MaybeCrash(3);
-    for (auto& p : ftx.pages) {
-        DirtyPage& d = p.second;
-        m_cache.Put(d.file->number, d.page, PagePtr(d.owner, d.data));
-    }
+    commit->start = start;
+    commit->end = at;
+    commit->schemaChanged = ftx.schemaChanged != 0;
     for (auto& h : ftx.headers)
         if (h.second.dirty)
-            h.first->SetCommittedHeader(h.second.header);
-    c.state = 0;
-    c.end = newEnd;
-    c.counter = m_seen.counter + 1;
-    if (ftx.schemaChanged)
-        ++c.schemaCounter;
-    m_log.WriteControl(c);
-    m_seen = c;
-    Publish();
-    ReleaseApply(tx);
-    ftx.pages.clear();
-    ftx.headers.clear();
-    if (newEnd - TransactionLog::RecordStart > g_checkpointLimit)
-        Checkpoint(tx);
+            commit->headers.emplace_back(h.first, h.second.header);
+
+    std::lock_guard<std::mutex> lk(m_lock);
+    if (m_broken) {
+        // A group before this one failed: these records follow an invalidated one and never
+        // count.
+        return Fail(FileManagerError::LogFailed, "cannot write the transaction log of " + m_dataDir,
+                    "the transaction was not committed");
+    }
+    commit->number = m_nextCommit++;
+    for (auto& h : commit->headers)
+        h.first->SetPendingHeader(h.second, commit->number);
+    {
+        std::lock_guard<std::mutex> overlay(m_overlayLock);
+        for (const PendingCommit::PageWrite& w : commit->pages)
+            m_overlay[(uint64_t(w.file->number) << 32) | w.page] = {w.data, commit->number};
+        m_overlayCount.store(m_overlay.size(), std::memory_order_release);
+    }
+    m_pending.push_back(commit);
+    ticket = commit;
     return 0;
+}
+
+StoreFolder::CommitTicket StoreFolder::LastPending()
+{
+    std::lock_guard<std::mutex> lk(m_lock);
+    return m_pending.empty() ? CommitTicket() : m_pending.back();
+}
+
+int StoreFolder::AwaitCommit(const CommitTicket& ticket, bool report)
+{
+    if (!ticket)
+        return 0;
+    std::unique_lock<std::mutex> lk(m_lock);
+    std::thread::id me = std::this_thread::get_id();
+    m_groupThreads.push_back(me);
+    while (!ticket->done) {
+        if (!m_leading) {
+            m_leading = true;
+            LeadGroupLocked(lk);
+            m_leading = false;
+            // The file lock W stayed with the process for the commits on their way into the
+            // files; with none left and no writer it goes.
+            if (m_pending.empty() && !m_writer && m_fileWrite) {
+                m_log.File().Unlock(LockWriter, 1);
+                m_fileWrite = false;
+            }
+            m_groupDone.notify_all();
+            continue;
+        }
+        m_groupDone.wait(lk);
+    }
+    m_groupThreads.erase(std::find(m_groupThreads.begin(), m_groupThreads.end(), me));
+    int rc = ticket->rc;
+    std::string error = ticket->error;
+    lk.unlock();
+    if (!report)
+        return rc;
+    if (rc)
+        return Fail(rc, error, "the transaction was not committed");
+    if (!error.empty())
+        FileManager::SetError(FileManagerError::WriteFailed, error);
+    return 0;
+}
+
+void StoreFolder::LeadGroupLocked(std::unique_lock<std::mutex>& lk)
+{
+    // Every commit written so far forms the group; one force of the log covers them all.
+    std::vector<CommitTicket> group(m_pending.begin(), m_pending.end());
+    if (group.empty())
+        return;
+    bool grew = false;
+    for (const CommitTicket& c : group)
+        grew = grew || c->grew;
+    bool broken = m_broken;
+    auto finish = [&](int rc, const std::string& error) {
+        // Under the lock: the group leaves the queue with its outcome.
+        for (const CommitTicket& c : group) {
+            c->done = true;
+            c->rc = rc;
+            c->error = error;
+            m_pending.pop_front();
+        }
+    };
+    lk.unlock();
+    int rc = m_log.ForceWritten(grew);
+    if (rc) {
+        // Nothing of the group may count, nor any commit written after it (those build on it):
+        // the first record of the group is made invalid, and the writer lock's holder, who may
+        // have read the group's pages, cannot commit until a replay has set things straight.
+        m_log.Invalidate(group.front()->start);
+        lk.lock();
+        m_broken = true;
+        std::string error = "cannot write the transaction log of " + m_dataDir;
+        for (const CommitTicket& c : m_pending) {
+            c->done = true;
+            c->rc = FileManagerError::LogFailed;
+            c->error = error;
+        }
+        m_pending.clear();
+        lk.unlock();
+        DropOverlay();
+        lk.lock();
+        return;
+    }
+    MaybeCrash(1);
+    if (broken) {
+        // The files wait for a replay, which will also bring these commits (they are safe in the
+        // log) into them.
+        lk.lock();
+        finish(0, "the commit is safe in the log but the table files could not be written: " + m_dataDir);
+        return;
+    }
+    Transaction internal;
+    internal.thread = std::this_thread::get_id();
+    rc = AcquireApply(&internal, true);
+    bool applying = rc == 0;
+    for (size_t i = 0; rc == 0 && i < group.size(); ++i)
+        rc = ApplyPages(*group[i]);
+    if (rc) {
+        // The group is in the log, so it is committed; the files are brought up to it by a
+        // replay when the next lock is taken (this process refuses other work until then).
+        FileManager::ClearError();
+        if (applying)
+            ReleaseApply(&internal);
+        lk.lock();
+        m_broken = true;
+        finish(0, "the commit is safe in the log but the table files could not be written: " + m_dataDir);
+        return;
+    }
+    MaybeCrash(3);
+    for (const CommitTicket& c : group) {
+        for (const PendingCommit::PageWrite& w : c->pages)
+            m_cache.Put(w.file->number, w.page, w.data);
+        for (auto& h : c->headers)
+            h.first->ApplyPendingHeader(h.second, c->number);
+    }
+    TransactionLog::Control control = m_seen;
+    control.state = 0;
+    control.end = group.back()->end;
+    control.counter = m_seen.counter + group.size();
+    for (const CommitTicket& c : group)
+        if (c->schemaChanged)
+            ++control.schemaCounter;
+    m_log.WriteControl(control);
+    {
+        std::lock_guard<std::mutex> overlay(m_overlayLock);
+        for (const CommitTicket& c : group)
+            for (const PendingCommit::PageWrite& w : c->pages) {
+                auto it = m_overlay.find((uint64_t(w.file->number) << 32) | w.page);
+                if (it != m_overlay.end() && it->second.commit == c->number)
+                    m_overlay.erase(it);
+            }
+        m_overlayCount.store(m_overlay.size(), std::memory_order_release);
+    }
+    lk.lock();
+    m_seen = control;
+    Publish();
+    finish(0, std::string());
+    lk.unlock();
+    ReleaseApply(&internal);
+    lk.lock();
+}
+
+int StoreFolder::Drain()
+{
+    CommitTicket last;
+    {
+        std::lock_guard<std::mutex> lk(m_lock);
+        if (m_pending.empty())
+            return 0;
+        last = m_pending.back();
+    }
+    return AwaitCommit(last);
 }
 
 int StoreFolder::Checkpoint(Transaction* tx)
@@ -1276,7 +1567,9 @@ int StoreFolder::Checkpoint(Transaction* tx)
 
 int StoreFolder::DiscardFile(Transaction* tx, StoreFile* file)
 {
-    int rc = Checkpoint(tx);
+    int rc = Drain();
+    if (rc == 0)
+        rc = Checkpoint(tx);
     if (rc)
         return rc;
     file->CloseHandle();
@@ -1292,7 +1585,9 @@ int StoreFolder::CheckpointNow()
     int rc = AcquireWrite(&internal);
     if (rc)
         return rc;
-    rc = Checkpoint(&internal);
+    rc = Drain();
+    if (rc == 0)
+        rc = Checkpoint(&internal);
     ReleaseWrite(&internal);
     return rc;
 }
@@ -1303,7 +1598,9 @@ int StoreFolder::DropFilesAndBuffers()
     int rc = AcquireWrite(&internal);
     if (rc)
         return rc;
-    rc = AcquireApply(&internal);
+    rc = Drain();
+    if (rc == 0)
+        rc = AcquireApply(&internal);
     if (rc == 0) {
         rc = Checkpoint(&internal);
         InvalidateFilesLocked(true);

@@ -16,9 +16,12 @@
 // taken by the first holder and released by the last.
 //
 // Commit (writer lock held): the changed byte range of every changed page goes into the log
-// with a commit record; the log is forced to the disk; under R exclusive the pages are
-// written into the files and the cache, then the control block gets the new log end and a new
-// commit counter. A process that finds the counter changed when it takes a lock drops its
+// with a commit record, and the changed pages become visible to the writers that follow in this
+// process; the writer lock is handed on. Then one committer forces the log to the disk for every
+// commit written so far (group commit), and under R exclusive their pages are written into the
+// files and the cache and the control block gets the new log end and a new commit counter; each
+// committer returns only after that. The file lock W stays with the process until every commit
+// it wrote is in the files, so that no other process reads or writes the files before. A process that finds the counter changed when it takes a lock drops its
 // cache; one that finds a record at the log end (the committer died while writing the files)
 // replays the log. When the log grows beyond its limit, the files written since the last checkpoint are
 // forced to the disk and the log begins a new generation.
@@ -36,6 +39,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class Transaction;
@@ -68,18 +72,30 @@ public:
     void SetCommittedHeader(const StoreFormat::FileHeader& h);
     // Bytes of the file that the committed header covers (0 for a file not on the disk).
     int CommittedExtent(uint64_t& bytes);
+    // The same as the holder of the writer lock sees them: with the changes of commits that are
+    // in the log but not yet in the files.
+    int WriterHeader(StoreFormat::FileHeader& out);
+    int WriterExtent(uint64_t& bytes);
     static uint64_t Extent(const StoreFormat::FileHeader& h);
     void InvalidateHeader();
     StoreFormat::FileHeader FreshHeader() const;
 
 private:
+    friend class StoreFolder;
     int OpenLocked(bool create);
+    void SetPendingHeader(const StoreFormat::FileHeader& h, uint64_t commit);
+    // Commit number commit is in the files: its header becomes the committed one.
+    void ApplyPendingHeader(const StoreFormat::FileHeader& h, uint64_t commit);
+    void DropPendingHeader();
     std::mutex m_lock;
     PlatformFile m_io;
     int m_open = 0;   // 0 not open, 1 read-write, 2 read-only
     bool m_headerValid = false;
     bool m_headerOnDisk = false;
     StoreFormat::FileHeader m_header;
+    bool m_pendingValid = false;
+    uint64_t m_pendingCommit = 0;
+    StoreFormat::FileHeader m_pendingHeader;
 };
 
 class StoreFolder {
@@ -103,6 +119,9 @@ public:
     // The committed page as it lies on the disk, unchecked (for a page about to be written
     // over whole).
     int ReadPageUnchecked(StoreFile* file, uint32_t page, PagePtr& out);
+    // The page as the holder of the writer lock sees it: the newest image of a commit that is
+    // not yet in the files, else the committed page (checked or not).
+    int ReadPageForWrite(StoreFile* file, uint32_t page, PagePtr& out, bool unchecked = false);
 
     // Locks for a transaction. 0 or an error code (the error slot is set).
     int AcquireRead(Transaction* tx);
@@ -111,8 +130,21 @@ public:
     void ReleaseWrite(Transaction* tx);
     Transaction* WriteOwner();
 
-    // Commits what the transaction changed in this folder (writer lock held).
+    // A commit written to the log and waiting for its force and its pages' way into the files.
+    struct PendingCommit;
+    using CommitTicket = std::shared_ptr<PendingCommit>;
+    // Writes what the transaction changed in this folder into the log (writer lock held); the
+    // ticket is empty when there was nothing to write. The changes count only once AwaitCommit
+    // answered 0 (which it may do with or without the writer lock held).
+    int BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticket);
+    // report 0: waits only, leaving the error slot alone (the commit is another's).
+    int AwaitCommit(const CommitTicket& ticket, bool report = true);
+    // The newest commit on its way into the files, or none.
+    CommitTicket LastPending();
+    // Both, the writer lock held throughout.
     int Commit(Transaction* tx, FolderTx& ftx);
+    // Waits until every commit written so far is in the files (or failed).
+    int Drain();
     // Forces the files to the disk and starts a new log generation (writer lock held by tx).
     int Checkpoint(Transaction* tx);
     // Removes a file whose contents are not to be trusted (an index with a foreign or damaged
@@ -150,11 +182,14 @@ private:
     int Replay(bool trustControl);
     int RecoverIfNeeded();
     int Validate(bool& needRecovery);
-    int AcquireApply(Transaction* tx);
+    int AcquireApply(Transaction* tx, bool forGroup = false);
     void ReleaseApply(Transaction* tx);
     int PollFileLock(uint64_t offset, bool exclusive, Transaction* tx, int64_t deadlineMs);
     void InvalidateFilesLocked(bool closeHandles);
-    int ApplyPages(FolderTx& ftx);
+    int ApplyPages(const PendingCommit& commit);
+    void LeadGroupLocked(std::unique_lock<std::mutex>& lk);
+    uint64_t LogTailLocked() const;
+    void DropOverlay();
 
     std::string m_dataDir;
     std::string m_indexDir;
@@ -211,4 +246,23 @@ private:
     void Publish();
     bool m_broken = false;
     std::vector<uint8_t> m_logBuffer;   // the records of a commit, written in pieces
+
+    // Group commit (under m_lock): the commits in the log but not yet in the files, oldest
+    // first; whether a committer leads a group (forces the log and writes the files); the
+    // threads that wait for a group (a reader of theirs cannot end, so it does not hold up the
+    // group's writing of the files: it is treated like a reader of the committing thread).
+    std::deque<CommitTicket> m_pending;
+    uint64_t m_nextCommit = 1;
+    bool m_leading = false;
+    std::condition_variable m_groupDone;
+    std::vector<std::thread::id> m_groupThreads;
+    // The newest image of every page that a pending commit changed, for the writers (under its
+    // own lock, taken for single lookups only).
+    struct OverlayPage {
+        PagePtr data;
+        uint64_t commit = 0;
+    };
+    std::mutex m_overlayLock;
+    std::atomic<size_t> m_overlayCount{0};
+    std::unordered_map<uint64_t, OverlayPage> m_overlay;
 };

@@ -102,7 +102,7 @@ public:
     int kind = Change;
     int readonly = 0;
     int state = Open;
-    std::thread::id thread;               // the thread that works with it now
+    std::atomic<std::thread::id> thread;  // the thread that works with it now (read by waiters)
     std::atomic<int32_t> waitingFor{0};   // id it waits for; -1 another process
     std::atomic<int> cancelled{0};
     std::atomic<int> othersWaiting{0};    // a committer waits for this reader

@@ -203,6 +203,11 @@ int TransactionLog::Force()
     return m_file.DataSync();
 }
 
+int TransactionLog::ForceWritten(bool withSize)
+{
+    return withSize ? m_file.Sync() : m_file.DataSync();
+}
+
 void TransactionLog::Invalidate(uint64_t start)
 {
     // Make sure that nothing of this transaction can come back after a crash.

@@ -97,6 +97,11 @@ public:
     int Reserve(uint64_t end);
     int WritePiece(uint64_t at, const uint8_t* data, size_t n);
     int Force();
+    // Whether the last Reserve let the file grow by the writes (a force must flush the size).
+    bool Growing() const { return m_growing; }
+    // Force without looking at the state of the last Reserve (which may belong to a later
+    // transaction by now): withSize also flushes the file's size.
+    int ForceWritten(bool withSize);
     void Invalidate(uint64_t start);
 
     // Reads the records of the current generation from RecordStart. For each whole

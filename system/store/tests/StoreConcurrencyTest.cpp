@@ -10,10 +10,13 @@
 #include "Table.h"
 #include "TableZugriff.h"
 #include "TestProcess.h"
+#include "PlatformFile.h"
 #include "Transaction.h"
 #include "TransManager.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <random>
 #include <mutex>
 #include <thread>
@@ -311,6 +314,134 @@ TEST_F(StoreConcurrencyTest, ReadOnlyTransactionLearnsThatACommitWaitsForIt)
     writer.join();
     EXPECT_TRUE(committed);
     EXPECT_EQ(ReadLong(fs, 50, &id, 2), 5);
+}
+
+// Forces of the log as the sync hook sees them; each one slowed down so that the commits of
+// other threads come while it lasts, and one of them failing when asked.
+std::atomic<int> g_logForces{0};
+std::atomic<int> g_failForce{0};   // the force with this number fails (0: none)
+
+bool IsLog(const std::string& path)
+{
+    return path.size() >= 9 && path.compare(path.size() - 9, 9, "dblog.log") == 0;
+}
+
+int SlowLogForces(const std::string& path)
+{
+    if (!IsLog(path))
+        return 0;
+    int n = ++g_logForces;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    return n == g_failForce ? 1 : 0;
+}
+
+struct SyncHookGuard {
+    explicit SyncHookGuard(PlatformFile::SyncFault hook) { PlatformFile::SetSyncFault(hook); }
+    ~SyncHookGuard() { PlatformFile::SetSyncFault(nullptr); }
+};
+
+// Each thread counts in a row of its own; after every commit that answered 0 a new reading
+// transaction must see it. Returns the commits that answered 0; counts those that did not.
+int CountInOwnRow(FileSet* fs, int thread, int wanted, int maxTries, std::atomic<int>& staleReads,
+                  std::atomic<int>& failedCommits)
+{
+    std::string key = "t" + std::to_string(thread);
+    int committed = 0;
+    for (int tries = 0; committed < wanted && tries < maxTries; ++tries) {
+        DataBase::beginsubtransaction(0);
+        // A read that fails (the store refuses work until a replay) must not count as 0.
+        Table* row = fs->GetTable(14, key.c_str());
+        long before = 0;
+        if (row)
+            (*row)(2) >> before;
+        fs->FreeTable(row);
+        int rc = row ? WriteLong(fs, 14, key.c_str(), 2, before + 1) : 1;
+        if (rc) {
+            DataBase::TM->abortsubtransaction();
+            FileManager::ClearError();
+            continue;
+        }
+        if (DataBase::endsubtransaction() != 0) {
+            ++failedCommits;
+            FileManager::ClearError();
+            continue;
+        }
+        ++committed;
+        DataBase::beginsubtransaction(1);
+        if (ReadLong(fs, 14, key.c_str(), 2) != before + 1)
+            ++staleReads;
+        DataBase::endsubtransaction();
+        FileManager::ClearError();
+    }
+    return committed;
+}
+
+TEST_F(StoreConcurrencyTest, CommitsOfSeveralThreadsShareOneForceOfTheLogAndAreReadBackAtOnce)
+{
+    Prepare();
+    const int threads = 6, each = 15;
+    g_logForces = 0;
+    g_failForce = 0;
+    std::atomic<int> staleReads{0}, committed{0}, failed{0};
+    {
+        SyncHookGuard hook(SlowLogForces);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                DataBase::ThreadStart();
+                committed += CountInOwnRow(fs, t, each, 10 * each, staleReads, failed);
+                DataBase::ThreadEnd();
+            });
+        for (auto& w : workers)
+            w.join();
+    }
+    EXPECT_EQ(committed, threads * each);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(staleReads, 0);
+    // At least one force made several commits durable at once.
+    EXPECT_LT(g_logForces, threads * each);
+    std::printf("group commit: %d commits of %d threads with %d forces of the log\n", int(committed), threads,
+                int(g_logForces));
+    Restart();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(ReadLong(fs, 14, ("t" + std::to_string(t)).c_str(), 2), each) << "thread " << t;
+}
+
+TEST_F(StoreConcurrencyTest, AFailedForceLosesNoCommitThatAnsweredZeroAndKeepsNoneThatFailed)
+{
+    Prepare();
+    const int threads = 4, each = 12;
+    g_logForces = 0;
+    g_failForce = 5;
+    std::atomic<int> staleReads{0}, failed{0};
+    std::vector<int> committed(threads, 0);
+    {
+        SyncHookGuard hook(SlowLogForces);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                DataBase::ThreadStart();
+                committed[size_t(t)] = CountInOwnRow(fs, t, each, 10 * each, staleReads, failed);
+                DataBase::ThreadEnd();
+            });
+        for (auto& w : workers)
+            w.join();
+    }
+    EXPECT_GE(g_logForces, 5);
+    EXPECT_GE(failed, 1);
+    EXPECT_EQ(staleReads, 0);
+    // In this process (after the replay that the failure asks for) and after a restart, every
+    // row holds exactly the commits that answered 0.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "in the process" : "after a restart");
+        for (int t = 0; t < threads; ++t)
+            EXPECT_EQ(ReadLong(fs, 14, ("t" + std::to_string(t)).c_str(), 2), committed[size_t(t)]) << "thread " << t;
+        TakeErrorText();
+        Restart();
+    }
+    std::string why;
+    auto* tm = static_cast<LocalTransManager*>(DataBase::TM);
+    EXPECT_EQ(tm->CheckTable(fs->GetTableInfo(14), why), 0) << why;
 }
 
 } // namespace
