@@ -8,6 +8,8 @@
 #include "KalDialogThunks.h"
 #include "KalImportEngineKalender.h"
 #include "KalImportVCal.h"
+#include "KalToolbar.h"
+#include "KalWinWindow.h"
 #include "KalWindowLayout.h"
 #include "ResString.h"
 
@@ -257,6 +259,8 @@ void KalWindow::Open() {
     ReadCalendarSettings();
     s_firstWindowDone = true;
 
+    int buttonCount = 0;
+    const TBBUTTON* buttons = GetToolbarButtons(buttonCount);
     m_opening = 1;
     HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(m_menuId));
     std::string title = LoadResString(instance, IDS_KALWIN_TITLE);
@@ -265,7 +269,7 @@ void KalWindow::Open() {
     title += login ? login->GetName().GetS() : "";
     title += ")";
     HWND window = ApplicationManager::CreateWindowAppl(kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 1, 1,
-                                                       menu, instance, this, nullptr, nullptr, 0, 0);
+                                                       menu, instance, this, nullptr, buttons, buttonCount, 0);
     if (!window) {
         // WM_NCDESTROY left the object to its caller while the opening flag was set.
         m_hwnd = nullptr;
@@ -274,6 +278,7 @@ void KalWindow::Open() {
         return;
     }
     m_hwnd = window;
+    m_menu = menu;
     DWORD barStyle = WS_CHILD | WS_VISIBLE | WS_THICKFRAME | SS_GRAYRECT;
     m_firstBar = CreateWindowExA(0, "STATIC", "", barStyle, 0, 0, 0, 0, window,
                                  reinterpret_cast<HMENU>(INT_PTR(kFirstBarId)), instance, nullptr);
@@ -290,6 +295,9 @@ void KalWindow::Open() {
     MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left), int(p.bottom - p.top), TRUE);
     if (p.maximized) ApplicationManager::ShowWindow(window, 3);
     SetFocus(window);
+    // The menu's pictures: the image of each command's toolbar button.
+    SendMessageA(window, kMsgMenuImages, WPARAM(KalToolbar::kMenuImageCount),
+                 reinterpret_cast<LPARAM>(KalToolbar::MenuImages()));
     SetTimer(window, kRefreshTimer, 1000, nullptr);
     SetUpReminder();
 }
@@ -453,7 +461,7 @@ LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             ImportFile(name);
         }
         m_importing = 0;
-        if (!m_hwnd) delete this;   // the window went while the import's dialogs were open
+        if (!m_hwnd && !m_contextMenu) delete this;   // the window went while the import's dialogs were open
         return 0;
     case WM_NCDESTROY: {
         KillTimer(hwnd, kRefreshTimer);
@@ -464,22 +472,31 @@ LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             m_hwnd = nullptr;
             return result;
         }
-        if (m_importing) {
-            // Closed while an import showed its error or warnings: the import's handler,
-            // further up this stack, deletes the object when it returns.
+        if (m_importing || m_contextMenu) {
+            // Closed while an import showed its error or warnings, or while the context menu
+            // was open: the handler further up this stack deletes the object when it returns.
             m_hwnd = nullptr;
+            m_menu = nullptr;
+            m_viewMenu = nullptr;
             return result;
         }
         delete this;
         return result;
     }
     case WM_COMMAND:
-        // Commands go to the focused pane; without panes none has the focus.
-        if (HIWORD(wParam) == 0) return 0;
+        // Menu commands go to the focused pane; with none a command is dropped. Control
+        // notifications and accelerators go to the default handler.
+        if (HIWORD(wParam) == 0) {
+            if (KalWinWindow* pane = GetFocusPane()) pane->ExecuteCommand(LOWORD(wParam));
+            return 0;
+        }
         break;
     case WM_TIMER:
         OnTimer();
         break;
+    case WM_INITMENUPOPUP:
+        OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), lParam);
+        return 0;
     case WM_MDIACTIVATE:
         if (reinterpret_cast<HWND>(lParam) == hwnd) {
             if (m_placementValid) {
@@ -498,6 +515,11 @@ LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         return ShowObject(wParam, lParam);
     case KM_CANSEEOBJECT:
         return CanSeeObject(lParam);
+    case kMsgTooltip:
+        return OnTooltip(wParam, lParam);
+    case kMsgButton:
+        RunButtonCommand(int(wParam));
+        return 0;
     default:
         break;
     }

@@ -22,16 +22,31 @@
 // its dialogs. An import that fails shows its error ("Error during import"); one that collected
 // warnings shows them in dialog 143 "Warnings occured!".
 //
+// Menu and toolbar (KalWindowMenu.cpp, KalWindowToolbar.cpp): the window brings menu 12 and the
+// 43 toolbar entries of KalToolbar to the main window and styles its menu with the pictures of
+// the toolbar's image strip (message 2045). Menu commands, pressed buttons and the states of
+// menu items and buttons go through the pane that has the keyboard focus (GetFocusPane): with
+// no focused pane a command is dropped, every item of the Calendar, Edit, View, Settings and
+// Database menus is grey and the buttons that follow the panes are grey and unpressed. Every
+// time the View menu opens, its three calendar submenus are built anew from the engine's
+// calendar list, the shown flags and the predefined calendar selections (KalCalendarMenu).
+//
 // The typed password lives only until the login call that uses it.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "KalSearch.h"
 #include "KalWindowSettings.h"
 #include "OmbraKalender.h"
+#include "String.h"
 #include "XDatum.h"
+
+class KalWinWindow;
+struct KalCommandContext;
 
 // The host's function that shows a member: automatic-entry source id, member number.
 using KalMemberCallback = void (*)(long sourceId, long memberNumber);
@@ -53,13 +68,53 @@ public:
     // Posted to itself after a hand-over: import the files taken and not yet imported.
     static constexpr UINT kImportHandedFiles = WM_APP + 66;
 
+    // Child ids of the six panes.
+    static constexpr int kTaskPaneId = 102;
+    static constexpr int kDayViewId = 103;
+    static constexpr int kWeekViewId = 104;
+    static constexpr int kEmptyViewId = 105;
+    static constexpr int kMonthNavigatorId = 106;
+    static constexpr int kTaskViewId = 107;
+    // The framework's messages of the toolbar and the menu pictures.
+    static constexpr UINT kMsgTooltip = 2027;
+    static constexpr UINT kMsgButton = 2028;
+    static constexpr UINT kMsgMenuImages = 2045;
+
     KalWindow(KalMemberCallback callback, int menuId);
-    virtual ~KalWindow();
     KalWindow(const KalWindow&) = delete;
     KalWindow& operator=(const KalWindow&) = delete;
 
+    // The toolbar entries that the main window shows while this window is active; count gets 43.
+    virtual const TBBUTTON* GetToolbarButtons(int& count);
     virtual LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    virtual ~KalWindow();
     virtual void Open();
+    // The window's own commands (the panes pass on the ids they do not handle). They work on
+    // the panes and dialogs; without them every id ends here, as an id that nothing handles.
+    virtual void ExecuteCommand(int command);
+    // The window's own answers (KalCommandState), asked by the panes for ids they do not know.
+    virtual int IsCommandEnabled(int command);
+    virtual int IsCommandChecked(int command);
+    // A button's tooltip (buttons 100 to 133), else the empty text.
+    virtual String GetToolTip(int buttonId);
+    // A pressed button: its command to the focused pane; nothing without one.
+    virtual void RunButtonCommand(int buttonId);
+    // Sets the states of the buttons that follow the focused pane in the main window's toolbar.
+    virtual void UpdateToolbar();
+
+    // The pane whose window, or whose window's parent or grandparent, has the keyboard focus;
+    // null while the window opens or when no pane has it.
+    KalWinWindow* GetFocusPane();
+    // Puts a pane into its slot (a child id of 102 to 107) and makes this window its delegate;
+    // 0, or -1 for another id. The pane's window is a child of this window.
+    int SetPane(int childId, KalWinWindow* pane);
+    // Builds the context menu (the focused pane's items, then menu 107), tracks it at the
+    // screen position and destroys it; the chosen item comes back as WM_COMMAND.
+    void TrackContextMenu(int x, int y);
+    // The ids of the predefined calendar selections as the View menu lists them last
+    // (item 8000 + n is entry n).
+    const std::vector<int32_t>& GetKalSelectionIds() const { return m_kalSelectionIds; }
+    KalSearch& GetSearch() { return m_search; }
 
     HWND GetHwnd() const { return m_hwnd; }
     OmbraKalender& GetKalender() { return m_kalender; }
@@ -109,9 +164,15 @@ private:
     LRESULT CanSeeObject(LPARAM lParam);
     HINSTANCE Instance() const;
     void ClearPassword();
+    KalCommandContext CommandContext() const;
+    void OnInitMenuPopup(HMENU popup, LPARAM lParam);
+    void SetMenuStates(HMENU popup);
+    void RebuildCalendarSubmenu(HMENU view, int place);
+    LRESULT OnTooltip(WPARAM wParam, LPARAM lParam);
 
     int m_opening = 0;
     int m_menuId;
+    int m_contextMenu = 0;   // 1 while the context menu is tracked
     int m_refreshTicks = 0;
     int m_refreshSuspend = 0;
     KalMemberCallback m_callback;
@@ -128,6 +189,16 @@ private:
     HWND m_hwnd = nullptr;
     HWND m_firstBar = nullptr;
     HWND m_secondBar = nullptr;
+    HMENU m_menu = nullptr;       // the menu bar (the framework owns it once the window exists)
+    HMENU m_viewMenu = nullptr;   // the View popup, remembered when its selections are built
+    std::vector<int32_t> m_kalSelectionIds;
+    KalSearch m_search{10, 0, 1};
+    KalWinWindow* m_taskView = nullptr;
+    KalWinWindow* m_taskPane = nullptr;
+    KalWinWindow* m_dayView = nullptr;
+    KalWinWindow* m_weekView = nullptr;
+    KalWinWindow* m_emptyView = nullptr;
+    KalWinWindow* m_monthNavigator = nullptr;
     std::vector<std::string> m_handedFiles;
     size_t m_importedFiles = 0;   // how many of m_handedFiles have been imported
     int m_importing = 0;

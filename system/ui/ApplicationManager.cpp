@@ -181,6 +181,16 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         }
         break;
     }
+    case WM_INITMENUPOPUP: {
+        // A popup of the active child's menu (shown in the frame's bar) opens: the child sets
+        // its items. A maximised child's system menu, first in the bar, shifts the places by one.
+        if (!impl) break;
+        HWND active = impl->ActiveChild();
+        auto it = active ? impl->children.find(active) : impl->children.end();
+        if (it != impl->children.end() && it->second.menu && GetMenu(hwnd) == it->second.menu)
+            SendMessageA(active, WM_INITMENUPOPUP, wParam, lParam);
+        break;
+    }
     case appframe::kMsgRefreshFrame:
         if (impl) impl->RefreshFrame();
         return 0;

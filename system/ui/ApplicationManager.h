@@ -9,7 +9,9 @@
 // objects (AppObjectToolbar), its buttons. The toolbar asks the active child for tooltip texts
 // with message 2027 (wParam button id, lParam NMTTDISPINFOA*) and reports a pressed button with
 // 2028 (wParam button id). Menu commands that the frame does not own go to the active child
-// as WM_COMMAND. Closing the main window closes every child (a child that stays open keeps the
+// as WM_COMMAND, and so does WM_INITMENUPOPUP for a popup of the child's menu (wParam and
+// lParam as the frame got them: lParam's low word is the place in the bar, counted with the
+// system menu that a maximised child puts first). Closing the main window closes every child (a child that stays open keeps the
 // main window open) and ends the message loop (WM_QUIT).
 //
 // Creation record: CreateWindowAppl passes an MDICREATESTRUCTA whose lParam points to a
