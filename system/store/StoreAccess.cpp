@@ -310,8 +310,8 @@ int AllocPage(Transaction* tx, StoreFile* f, uint32_t& page)
         if (h->count >= 0x000FFFFFu)
             return Fail(FileManagerError::OutOfRange, "the index file is full: " + f->path);
         page = h->count++;
-        if ((rc = PageOverwrite(tx, f, page, data)) != 0)
-            return rc;
+        // A new page comes cleared.
+        return PageOverwrite(tx, f, page, data);
     }
     std::memset(data, 0, PageSize);
     return 0;

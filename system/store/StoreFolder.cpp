@@ -54,12 +54,13 @@ int Fail(int code, const std::string& text, const std::string& line = std::strin
     return code;
 }
 
+// The CRC of the page with its checksum field (bytes 8..11) taken as 0.
 uint32_t PageCrc(const uint8_t* page)
 {
-    Page copy;
-    std::memcpy(copy.data(), page, PageSize);
-    Put32(copy.data() + 8, 0);
-    return Crc32(copy.data(), PageSize);
+    static const uint8_t zero[4] = {};
+    uint32_t crc = Crc32(page, 8);
+    crc = Crc32(zero, 4, crc);
+    return Crc32(page + 12, PageSize - 12, crc);
 }
 
 // The changed byte range of a page (a page new to its file counts as zeros before). False when
