@@ -236,12 +236,12 @@ int ReadReminder(FileSet* fs, int32_t id, OmbraErinnerung& e)
     return 0;
 }
 
-int WriteReminder(FileSet* fs, int32_t id, int32_t kind, const OmbraErinnerung& e)
+int WriteReminder(FileSet* fs, int32_t id, int32_t kind, const OmbraErinnerung& e, bool fresh = false)
 {
     namespace R = KalReminderField;
     KalKey k;
     k.Long(id);
-    KalRow r = KalRow::ByKey(fs, KalTable::Reminder, k.Data());
+    KalRow r = fresh ? KalRow::New(fs, KalTable::Reminder, k.Data()) : KalRow::ByKey(fs, KalTable::Reminder, k.Data());
     if (!r)
         return KalErrorCode(FileManagerError::ReadFailed);
     r.Set(R::ObjectKind, kind);
@@ -468,7 +468,9 @@ std::unique_ptr<OmbraObject> Read(FileSet* fs, int32_t id, int32_t* kind, int* r
     return nullptr;
 }
 
-int Write(FileSet* fs, const OmbraObject& o)
+// fresh: no object of the id is stored (the caller's Read in the same transaction found none),
+// so there is no old row and there are no old parts to look up, move or delete.
+static int WriteObject(FileSet* fs, const OmbraObject& o, bool fresh)
 {
     if (!fs)
         return KalFail(FileManagerError::InvalidArgument, "no file set for the object");
@@ -485,12 +487,13 @@ int Write(FileSet* fs, const OmbraObject& o)
     if (tx.Begun() != 0)
         return tx.Begun();
     int rc;
-    for (long other : ObjectTables)
-        if (other != table && (rc = RemoveFrom(fs, other, id, 0)) != 0)
-            return rc;
+    if (!fresh)
+        for (long other : ObjectTables)
+            if (other != table && (rc = RemoveFrom(fs, other, id, 0)) != 0)
+                return rc;
     KalKey k;
     k.Long(id);
-    KalRow row = KalRow::ByKey(fs, table, k.Data());
+    KalRow row = fresh ? KalRow::New(fs, table, k.Data()) : KalRow::ByKey(fs, table, k.Data());
     if (!row)
         return KalErrorCode(FileManagerError::ReadFailed);
     const int oldCalendars = row.IsNew() ? 0 : row.Long(O::CalendarCount);
@@ -512,7 +515,8 @@ int Write(FileSet* fs, const OmbraObject& o)
     for (int pos = 0; pos < list.GetCount(); ++pos) {
         const OmbraBenIdList::Entry& e = list.GetEntry(pos);
         KalKey pk = PartKey(id, pos);
-        KalRow r = KalRow::ByKey(fs, KalTable::ObjectCalendar, pk.Data());
+        KalRow r = fresh ? KalRow::New(fs, KalTable::ObjectCalendar, pk.Data())
+                         : KalRow::ByKey(fs, KalTable::ObjectCalendar, pk.Data());
         if (!r)
             return KalErrorCode(FileManagerError::ReadFailed);
         if (!r.IsNew() && r.Long(C::KalId) == e.id && r.Long(C::Ask) == e.ask && r.Long(C::AskLogin) == e.askLogin &&
@@ -532,7 +536,7 @@ int Write(FileSet* fs, const OmbraObject& o)
     int pos = 0;
     for (; o.GetExternalRef(pos, ref); ++pos) {
         KalKey pk = PartKey(id, pos);
-        KalRow r = KalRow::ByKey(fs, KalTable::ObjectRef, pk.Data());
+        KalRow r = fresh ? KalRow::New(fs, KalTable::ObjectRef, pk.Data()) : KalRow::ByKey(fs, KalTable::ObjectRef, pk.Data());
         if (!r)
             return KalErrorCode(FileManagerError::ReadFailed);
         if ((rc = WriteRef(r, ref, kind)) != 0)
@@ -542,12 +546,22 @@ int Write(FileSet* fs, const OmbraObject& o)
         return rc;
 
     if (hasReminder)
-        rc = WriteReminder(fs, id, kind, o.GetErinnerung());
+        rc = WriteReminder(fs, id, kind, o.GetErinnerung(), fresh);
     else if (hadReminder)
         rc = DeleteReminder(fs, id);
     if (rc)
         return rc;
     return tx.Commit();
+}
+
+int Write(FileSet* fs, const OmbraObject& o)
+{
+    return WriteObject(fs, o, false);
+}
+
+int WriteNew(FileSet* fs, const OmbraObject& o)
+{
+    return WriteObject(fs, o, true);
 }
 
 int Remove(FileSet* fs, int32_t id, int moveRefs)

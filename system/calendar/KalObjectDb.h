@@ -48,6 +48,9 @@ std::unique_ptr<OmbraObject> ReadRowOnly(Table* row);
 int ReadParts(FileSet* fs, Table* row, OmbraObject& object);
 // Stores the object with all its parts as it is. 0 or an error code.
 int Write(FileSet* fs, const OmbraObject& object);
+// As Write, for a caller that found with Read, in the sub-transaction it still holds, that no
+// object of the id is stored: the old row and old parts are not looked for.
+int WriteNew(FileSet* fs, const OmbraObject& object);
 // Deletes the stored object of that id with all its parts (nothing to do when there is none).
 // moveRefs 1: its references go to table 25. 0 or an error code.
 int Remove(FileSet* fs, int32_t id, int moveRefs = 1);

@@ -38,6 +38,9 @@ public:
 
     // The row of a primary key (a new row carrying the key when there is none).
     static KalRow ByKey(FileSet* fs, long table, const void* key) { return KalRow(fs, fs->GetTable(table, key)); }
+    // A new row carrying the key, not looked up: for a caller that found, in the transaction
+    // it still holds, that the table has no row of that key.
+    static KalRow New(FileSet* fs, long table, const void* key) { return KalRow(fs, fs->NewTable(table, key)); }
 
     explicit operator bool() const { return m_row != nullptr; }
     Table* Get() const { return m_row; }

@@ -475,7 +475,9 @@ private:
     int32_t ShownCalendarOf(const OmbraObject* o) const;
     int32_t ColourOf(const OmbraObject* o) const;
     void FillNew(OmbraObject& o);
-    int StoreWithStamps(OmbraObject& object, const OmbraObject* storedRow);
+    // looked: storedRow is what KalObjectDb::Read gave in the caller's open sub-transaction
+    // (null: no object of the id is stored).
+    int StoreWithStamps(OmbraObject& object, const OmbraObject* storedRow, bool looked = false);
     void CheckRights(const OmbraObject* row, const OmbraObject* neu, std::vector<KalSaveProblem>& problems) const;
     const HolidayYear& Holidays(int zone, int state, int year);
 

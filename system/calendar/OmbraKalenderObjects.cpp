@@ -180,9 +180,10 @@ std::unique_ptr<OmbraObject> OmbraKalender::GetObjectByExtRef(const char* text, 
 
 // ---- saving and deleting ------------------------------------------------------------------------
 
-int OmbraKalender::StoreWithStamps(OmbraObject& o, const OmbraObject* row)
+int OmbraKalender::StoreWithStamps(OmbraObject& o, const OmbraObject* row, bool looked)
 {
     if (o.GetId() <= 0) {
+        looked = false;
         int32_t id = NextId(m_fs, 1);
         if (id <= 0)
             return KalErrorCode(FileManagerError::WriteFailed);
@@ -205,7 +206,8 @@ int OmbraKalender::StoreWithStamps(OmbraObject& o, const OmbraObject* row)
         Now(date, time);
         o.SetLastModified(date, time);
     }
-    return KalObjectDb::Write(m_fs, o);
+    // An object that the caller's read found nowhere needs no search for its old row and parts.
+    return looked && !row ? KalObjectDb::WriteNew(m_fs, o) : KalObjectDb::Write(m_fs, o);
 }
 
 int OmbraKalender::SaveObject(OmbraObject* object)
@@ -217,12 +219,13 @@ int OmbraKalender::SaveObject(OmbraObject* object)
         return tx.Begun();
     int rc = 0;
     std::unique_ptr<OmbraObject> row;
-    if (object->GetId() > 0) {
+    const bool looked = object->GetId() > 0;
+    if (looked) {
         row = KalObjectDb::Read(m_fs, object->GetId(), nullptr, &rc);
         if (!row && rc != -1)
             return rc;
     }
-    if ((rc = StoreWithStamps(*object, row.get())) != 0)
+    if ((rc = StoreWithStamps(*object, row.get(), looked)) != 0)
         return rc;
     return tx.Commit();
 }
@@ -398,7 +401,9 @@ int OmbraKalender::SaveObjectWithAll(int32_t kind, OmbraObject* stored, OmbraObj
     const int32_t id = neu ? neu->GetId() : stored->GetId();
     int rc = 0;
     std::unique_ptr<OmbraObject> row;
-    if (id > 0) {
+    // The stored row serves the checks and the store; without them it is not read.
+    const bool needRow = store || checkRights || (checkConflict && stored && stored->GetId() > 0);
+    if (id > 0 && needRow) {
         row = KalObjectDb::Read(m_fs, id, nullptr, &rc);
         if (!row && rc != -1)
             return 0;
@@ -439,7 +444,7 @@ int OmbraKalender::SaveObjectWithAll(int32_t kind, OmbraObject* stored, OmbraObj
         if (row) {
             mask = row->Compare(*neu);
         }
-        if ((rc = StoreWithStamps(*neu, row.get())) != 0)
+        if ((rc = StoreWithStamps(*neu, row.get(), id > 0 && neu->GetId() == id)) != 0)
             return 0;
     } else if (row) {
         if ((rc = KalObjectDb::Remove(m_fs, row->GetId(), 1)) != 0)

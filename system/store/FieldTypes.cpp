@@ -306,6 +306,52 @@ std::string ToText(int type, const FieldValue& value)
     return "";
 }
 
+// The integer kinds of fields: stores i (limited to the field's range; cut set when it had to
+// be). false for the other kinds.
+static bool StoreIntegerField(int64_t i, int type, uint8_t* p, int& cut)
+{
+    switch (type) {
+    case FieldType::Char: {
+        int64_t o;
+        cut |= StoreInteger(i, 0, 255, o);
+        p[0] = uint8_t(o);
+        return true;
+    }
+    case FieldType::Int: {
+        int64_t o;
+        cut |= StoreInteger(i, -32768, 32767, o);
+        int16_t x = int16_t(o);
+        std::memcpy(p, &x, 2);
+        return true;
+    }
+    case FieldType::Date16:
+    case FieldType::Time16: {
+        int64_t o;
+        cut |= StoreInteger(i, 0, type == FieldType::Time16 ? 1441 : 65535, o);
+        uint16_t x = uint16_t(o);
+        std::memcpy(p, &x, 2);
+        return true;
+    }
+    case FieldType::Long: {
+        int64_t o;
+        cut |= StoreInteger(i, INT32_MIN, INT32_MAX, o);
+        int32_t x = int32_t(o);
+        std::memcpy(p, &x, 4);
+        return true;
+    }
+    case FieldType::Date32: {
+        int64_t o;
+        cut |= StoreInteger(i, 0, UINT32_MAX, o);
+        uint32_t x = uint32_t(o);
+        std::memcpy(p, &x, 4);
+        return true;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
 int Encode(const FieldValue& value, int type, void* dst, long length)
 {
     uint8_t* p = static_cast<uint8_t*>(dst);
@@ -358,41 +404,14 @@ int Encode(const FieldValue& value, int type, void* dst, long length)
             std::memset(p + n, 0, size_t(length) - n);
         break;
     }
-    case FieldType::Char: {
-        int64_t o;
-        cut |= StoreInteger(i, 0, 255, o);
-        p[0] = uint8_t(o);
-        break;
-    }
-    case FieldType::Int: {
-        int64_t o;
-        cut |= StoreInteger(i, -32768, 32767, o);
-        int16_t x = int16_t(o);
-        std::memcpy(p, &x, 2);
-        break;
-    }
+    case FieldType::Char:
+    case FieldType::Int:
     case FieldType::Date16:
-    case FieldType::Time16: {
-        int64_t o;
-        cut |= StoreInteger(i, 0, type == FieldType::Time16 ? 1441 : 65535, o);
-        uint16_t x = uint16_t(o);
-        std::memcpy(p, &x, 2);
+    case FieldType::Time16:
+    case FieldType::Long:
+    case FieldType::Date32:
+        StoreIntegerField(i, type, p, cut);
         break;
-    }
-    case FieldType::Long: {
-        int64_t o;
-        cut |= StoreInteger(i, INT32_MIN, INT32_MAX, o);
-        int32_t x = int32_t(o);
-        std::memcpy(p, &x, 4);
-        break;
-    }
-    case FieldType::Date32: {
-        int64_t o;
-        cut |= StoreInteger(i, 0, UINT32_MAX, o);
-        uint32_t x = uint32_t(o);
-        std::memcpy(p, &x, 4);
-        break;
-    }
     case FieldType::Float: {
         float x = float(d);
         if (!std::isfinite(x) && std::isfinite(d)) {
@@ -409,6 +428,17 @@ int Encode(const FieldValue& value, int type, void* dst, long length)
         return -1;
     }
     return cut;
+}
+
+int EncodeInteger(int64_t value, int type, void* dst, long length)
+{
+    int cut = 0;
+    if (StoreIntegerField(value, type, static_cast<uint8_t*>(dst), cut))
+        return cut;
+    FieldValue v;
+    v.kind = FieldValue::Integer;
+    v.i = value;
+    return Encode(v, type, dst, length);
 }
 
 int Transform(short srcType, const void* src, long srcLen, short dstType, void* dst, long dstLen)

@@ -71,6 +71,8 @@ FieldValue Decode(int type, const void* src, long length);
 // Stores a value into a field; 0, or 1 when it had to be cut, rounded or was not readable
 // (the field then holds the nearest value, or 0).
 int Encode(const FieldValue& value, int type, void* dst, long length);
+// As Encode for an integer value, without a FieldValue for the integer kinds of fields.
+int EncodeInteger(int64_t value, int type, void* dst, long length);
 // The text form of a field value of the type.
 std::string ToText(int type, const FieldValue& value);
 // DataBase::ms_transform: 0 done, 1 done but cut or unreadable, -1 refused.

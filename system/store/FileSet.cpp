@@ -501,19 +501,35 @@ Table* FileSet::GetTable(long table, const void* key)
         FileManager::SetError(FileManagerError::InvalidArgument, "GetTable without a key");
         return nullptr;
     }
-    std::vector<char> record(size_t(info->GetRecordLength()) + 8, 0);
+    // The row is read straight into a new row's record (which comes zeroed).
+    std::unique_ptr<Table> row(new Table(this, info));
     int32_t recno = -1;
-    int32_t found = DataBase::TM->readprim(info, static_cast<const char*>(key), record.data(), &recno);
+    int32_t found = DataBase::TM->readprim(info, static_cast<const char*>(key), row->GetRecord(), &recno);
     if (found < 0)
         return nullptr;
-    Table* row = new Table(this, info);
     if (found) {
-        row->Load(record.data(), recno, 0);
+        row->Loaded(recno, 0);
     } else {
-        std::fill(record.begin(), record.end(), 0);
-        info->SetKeyFields(static_cast<const uint8_t*>(key), reinterpret_cast<uint8_t*>(record.data()));
-        row->Load(record.data(), -1, 1);
+        // What a failed read may have left goes; the key stays.
+        std::memset(row->GetRecord(), 0, size_t(info->GetRecordLength()));
+        info->SetKeyFields(static_cast<const uint8_t*>(key), reinterpret_cast<uint8_t*>(row->GetRecord()));
+        row->Loaded(-1, 1);
     }
+    return row.release();
+}
+
+Table* FileSet::NewTable(long table, const void* key)
+{
+    TableInfo* info = GetTableInfo(table);
+    if (!info || !DataBase::TM)
+        return nullptr;
+    if (!key) {
+        FileManager::SetError(FileManagerError::InvalidArgument, "NewTable without a key");
+        return nullptr;
+    }
+    Table* row = new Table(this, info);
+    info->SetKeyFields(static_cast<const uint8_t*>(key), reinterpret_cast<uint8_t*>(row->GetRecord()));
+    row->Loaded(-1, 1);
     return row;
 }
 

@@ -64,6 +64,11 @@ public:
     static void SetExpressionFilter(ExpressionFilter filter);
 
     Table* GetTable(long table, const void* key);
+    // A new row that carries the key, without looking for a stored row of that key: for a
+    // caller that found, in the transaction it still holds, that there is none. Saving it
+    // stores the row under the key (a row that has the key by then is updated, as with any
+    // new row). Given back with FreeTable.
+    Table* NewTable(long table, const void* key);
     Table* GetTable(long table, long recno);
     void FreeTable(Table* row);
 

@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t NodeHead = 16;
 constexpr uint8_t Leaf = 1;
 constexpr uint8_t Inner = 2;
-constexpr int MaxHeight = 32;
 
 int Damaged(StoreFile* f, const char* what)
 {
@@ -24,6 +23,55 @@ int Damaged(StoreFile* f, const char* what)
 
 uint16_t Count(const uint8_t* p) { return Get16(p + 2); }
 void SetCount(uint8_t* p, uint32_t n) { Put16(p + 2, uint16_t(n)); }
+
+// The pages that a transaction got for writing stay at one place in memory until it ends
+// (its own copies), so each thread remembers the last ones and finds them again without the
+// transaction's page table. An entry counts only for the transaction that made it (its
+// address and its id, which no other transaction of the process gets) while it is open.
+struct PageMemo {
+    const Transaction* tx;
+    int32_t txId;
+    const StoreFile* file;
+    uint32_t page;
+    uint8_t* data;
+};
+constexpr uint32_t MemoSlots = 256;
+thread_local PageMemo t_memo[MemoSlots];
+
+PageMemo& MemoFor(const StoreFile* f, uint32_t page)
+{
+    uintptr_t h = (reinterpret_cast<uintptr_t>(f) >> 4) * 0x9E3779B1u + page;
+    return t_memo[h & (MemoSlots - 1)];
+}
+
+uint8_t* Remembered(const Transaction* tx, const StoreFile* f, uint32_t page)
+{
+    if (tx->state != Transaction::Open)
+        return nullptr;
+    const PageMemo& m = MemoFor(f, page);
+    return m.tx == tx && m.txId == tx->id && m.file == f && m.page == page ? m.data : nullptr;
+}
+
+int ReadNode(Transaction* tx, StoreFile* f, uint32_t page, const uint8_t*& data, PagePtr& keep)
+{
+    if (const uint8_t* d = Remembered(tx, f, page)) {
+        data = d;
+        return 0;
+    }
+    return StoreAccess::PageRead(tx, f, page, data, keep);
+}
+
+int WriteNode(Transaction* tx, StoreFile* f, uint32_t page, uint8_t*& data)
+{
+    if (uint8_t* d = Remembered(tx, f, page)) {
+        data = d;
+        return 0;
+    }
+    int rc = StoreAccess::PageWrite(tx, f, page, data);
+    if (rc == 0)
+        MemoFor(f, page) = PageMemo{tx, tx->id, f, page, data};
+    return rc;
+}
 } // namespace
 
 IndexTree::IndexTree(StoreFile* file, uint32_t keyLength) : m_file(file), m_key(keyLength), m_entry(keyLength + 4)
@@ -53,7 +101,8 @@ int IndexTree::Root(Transaction* tx, uint32_t& root, uint32_t& height)
     int rc = StoreAccess::Header(tx, m_file, h);
     if (rc)
         return rc;
-    if (h.root < 0 || (h.root > 0 && uint32_t(h.root) >= h.count) || h.height > MaxHeight || (h.root == 0) != (h.height == 0))
+    if (h.root < 0 || (h.root > 0 && uint32_t(h.root) >= h.count) || h.height > MaxHeight ||
+        (h.root == 0) != (h.height == 0))
         return Damaged(m_file, "root page outside the file");
     root = uint32_t(h.root);
     height = h.height;
@@ -114,21 +163,22 @@ uint32_t ChildPage(const uint8_t* node, uint32_t stride, uint32_t entry, uint32_
 
 // Down from the root to the leaf whose range holds the entry, noting each inner page passed
 // and the child taken; leaf gets the leaf's page.
-int IndexTree::DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry,
-                             std::vector<Step>& path, uint32_t& leaf)
+int IndexTree::DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry, Path& path,
+                             uint32_t& leaf)
 {
     const uint32_t istride = m_entry + 4;
     uint32_t page = root;
     for (uint32_t level = 1; level < height; ++level) {
         const uint8_t* p;
         PagePtr keep;
-        int rc = StoreAccess::PageRead(tx, m_file, page, p, keep);
+        int rc = ReadNode(tx, m_file, page, p, keep);
         if (rc != 0)
             return rc;
         if (p[0] != Inner || Count(p) > m_innerCapacity)
             return Damaged(m_file, "inner page expected");
         uint32_t c = ChildFor(p, istride, Count(p), entry, m_entry);
-        path.push_back({page, int(c)});
+        if (!path.push_back({page, int(c)}))
+            return Damaged(m_file, "tree too high");
         page = ChildPage(p, istride, m_entry, c);
         if (page == 0)
             return Damaged(m_file, "child page 0");
@@ -152,19 +202,19 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     if (root == 0) {
         uint32_t page;
         uint8_t* p;
-        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
+        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = WriteNode(tx, m_file, page, p)) != 0)
             return rc;
         p[0] = Leaf;
         SetCount(p, 1);
         std::memcpy(p + NodeHead, entry.data(), m_entry);
         return SetRoot(tx, page, 1);
     }
-    std::vector<Step> path;
+    Path path;
     uint32_t page;
     if ((rc = DescendToLeaf(tx, root, height, entry.data(), path, page)) != 0)
         return rc;
     uint8_t* leaf;
-    if ((rc = StoreAccess::PageWrite(tx, m_file, page, leaf)) != 0)
+    if ((rc = WriteNode(tx, m_file, page, leaf)) != 0)
         return rc;
     uint32_t count = Count(leaf);
     if (leaf[0] != Leaf || count > m_leafCapacity)
@@ -191,10 +241,10 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     if ((rc = StoreAccess::AllocPage(tx, m_file, rightPage)) != 0)
         return rc;
     // The left page may have moved in memory? No: pages of the transaction stay put.
-    if ((rc = StoreAccess::PageWrite(tx, m_file, page, leaf)) != 0)
+    if ((rc = WriteNode(tx, m_file, page, leaf)) != 0)
         return rc;
     uint8_t* right;
-    if ((rc = StoreAccess::PageWrite(tx, m_file, rightPage, right)) != 0)
+    if ((rc = WriteNode(tx, m_file, rightPage, right)) != 0)
         return rc;
     std::memset(leaf + NodeHead, 0, PageSize - NodeHead);
     std::memcpy(leaf + NodeHead, all.data(), leftCount * m_entry);
@@ -206,7 +256,7 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     return InsertIntoParent(tx, path, separator.data(), rightPage);
 }
 
-int IndexTree::InsertIntoParent(Transaction* tx, std::vector<Step>& path, const uint8_t* separator, uint32_t right)
+int IndexTree::InsertIntoParent(Transaction* tx, Path& path, const uint8_t* separator, uint32_t right)
 {
     const uint32_t istride = m_entry + 4;
     std::vector<uint8_t> sep(separator, separator + m_entry);
@@ -216,7 +266,7 @@ int IndexTree::InsertIntoParent(Transaction* tx, std::vector<Step>& path, const 
         Step s = path.back();
         path.pop_back();
         uint8_t* p;
-        if ((rc = StoreAccess::PageWrite(tx, m_file, s.page, p)) != 0)
+        if ((rc = WriteNode(tx, m_file, s.page, p)) != 0)
             return rc;
         uint32_t count = Count(p);
         uint32_t pos = uint32_t(s.child);   // the new separator follows the child that split
@@ -238,10 +288,10 @@ int IndexTree::InsertIntoParent(Transaction* tx, std::vector<Step>& path, const 
         uint32_t newPage;
         if ((rc = StoreAccess::AllocPage(tx, m_file, newPage)) != 0)
             return rc;
-        if ((rc = StoreAccess::PageWrite(tx, m_file, s.page, p)) != 0)
+        if ((rc = WriteNode(tx, m_file, s.page, p)) != 0)
             return rc;
         uint8_t* q;
-        if ((rc = StoreAccess::PageWrite(tx, m_file, newPage, q)) != 0)
+        if ((rc = WriteNode(tx, m_file, newPage, q)) != 0)
             return rc;
         std::memset(p + NodeHead, 0, PageSize - NodeHead);
         std::memcpy(p + NodeHead, all.data(), mid * istride);
@@ -259,7 +309,7 @@ int IndexTree::InsertIntoParent(Transaction* tx, std::vector<Step>& path, const 
         return rc;
     uint32_t newRoot;
     uint8_t* r;
-    if ((rc = StoreAccess::AllocPage(tx, m_file, newRoot)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, newRoot, r)) != 0)
+    if ((rc = StoreAccess::AllocPage(tx, m_file, newRoot)) != 0 || (rc = WriteNode(tx, m_file, newRoot, r)) != 0)
         return rc;
     r[0] = Inner;
     Put32(r + 4, root);
@@ -285,13 +335,13 @@ int IndexTree::Remove(Transaction* tx, const uint8_t* key, int32_t recno)
         return rc;
     if (root == 0)
         return 1;
-    std::vector<Step> path;
+    Path path;
     uint32_t page;
     if ((rc = DescendToLeaf(tx, root, height, entry.data(), path, page)) != 0)
         return rc;
     const uint8_t* look;
     PagePtr keep;
-    if ((rc = StoreAccess::PageRead(tx, m_file, page, look, keep)) != 0)
+    if ((rc = ReadNode(tx, m_file, page, look, keep)) != 0)
         return rc;
     uint32_t count = Count(look);
     if (look[0] != Leaf || count > m_leafCapacity)
@@ -300,7 +350,7 @@ int IndexTree::Remove(Transaction* tx, const uint8_t* key, int32_t recno)
     if (pos >= count || std::memcmp(look + NodeHead + pos * m_entry, entry.data(), m_entry) != 0)
         return 1;
     uint8_t* leaf;
-    if ((rc = StoreAccess::PageWrite(tx, m_file, page, leaf)) != 0)
+    if ((rc = WriteNode(tx, m_file, page, leaf)) != 0)
         return rc;
     uint8_t* at = leaf + NodeHead + pos * m_entry;
     std::memmove(at, at + m_entry, (count - pos - 1) * m_entry);
@@ -317,12 +367,12 @@ int IndexTree::Remove(Transaction* tx, const uint8_t* key, int32_t recno)
     return rc;
 }
 
-int IndexTree::RemoveChild(Transaction* tx, std::vector<Step>& path, size_t level)
+int IndexTree::RemoveChild(Transaction* tx, Path& path, size_t level)
 {
     const uint32_t istride = m_entry + 4;
     Step s = path[level];
     uint8_t* p;
-    int rc = StoreAccess::PageWrite(tx, m_file, s.page, p);
+    int rc = WriteNode(tx, m_file, s.page, p);
     if (rc)
         return rc;
     uint32_t count = Count(p);
@@ -370,21 +420,25 @@ int IndexTree::FindFirst(Transaction* tx, const uint8_t* prefix, uint32_t n, int
         n = m_entry;
     const uint32_t istride = m_entry + 4;
     uint32_t page = root;
+    // Whether every level took its last child: then no leaf follows the one reached.
+    bool rightmost = true;
     for (uint32_t level = 1; level < height; ++level) {
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
+        if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
             return -rc;
         uint32_t count = Count(p);
         if (p[0] != Inner || count > m_innerCapacity)
             return -Damaged(m_file, "inner page expected");
-        page = ChildPage(p, istride, m_entry, ChildForPrefix(p, istride, count, prefix, n));
+        const uint32_t c = ChildForPrefix(p, istride, count, prefix, n);
+        rightmost = rightmost && c == count;
+        page = ChildPage(p, istride, m_entry, c);
         if (page == 0)
             return -Damaged(m_file, "child page 0");
     }
     const uint8_t* p;
     PagePtr keep;
-    if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
+    if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
         return -rc;
     uint32_t count = Count(p);
     if (p[0] != Leaf || count > m_leafCapacity)
@@ -397,7 +451,10 @@ int IndexTree::FindFirst(Transaction* tx, const uint8_t* prefix, uint32_t n, int
         recno = DecodeRecno(e + m_key);
         return 1;
     }
-    // At the end of the leaf: the next leaf's first entry decides.
+    // At the end of the leaf: the next leaf's first entry decides, when there is a next leaf
+    // (keys appended at the end of the tree, as new ids are, stop here).
+    if (rightmost)
+        return 0;
     int found = 0;
     Bound low{prefix, n, true};
     Bound high{prefix, n, true};
@@ -411,7 +468,7 @@ int IndexTree::FindFirst(Transaction* tx, const uint8_t* prefix, uint32_t n, int
     return found;
 }
 
-int IndexTree::DescendLeftmost(Transaction* tx, uint32_t page, std::vector<Step>& path, uint32_t& leaf)
+int IndexTree::DescendLeftmost(Transaction* tx, uint32_t page, Path& path, uint32_t& leaf)
 {
     uint32_t root, height;
     int rc = Root(tx, root, height);
@@ -421,11 +478,12 @@ int IndexTree::DescendLeftmost(Transaction* tx, uint32_t page, std::vector<Step>
     while (path.size() + 1 < levels) {
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
+        if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
             return rc;
         if (p[0] != Inner)
             return Damaged(m_file, "inner page expected");
-        path.push_back({page, 0});
+        if (!path.push_back({page, 0}))
+            return Damaged(m_file, "tree too high");
         page = Get32(p + 4);
     }
     leaf = page;
@@ -440,12 +498,12 @@ int IndexTree::Scan(Transaction* tx, const Bound& low, const Bound& high,
     if (rc || root == 0)
         return rc;
     const uint32_t istride = m_entry + 4;
-    std::vector<Step> path;
+    Path path;
     uint32_t page = root;
     for (uint32_t level = 1; level < height; ++level) {
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
+        if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
             return rc;
         uint32_t count = Count(p);
         if (p[0] != Inner || count > m_innerCapacity)
@@ -455,7 +513,8 @@ int IndexTree::Scan(Transaction* tx, const Bound& low, const Bound& high,
             uint32_t n = std::min(low.length, m_entry);
             c = low.inclusive ? ChildForPrefix(p, istride, count, low.bytes, n) : ChildFor(p, istride, count, low.bytes, n);
         }
-        path.push_back({page, int(c)});
+        if (!path.push_back({page, int(c)}))
+            return Damaged(m_file, "tree too high");
         page = ChildPage(p, istride, m_entry, c);
         if (page == 0)
             return Damaged(m_file, "child page 0");
@@ -465,7 +524,7 @@ int IndexTree::Scan(Transaction* tx, const Bound& low, const Bound& high,
     for (;;) {
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
+        if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
             return rc;
         uint32_t count = Count(p);
         if (p[0] != Leaf || count > m_leafCapacity)
@@ -495,7 +554,7 @@ int IndexTree::Scan(Transaction* tx, const Bound& low, const Bound& high,
             Step& s = path.back();
             const uint8_t* q;
             PagePtr k2;
-            if ((rc = StoreAccess::PageRead(tx, m_file, s.page, q, k2)) != 0)
+            if ((rc = ReadNode(tx, m_file, s.page, q, k2)) != 0)
                 return rc;
             if (uint32_t(s.child) < Count(q)) {
                 ++s.child;
@@ -548,7 +607,7 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
         uint32_t take = uint32_t(std::min<size_t>(perLeaf, n - at));
         uint32_t page;
         uint8_t* p;
-        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
+        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = WriteNode(tx, m_file, page, p)) != 0)
             return rc;
         p[0] = Leaf;
         SetCount(p, take);
@@ -564,7 +623,7 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
             if (take == 1 && !up.empty()) {
                 // A lone last child joins the previous node when there is room.
                 uint8_t* prev;
-                if ((rc = StoreAccess::PageWrite(tx, m_file, up.back().page, prev)) != 0)
+                if ((rc = WriteNode(tx, m_file, up.back().page, prev)) != 0)
                     return rc;
                 uint32_t c = Count(prev);
                 if (c < m_innerCapacity) {
@@ -576,7 +635,7 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
             }
             uint32_t page;
             uint8_t* p;
-            if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
+            if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = WriteNode(tx, m_file, page, p)) != 0)
                 return rc;
             p[0] = Inner;
             Put32(p + 4, level[at].page);
@@ -617,7 +676,7 @@ int IndexTree::Check(Transaction* tx, uint64_t& entries)
             return Damaged(m_file, "too many pages");
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = StoreAccess::PageRead(tx, m_file, it.page, p, keep)) != 0)
+        if ((rc = ReadNode(tx, m_file, it.page, p, keep)) != 0)
             return rc;
         uint32_t count = Count(p);
         bool leaf = it.depth == height;

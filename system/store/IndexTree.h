@@ -57,17 +57,39 @@ public:
     static int32_t DecodeRecno(const uint8_t* in);
 
 private:
+    static constexpr uint32_t MaxHeight = 32;   // a taller tree is reported as damaged
     struct Step {
         uint32_t page;
         int child;   // index of the child taken (0: the leftmost)
     };
+    // The inner pages passed on the way down, root first: at most one per level above the
+    // leaves, so it lives on the stack.
+    class Path {
+    public:
+        bool empty() const { return m_n == 0; }
+        size_t size() const { return m_n; }
+        Step& back() { return m_steps[m_n - 1]; }
+        Step& operator[](size_t i) { return m_steps[i]; }
+        void pop_back() { --m_n; }
+        bool push_back(const Step& s)
+        {
+            if (m_n == MaxHeight)
+                return false;
+            m_steps[m_n++] = s;
+            return true;
+        }
+
+    private:
+        Step m_steps[MaxHeight];
+        size_t m_n = 0;
+    };
     int Root(Transaction* tx, uint32_t& root, uint32_t& height);
     int SetRoot(Transaction* tx, uint32_t root, uint32_t height);
-    int InsertIntoParent(Transaction* tx, std::vector<Step>& path, const uint8_t* separator, uint32_t right);
-    int RemoveChild(Transaction* tx, std::vector<Step>& path, size_t level);
-    int DescendLeftmost(Transaction* tx, uint32_t page, std::vector<Step>& path, uint32_t& leaf);
-    int DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry,
-                      std::vector<Step>& path, uint32_t& leaf);
+    int InsertIntoParent(Transaction* tx, Path& path, const uint8_t* separator, uint32_t right);
+    int RemoveChild(Transaction* tx, Path& path, size_t level);
+    int DescendLeftmost(Transaction* tx, uint32_t page, Path& path, uint32_t& leaf);
+    int DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry, Path& path,
+                      uint32_t& leaf);
 
     StoreFile* m_file;
     uint32_t m_key;

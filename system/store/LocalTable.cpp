@@ -184,10 +184,9 @@ int LocalTable::Save(Transaction* tx, uint8_t* record, int32_t recno, uint32_t m
                             "another row of table " + std::to_string(info->GetTableNumber()) + " has this primary key");
         }
         // Memo values: what the caller did not bring stays; a replaced chain is freed.
-        for (int p = 0; p < info->GetFieldCount(); ++p) {
-            int m = info->GetMemoIndex(p);
-            if (m < 0)
-                continue;
+        const std::vector<int>& memoPositions = info->GetMemoPositions();
+        for (int m = 0; m < int(memoPositions.size()); ++m) {
+            const int p = memoPositions[size_t(m)];
             const TableInfo::Field& f = info->GetField(p);
             bool brought = m < 32 && (memoMask & (1u << m));
             if (!brought) {
@@ -213,10 +212,9 @@ int LocalTable::Save(Transaction* tx, uint8_t* record, int32_t recno, uint32_t m
             return rc;
         stored = recno;
     } else {
-        for (int p = 0; p < info->GetFieldCount(); ++p) {
-            int m = info->GetMemoIndex(p);
-            if (m < 0)
-                continue;
+        const std::vector<int>& memoPositions = info->GetMemoPositions();
+        for (int m = 0; m < int(memoPositions.size()); ++m) {
+            const int p = memoPositions[size_t(m)];
             bool brought = m < 32 && (memoMask & (1u << m));
             if (!brought) {
                 uint8_t* d = record + info->GetField(p).offset;
@@ -498,6 +496,13 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
     int best = -1, bestScore = 0;
     std::vector<uint8_t> bestLow, bestHigh;
     bool bestLowInc = true, bestHighInc = true, bestHasLow = false, bestHasHigh = false;
+    // One pair of buffers for the values of every field looked at (no field is longer than
+    // the record).
+    std::vector<uint8_t> raw, norm;
+    if (!parts.empty()) {
+        raw.resize(size_t(info->GetRecordLength()) + 8);
+        norm.resize(size_t(info->GetRecordLength()) + 8);
+    }
     for (int i = 0; i < info->GetIndexCount() && !parts.empty(); ++i) {
         const std::vector<short>& fields = info->GetIndexFields(i);
         std::vector<uint8_t> prefix;
@@ -506,7 +511,6 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
         for (; k < fields.size(); ++k) {
             const TableInfo::Field& f = info->GetField(info->FindField(fields[k]));
             const TBed* eq = nullptr;
-            std::vector<uint8_t> raw(size_t(f.length) + 8), norm(size_t(f.length));
             for (const TBed* c : parts)
                 if (c->GetField() == f.id && c->GetOp() == TBed::Equal && c->EncodeValue(f.type, f.length, raw.data()) == 0) {
                     eq = c;
@@ -515,7 +519,7 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
             if (!eq)
                 break;
             FieldCodec::NormalizeKey(f.type, f.length, raw.data(), norm.data());
-            prefix.insert(prefix.end(), norm.begin(), norm.end());
+            prefix.insert(prefix.end(), norm.begin(), norm.begin() + f.length);
             score += 4;
         }
         std::vector<uint8_t> low = prefix, high = prefix;
@@ -526,7 +530,6 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
                 if (c->GetField() != f.id)
                     continue;
                 int op = c->GetOp();
-                std::vector<uint8_t> raw(size_t(f.length) + 8), norm(size_t(f.length));
                 if (op == TBed::BeginsWith && f.type == FieldType::String && c->GetValueKind() == TBed::Text) {
                     size_t n = std::min(c->GetText().size(), size_t(f.length));
                     std::vector<uint8_t> bytes(c->GetText().begin(), c->GetText().begin() + long(n));
@@ -549,14 +552,14 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
                     if (hasHigh && high.size() > prefix.size())
                         continue;
                     high = prefix;
-                    high.insert(high.end(), norm.begin(), norm.end());
+                    high.insert(high.end(), norm.begin(), norm.begin() + f.length);
                     highInc = op == TBed::LessEqual;
                     hasHigh = true;
                 } else {
                     if (hasLow && low.size() > prefix.size())
                         continue;
                     low = prefix;
-                    low.insert(low.end(), norm.begin(), norm.end());
+                    low.insert(low.end(), norm.begin(), norm.begin() + f.length);
                     lowInc = op == TBed::GreaterEqual;
                     hasLow = true;
                 }

@@ -10,10 +10,12 @@
 
 #include <cstring>
 
+#include "ThreadSlot.h"
+
 Table::Table(FileSet* fs, TableInfo* info) : m_fs(fs), m_info(info)
 {
     m_record.assign(size_t(info->GetRecordLength()) + 8, 0);
-    m_memos.resize(size_t(info->GetFieldCount()));
+    m_memos.resize(info->GetMemoPositions().size());
 }
 
 Table::~Table() = default;
@@ -21,11 +23,24 @@ Table::~Table() = default;
 void Table::Load(const char* record, long recno, int isNew)
 {
     std::memcpy(m_record.data(), record, size_t(m_info->GetRecordLength()));
+    Loaded(recno, isNew);
+}
+
+void Table::Loaded(long recno, int isNew)
+{
     m_recno = recno;
     m_new = isNew ? 1 : 0;
     m_empty = 0;
-    for (MemoSlot& m : m_memos)
-        m = MemoSlot();
+    ResetMemos();
+}
+
+void Table::ResetMemos()
+{
+    for (MemoSlot& m : m_memos) {
+        m.loaded = false;
+        m.changed = false;
+        m.value.clear();
+    }
 }
 
 TableZugriff Table::operator()(long fieldId)
@@ -70,27 +85,39 @@ int Table::save()
         m_new = 1;
         m_recno = -1;
         m_empty = 0;
-        for (MemoSlot& m : m_memos)
-            m = MemoSlot();
+        ResetMemos();
         return 0;
     }
-    // Memo values and the row in one transaction.
+    // Memo values and the row in one transaction. The store takes the values of the first
+    // 32 memo fields of a row; a changed value of a later one is refused, not dropped.
     bool memo = false;
-    for (const MemoSlot& m : m_memos)
-        if (m.changed)
-            memo = true;
+    for (size_t m = 0; m < m_memos.size(); ++m) {
+        if (!m_memos[m].changed)
+            continue;
+        if (m >= 32) {
+            FileManager::SetError(FileManagerError::InvalidArgument,
+                                  "table " + std::to_string(m_info->GetTableNumber()) + " cannot store the value of memo field " +
+                                      std::to_string(m_info->GetField(m_info->GetMemoPositions()[m]).id) +
+                                      " (only the first 32 memo fields of a row take values)");
+            return FileManagerError::InvalidArgument;
+        }
+        memo = true;
+    }
     if (memo)
         DataBase::beginsubtransaction(0, 0);
     uint32_t mask = 0;
-    std::vector<char> record = m_record;
+    // The store works on a copy, so that a failed save leaves the row as it was; the copy
+    // lives in this thread's scratch space (the calls below do not save rows themselves).
+    static ThreadSlot<std::vector<char>> scratch;
+    std::vector<char>& record = scratch.Get();
+    record.assign(m_record.begin(), m_record.end());
     int rc = 0;
-    for (int p = 0; p < m_info->GetFieldCount() && rc == 0; ++p) {
-        if (!m_memos[size_t(p)].changed)
+    const std::vector<int>& memoPositions = m_info->GetMemoPositions();
+    for (size_t m = 0; m < m_memos.size() && rc == 0; ++m) {
+        if (!m_memos[m].changed)
             continue;
-        int m = m_info->GetMemoIndex(p);
-        if (m < 0 || m >= 32)
-            continue;
-        const std::string& v = m_memos[size_t(p)].value;
+        const int p = memoPositions[m];
+        const std::string& v = m_memos[m].value;
         rc = tm->writememo(m_info, p, v.data(), int32_t(v.size()), record.data() + m_info->GetField(p).offset);
         mask |= 1u << m;
     }
@@ -111,7 +138,7 @@ int Table::save()
     }
     if (rc)
         return rc;
-    m_record = record;
+    std::memcpy(m_record.data(), record.data(), m_record.size());
     m_recno = r;
     m_new = 0;
     for (MemoSlot& m : m_memos)
@@ -157,9 +184,10 @@ int Table::GetMemo(int position, const char*& data, long& length)
 {
     data = "";
     length = 0;
-    if (position < 0 || position >= m_info->GetFieldCount() || m_info->GetMemoIndex(position) < 0)
+    const int index = m_info->GetMemoIndex(position);
+    if (index < 0)
         return FileManagerError::InvalidArgument;
-    MemoSlot& m = m_memos[size_t(position)];
+    MemoSlot& m = m_memos[size_t(index)];
     if (!m.loaded) {
         m.value.clear();
         if (!m_new) {
@@ -180,9 +208,10 @@ int Table::GetMemo(int position, const char*& data, long& length)
 
 int Table::SetMemo(int position, const char* data, long length)
 {
-    if (position < 0 || position >= m_info->GetFieldCount() || m_info->GetMemoIndex(position) < 0 || length < 0)
+    const int index = m_info->GetMemoIndex(position);
+    if (index < 0 || length < 0)
         return FileManagerError::InvalidArgument;
-    MemoSlot& m = m_memos[size_t(position)];
+    MemoSlot& m = m_memos[size_t(index)];
     m.value.assign(data ? data : "", data ? size_t(length) : 0);
     m.loaded = true;
     m.changed = true;

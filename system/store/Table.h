@@ -44,6 +44,9 @@ public:
 
     // For FileSet and Select: the row as read.
     void Load(const char* record, long recno, int isNew);
+    // For FileSet: the row's record was filled in place (GetRecord; a new row's record holds
+    // zeros but for what the caller put there).
+    void Loaded(long recno, int isNew);
 
 private:
     struct MemoSlot {
@@ -57,5 +60,6 @@ private:
     long m_recno = -1;
     int m_new = 1;
     int m_empty = 0;
-    std::vector<MemoSlot> m_memos;   // by field position
+    void ResetMemos();
+    std::vector<MemoSlot> m_memos;   // by memo index (TableInfo::GetMemoIndex)
 };

@@ -35,6 +35,21 @@ TableInfo::TableInfo(FileSet* fs, const Definition& def) : m_fs(fs), m_def(def)
     m_recordLength = offset;
     Field end;
     m_fields.push_back(end);
+    // Lookups by field id and memo position, worked out once: rows ask for them per field.
+    short maxId = -1;
+    for (size_t i = 0; i + 1 < m_fields.size(); ++i)
+        if (m_fields[i].id >= 0 && m_fields[i].id < ById && m_fields[i].id > maxId)
+            maxId = m_fields[i].id;
+    m_byId.assign(size_t(maxId + 1), -1);
+    for (size_t i = m_fields.size() - 1; i-- > 0;)   // the first position of an id wins
+        if (m_fields[i].id >= 0 && m_fields[i].id < ById)
+            m_byId[size_t(m_fields[i].id)] = int(i);
+    m_memoIndex.assign(m_fields.size() - 1, -1);
+    for (size_t i = 0, n = 0; i + 1 < m_fields.size(); ++i)
+        if (FieldType::IsMemo(m_fields[i].type)) {
+            m_memoIndex[i] = int(n++);
+            m_memoPositions.push_back(int(i));
+        }
     for (int i = 0; i < GetIndexCount(); ++i) {
         std::vector<int> positions;
         int length = 0;
@@ -137,6 +152,10 @@ int TableInfo::GetFileset() const
 
 int TableInfo::FindField(short id) const
 {
+    if (id >= 0 && size_t(id) < m_byId.size())
+        return m_byId[size_t(id)];
+    if (id >= 0 && id < ById && !m_byId.empty())
+        return -1;
     for (size_t i = 0; i + 1 < m_fields.size(); ++i)
         if (m_fields[i].id == id)
             return int(i);
@@ -152,13 +171,9 @@ const char* TableInfo::GetFieldName(int position) const
 
 int TableInfo::GetMemoIndex(int position) const
 {
-    if (position < 0 || position >= GetFieldCount() || !FieldType::IsMemo(m_fields[size_t(position)].type))
+    if (position < 0 || size_t(position) >= m_memoIndex.size())
         return -1;
-    int n = 0;
-    for (int i = 0; i < position; ++i)
-        if (FieldType::IsMemo(m_fields[size_t(i)].type))
-            ++n;
-    return n;
+    return m_memoIndex[size_t(position)];
 }
 
 const std::vector<short>& TableInfo::GetIndexFields(int index) const

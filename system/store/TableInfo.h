@@ -84,6 +84,8 @@ public:
     const char* GetFieldName(int position) const;
     int HasMemo() const { return m_memo; }
     int GetMemoIndex(int position) const;   // n-th memo field, -1 when not a memo field
+    // The positions of the memo fields in their order (GetMemoIndex's inverse).
+    const std::vector<int>& GetMemoPositions() const { return m_memoPositions; }
     // The 16-bit value that DataBase::repair takes: the table's version.
     short GetRepairInfo() const { return short(m_def.version); }
 
@@ -138,6 +140,10 @@ private:
     FileSet* m_fs;
     Definition m_def;
     std::vector<Field> m_fields;    // with the terminator
+    static constexpr short ById = 4096;   // ids below this are looked up in m_byId
+    std::vector<int> m_byId;              // position by id, -1 none
+    std::vector<int> m_memoIndex;         // by position
+    std::vector<int> m_memoPositions;
     std::vector<std::string> m_names;
     long m_recordLength = 0;
     int m_memo = 0;

@@ -94,10 +94,7 @@ int TableZugriff::SetInteger(int64_t value)
         std::string s = std::to_string(value);
         return m_row->SetMemo(m_position, s.data(), long(s.size()));
     }
-    FieldValue v;
-    v.kind = FieldValue::Integer;
-    v.i = value;
-    FieldCodec::Encode(v, f.type, m_row->GetRecord() + f.offset, f.length);
+    FieldCodec::EncodeInteger(value, f.type, m_row->GetRecord() + f.offset, f.length);
     return 0;
 }
 

@@ -160,6 +160,47 @@ TEST_F(KalObjectTest, DeleteRemovesEveryPartAndLeavesTheReferencesBehind)
     EXPECT_EQ(k->DeleteEreignis(e.get()), 0);
 }
 
+TEST_F(KalObjectTest, ANewObjectSavedOverPartsLeftUnderItsIdTakesThemOver)
+{
+    // Parts without their object row (as a damaged or half-copied folder may hold them).
+    auto old = k->CreateTermin();
+    Dress(*old);
+    ASSERT_EQ(k->SaveObject(old.get()), 0);
+    const int32_t id = old->GetId();
+    {
+        KalKey key;
+        key.Long(id);
+        KalRow row = KalRow::ByKey(fs, KalTable::Appointment, key.Data());
+        ASSERT_TRUE(row && !row.IsNew());
+        ASSERT_EQ(row.Delete(), 0);
+    }
+    ASSERT_EQ(k->GetObjectById(id), nullptr);
+    // A new object under that id is stored over them, not beside them.
+    OmbraEreignis e;
+    e.SetId(id, 0);
+    e.SetVon(Day(4, 4, 2026));
+    e.SetBis(Day(5, 4, 2026));
+    e.GetIdList().AddId(firstKal);
+    OmbraObject::ExternalRef ref;
+    ref.SetText("uid-new");
+    ref.Kind = 1;
+    e.AddExternalRef(ref);
+    e.GetErinnerung().SetDatum(Day(3, 4, 2026));
+    e.GetErinnerung().SetValid(1);
+    ASSERT_EQ(k->SaveObject(&e), 0) << TakeErrorText();
+    int32_t kind = 0;
+    auto loaded = Engine()->GetObjectById(id, &kind);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(kind, KalObjectEreignis);
+    EXPECT_EQ(loaded->Compare(e), 0);
+    EXPECT_EQ(loaded->GetIdList().GetCount(), 1);
+    EXPECT_EQ(loaded->GetIdList()[0], firstKal);
+    EXPECT_EQ(loaded->GetExternalRefCount(), 1);
+    EXPECT_EQ(k->GetObjectByExtRef("uid-new", 1)->GetId(), id);
+    EXPECT_EQ(k->GetObjectByExtRef(("uid-" + std::to_string(id)).c_str(), 1), nullptr);
+    EXPECT_EQ(Rows(KalTable::Reminder, id), 1);
+}
+
 TEST_F(KalObjectTest, AnObjectThatChangesFamilyLeavesItsOldTable)
 {
     auto t = k->CreateTermin();

@@ -103,6 +103,61 @@ TEST_F(StoreApiTest, GetTableByKeyGivesANewRowThatCarriesTheKey)
     EXPECT_EQ(Check(14), "");
 }
 
+TEST_F(StoreApiTest, NewTableCarriesTheKeyAndItsSaveNeverDoublesAKey)
+{
+    Define(AccountTable());
+    AddAccount(7, 70, 1);
+    // A row made without a look-up: saved under an absent key it is a new row...
+    long id = 8;
+    Table* fresh = fs->NewTable(50, &id);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->isnew());
+    long key = 0;
+    (*fresh)(1) >> key;
+    EXPECT_EQ(key, 8);
+    (*fresh)(2) << 80L;
+    ASSERT_EQ(fresh->save(), 0) << TakeErrorText();
+    fs->FreeTable(fresh);
+    // ...and under a key that is stored it updates that row instead of adding a second one.
+    id = 7;
+    Table* over = fs->NewTable(50, &id);
+    ASSERT_NE(over, nullptr);
+    (*over)(2) << 71L;
+    ASSERT_EQ(over->save(), 0) << TakeErrorText();
+    fs->FreeTable(over);
+    EXPECT_EQ(Balance(7), 71);
+    EXPECT_EQ(Balance(8), 80);
+    TBed all(1, TBed::Greater, 0L);
+    EXPECT_EQ(CountRows(50, &all), 2);
+    EXPECT_EQ(Check(50), "");
+    EXPECT_EQ(fs->NewTable(50, nullptr), nullptr);
+    FileManager::ClearError();
+}
+
+TEST_F(StoreApiTest, KeysAppendedOverManyPagesAndDroppedTransactionsAreFoundAsTheyAre)
+{
+    Define(AccountTable());
+    // Ascending keys fill the index from its right edge over several pages and levels.
+    ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
+    for (long id = 2; id <= 6000; id += 2)
+        AddAccount(id, id * 10, int(id % 7));
+    ASSERT_EQ(DataBase::endsubtransaction(nullptr, 0), 0);
+    for (long id = 1; id <= 6003; ++id)
+        ASSERT_EQ(Balance(id), id % 2 == 0 && id <= 6000 ? id * 10 : -999) << id;
+    // Transactions that change pages and are dropped, one after the other (their objects
+    // may take the same place in memory): none of their changes is seen afterwards.
+    for (long round = 0; round < 40; ++round) {
+        ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
+        AddAccount(6001 + 2 * round, 1, 1);
+        AddAccount(4, 5, 5);
+        EXPECT_EQ(Balance(6001 + 2 * round), 1);
+        DataBase::TM->abortsubtransaction();
+        EXPECT_EQ(Balance(6001 + 2 * round), -999);
+        EXPECT_EQ(Balance(4), 40);
+    }
+    EXPECT_EQ(Check(50), "");
+}
+
 TEST_F(StoreApiTest, EveryFieldTypeKeepsItsValueAcrossARestart)
 {
     Define(AllTypesTable());
@@ -346,6 +401,37 @@ TEST_F(StoreApiTest, MemoValuesSpanRecordsAndGiveThemBackWhenReplaced)
     Restart();
     EXPECT_EQ(read(1).substr(0, 7), "(error)");
     EXPECT_EQ(read(2), "second row");
+}
+
+TEST_F(StoreApiTest, AValueForAMemoFieldBeyondTheThirtySecondIsRefusedNotDropped)
+{
+    TableInfo::Definition d;
+    d.table = 60;
+    d.name = "ManyNotes";
+    d.fields.push_back({1, FieldType::Long, 4, "Id"});
+    for (short f = 2; f <= 35; ++f)   // 34 memo fields
+        d.fields.push_back({f, FieldType::Memo, 0, "Note" + std::to_string(f)});
+    d.primary = {1};
+    Define(d);
+    long id = 1;
+    Table* t = fs->GetTable(60, &id);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ((*t)(33).setmemo("32nd", 4), 0);   // the 32nd memo field: stored
+    ASSERT_EQ(t->save(), 0) << TakeErrorText();
+    ASSERT_EQ((*t)(34).setmemo("33rd", 4), 0);   // the 33rd: refused, the row stays as stored
+    EXPECT_EQ(t->save(), FileManagerError::InvalidArgument);
+    EXPECT_NE(TakeErrorText().find("memo field 34"), std::string::npos);
+    fs->FreeTable(t);
+    Table* again = fs->GetTable(60, &id);
+    ASSERT_NE(again, nullptr);
+    const char* data = nullptr;
+    long n = 0;
+    ASSERT_EQ((*again)(33).getmemo(data, n), 0);
+    EXPECT_EQ(std::string(data, size_t(n)), "32nd");
+    ASSERT_EQ((*again)(34).getmemo(data, n), 0);
+    EXPECT_EQ(n, 0);
+    fs->FreeTable(again);
+    EXPECT_EQ(Check(60), "");
 }
 
 TEST_F(StoreApiTest, SubTransactionsCommitAtTheOutermostEndAndTransactionsOnlyWhenEnded)
