@@ -12,6 +12,7 @@
 #include "KalWinWindow.h"
 #include "KalWindowLayout.h"
 #include "ResString.h"
+#include "SubTransaction.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,21 +20,6 @@
 namespace {
 const char* const kClassName = "QUKalWindow";
 constexpr UINT_PTR kRefreshTimer = 1;
-
-// A reading or changing sub-transaction of the calling thread, ended on every way out.
-class SubTransaction {
-public:
-    explicit SubTransaction(int kind) : m_rc(DataBase::beginsubtransaction(kind, 0)) {}
-    ~SubTransaction() { End(); }
-    void End() {
-        if (m_rc == 0 && !m_ended) DataBase::endsubtransaction(nullptr, 0);
-        m_ended = true;
-    }
-
-private:
-    int m_rc;
-    bool m_ended = false;
-};
 
 void CopyText(char* target, const char* source) {
     std::strncpy(target, source ? source : "", KalWindow::kMaxLoginText);

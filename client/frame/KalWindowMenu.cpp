@@ -12,6 +12,7 @@
 #include "KalWinWindow.h"
 #include "ResString.h"
 #include "Select.h"
+#include "SubTransaction.h"
 #include "Table.h"
 #include "TableZugriff.h"
 
@@ -44,25 +45,11 @@ void InsertItems(HMENU popup, const std::vector<KalMenuItem>& items) {
     }
 }
 
-// A reading sub-transaction of the calling thread, ended on every way out.
-class ReadingTransaction {
-public:
-    ReadingTransaction() : m_rc(DataBase::beginsubtransaction(1, 0)) {}
-    ~ReadingTransaction() {
-        if (m_rc == 0) DataBase::endsubtransaction(nullptr, 0);
-    }
-    ReadingTransaction(const ReadingTransaction&) = delete;
-    ReadingTransaction& operator=(const ReadingTransaction&) = delete;
-
-private:
-    int m_rc;
-};
-
 // The rows of the predefined calendar selections, in row order.
 std::vector<KalSelectionRow> ReadSelections(FileSet* fs) {
     std::vector<KalSelectionRow> rows;
     if (!fs) return rows;
-    ReadingTransaction tx;
+    SubTransaction tx(1);
     std::unique_ptr<Select> select(fs->SelectTables(KalTable::CalendarSelection, static_cast<TBed*>(nullptr)));
     for (long i = 0; select && i < select->GetCount(); ++i) {
         Table* row = select->GetTable(i);
