@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DataBase.h"
 #include "FileManager.h"
 #include "KalImportEngineKalender.h"
@@ -109,7 +111,9 @@ private:
 void BM_Import(benchmark::State& state)
 {
     const std::string& text = Calendar();
-    const std::string folder = (std::filesystem::temp_directory_path() / "tidora_ical_import_bench").string();
+    // A folder of this process, so that two runs at once do not share it.
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("tidora_ical_import_bench_" + std::to_string(getpid()))).string();
     KalPassword::SetIterations(1000);   // the store's set-up is not measured
     for (auto _ : state) {
         state.PauseTiming();
