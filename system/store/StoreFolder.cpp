@@ -1394,6 +1394,8 @@ int StoreFolder::AwaitCommit(const CommitTicket& ticket, bool report)
     std::unique_lock<std::mutex> lk(m_lock);
     std::thread::id me = std::this_thread::get_id();
     m_groupThreads.push_back(me);
+    if (m_applyWaiting > 0)
+        m_changed.notify_all();   // a committer waiting for this thread's readers goes on
     while (!ticket->done) {
         if (!m_leading) {
             m_leading = true;
