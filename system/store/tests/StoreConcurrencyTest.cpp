@@ -102,13 +102,46 @@ void RunWorkerChild(const std::string& folder, int iterations, unsigned seed)
     std::_Exit(0);
 }
 
+// The slow committer: its force of the log announces itself with a marker file and then
+// takes seconds, so that another process meets its commit in the log but not yet in the files.
+std::string g_forceMarker;
+
+int AnnouncedSlowForce(const std::string& path)
+{
+    if (path.size() >= 9 && path.compare(path.size() - 9, 9, "dblog.log") == 0 && !g_forceMarker.empty()) {
+        if (FILE* f = std::fopen(g_forceMarker.c_str(), "w"))
+            std::fclose(f);
+        g_forceMarker.clear();
+        SleepMs(3000);
+    }
+    return 0;
+}
+
+void RunSlowCommitChild(const std::string& folder)
+{
+    FileManager fm;
+    FileManager::enterpfad(0, folder.c_str());
+    MemVerwalt mv(2000000, 4000000, 8000000);
+    DataBase db;
+    if (DataBase::InitTM(1, 1) != 0)
+        std::_Exit(2);
+    FileSet* fs = DataBase::GetFileset(30);
+    if (!fs)
+        std::_Exit(2);
+    g_forceMarker = FileManager::JoinPath(folder, "forcing.txt");
+    PlatformFile::SetSyncFault(AnnouncedSlowForce);
+    std::_Exit(WriteLong(fs, 14, "hits", 2, 12345) == 0 ? 0 : 3);
+}
+
 TEST(StoreConcurrencyChild, Main)
 {
-    if (EnvOr("TIDORA_STORE_CHILD") != "worker")
-        GTEST_SKIP() << "runs only as a child of the concurrency test";
-    RunWorkerChild(EnvOr("TIDORA_STORE_DIR"), std::atoi(EnvOr("TIDORA_STORE_ITER", "10").c_str()),
-                   unsigned(std::atoi(EnvOr("TIDORA_STORE_SEED", "1").c_str())));
-    std::_Exit(5);
+    std::string role = EnvOr("TIDORA_STORE_CHILD");
+    if (role == "worker")
+        RunWorkerChild(EnvOr("TIDORA_STORE_DIR"), std::atoi(EnvOr("TIDORA_STORE_ITER", "10").c_str()),
+                       unsigned(std::atoi(EnvOr("TIDORA_STORE_SEED", "1").c_str())));
+    if (role == "slowcommit")
+        RunSlowCommitChild(EnvOr("TIDORA_STORE_DIR"));
+    GTEST_SKIP() << "runs only as a child of the concurrency test";
 }
 
 class StoreConcurrencyTest : public StoreFixture {
@@ -442,6 +475,26 @@ TEST_F(StoreConcurrencyTest, AFailedForceLosesNoCommitThatAnsweredZeroAndKeepsNo
     std::string why;
     auto* tm = static_cast<LocalTransManager*>(DataBase::TM);
     EXPECT_EQ(tm->CheckTable(fs->GetTableInfo(14), why), 0) << why;
+}
+
+TEST_F(StoreConcurrencyTest, AReaderOfAnotherProcessDoesNotWaitForACommitOnItsWayIntoTheFiles)
+{
+    Prepare();
+    EXPECT_EQ(ReadLong(fs, 14, "hits", 2), 0);
+    std::string marker = FileManager::JoinPath(dir, "forcing.txt");
+    TestProcess child =
+        TestProcess::Start("StoreConcurrencyChild.Main", {{"TIDORA_STORE_CHILD", "slowcommit"}, {"TIDORA_STORE_DIR", dir}});
+    ASSERT_TRUE(child.Started());
+    for (int i = 0; i < 4000 && !PlatformFile::Exists(marker) && child.Running(); ++i)
+        SleepMs(5);
+    ASSERT_TRUE(PlatformFile::Exists(marker)) << "the child never forced its log";
+    // The child's records lie after the log end while it forces the log: not a dead committer,
+    // so this reader neither replays nor waits for the child's writer lock. It sees the files
+    // as they are, and the child is still in its force when the read is done.
+    EXPECT_EQ(ReadLong(fs, 14, "hits", 2), 0) << TakeErrorText();
+    EXPECT_TRUE(child.Running());
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(ReadLong(fs, 14, "hits", 2), 12345) << TakeErrorText();
 }
 
 } // namespace
