@@ -12,42 +12,45 @@ std::string KalCalendarMenu::MenuText(const std::string& name) {
     return text;
 }
 
-std::vector<KalMenuItem> KalCalendarMenu::CurrentCalendarItems(const std::vector<KalMenuCalendar>& calendars,
-                                                               int32_t currentId) {
+namespace {
+// The calendars in list order with their names and ids from first on; mark sets the state.
+template <typename Mark>
+std::vector<KalMenuItem> CalendarItems(const std::vector<KalMenuCalendar>& calendars, int firstId, Mark mark) {
     std::vector<KalMenuItem> items;
     for (const KalMenuCalendar& kal : calendars) {
-        if (int(items.size()) >= kMaxItems) break;
+        if (int(items.size()) >= KalCalendarMenu::kMaxItems) break;
         KalMenuItem item;
-        item.text = MenuText(kal.name);
-        item.id = IDM_CURRENT_KAL_FIRST + int(items.size());
+        item.text = KalCalendarMenu::MenuText(kal.name);
+        item.id = firstId + int(items.size());
+        mark(kal, item);
+        items.push_back(item);
+    }
+    return items;
+}
+} // namespace
+
+std::vector<KalMenuItem> KalCalendarMenu::CurrentCalendarItems(const std::vector<KalMenuCalendar>& calendars,
+                                                               int32_t currentId) {
+    return CalendarItems(calendars, IDM_CURRENT_KAL_FIRST, [&](const KalMenuCalendar& kal, KalMenuItem& item) {
         if (!kal.shown || kal.linked) {
             item.grayed = true;
         } else if (kal.id == currentId) {
             item.checked = true;
             item.grayed = true;
         }
-        items.push_back(item);
-    }
-    return items;
+    });
 }
 
 std::vector<KalMenuItem> KalCalendarMenu::ShowCalendarItems(const std::vector<KalMenuCalendar>& calendars,
                                                             int32_t currentId) {
-    std::vector<KalMenuItem> items;
-    for (const KalMenuCalendar& kal : calendars) {
-        if (int(items.size()) >= kMaxItems) break;
-        KalMenuItem item;
-        item.text = MenuText(kal.name);
-        item.id = IDM_SHOW_KAL_FIRST + int(items.size());
+    return CalendarItems(calendars, IDM_SHOW_KAL_FIRST, [&](const KalMenuCalendar& kal, KalMenuItem& item) {
         if (kal.id == currentId) {
             item.checked = true;
             item.grayed = true;
         } else {
             item.checked = kal.shown;
         }
-        items.push_back(item);
-    }
-    return items;
+    });
 }
 
 bool KalCalendarMenu::SelectionBelongs(const KalSelectionRow& row, int32_t platzKey, bool loginActive,

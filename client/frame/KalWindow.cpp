@@ -447,7 +447,7 @@ LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             ImportFile(name);
         }
         m_importing = 0;
-        if (!m_hwnd && !m_contextMenu) delete this;   // the window went while the import's dialogs were open
+        DeleteIfClosed();   // the window went while the import's dialogs were open
         return 0;
     case WM_NCDESTROY: {
         KillTimer(hwnd, kRefreshTimer);
@@ -458,7 +458,7 @@ LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             m_hwnd = nullptr;
             return result;
         }
-        if (m_importing || m_contextMenu) {
+        if (HandlerRunning()) {
             // Closed while an import showed its error or warnings, or while the context menu
             // was open: the handler further up this stack deletes the object when it returns.
             m_hwnd = nullptr;

@@ -204,6 +204,13 @@ private:
     int m_importing = 0;
     std::string m_warningText;
 
+    // A handler that shows dialogs or menus (the import, the context menu) may outlive the
+    // window: the object then goes when the last such handler returns.
+    bool HandlerRunning() const { return m_importing || m_contextMenu; }
+    void DeleteIfClosed() {
+        if (!m_hwnd && !HandlerRunning()) delete this;
+    }
+
     static bool s_firstWindowDone;
     static int s_holidayCountry;
     static int s_holidayState;

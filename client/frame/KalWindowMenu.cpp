@@ -131,26 +131,25 @@ int KalWindow::SetPane(int childId, KalWinWindow* pane) {
 // submenus were built with.
 void KalWindow::SetMenuStates(HMENU popup) {
     KalWinWindow* pane = GetFocusPane();
-    auto apply = [&](UINT id) {
+    // One item of menu (separators, submenus and calendar items are passed over).
+    auto apply = [&](HMENU menu, int place) {
+        UINT id = GetMenuItemID(menu, place);
+        if (id == 0 || id == UINT(-1) || IsCalendarItemId(id)) return;
         bool enabled = pane && pane->IsCommandEnabled(int(id));
         bool checked = pane && pane->IsCommandChecked(int(id));
-        EnableMenuItem(popup, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-        CheckMenuItem(popup, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     };
     int count = GetMenuItemCount(popup);
     for (int i = 0; i < count; ++i) {
-        if (HMENU sub = GetSubMenu(popup, i)) {
-            int subCount = GetMenuItemCount(sub);
-            for (int j = 0; j < subCount; ++j) {
-                UINT id = GetMenuItemID(sub, j);
-                if (id == 0 || id == UINT(-1) || IsCalendarItemId(id)) continue;
-                apply(id);
-            }
+        HMENU sub = GetSubMenu(popup, i);
+        if (!sub) {
+            apply(popup, i);
             continue;
         }
-        UINT id = GetMenuItemID(popup, i);
-        if (id == 0 || id == UINT(-1) || IsCalendarItemId(id)) continue;
-        apply(id);
+        int subCount = GetMenuItemCount(sub);
+        for (int j = 0; j < subCount; ++j)
+            apply(sub, j);
     }
 }
 
@@ -267,6 +266,5 @@ void KalWindow::TrackContextMenu(int x, int y) {
     m_contextMenu = 0;
     ApplicationManager::CleanupMenuNewStyle(popup);
     DestroyMenu(popup);
-    // The window went while the menu was open: its object goes now.
-    if (!m_hwnd && !m_importing) delete this;
+    DeleteIfClosed();   // the window went while the menu was open
 }

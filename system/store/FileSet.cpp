@@ -492,6 +492,15 @@ Select* FileSet::SelectTables(long table, Ausdruck* expression, EvalContext* con
         order.empty() ? nullptr : order.data(), short(order.size()));
 }
 
+namespace {
+// A zeroed row becomes a new row that carries the key.
+void LoadNewRow(Table& row, TableInfo* info, const void* key)
+{
+    info->SetKeyFields(static_cast<const uint8_t*>(key), reinterpret_cast<uint8_t*>(row.GetRecord()));
+    row.Loaded(-1, 1);
+}
+} // namespace
+
 Table* FileSet::GetTable(long table, const void* key)
 {
     TableInfo* info = GetTableInfo(table);
@@ -512,8 +521,7 @@ Table* FileSet::GetTable(long table, const void* key)
     } else {
         // What a failed read may have left goes; the key stays.
         std::memset(row->GetRecord(), 0, size_t(info->GetRecordLength()));
-        info->SetKeyFields(static_cast<const uint8_t*>(key), reinterpret_cast<uint8_t*>(row->GetRecord()));
-        row->Loaded(-1, 1);
+        LoadNewRow(*row, info, key);
     }
     return row.release();
 }
@@ -527,9 +535,8 @@ Table* FileSet::NewTable(long table, const void* key)
         FileManager::SetError(FileManagerError::InvalidArgument, "NewTable without a key");
         return nullptr;
     }
-    Table* row = new Table(this, info);
-    info->SetKeyFields(static_cast<const uint8_t*>(key), reinterpret_cast<uint8_t*>(row->GetRecord()));
-    row->Loaded(-1, 1);
+    Table* row = new Table(this, info);   // its record comes zeroed
+    LoadNewRow(*row, info, key);
     return row;
 }
 

@@ -23,55 +23,6 @@ int Damaged(StoreFile* f, const char* what)
 
 uint16_t Count(const uint8_t* p) { return Get16(p + 2); }
 void SetCount(uint8_t* p, uint32_t n) { Put16(p + 2, uint16_t(n)); }
-
-// The pages that a transaction got for writing stay at one place in memory until it ends
-// (its own copies), so each thread remembers the last ones and finds them again without the
-// transaction's page table. An entry counts only for the transaction that made it (its
-// address and its id, which no other transaction of the process gets) while it is open.
-struct PageMemo {
-    const Transaction* tx;
-    int32_t txId;
-    const StoreFile* file;
-    uint32_t page;
-    uint8_t* data;
-};
-constexpr uint32_t MemoSlots = 256;
-thread_local PageMemo t_memo[MemoSlots];
-
-PageMemo& MemoFor(const StoreFile* f, uint32_t page)
-{
-    uintptr_t h = (reinterpret_cast<uintptr_t>(f) >> 4) * 0x9E3779B1u + page;
-    return t_memo[h & (MemoSlots - 1)];
-}
-
-uint8_t* Remembered(const Transaction* tx, const StoreFile* f, uint32_t page)
-{
-    if (tx->state != Transaction::Open)
-        return nullptr;
-    const PageMemo& m = MemoFor(f, page);
-    return m.tx == tx && m.txId == tx->id && m.file == f && m.page == page ? m.data : nullptr;
-}
-
-int ReadNode(Transaction* tx, StoreFile* f, uint32_t page, const uint8_t*& data, PagePtr& keep)
-{
-    if (const uint8_t* d = Remembered(tx, f, page)) {
-        data = d;
-        return 0;
-    }
-    return StoreAccess::PageRead(tx, f, page, data, keep);
-}
-
-int WriteNode(Transaction* tx, StoreFile* f, uint32_t page, uint8_t*& data)
-{
-    if (uint8_t* d = Remembered(tx, f, page)) {
-        data = d;
-        return 0;
-    }
-    int rc = StoreAccess::PageWrite(tx, f, page, data);
-    if (rc == 0)
-        MemoFor(f, page) = PageMemo{tx, tx->id, f, page, data};
-    return rc;
-}
 } // namespace
 
 IndexTree::IndexTree(StoreFile* file, uint32_t keyLength) : m_file(file), m_key(keyLength), m_entry(keyLength + 4)
@@ -171,7 +122,7 @@ int IndexTree::DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, co
     for (uint32_t level = 1; level < height; ++level) {
         const uint8_t* p;
         PagePtr keep;
-        int rc = ReadNode(tx, m_file, page, p, keep);
+        int rc = StoreAccess::PageRead(tx, m_file, page, p, keep);
         if (rc != 0)
             return rc;
         if (p[0] != Inner || Count(p) > m_innerCapacity)
@@ -202,7 +153,7 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     if (root == 0) {
         uint32_t page;
         uint8_t* p;
-        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = WriteNode(tx, m_file, page, p)) != 0)
+        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
             return rc;
         p[0] = Leaf;
         SetCount(p, 1);
@@ -214,7 +165,7 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     if ((rc = DescendToLeaf(tx, root, height, entry.data(), path, page)) != 0)
         return rc;
     uint8_t* leaf;
-    if ((rc = WriteNode(tx, m_file, page, leaf)) != 0)
+    if ((rc = StoreAccess::PageWrite(tx, m_file, page, leaf)) != 0)
         return rc;
     uint32_t count = Count(leaf);
     if (leaf[0] != Leaf || count > m_leafCapacity)
@@ -241,10 +192,10 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     if ((rc = StoreAccess::AllocPage(tx, m_file, rightPage)) != 0)
         return rc;
     // The left page may have moved in memory? No: pages of the transaction stay put.
-    if ((rc = WriteNode(tx, m_file, page, leaf)) != 0)
+    if ((rc = StoreAccess::PageWrite(tx, m_file, page, leaf)) != 0)
         return rc;
     uint8_t* right;
-    if ((rc = WriteNode(tx, m_file, rightPage, right)) != 0)
+    if ((rc = StoreAccess::PageWrite(tx, m_file, rightPage, right)) != 0)
         return rc;
     std::memset(leaf + NodeHead, 0, PageSize - NodeHead);
     std::memcpy(leaf + NodeHead, all.data(), leftCount * m_entry);
@@ -266,7 +217,7 @@ int IndexTree::InsertIntoParent(Transaction* tx, Path& path, const uint8_t* sepa
         Step s = path.back();
         path.pop_back();
         uint8_t* p;
-        if ((rc = WriteNode(tx, m_file, s.page, p)) != 0)
+        if ((rc = StoreAccess::PageWrite(tx, m_file, s.page, p)) != 0)
             return rc;
         uint32_t count = Count(p);
         uint32_t pos = uint32_t(s.child);   // the new separator follows the child that split
@@ -288,10 +239,10 @@ int IndexTree::InsertIntoParent(Transaction* tx, Path& path, const uint8_t* sepa
         uint32_t newPage;
         if ((rc = StoreAccess::AllocPage(tx, m_file, newPage)) != 0)
             return rc;
-        if ((rc = WriteNode(tx, m_file, s.page, p)) != 0)
+        if ((rc = StoreAccess::PageWrite(tx, m_file, s.page, p)) != 0)
             return rc;
         uint8_t* q;
-        if ((rc = WriteNode(tx, m_file, newPage, q)) != 0)
+        if ((rc = StoreAccess::PageWrite(tx, m_file, newPage, q)) != 0)
             return rc;
         std::memset(p + NodeHead, 0, PageSize - NodeHead);
         std::memcpy(p + NodeHead, all.data(), mid * istride);
@@ -309,7 +260,7 @@ int IndexTree::InsertIntoParent(Transaction* tx, Path& path, const uint8_t* sepa
         return rc;
     uint32_t newRoot;
     uint8_t* r;
-    if ((rc = StoreAccess::AllocPage(tx, m_file, newRoot)) != 0 || (rc = WriteNode(tx, m_file, newRoot, r)) != 0)
+    if ((rc = StoreAccess::AllocPage(tx, m_file, newRoot)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, newRoot, r)) != 0)
         return rc;
     r[0] = Inner;
     Put32(r + 4, root);
@@ -341,7 +292,7 @@ int IndexTree::Remove(Transaction* tx, const uint8_t* key, int32_t recno)
         return rc;
     const uint8_t* look;
     PagePtr keep;
-    if ((rc = ReadNode(tx, m_file, page, look, keep)) != 0)
+    if ((rc = StoreAccess::PageRead(tx, m_file, page, look, keep)) != 0)
         return rc;
     uint32_t count = Count(look);
     if (look[0] != Leaf || count > m_leafCapacity)
@@ -350,7 +301,7 @@ int IndexTree::Remove(Transaction* tx, const uint8_t* key, int32_t recno)
     if (pos >= count || std::memcmp(look + NodeHead + pos * m_entry, entry.data(), m_entry) != 0)
         return 1;
     uint8_t* leaf;
-    if ((rc = WriteNode(tx, m_file, page, leaf)) != 0)
+    if ((rc = StoreAccess::PageWrite(tx, m_file, page, leaf)) != 0)
         return rc;
     uint8_t* at = leaf + NodeHead + pos * m_entry;
     std::memmove(at, at + m_entry, (count - pos - 1) * m_entry);
@@ -372,7 +323,7 @@ int IndexTree::RemoveChild(Transaction* tx, Path& path, size_t level)
     const uint32_t istride = m_entry + 4;
     Step s = path[level];
     uint8_t* p;
-    int rc = WriteNode(tx, m_file, s.page, p);
+    int rc = StoreAccess::PageWrite(tx, m_file, s.page, p);
     if (rc)
         return rc;
     uint32_t count = Count(p);
@@ -425,7 +376,7 @@ int IndexTree::FindFirst(Transaction* tx, const uint8_t* prefix, uint32_t n, int
     for (uint32_t level = 1; level < height; ++level) {
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
+        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
             return -rc;
         uint32_t count = Count(p);
         if (p[0] != Inner || count > m_innerCapacity)
@@ -438,7 +389,7 @@ int IndexTree::FindFirst(Transaction* tx, const uint8_t* prefix, uint32_t n, int
     }
     const uint8_t* p;
     PagePtr keep;
-    if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
+    if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
         return -rc;
     uint32_t count = Count(p);
     if (p[0] != Leaf || count > m_leafCapacity)
@@ -478,7 +429,7 @@ int IndexTree::DescendLeftmost(Transaction* tx, uint32_t page, Path& path, uint3
     while (path.size() + 1 < levels) {
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
+        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
             return rc;
         if (p[0] != Inner)
             return Damaged(m_file, "inner page expected");
@@ -503,7 +454,7 @@ int IndexTree::Scan(Transaction* tx, const Bound& low, const Bound& high,
     for (uint32_t level = 1; level < height; ++level) {
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
+        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
             return rc;
         uint32_t count = Count(p);
         if (p[0] != Inner || count > m_innerCapacity)
@@ -524,7 +475,7 @@ int IndexTree::Scan(Transaction* tx, const Bound& low, const Bound& high,
     for (;;) {
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = ReadNode(tx, m_file, page, p, keep)) != 0)
+        if ((rc = StoreAccess::PageRead(tx, m_file, page, p, keep)) != 0)
             return rc;
         uint32_t count = Count(p);
         if (p[0] != Leaf || count > m_leafCapacity)
@@ -554,7 +505,7 @@ int IndexTree::Scan(Transaction* tx, const Bound& low, const Bound& high,
             Step& s = path.back();
             const uint8_t* q;
             PagePtr k2;
-            if ((rc = ReadNode(tx, m_file, s.page, q, k2)) != 0)
+            if ((rc = StoreAccess::PageRead(tx, m_file, s.page, q, k2)) != 0)
                 return rc;
             if (uint32_t(s.child) < Count(q)) {
                 ++s.child;
@@ -607,7 +558,7 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
         uint32_t take = uint32_t(std::min<size_t>(perLeaf, n - at));
         uint32_t page;
         uint8_t* p;
-        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = WriteNode(tx, m_file, page, p)) != 0)
+        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
             return rc;
         p[0] = Leaf;
         SetCount(p, take);
@@ -623,7 +574,7 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
             if (take == 1 && !up.empty()) {
                 // A lone last child joins the previous node when there is room.
                 uint8_t* prev;
-                if ((rc = WriteNode(tx, m_file, up.back().page, prev)) != 0)
+                if ((rc = StoreAccess::PageWrite(tx, m_file, up.back().page, prev)) != 0)
                     return rc;
                 uint32_t c = Count(prev);
                 if (c < m_innerCapacity) {
@@ -635,7 +586,7 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
             }
             uint32_t page;
             uint8_t* p;
-            if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = WriteNode(tx, m_file, page, p)) != 0)
+            if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
                 return rc;
             p[0] = Inner;
             Put32(p + 4, level[at].page);
@@ -676,7 +627,7 @@ int IndexTree::Check(Transaction* tx, uint64_t& entries)
             return Damaged(m_file, "too many pages");
         const uint8_t* p;
         PagePtr keep;
-        if ((rc = ReadNode(tx, m_file, it.page, p, keep)) != 0)
+        if ((rc = StoreAccess::PageRead(tx, m_file, it.page, p, keep)) != 0)
             return rc;
         uint32_t count = Count(p);
         bool leaf = it.depth == height;

@@ -179,7 +179,7 @@ void LocalTransManager::Abort(Transaction* t)
         if (f->holdsWrite)
             if (StoreFolder::CommitTicket last = f->folder->LastPending())
                 seen.emplace_back(f->folder, std::move(last));
-        f->pages.clear();
+        f->ClearPages();
         f->headers.clear();
         if (f->holdsWrite)
             f->folder->ReleaseWrite(t);

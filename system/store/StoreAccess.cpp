@@ -64,9 +64,8 @@ int PageRead(Transaction* tx, StoreFile* file, uint32_t page, const uint8_t*& da
     if (rc)
         return rc;
     if (!f->pages.empty()) {
-        auto it = f->pages.find((uint64_t(file->number) << 32) | page);
-        if (it != f->pages.end()) {
-            data = it->second.data->data();
+        if (Page* own = f->FindPage((uint64_t(file->number) << 32) | page)) {
+            data = own->data();
             return 0;
         }
     }
@@ -99,9 +98,8 @@ static int PageWriteImpl(Transaction* tx, StoreFile* file, uint32_t page, uint8_
     if (rc)
         return rc;
     uint64_t key = (uint64_t(file->number) << 32) | page;
-    auto it = f->pages.find(key);
-    if (it != f->pages.end()) {
-        data = it->second.data->data();
+    if (Page* own = f->FindPage(key)) {
+        data = own->data();
         return 0;
     }
     uint64_t extent = 0;
@@ -125,6 +123,7 @@ static int PageWriteImpl(Transaction* tx, StoreFile* file, uint32_t page, uint8_
             d.data->fill(0);
     }
     data = d.data->data();
+    f->RememberPage(key, d.data);
     f->pages.emplace(key, std::move(d));
     return 0;
 }

@@ -1445,7 +1445,7 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<std::mutex>& lk)
         }
     };
     lk.unlock();
-    int rc = m_log.ForceWritten(grew);
+    int rc = m_log.Force(grew);
     if (rc) {
         // Nothing of the group may count, nor any commit written after it (those build on it):
         // the first record of the group is made invalid, and the writer lock's holder, who may

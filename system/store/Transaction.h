@@ -64,6 +64,29 @@ struct FolderTx {
     std::unordered_map<uint64_t, DirtyPage> pages;        // (file number << 32) | page
     std::map<StoreFile*, HeaderState> headers;
 
+    // The transaction's own copy of a page, or null. The pages looked up last are kept in a
+    // small direct-mapped table in front of the page table (an index insert or a record write
+    // comes back to the same few pages many times); a copy stays in place until the
+    // transaction ends.
+    Page* FindPage(uint64_t key)
+    {
+        RecentPage& r = recent[RecentSlot(key)];
+        if (r.key == key)
+            return r.data;
+        auto it = pages.find(key);
+        if (it == pages.end())
+            return nullptr;
+        r = {key, it->second.data};
+        return it->second.data;
+    }
+    void RememberPage(uint64_t key, Page* data) { recent[RecentSlot(key)] = {key, data}; }
+    void ClearPages()
+    {
+        pages.clear();
+        for (RecentPage& r : recent)
+            r = RecentPage();
+    }
+
     // A page for the transaction's own copy (contents not set).
     // The first chunk is small (most transactions change a few pages), the next ones larger.
     Page* NewPage(std::shared_ptr<void>& owner)
@@ -90,6 +113,18 @@ struct FolderTx {
     int chunkSize = 0;
     int chunkUsed = 0;
     std::vector<const void*> marked;   // tables whose index markers this transaction set
+
+private:
+    struct RecentPage {
+        uint64_t key = ~uint64_t(0);
+        Page* data = nullptr;
+    };
+    static constexpr size_t RecentSlots = 64;
+    static size_t RecentSlot(uint64_t key)
+    {
+        return (uint32_t(key) + uint32_t(key >> 32) * 0x9E3779B1u) & (RecentSlots - 1);
+    }
+    RecentPage recent[RecentSlots];
 };
 
 class Transaction {

@@ -194,16 +194,7 @@ int TransactionLog::WritePiece(uint64_t at, const uint8_t* data, size_t n)
     return m_file.WriteAt(at, data, n);
 }
 
-int TransactionLog::Force()
-{
-    if (m_growing) {
-        m_growing = false;
-        return m_file.Sync();
-    }
-    return m_file.DataSync();
-}
-
-int TransactionLog::ForceWritten(bool withSize)
+int TransactionLog::Force(bool withSize)
 {
     return withSize ? m_file.Sync() : m_file.DataSync();
 }
@@ -214,23 +205,6 @@ void TransactionLog::Invalidate(uint64_t start)
     uint8_t zero[HeadSize] = {};
     if (m_file.WriteAt(start, zero, sizeof zero) == 0)
         m_file.DataSync();
-}
-
-int TransactionLog::Append(uint64_t end, const std::vector<uint8_t>& records)
-{
-    if (records.empty())
-        return 0;
-    int rc = Reserve(end + records.size());
-    if (rc)
-        return rc;
-    rc = WritePiece(end, records.data(), records.size());
-    if (rc == 0)
-        rc = Force();
-    if (rc != 0) {
-        Invalidate(end);
-        return FileManagerError::LogFailed;
-    }
-    return 0;
 }
 
 int TransactionLog::Scan(const std::function<int(const std::vector<Write>&)>& apply, uint64_t& validEnd)

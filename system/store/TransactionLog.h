@@ -88,20 +88,15 @@ public:
                          uint32_t headerSize, uint64_t offset, const uint8_t* data, uint32_t length);
     static void AddCommit(std::vector<uint8_t>& out, uint32_t generation, uint64_t sequence, uint32_t writes);
 
-    // Writes the records at offset end and forces them to the disk (the file grows first when
-    // needed). On a failure the start of what was written is zeroed again (so that a crash
-    // cannot bring it back) and the error is returned.
-    int Append(uint64_t end, const std::vector<uint8_t>& records);
-    // The same in pieces: Reserve makes room up to end, WritePiece writes records there (in
-    // order), Force makes them durable, Invalidate undoes a failed transaction from start.
+    // Writing a transaction: Reserve makes room up to end, WritePiece writes records there (in
+    // order), Force makes what was written durable (withSize also the file's size: needed when
+    // a Reserve let the file grow by the writes, which Growing tells right after it),
+    // Invalidate undoes a failed transaction from start (its first record is zeroed, so that a
+    // crash cannot bring it back).
     int Reserve(uint64_t end);
     int WritePiece(uint64_t at, const uint8_t* data, size_t n);
-    int Force();
-    // Whether the last Reserve let the file grow by the writes (a force must flush the size).
     bool Growing() const { return m_growing; }
-    // Force without looking at the state of the last Reserve (which may belong to a later
-    // transaction by now): withSize also flushes the file's size.
-    int ForceWritten(bool withSize);
+    int Force(bool withSize);
     void Invalidate(uint64_t start);
 
     // Reads the records of the current generation from RecordStart. For each whole

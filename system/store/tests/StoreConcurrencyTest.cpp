@@ -84,15 +84,8 @@ long Total(FileSet* fs)
 
 void RunWorkerChild(const std::string& folder, int iterations, unsigned seed)
 {
-    FileManager fm;
-    FileManager::enterpfad(0, folder.c_str());
-    MemVerwalt mv(2000000, 4000000, 8000000);
-    DataBase db;
-    if (DataBase::InitTM(1, 1) != 0)
-        std::_Exit(2);
-    FileSet* fs = DataBase::GetFileset(30);
-    if (!fs)
-        std::_Exit(2);
+    ChildDatabase child(folder);
+    FileSet* fs = child.fs;
     std::mt19937 random(seed);
     for (int i = 0; i < iterations;)
         if (Work(fs, random) == 0)
@@ -119,15 +112,8 @@ int AnnouncedSlowForce(const std::string& path)
 
 void RunSlowCommitChild(const std::string& folder)
 {
-    FileManager fm;
-    FileManager::enterpfad(0, folder.c_str());
-    MemVerwalt mv(2000000, 4000000, 8000000);
-    DataBase db;
-    if (DataBase::InitTM(1, 1) != 0)
-        std::_Exit(2);
-    FileSet* fs = DataBase::GetFileset(30);
-    if (!fs)
-        std::_Exit(2);
+    ChildDatabase child(folder);
+    FileSet* fs = child.fs;
     g_forceMarker = FileManager::JoinPath(folder, "forcing.txt");
     PlatformFile::SetSyncFault(AnnouncedSlowForce);
     std::_Exit(WriteLong(fs, 14, "hits", 2, 12345) == 0 ? 0 : 3);

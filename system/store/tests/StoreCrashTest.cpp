@@ -228,16 +228,8 @@ std::vector<long> ReadReport(const std::string& path)
 // one after its commit.
 void RunWriterChild(const std::string& folder, long limit, int faultStep)
 {
-    FileManager fm;
-    FileManager::enterpfad(0, folder.c_str());
-    MemVerwalt mv(2000000, 4000000, 8000000);
-    DataBase db;
-    DataBase::UseTransManager = 0;
-    if (DataBase::InitTM(1, 1) != 0)
-        std::_Exit(2);
-    FileSet* fs = DataBase::GetFileset(30);
-    if (!fs)
-        std::_Exit(2);
+    ChildDatabase child(folder);
+    FileSet* fs = child.fs;
     DefineTables(fs);
     long n = CommittedCount(fs) + 1;
     std::string report = FileManager::JoinPath(folder, "report.txt");

@@ -3,11 +3,25 @@
 #include "FieldTypes.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 
 StoreStartHook g_storeStartHook = nullptr;
 StoreStopHook g_storeStopHook = nullptr;
+
+ChildDatabase::ChildDatabase(const std::string& folder)
+{
+    FileManager::enterpfad(0, folder.c_str());
+    m_mv = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
+    m_db = std::make_unique<DataBase>();
+    DataBase::UseTransManager = 0;
+    if (DataBase::InitTM(1, 1) != 0)
+        std::_Exit(2);
+    fs = DataBase::GetFileset(30);
+    if (!fs)
+        std::_Exit(2);
+}
 
 std::string ScratchFolder(const std::string& tag)
 {

@@ -36,6 +36,19 @@ protected:
     FileSet* fs = nullptr;
 };
 
+// The started database of a child process of a test on a data folder (local mode, file set 30
+// in fs); the child ends at once with exit code 2 when it cannot start.
+class ChildDatabase {
+public:
+    explicit ChildDatabase(const std::string& folder);
+    FileSet* fs = nullptr;
+
+private:
+    FileManager m_fm;
+    std::unique_ptr<MemVerwalt> m_mv;
+    std::unique_ptr<DataBase> m_db;
+};
+
 // A fresh folder name under the temporary directory.
 std::string ScratchFolder(const std::string& tag);
 void RemoveFolder(const std::string& path);
