@@ -15,7 +15,14 @@ function(tidora_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE TIDORA_TESTDATA="${TIDORA_TESTDATA_DIR}")
   # GoogleTest's headers dominate the compile time of every test file (most under mingw).
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # One precompiled header serves every test program of a tree: it is over 100 MB, and one
+  # per program filled the disk of a clean build.
+  if(NOT TARGET tidora_test_pch)
+    add_library(tidora_test_pch OBJECT ${CMAKE_SOURCE_DIR}/testsupport/TestPch.cpp)
+    target_link_libraries(tidora_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(tidora_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM tidora_test_pch)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
   else()
