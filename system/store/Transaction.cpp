@@ -1,11 +1,21 @@
 #include "Transaction.h"
 
+#include "PlatformMemory.h"
 #include "StoreFolder.h"
 
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace {
+
+// Past this many pages a transaction takes its page memory in blocks of BlockSize.
+constexpr size_t PagesBeforeBlocks = 256;
+
+struct BlockDeleter {
+    void operator()(Page* pages) const { PlatformMemory::FreeBlock(pages); }
+};
+
 std::mutex g_registryLock;
 std::unordered_map<int32_t, Transaction*> g_registry;
 std::atomic<int32_t> g_nextId{1};
@@ -66,4 +76,27 @@ int32_t Transaction::WaitingFor(int32_t id)
     std::lock_guard<std::mutex> lock(g_registryLock);
     auto it = g_registry.find(id);
     return it == g_registry.end() ? 0 : it->second->waitingFor.load();
+}
+
+void FolderTx::NewChunk()
+{
+    if (!chunk) {
+        auto small = std::make_shared<SmallPageChunk>();
+        chunkPages = small->pages;
+        chunk = std::move(small);
+        chunkSize = SmallPageChunk::Count;
+    } else if (pagesTaken < PagesBeforeBlocks) {
+        auto big = std::make_shared<PageChunk>();
+        chunkPages = big->pages;
+        chunk = std::move(big);
+        chunkSize = PageChunk::Count;
+    } else {
+        void* block = PlatformMemory::AllocateBlock();
+        if (!block)
+            throw std::bad_alloc();
+        chunkPages = static_cast<Page*>(block);
+        chunk = std::shared_ptr<Page>(chunkPages, BlockDeleter());
+        chunkSize = int(PlatformMemory::BlockSize / sizeof(Page));
+    }
+    chunkUsed = 0;
 }

@@ -83,38 +83,32 @@ struct FolderTx {
     void ClearPages()
     {
         pages.clear();
+        pagesTaken = 0;
         for (RecentPage& r : recent)
             r = RecentPage();
     }
 
     // A page for the transaction's own copy (contents not set).
-    // The first chunk is small (most transactions change a few pages), the next ones larger.
+    // The first chunk is small (most transactions change a few pages), the next ones larger,
+    // and a transaction that has changed many pages gets blocks of huge-page memory.
     Page* NewPage(std::shared_ptr<void>& owner)
     {
-        if (!chunk || chunkUsed == chunkSize) {
-            if (!chunk) {
-                auto small = std::shared_ptr<SmallPageChunk>(new SmallPageChunk);
-                chunkPages = small->pages;
-                chunk = small;
-                chunkSize = SmallPageChunk::Count;
-            } else {
-                auto big = std::shared_ptr<PageChunk>(new PageChunk);
-                chunkPages = big->pages;
-                chunk = big;
-                chunkSize = PageChunk::Count;
-            }
-            chunkUsed = 0;
-        }
+        if (chunkUsed == chunkSize)
+            NewChunk();
         owner = chunk;
+        ++pagesTaken;
         return &chunkPages[chunkUsed++];
     }
     std::shared_ptr<void> chunk;
     Page* chunkPages = nullptr;
     int chunkSize = 0;
     int chunkUsed = 0;
+    size_t pagesTaken = 0;
     std::vector<const void*> marked;   // tables whose index markers this transaction set
 
 private:
+    void NewChunk();
+
     struct RecentPage {
         uint64_t key = ~uint64_t(0);
         Page* data = nullptr;

@@ -158,6 +158,45 @@ TEST_F(StoreApiTest, KeysAppendedOverManyPagesAndDroppedTransactionsAreFoundAsTh
     EXPECT_EQ(Check(50), "");
 }
 
+TEST_F(StoreApiTest, ATransactionOfThousandsOfPagesKeepsEveryRowAfterItsEndAndARestart)
+{
+    // Beyond a few hundred pages a transaction keeps its page copies in large blocks; the
+    // committed pages stay readable from the cache after the transaction is gone, and the files
+    // hold the same after a restart.
+    Define(AllTypesTable());
+    auto memoOf = [](long id) { return std::string(3000, char('a' + id % 26)) + std::to_string(id); };
+    const long rows = 2000;   // about 1,500 pages of memo records alone
+    ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
+    for (long id = 1; id <= rows; ++id) {
+        Table* t = fs->GetTable(40, &id);
+        ASSERT_NE(t, nullptr);
+        (*t)(4) << int(id % 30000);
+        const std::string memo = memoOf(id);
+        ASSERT_EQ((*t)(10).setmemo(memo.data(), long(memo.size())), 0);
+        ASSERT_EQ(t->save(), 0) << TakeErrorText();
+        fs->FreeTable(t);
+    }
+    ASSERT_EQ(DataBase::endsubtransaction(nullptr, 0), 0);
+    auto expectRows = [&] {
+        for (long id = 1; id <= rows; ++id) {
+            Table* t = fs->GetTable(40, &id);
+            ASSERT_NE(t, nullptr);
+            ASSERT_FALSE(t->isnew()) << id;
+            long i = 0;
+            std::string memo;
+            (*t)(4) >> i;
+            (*t)(10) >> memo;
+            EXPECT_EQ(i, id % 30000);
+            EXPECT_EQ(memo, memoOf(id)) << id;
+            fs->FreeTable(t);
+        }
+    };
+    expectRows();
+    Restart();
+    expectRows();
+    EXPECT_EQ(Check(40), "");
+}
+
 TEST_F(StoreApiTest, EveryFieldTypeKeepsItsValueAcrossARestart)
 {
     Define(AllTypesTable());

@@ -1,0 +1,17 @@
+#pragma once
+// PlatformMemory: large blocks of memory for the page copies of long transactions. Where the
+// system can back a block with huge pages (Linux: transparent huge pages on request), it does:
+// a transaction that changes many thousand pages otherwise pays one page fault per 4 KB of
+// fresh memory, which on a virtual machine costs more than writing the page.
+#include <cstddef>
+
+namespace PlatformMemory {
+
+constexpr size_t BlockSize = 2 * 1024 * 1024;
+
+// A block of BlockSize bytes, aligned to BlockSize where the system allows; its contents are
+// not set. Null when the system has no memory left.
+void* AllocateBlock();
+void FreeBlock(void* block);
+
+} // namespace PlatformMemory
