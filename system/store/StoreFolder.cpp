@@ -1141,10 +1141,13 @@ struct StoreFolder::PendingCommit {
 
 int StoreFolder::ApplyPages(const PendingCommit& commit)
 {
-    // Adjacent changed ranges of one file are written with one call.
+    // The changed ranges of one file's consecutive pages are written with one call, together
+    // with the unchanged bytes between them (the transaction's copy holds them as the file
+    // does, or zeros for a new page), so that a long commit makes few calls.
     std::vector<uint8_t> run;
     StoreFile* runFile = nullptr;
     uint64_t runStart = 0;
+    const PendingCommit::PageWrite* previous = nullptr;
     auto flush = [&]() -> int {
         if (!runFile || run.empty())
             return 0;
@@ -1157,8 +1160,10 @@ int StoreFolder::ApplyPages(const PendingCommit& commit)
     for (const PendingCommit::PageWrite& w : commit.pages) {
         const uint8_t* now = w.data->data();
         uint64_t at = uint64_t(w.page) * PageSize + w.first;
-        if (runFile == w.file && runStart + run.size() == at && run.size() < (size_t(4) << 20)) {
-            run.insert(run.end(), now + w.first, now + w.last + 1);
+        if (runFile == w.file && previous && w.page == previous->page + 1 && run.size() < (size_t(4) << 20)) {
+            const uint8_t* before = previous->data->data();
+            run.insert(run.end(), before + previous->last + 1, before + PageSize);
+            run.insert(run.end(), now, now + w.last + 1);
         } else {
             int r = flush();
             if (r)
@@ -1167,6 +1172,7 @@ int StoreFolder::ApplyPages(const PendingCommit& commit)
             runStart = at;
             run.assign(now + w.first, now + w.last + 1);
         }
+        previous = &w;
         if (++done == commit.pages.size() / 2 + 1) {
             int r = flush();
             if (r)

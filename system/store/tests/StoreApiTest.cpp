@@ -197,6 +197,29 @@ TEST_F(StoreApiTest, ATransactionOfThousandsOfPagesKeepsEveryRowAfterItsEndAndAR
     EXPECT_EQ(Check(40), "");
 }
 
+TEST_F(StoreApiTest, ScatteredChangesOnNeighbouringPagesKeepTheRowsBetweenThem)
+{
+    // A commit writes the changes of neighbouring pages in one call with the bytes between
+    // them: those bytes must be what the file held.
+    Define(AccountTable());
+    ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
+    for (long id = 1; id <= 4000; ++id)
+        AddAccount(id, id, int(id % 7));
+    ASSERT_EQ(DataBase::endsubtransaction(nullptr, 0), 0);
+    ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
+    for (long id = 5; id <= 4000; id += 211)
+        AddAccount(id, -id, 1);
+    ASSERT_EQ(DataBase::endsubtransaction(nullptr, 0), 0);
+    // The files alone: without its log, the folder's first opener has nothing to replay.
+    Stop();
+    if (!g_storeStartHook)
+        std::filesystem::remove(dir + "/dblog.log");
+    Start();
+    for (long id = 1; id <= 4000; ++id)
+        ASSERT_EQ(Balance(id), id % 211 == 5 ? -id : id) << id;
+    EXPECT_EQ(Check(50), "");
+}
+
 TEST_F(StoreApiTest, EveryFieldTypeKeepsItsValueAcrossARestart)
 {
     Define(AllTypesTable());
