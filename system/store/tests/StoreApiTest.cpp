@@ -164,8 +164,10 @@ TEST_F(StoreApiTest, ATransactionOfThousandsOfPagesKeepsEveryRowAfterItsEndAndAR
     // committed pages stay readable from the cache after the transaction is gone, and the files
     // hold the same after a restart.
     Define(AllTypesTable());
-    auto memoOf = [](long id) { return std::string(3000, char('a' + id % 26)) + std::to_string(id); };
-    const long rows = 2000;   // about 1,500 pages of memo records alone
+    auto memoOf = [](long id) { return std::string(12000, char('a' + id % 26)) + std::to_string(id); };
+    // About 1,500 pages of memo records alone; through a database server, where every memo
+    // record is a round trip, about 450 (still past the first few hundred).
+    const long rows = DataBase::TM->IsNetwork() ? 150 : 500;
     ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
     for (long id = 1; id <= rows; ++id) {
         Table* t = fs->GetTable(40, &id);
