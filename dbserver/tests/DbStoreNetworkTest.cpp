@@ -30,14 +30,18 @@ bool FileLevelTest()
     static const std::set<std::string> names = {
         "IndicesAreRebuiltFromTheTableFile", "DamagedOrForeignTableFilesGiveAnError",
         "InstalledErrorHandlerHearsOfDamagedFiles", "MaintenanceGetsTheFileOfARegisteredTable",
-        "LinkedFileSetFromAnotherInstallation"};
+        "LinkedFileSetFromAnotherInstallation",
+        // the files without their log, and the page memory of a long transaction of the
+        // store's own process (through the server every memo record would be a round trip)
+        "ScatteredChangesOnNeighbouringPagesKeepTheRowsBetweenThem",
+        "ATransactionOfThousandsOfPagesKeepsEveryRowAfterItsEndAndARestart"};
     return names.count(::testing::UnitTest::GetInstance()->current_test_info()->name()) != 0;
 }
 
 void StartThroughServer(const std::string& dir)
 {
     if (FileLevelTest())
-        GTEST_SKIP() << "works on the store's files directly";
+        GTEST_SKIP() << "works on the store's files or its memory directly";
     g_portFile = dir + ".port";
     std::remove(g_portFile.c_str());
     g_host = TestProcess::Start("DbServerHost.Serve", {{kDirVariable, dir}, {kPortFileVariable, g_portFile}});

@@ -165,9 +165,7 @@ TEST_F(StoreApiTest, ATransactionOfThousandsOfPagesKeepsEveryRowAfterItsEndAndAR
     // hold the same after a restart.
     Define(AllTypesTable());
     auto memoOf = [](long id) { return std::string(12000, char('a' + id % 26)) + std::to_string(id); };
-    // About 1,500 pages of memo records alone; through a database server, where every memo
-    // record is a round trip, about 450 (still past the first few hundred).
-    const long rows = DataBase::TM->IsNetwork() ? 150 : 500;
+    const long rows = 500;   // about 1,500 pages of memo records alone
     ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
     for (long id = 1; id <= rows; ++id) {
         Table* t = fs->GetTable(40, &id);
@@ -214,8 +212,7 @@ TEST_F(StoreApiTest, ScatteredChangesOnNeighbouringPagesKeepTheRowsBetweenThem)
     ASSERT_EQ(DataBase::endsubtransaction(nullptr, 0), 0);
     // The files alone: without its log, the folder's first opener has nothing to replay.
     Stop();
-    if (!g_storeStartHook)
-        std::filesystem::remove(dir + "/dblog.log");
+    std::filesystem::remove(dir + "/dblog.log");
     Start();
     for (long id = 1; id <= 4000; ++id)
         ASSERT_EQ(Balance(id), id % 211 == 5 ? -id : id) << id;
