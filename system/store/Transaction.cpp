@@ -81,12 +81,13 @@ int32_t Transaction::WaitingFor(int32_t id)
 void FolderTx::NewChunk()
 {
     if (!chunk) {
-        auto small = std::make_shared<SmallPageChunk>();
+        // Not value-initialised: a page copy is filled by its user.
+        auto small = std::shared_ptr<SmallPageChunk>(new SmallPageChunk);
         chunkPages = small->pages;
         chunk = std::move(small);
         chunkSize = SmallPageChunk::Count;
     } else if (pagesTaken < PagesBeforeBlocks) {
-        auto big = std::make_shared<PageChunk>();
+        auto big = std::shared_ptr<PageChunk>(new PageChunk);
         chunkPages = big->pages;
         chunk = std::move(big);
         chunkSize = PageChunk::Count;
