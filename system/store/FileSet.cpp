@@ -501,15 +501,24 @@ void LoadNewRow(Table& row, TableInfo* info, const void* key)
 }
 } // namespace
 
-Table* FileSet::GetTable(long table, const void* key)
+// The table a call by key works on; null (the error set for a missing key) when it cannot.
+TableInfo* FileSet::KeyedTableInfo(long table, const void* key, const char* call)
 {
     TableInfo* info = GetTableInfo(table);
     if (!info || !DataBase::TM)
         return nullptr;
     if (!key) {
-        FileManager::SetError(FileManagerError::InvalidArgument, "GetTable without a key");
+        FileManager::SetError(FileManagerError::InvalidArgument, std::string(call) + " without a key");
         return nullptr;
     }
+    return info;
+}
+
+Table* FileSet::GetTable(long table, const void* key)
+{
+    TableInfo* info = KeyedTableInfo(table, key, "GetTable");
+    if (!info)
+        return nullptr;
     // The row is read straight into a new row's record (which comes zeroed).
     std::unique_ptr<Table> row(new Table(this, info));
     int32_t recno = -1;
@@ -528,13 +537,9 @@ Table* FileSet::GetTable(long table, const void* key)
 
 Table* FileSet::NewTable(long table, const void* key)
 {
-    TableInfo* info = GetTableInfo(table);
-    if (!info || !DataBase::TM)
+    TableInfo* info = KeyedTableInfo(table, key, "NewTable");
+    if (!info)
         return nullptr;
-    if (!key) {
-        FileManager::SetError(FileManagerError::InvalidArgument, "NewTable without a key");
-        return nullptr;
-    }
     Table* row = new Table(this, info);   // its record comes zeroed
     LoadNewRow(*row, info, key);
     return row;

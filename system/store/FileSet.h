@@ -100,6 +100,7 @@ public:
 
 private:
     TableInfo* Find(long table, int version);
+    TableInfo* KeyedTableInfo(long table, const void* key, const char* call);
     TableInfo* Add(const TableInfo::Definition& def);
     int LoadSchemaLocked();
     void BuildLists();

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Past this many pages a transaction takes its page memory in blocks of BlockSize.
+// Past this many page copies a transaction takes its page memory in blocks of BlockSize.
 constexpr size_t PagesBeforeBlocks = 256;
 
 struct BlockDeleter {
@@ -86,7 +86,7 @@ void FolderTx::NewChunk()
         chunkPages = small->pages;
         chunk = std::move(small);
         chunkSize = SmallPageChunk::Count;
-    } else if (pagesTaken < PagesBeforeBlocks) {
+    } else if (pages.size() < PagesBeforeBlocks) {
         auto big = std::shared_ptr<PageChunk>(new PageChunk);
         chunkPages = big->pages;
         chunk = std::move(big);

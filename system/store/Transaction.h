@@ -83,7 +83,6 @@ struct FolderTx {
     void ClearPages()
     {
         pages.clear();
-        pagesTaken = 0;
         for (RecentPage& r : recent)
             r = RecentPage();
     }
@@ -96,14 +95,12 @@ struct FolderTx {
         if (chunkUsed == chunkSize)
             NewChunk();
         owner = chunk;
-        ++pagesTaken;
         return &chunkPages[chunkUsed++];
     }
     std::shared_ptr<void> chunk;
     Page* chunkPages = nullptr;
     int chunkSize = 0;
     int chunkUsed = 0;
-    size_t pagesTaken = 0;
     std::vector<const void*> marked;   // tables whose index markers this transaction set
 
 private:

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -325,30 +326,26 @@ TEST_F(KalWindowMenuTest, AFocusedPaneTakesCommandsAndDecidesMenuItemsAndButtons
         UINT id;
         bool grey, checked;
     };
-    const Expect expectations[] = {
+    auto expectStates = [&](std::initializer_list<Expect> expectations) {
+        for (const Expect& e : expectations) {
+            Place p = Find(bar, e.id);
+            ASSERT_NE(p.menu, nullptr) << e.id;
+            EXPECT_EQ(IsGrey(p.menu, p.position), e.grey) << e.id;
+            EXPECT_EQ(IsChecked(p.menu, p.position), e.checked) << e.id;
+        }
+    };
+    expectStates({
         {IDM_CUT, false, false},      {IDM_COPY, true, false},       {IDM_COMPLETED, false, true},
         {IDM_PRIVATE, true, false},   {IDM_SEARCH, false, false},    {IDM_SEARCH_NEXT, true, false},
         {IDM_DELETE_OLD, false, false},
-    };
-    for (const Expect& e : expectations) {
-        Place p = Find(bar, e.id);
-        ASSERT_NE(p.menu, nullptr) << e.id;
-        EXPECT_EQ(IsGrey(p.menu, p.position), e.grey) << e.id;
-        EXPECT_EQ(IsChecked(p.menu, p.position), e.checked) << e.id;
-    }
+    });
     OpenPopup(GetSubMenu(bar, 2), 2);
     OpenPopup(GetSubMenu(bar, 3), 3);
-    const Expect more[] = {
+    expectStates({
         {IDM_DAYVIEW, false, true},  {IDM_WEEKVIEW, false, false},     {IDM_HORIZONTAL, false, true},
         {IDM_WEEK_ONE_LINE, true, false}, {IDM_SAVE_PER_USER, false, false}, {IDM_USERS, false, false},
         {IDM_REMINDER_KAL, false, false},
-    };
-    for (const Expect& e : more) {
-        Place p = Find(bar, e.id);
-        ASSERT_NE(p.menu, nullptr) << e.id;
-        EXPECT_EQ(IsGrey(p.menu, p.position), e.grey) << e.id;
-        EXPECT_EQ(IsChecked(p.menu, p.position), e.checked) << e.id;
-    }
+    });
 
     // "Search next" once a search has started.
     window->GetSearch().ProgressMax = 1;
