@@ -30,6 +30,16 @@ void Pump() {
     }
 }
 
+// Pumps until done() holds or 5 s have passed: under Wine an activation may arrive later
+// (through the display server) when the machine is busy.
+template <class Done> void PumpUntil(Done done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+        Pump();
+        if (!done())
+            Sleep(10);
+    }
+}
+
 void SetControlKey(bool down) {
     BYTE state[256] = {};
     GetKeyboardState(state);
@@ -148,7 +158,7 @@ TEST(AppFrame, ProgramWindowsBringTheirObjectMenuAndToolbar) {
     HWND child = ApplicationManager::CreateWindowAppl("FrameTestChild", "Calendar", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
                                                       0, 300, 200, menu, Instance(), &object, nullptr, buttons, 3, 0);
     ASSERT_NE(child, nullptr);
-    Pump();
+    PumpUntil([&] { return GetMenu(ApplicationManager::mainwin) == menu; });
     EXPECT_EQ(record.createParam, &object);
     EXPECT_EQ(GetParent(child), ApplicationManager::mdiwin);
     EXPECT_TRUE(GetWindowLongPtrA(child, GWL_EXSTYLE) & WS_EX_MDICHILD);
