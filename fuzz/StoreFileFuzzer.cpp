@@ -2,8 +2,11 @@
 // and transaction log were mutated. Whatever the bytes, the store answers with errors, never
 // with a crash or a read out of bounds.
 //
-// Input: a flag byte (bit 0 table file, bit 1 primary index, bit 2 secondary index, bit 3 log),
-// then for each flag set a u32 length and that many bytes, which replace the file.
+// Input: a flag byte (bit 0 table file, bit 1 primary index, bit 2 secondary index, bit 3 log,
+// bit 4 seal), then for each file flag set a u32 length and that many bytes, which replace the
+// file. Sealed: the replaced files' header checksums and the index files' page checksums are
+// made right again, so that the bytes reach the readers of headers and index pages instead of
+// ending at a checksum.
 // With TIDORA_FUZZ_WRITE_SEEDS=<folder> and an empty input, the seeds are written there.
 #include "DataBase.h"
 #include "FieldTypes.h"
@@ -15,6 +18,7 @@
 #include "MemVerwalt.h"
 #include "PlatformFile.h"
 #include "Select.h"
+#include "StoreFormat.h"
 #include "TBed.h"
 #include "Table.h"
 #include "TableZugriff.h"
@@ -27,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,8 +96,10 @@ void MakeTemplate()
     // A memory file system when there is one: every input writes a whole data folder.
     std::error_code ec;
     fsys::path base = fsys::is_directory("/dev/shm", ec) ? fsys::path("/dev/shm") : fsys::temp_directory_path();
-    g_folder = (base / ("tidora_store_fuzz_" + std::to_string(std::rand()) + std::to_string(std::time(nullptr)))).string();
-    fsys::remove_all(g_folder);
+    // A name of this process alone: parallel fuzzing jobs start in the same second.
+    g_folder = (base / ("tidora_store_fuzz_" + std::to_string(std::random_device{}()) + std::to_string(std::time(nullptr))))
+                   .string();
+    fsys::remove_all(g_folder, ec);
     fsys::create_directories(g_folder);
     PlatformFile::SetSyncDisabled(true);
     {
@@ -214,6 +221,7 @@ void WriteSeeds(const std::string& where)
     seed("table-file", 1);
     seed("primary-index", 2);
     seed("secondary-index", 4);
+    seed("sealed-indices", 0x16);
     // The log is large (zero-filled room): the seed keeps its used part.
     std::vector<char>& log = g_template["dblog.log"];
     size_t used = log.size();
@@ -224,6 +232,19 @@ void WriteSeeds(const std::string& where)
     seed("log", 8);
     seed("table-file-and-log", 9);
     std::swap(log, keep);
+}
+
+// Sets the checksums of a table or index file's header and of an index file's pages.
+void Seal(const fsys::path& p, bool index)
+{
+    std::vector<char> bytes = ReadAll(p);
+    auto* b = reinterpret_cast<uint8_t*>(bytes.data());
+    if (bytes.size() >= StoreFormat::HeaderBytes)
+        StoreFormat::Put32(b + 124, StoreFormat::HeaderChecksum(b));
+    if (index)
+        for (size_t at = StoreFormat::PageSize; at + StoreFormat::PageSize <= bytes.size(); at += StoreFormat::PageSize)
+            StoreFormat::Put32(b + at + 8, StoreFormat::PageChecksum(b + at));
+    WriteAll(p, bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -240,7 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             WriteSeeds(where);
         return 0;
     }
-    fsys::remove_all(g_folder);
+    std::error_code ec;
+    fsys::remove_all(g_folder, ec);
     for (const auto& t : g_template)
         WriteAll(fsys::path(g_folder) / t.first, t.second.data(), t.second.size());
     uint8_t flags = data[0];
@@ -254,6 +276,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 4;
         size_t take = at < size ? std::min<size_t>(n, size - at) : 0;
         WriteAll(fsys::path(g_folder) / Parts[i], reinterpret_cast<const char*>(data + (at < size ? at : size)), take);
+        if ((flags & 0x10) && i < 3)
+            Seal(fsys::path(g_folder) / Parts[i], i > 0);
         at += take;
     }
     {

@@ -1,15 +1,20 @@
 #pragma once
-// IndexTree: a B+-tree in an index file. Entries are a normalized key (bytes that sort with
+// IndexTree: a B+-tree in an index file. An entry is a normalized key (bytes that sort with
 // memcmp, see FieldCodec::NormalizeKey) followed by the record number in 4 big-endian bytes,
-// so every entry is unique and equal keys come in record order.
+// so every entry is unique and equal keys come in record order. Callers hand over and get back
+// whole entries (key length + 4 bytes); on a page a key goes without its trailing zero bytes,
+// of which the 0-padded texts of most keys have many.
 //
-// Page layout (4096 bytes; page 0 is the file header, whose root and height fields the tree
-// keeps):
+// Page layout (4096 bytes; page 0 is the file header, whose root, height, key length and page
+// layout fields the tree keeps):
 //   0 u8 type (1 leaf, 2 inner, 0xFF free)   2 u16 entry count
 //   4 i32 inner: the leftmost child            8 u32 CRC-32 of the page (this field as 0),
 //                                                 set at commit and checked when read
-//   16.. entries: leaf E bytes each; inner E bytes (the separator) and the i32 child that
-//        holds the entries from that separator on
+//   12 u16 start of the entry area             14 u16 bytes of the area no entry holds any more
+//   16.. u16 offset of each entry, in key order. The entries lie in the area from its start to
+//        the end of the page: u16 n, the key's first n bytes (the rest are zeros, n is 0 or
+//        the key's last byte is not 0), the record number, and in an inner page the i32 child
+//        that holds the entries from this one on.
 // A lookup costs one page read per level; leaves are not linked, a scan climbs back through
 // the path it came down. A node that becomes empty is freed; nodes are not merged.
 #include <cstdint>
@@ -22,6 +27,10 @@ class StoreFile;
 class IndexTree {
 public:
     IndexTree(StoreFile* file, uint32_t keyLength);
+
+    // The page layout above, kept in the index file's header: an index file of another layout
+    // is rebuilt.
+    static constexpr uint8_t PageLayout = 1;
 
     uint32_t KeyLength() const { return m_key; }
     uint32_t EntrySize() const { return m_entry; }
@@ -86,14 +95,14 @@ private:
     int Root(Transaction* tx, uint32_t& root, uint32_t& height);
     int SetRoot(Transaction* tx, uint32_t root, uint32_t height);
     int InsertIntoParent(Transaction* tx, Path& path, const uint8_t* separator, uint32_t right);
+    int SplitLeaf(Transaction* tx, Path& path, uint32_t page, const uint8_t* entry, uint32_t pos);
     int RemoveChild(Transaction* tx, Path& path, size_t level);
     int DescendLeftmost(Transaction* tx, uint32_t page, Path& path, uint32_t& leaf);
-    int DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry, Path& path,
+    // entry: a whole entry, used: its key's length without trailing zeros.
+    int DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry, uint32_t used, Path& path,
                       uint32_t& leaf);
 
     StoreFile* m_file;
     uint32_t m_key;
     uint32_t m_entry;
-    uint32_t m_leafCapacity;
-    uint32_t m_innerCapacity;
 };

@@ -264,6 +264,7 @@ int LocalTable::MarkIndicesBuilt(Transaction* tx)
                 return rc;
             w->indexMarker = 2;
             w->keyLength = uint32_t(trees[size_t(f->id.kind - 1)]->KeyLength());
+            w->pageLayout = IndexTree::PageLayout;
         }
     }
     if ((ftx = tx->Find(folder)) != nullptr)
@@ -691,7 +692,8 @@ int LocalTable::NeedsRebuild(Transaction* tx, bool& need)
                 need = true;
             continue;
         }
-        if (ih.indexMarker != 2 || ih.keyLength != trees[i]->KeyLength() || (ih.root == 0 && h.live > 0))
+        if (ih.indexMarker != 2 || ih.keyLength != trees[i]->KeyLength() || ih.pageLayout != IndexTree::PageLayout ||
+            (ih.root == 0 && h.live > 0))
             need = true;
     }
     return 0;

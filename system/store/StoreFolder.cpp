@@ -1,6 +1,5 @@
 #include "StoreFolder.h"
 
-#include "Crc32.h"
 #include "FileManager.h"
 #include "Transaction.h"
 
@@ -52,15 +51,6 @@ int Fail(int code, const std::string& text, const std::string& line = std::strin
     if (!line.empty())
         e->AddLine(line);
     return code;
-}
-
-// The CRC of the page with its checksum field (bytes 8..11) taken as 0.
-uint32_t PageCrc(const uint8_t* page)
-{
-    static const uint8_t zero[4] = {};
-    uint32_t crc = Crc32(page, 8);
-    crc = Crc32(zero, 4, crc);
-    return Crc32(page + 12, PageSize - 12, crc);
 }
 
 // The changed byte range of a page (a page new to its file counts as zeros before). False when
@@ -468,7 +458,7 @@ int StoreFolder::ReadPage(StoreFile* file, uint32_t page, PagePtr& out)
         return rc;
     if (file->id.kind != 0 && page != 0) {
         uint32_t stored = Get32(loaded->data() + 8);
-        if (stored != PageCrc(loaded->data())) {
+        if (stored != PageChecksum(loaded->data())) {
             bool zero = std::memcmp(loaded->data(), ZeroPage().data(), PageSize) == 0;
             if (!zero)
                 return Fail(FileManagerError::Damaged, "damaged index page in " + file->path,
@@ -1251,7 +1241,7 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
     // Checksums of changed index pages.
     for (auto& p : ftx.pages)
         if (p.second.file->id.kind != 0 && p.second.page != 0)
-            Put32(p.second.data->data() + 8, PageCrc(p.second.data->data()));
+            Put32(p.second.data->data() + 8, PageChecksum(p.second.data->data()));
 
     auto commit = std::make_shared<PendingCommit>();
     // A file that grows must reach its new end even when its last bytes are zeros: the last

@@ -39,6 +39,7 @@ void EncodeHeader(const FileHeader& h, uint8_t* out)
     Put32(out + 36, uint32_t(h.root));
     Put32(out + 40, h.keyLength);
     Put32(out + 44, h.height);
+    out[48] = h.pageLayout;
     out[94] = h.indexMarker;
     Put32(out + 124, HeaderCrc(out));
 }
@@ -63,6 +64,7 @@ int DecodeHeader(const uint8_t* in, FileHeader& h)
     h.root = int32_t(Get32(in + 36));
     h.keyLength = Get32(in + 40);
     h.height = Get32(in + 44);
+    h.pageLayout = in[48];
     h.indexMarker = in[94];
     bool index = h.kind >= 1;
     if (h.kind > MaxIndices || h.recordSize == 0 || h.recordSize > 0x100000 ||
@@ -75,6 +77,14 @@ int DecodeHeader(const uint8_t* in, FileHeader& h)
 uint32_t HeaderChecksum(const uint8_t* header)
 {
     return HeaderCrc(header);
+}
+
+uint32_t PageChecksum(const uint8_t* page)
+{
+    static const uint8_t zero[4] = {};
+    uint32_t crc = Crc32(page, 8);
+    crc = Crc32(zero, 4, crc);
+    return Crc32(page + 12, PageSize - 12, crc);
 }
 
 std::string FileName(int32_t table, int version, int kind)

@@ -16,7 +16,7 @@
 //   28 i32  first free record or page (-1: none)
 //   32 u32  live records (table file) / entries (index file)
 //   36 i32  root page (index file, 0: empty tree)      40 u32 key length (index file)
-//   44 u32  tree height (index file)
+//   44 u32  tree height (index file)                  48 u8  page layout (index file)
 //   94 u8   index marker: 0 none, 1 converted from the old database version, 2 indices built
 //   124 u32 CRC-32 of bytes 0..123 with bytes 3 and 94 taken as 0 (the maintenance tools set
 //           those two bytes directly)
@@ -58,6 +58,7 @@ struct FileHeader {
     int32_t root = 0;
     uint32_t keyLength = 0;
     uint32_t height = 0;
+    uint8_t pageLayout = 0;   // index file: the layout of its pages (IndexTree::PageLayout)
     uint8_t indexMarker = 0;
 };
 
@@ -68,6 +69,8 @@ int DecodeHeader(const uint8_t* in /* HeaderBytes */, FileHeader& h);
 
 // The header's checksum (bytes 0..123, bytes 3 and 94 taken as 0).
 uint32_t HeaderChecksum(const uint8_t* header);
+// An index page's checksum (its PageSize bytes with the checksum field, bytes 8..11, as 0).
+uint32_t PageChecksum(const uint8_t* page);
 
 // "t00005v1.dat" for kind 0, "t00005v1.ix1" for kind 1.
 std::string FileName(int32_t table, int version, int kind);

@@ -4,9 +4,11 @@
 #include "StoreTestSupport.h"
 
 #include "FieldTypes.h"
+#include "IndexTree.h"
 #include "LocalTable.h"
 #include "LocalTransManager.h"
 #include "Select.h"
+#include "StoreFormat.h"
 #include "String.h"
 #include "TBed.h"
 #include "TransManager.h"
@@ -16,10 +18,13 @@
 #include "XDatum.h"
 #include "XTime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 
 namespace {
@@ -217,6 +222,172 @@ TEST_F(StoreApiTest, ScatteredChangesOnNeighbouringPagesKeepTheRowsBetweenThem)
     for (long id = 1; id <= 4000; ++id)
         ASSERT_EQ(Balance(id), id % 211 == 5 ? -id : id) << id;
     EXPECT_EQ(Check(50), "");
+}
+
+TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDeletes)
+{
+    // Keys of 0 to 200 bytes, many the beginning of others, in a key of its own and behind a
+    // number: pages of the indices fill, split, lose entries and take new ones in their place.
+    TableInfo::Definition d;
+    d.table = 70;
+    d.name = "Names";
+    d.fields = {{1, FieldType::Long, 4, "Id"}, {2, FieldType::String, 200, "Name"}, {3, FieldType::Int, 2, "Group"}};
+    d.primary = {1};
+    d.secondary = {{2}, {3, 2}};
+    Define(d);
+    std::mt19937 random(7);
+    const std::string stems[] = {"", "a", "ab", "abc", "abd", "b", "ba", "zz"};
+    auto name = [&] {
+        std::string n = stems[random() % 8];
+        const size_t more = random() % 4 == 0 ? 0 : random() % 4 == 0 ? 200 : random() % 40;
+        while (n.size() < 200 && more > 0 && n.size() < more)
+            n += char('a' + random() % 3);
+        return n;
+    };
+    std::map<long, std::pair<std::string, int>> rows;
+    for (int round = 0; round < 12; ++round) {
+        ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
+        for (int op = 0; op < 250; ++op) {
+            long id = long(1 + random() % 1200);
+            Table* t = fs->GetTable(70, &id);
+            ASSERT_NE(t, nullptr) << TakeErrorText();
+            const unsigned what = random() % 20;
+            if (what < 6 && !t->isnew()) {
+                t->makeempty();
+                rows.erase(id);
+            } else if (what < 9 && !t->isnew()) {
+                const int group = int(random() % 5);
+                (*t)(3) << group;
+                rows[id].second = group;
+            } else {
+                const std::string n = name();
+                const int group = int(random() % 5);
+                (*t)(2) << n.c_str();
+                (*t)(3) << group;
+                rows[id] = {n, group};
+            }
+            ASSERT_EQ(t->save(), 0) << TakeErrorText();
+            fs->FreeTable(t);
+        }
+        ASSERT_EQ(DataBase::endsubtransaction(nullptr, 0), 0);
+        if (round == 8) {
+            // Whole stretches of every index go: leaves empty and leave their parents.
+            ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
+            for (auto r = rows.begin(); r != rows.end();) {
+                if (r->first < 400 || r->second.first.empty() || r->second.first[0] == 'a' || r->second.second == 0) {
+                    long id = r->first;
+                    Table* t = fs->GetTable(70, &id);
+                    ASSERT_NE(t, nullptr);
+                    t->makeempty();
+                    ASSERT_EQ(t->save(), 0) << TakeErrorText();
+                    fs->FreeTable(t);
+                    r = rows.erase(r);
+                } else {
+                    ++r;
+                }
+            }
+            ASSERT_EQ(DataBase::endsubtransaction(nullptr, 0), 0);
+            EXPECT_EQ(Check(70), "");
+        }
+    }
+    auto select = [&](TBed* cond, long* order = nullptr, int orders = 0) {
+        std::vector<long> ids;
+        Select* s = fs->SelectTables(70, cond, 0, 0, order, orders);
+        EXPECT_NE(s, nullptr) << TakeErrorText();
+        for (long i = 0; s && i < s->GetCount(); ++i) {
+            Table* row = s->GetTable(i);
+            long id = 0;
+            (*row)(1) >> id;
+            ids.push_back(id);
+            fs->FreeTable(row);
+        }
+        delete s;
+        return ids;
+    };
+    auto want = [&](const std::function<bool(const std::string&, int)>& keep) {
+        std::set<long> ids;
+        for (const auto& r : rows)
+            if (keep(r.second.first, r.second.second))
+                ids.insert(r.first);
+        return ids;
+    };
+    auto asSet = [](const std::vector<long>& v) { return std::set<long>(v.begin(), v.end()); };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as written" : "after a restart");
+        EXPECT_EQ(Check(70), "");
+        for (const std::string& stem : {"", "a", "ab", "abc", "abd", "b", "zz", "zzz", "c"}) {
+            SCOPED_TRACE("begins with \"" + stem + "\"");
+            TBed begins(2, TBed::BeginsWith, stem.c_str());
+            EXPECT_EQ(asSet(select(&begins)), want([&](const std::string& n, int) { return n.compare(0, stem.size(), stem) == 0; }));
+            TBed equal(2, TBed::Equal, stem.c_str());
+            EXPECT_EQ(asSet(select(&equal)), want([&](const std::string& n, int) { return n == stem; }));
+        }
+        for (int probe = 0; probe < 20; ++probe) {
+            const std::string n = std::next(rows.begin(), long(random() % rows.size()))->second.first;
+            TBed equal(2, TBed::Equal, n.c_str());
+            EXPECT_EQ(asSet(select(&equal)), want([&](const std::string& m, int) { return m == n; })) << n;
+        }
+        TBed range(new TBed(2, TBed::Greater, "ab"), TBed::And, new TBed(2, TBed::LessEqual, "abd"));
+        EXPECT_EQ(asSet(select(&range)), want([](const std::string& n, int) { return n > "ab" && n <= "abd"; }));
+        // Each group in the order of the names.
+        // Each index scanned between bounds cut anywhere in its entries (also inside the
+        // zeros after a text): exactly the entries that begin with the bound's bytes.
+        if (!DataBase::TM->IsNetwork()) {
+            LocalTable* lt = static_cast<LocalTransManager*>(DataBase::TM)->Local(fs->GetTableInfo(70));
+            Transaction tx;
+            tx.kind = Transaction::Read;
+            for (auto& tree : lt->trees) {
+                const uint32_t size = tree->EntrySize();
+                std::vector<std::vector<uint8_t>> all;
+                ASSERT_EQ(tree->Scan(&tx, {}, {}, [&](const uint8_t* e, int32_t) {
+                    all.emplace_back(e, e + size);
+                    return true;
+                }), 0);
+                ASSERT_EQ(all.size(), rows.size());
+                ASSERT_TRUE(std::is_sorted(all.begin(), all.end()));
+                for (int probe = 0; probe < 80; ++probe) {
+                    std::vector<uint8_t> bound = all[random() % all.size()];
+                    const uint32_t n = uint32_t(random() % (size + 1));
+                    if (n > 0 && probe % 3 == 0)
+                        bound[n - 1] = uint8_t(bound[n - 1] + (probe % 2 ? 1 : -1));
+                    auto begins = [&](const std::vector<uint8_t>& e) { return std::memcmp(e.data(), bound.data(), n); };
+                    std::vector<std::vector<uint8_t>> within, after, got, gotAfter;
+                    for (const auto& e : all) {
+                        if (begins(e) == 0)
+                            within.push_back(e);
+                        if (begins(e) > 0)
+                            after.push_back(e);
+                    }
+                    IndexTree::Bound at{bound.data(), n, true};
+                    IndexTree::Bound past{bound.data(), n, false};
+                    ASSERT_EQ(tree->Scan(&tx, at, at, [&](const uint8_t* e, int32_t) {
+                        got.emplace_back(e, e + size);
+                        return true;
+                    }), 0);
+                    ASSERT_EQ(tree->Scan(&tx, past, {}, [&](const uint8_t* e, int32_t) {
+                        gotAfter.emplace_back(e, e + size);
+                        return true;
+                    }), 0);
+                    EXPECT_EQ(got, within) << "bound of " << n << " bytes";
+                    EXPECT_EQ(gotAfter, after) << "bound of " << n << " bytes";
+                    int32_t recno = -1;
+                    EXPECT_EQ(tree->FindFirst(&tx, bound.data(), n, recno), within.empty() ? 0 : 1);
+                    if (!within.empty())
+                        EXPECT_EQ(recno, IndexTree::DecodeRecno(within[0].data() + size - 4));
+                }
+            }
+            static_cast<LocalTransManager*>(DataBase::TM)->Abort(&tx);
+        }
+        for (int g = 0; g < 5; ++g) {
+            TBed group(3, TBed::Equal, g);
+            long order[] = {2};
+            std::vector<long> ordered = select(&group, order, 1);
+            EXPECT_EQ(asSet(ordered), want([g](const std::string&, int h) { return h == g; })) << g;
+            for (size_t i = 1; i < ordered.size(); ++i)
+                EXPECT_LE(rows[ordered[i - 1]].first, rows[ordered[i]].first);
+        }
+        Restart();
+    }
 }
 
 TEST_F(StoreApiTest, EveryFieldTypeKeepsItsValueAcrossARestart)
@@ -740,6 +911,35 @@ TEST_F(StoreApiTest, IndicesAreRebuiltFromTheTableFile)
     EXPECT_EQ(DataBase::repair(30, 50, fs->GetTableInfo(50)->GetRepairInfo(), nullptr, nullptr), 1);
     EXPECT_EQ(CountRows(50, &g), 72);
     EXPECT_EQ(Check(50), "");
+
+    // An index whose header names another page layout is not read as this one: its pages
+    // (here sound checksums over bytes of no node) are built again.
+    ASSERT_EQ(DataBase::TM->preparefileset(30), 0);   // the files hold everything now
+    Stop();
+    const std::string secondary = dir + "/fs030/t00050v0.ix2";
+    auto patch = [&](uint8_t layout) {
+        std::fstream f(secondary, std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<uint8_t> head(StoreFormat::PageSize), page(StoreFormat::PageSize, 0x41);
+        f.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+        const uint8_t before = head[48];
+        head[48] = layout;
+        StoreFormat::Put32(head.data() + 124, StoreFormat::HeaderChecksum(head.data()));
+        page[0] = 1;
+        StoreFormat::Put32(page.data() + 8, StoreFormat::PageChecksum(page.data()));
+        f.seekp(0);
+        f.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+        if (layout != before)
+            f.write(reinterpret_cast<const char*>(page.data()), std::streamsize(page.size()));
+        return before;
+    };
+    EXPECT_EQ(patch(0), IndexTree::PageLayout);
+    Start();
+    EXPECT_EQ(CountRows(50, &g), 72);
+    EXPECT_EQ(Check(50), "");
+    ASSERT_EQ(DataBase::TM->preparefileset(30), 0);
+    Stop();
+    EXPECT_EQ(patch(IndexTree::PageLayout), IndexTree::PageLayout);
+    Start();
 }
 
 TEST_F(StoreApiTest, DamagedOrForeignTableFilesGiveAnError)
