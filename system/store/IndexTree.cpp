@@ -35,6 +35,13 @@ uint32_t TailOf(uint8_t type) { return type == Inner ? 8 : 4; }
 // Bytes of a stored entry (its slot not counted).
 uint32_t StoredSize(const uint8_t* e, uint32_t tail) { return 2 + Get16(e) + tail; }
 
+uint32_t Get32BigEndian(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
+}
+
 // A whole entry or the first n bytes of one, to compare stored entries with; used is the
 // number of its key bytes before the trailing zeros.
 struct Probe {
@@ -42,6 +49,14 @@ struct Probe {
     uint32_t n;
     uint32_t key;
     uint32_t used;
+    uint32_t recno = 0;   // a whole entry's record number bytes as one big-endian value
+
+    Probe(const uint8_t* b, uint32_t length, uint32_t keyLength, uint32_t usedBytes)
+        : bytes(b), n(length), key(keyLength), used(usedBytes)
+    {
+        if (n == key + 4)
+            recno = Get32BigEndian(b + key);
+    }
 };
 
 // The length of the n bytes without their trailing zeros (a word at a time: keys are mostly
@@ -62,7 +77,7 @@ uint32_t Trimmed(const uint8_t* bytes, uint32_t n)
 
 Probe MakeProbe(const uint8_t* bytes, uint32_t n, uint32_t keyLength)
 {
-    return {bytes, n, keyLength, bytes ? Trimmed(bytes, std::min(n, keyLength)) : 0};
+    return Probe(bytes, n, keyLength, bytes ? Trimmed(bytes, std::min(n, keyLength)) : 0);
 }
 
 // memcmp's sign for short byte strings, a word at a time, without a call.
@@ -74,6 +89,16 @@ inline int CompareBytes(const uint8_t* a, const uint8_t* b, uint32_t n)
         std::memcpy(&y, b, 8);
         if (x != y)
             return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+    if (n >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x != y)
+            return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+        a += 4;
+        b += 4;
+        n -= 4;
     }
     for (; n > 0; ++a, ++b, --n)
         if (*a != *b)
@@ -115,6 +140,10 @@ inline int Compare(const uint8_t* e, const Probe& q)
         return c;
     if (len != q.used)
         return len > q.used ? 1 : -1;
+    if (q.n == q.key + 4) {
+        const uint32_t recno = Get32BigEndian(k + len);
+        return recno < q.recno ? -1 : recno > q.recno ? 1 : 0;
+    }
     return CompareBytes(k + len, q.bytes + q.key, q.n - q.key);
 }
 
@@ -143,7 +172,10 @@ void Expand(const uint8_t* e, uint32_t keyLength, uint8_t* whole)
 // One node page as read: its head checked once, each entry's place checked as it is taken.
 class Node {
 public:
-    Node(const uint8_t* page, uint32_t keyLength) : m_p(page), m_key(keyLength), m_tail(TailOf(page[0])) {}
+    Node(const uint8_t* page, uint32_t keyLength)
+        : m_p(page), m_key(keyLength), m_start(AreaStart(page)), m_room(PageSize - 2 - TailOf(page[0]))
+    {
+    }
 
     // The type is the one expected and the head's count and area agree with each other.
     bool Sound(uint8_t type) const
@@ -158,9 +190,9 @@ public:
     const uint8_t* At(uint32_t i) const
     {
         const uint32_t at = Slot(m_p, i);
-        if (at >= AreaStart(m_p) && at + 2 <= PageSize) {
+        if (at >= m_start && at <= PageSize - 2) {
             const uint32_t len = Get16(m_p + at);
-            if (len <= m_key && at + 2 + len + m_tail <= PageSize)
+            if (len <= m_key && at + len <= m_room)
                 return m_p + at;
         }
         m_bad = true;
@@ -207,7 +239,8 @@ public:
 private:
     const uint8_t* m_p;
     uint32_t m_key;
-    uint32_t m_tail;
+    uint32_t m_start;   // of the entry area
+    uint32_t m_room;    // the last offset an entry of key length 0 may have
     mutable bool m_bad = false;
 };
 
@@ -347,7 +380,7 @@ int IndexTree::SetRoot(Transaction* tx, uint32_t root, uint32_t height)
 int IndexTree::DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry, uint32_t used,
                              Path& path, uint32_t& leaf)
 {
-    const Probe q{entry, m_entry, m_key, used};
+    const Probe q(entry, m_entry, m_key, used);
     uint32_t page = root;
     for (uint32_t level = 1; level < height; ++level) {
         const uint8_t* p;
