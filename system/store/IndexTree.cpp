@@ -34,6 +34,8 @@ uint32_t Slot(const uint8_t* p, uint32_t i) { return Get16(p + NodeHead + 2 * i)
 uint32_t TailOf(uint8_t type) { return type == Inner ? 8 : 4; }
 // Bytes of a stored entry (its slot not counted).
 uint32_t StoredSize(const uint8_t* e, uint32_t tail) { return 2 + Get16(e) + tail; }
+// The child of a stored inner entry.
+uint32_t ChildOf(const uint8_t* e) { return Get32(e + 2 + Get16(e) + 4); }
 
 uint32_t Get32BigEndian(const uint8_t* p)
 {
@@ -147,10 +149,10 @@ inline int Compare(const uint8_t* e, const Probe& q)
     return CompareBytes(k + len, q.bytes + q.key, q.n - q.key);
 }
 
-// A whole entry as a page stores it, with the child for an inner page; gives its size.
-uint32_t Encode(const uint8_t* whole, uint32_t keyLength, bool inner, uint32_t child, uint8_t* out)
+// A whole entry as a page stores it, with the child for an inner page; gives its size. len:
+// the key's length without its trailing zeros, when the caller knows it already.
+uint32_t Encode(const uint8_t* whole, uint32_t keyLength, uint32_t len, bool inner, uint32_t child, uint8_t* out)
 {
-    const uint32_t len = Trimmed(whole, keyLength);
     Put16(out, uint16_t(len));
     std::memcpy(out + 2, whole, len);
     std::memcpy(out + 2 + len, whole + keyLength, 4);
@@ -158,6 +160,11 @@ uint32_t Encode(const uint8_t* whole, uint32_t keyLength, bool inner, uint32_t c
         return 2 + len + 4;
     Put32(out + 2 + len + 4, child);
     return 2 + len + 8;
+}
+
+uint32_t Encode(const uint8_t* whole, uint32_t keyLength, bool inner, uint32_t child, uint8_t* out)
+{
+    return Encode(whole, keyLength, Trimmed(whole, keyLength), inner, child, out);
 }
 
 // The stored entry made whole: the key padded with zeros, then the record number.
@@ -205,8 +212,7 @@ public:
     {
         if (c == 0)
             return Get32(m_p + 4);
-        const uint8_t* e = At(c - 1);
-        return Get32(e + 2 + Get16(e) + 4);
+        return ChildOf(At(c - 1));
     }
     int32_t Recno(const uint8_t* e) const { return IndexTree::DecodeRecno(e + 2 + Get16(e)); }
     // Index of the first entry >= the probe.
@@ -317,6 +323,18 @@ void Erase(uint8_t* p, uint32_t pos)
     SetCount(p, count - 1);
 }
 
+// The entries of a full node (copied into copy) with the new entry in place pos, into all
+// (count + 1 of them). False when an entry of the node lies outside its page.
+bool GatherWith(const uint8_t* page, uint32_t keyLength, uint32_t pos, const uint8_t* entry, uint8_t* copy,
+                const uint8_t** all)
+{
+    std::memcpy(copy, page, PageSize);
+    const Node old(copy, keyLength);
+    for (uint32_t i = 0, j = 0; i <= old.Size(); ++i)
+        all[i] = i == pos ? entry : old.At(j++);
+    return !old.Bad();
+}
+
 // Where a full node of n entries (and the one to be added among them) parts: the first index
 // at which the bytes before it reach half of all, kept within [low, n - 1 - high].
 uint32_t SplitPoint(const uint8_t* const* entries, uint32_t n, uint32_t tail, uint32_t low, uint32_t high)
@@ -411,7 +429,7 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     EncodeRecno(recno, whole + m_key);
     const Probe q = MakeProbe(whole, m_entry, m_key);
     uint8_t entry[MaxStored];
-    const uint32_t size = Encode(whole, m_key, false, 0, entry);
+    const uint32_t size = Encode(whole, m_key, q.used, false, 0, entry);
     uint32_t root, height;
     int rc = Root(tx, root, height);
     if (rc)
@@ -455,23 +473,18 @@ int IndexTree::SplitLeaf(Transaction* tx, Path& path, uint32_t page, const uint8
     int rc = StoreAccess::PageWrite(tx, m_file, page, leaf);
     if (rc)
         return rc;
+    const uint32_t count = Count(leaf);
     uint8_t copy[PageSize];
-    std::memcpy(copy, leaf, PageSize);
-    const Node old(copy, m_key);
-    const uint32_t count = old.Size();
     const uint8_t* all[PageSize / 2 + 1];
-    for (uint32_t i = 0, j = 0; i <= count; ++i)
-        all[i] = i == pos ? entry : old.At(j++);
-    if (old.Bad())
+    if (!GatherWith(leaf, m_key, pos, entry, copy, all))
         return Damaged(m_file, "entry outside its page");
     const uint32_t total = count + 1;
     const uint32_t left = pos == count ? count : SplitPoint(all, total, 4, 1, 0);
     uint32_t rightPage;
     if ((rc = StoreAccess::AllocPage(tx, m_file, rightPage)) != 0)
         return rc;
-    uint8_t* right;
-    if ((rc = StoreAccess::PageWrite(tx, m_file, page, leaf)) != 0 ||
-        (rc = StoreAccess::PageWrite(tx, m_file, rightPage, right)) != 0)
+    uint8_t* right;   // (the leaf's copy stays where it is until the transaction ends)
+    if ((rc = StoreAccess::PageWrite(tx, m_file, rightPage, right)) != 0)
         return rc;
     if ((left != count && !Build(leaf, Leaf, 0, all, left)) || !Build(right, Leaf, 0, all + left, total - left))
         return Damaged(m_file, "entries too large for a page");
@@ -504,12 +517,8 @@ int IndexTree::InsertIntoParent(Transaction* tx, Path& path, const uint8_t* sepa
             return 0;
         // Split: the entry at mid moves up; its child becomes the new node's leftmost.
         uint8_t copy[PageSize];
-        std::memcpy(copy, p, PageSize);
-        const Node old(copy, m_key);
         const uint8_t* all[PageSize / 2 + 1];
-        for (uint32_t i = 0, j = 0; i <= count; ++i)
-            all[i] = i == pos ? entry : old.At(j++);
-        if (old.Bad())
+        if (!GatherWith(p, m_key, pos, entry, copy, all))
             return Damaged(m_file, "entry outside its page");
         const uint32_t total = count + 1;
         const uint32_t mid = pos == count ? total - 1 : SplitPoint(all, total, 8, 1, 1);
@@ -517,12 +526,11 @@ int IndexTree::InsertIntoParent(Transaction* tx, Path& path, const uint8_t* sepa
         if ((rc = StoreAccess::AllocPage(tx, m_file, newPage)) != 0)
             return rc;
         uint8_t* q;
-        if ((rc = StoreAccess::PageWrite(tx, m_file, s.page, p)) != 0 ||
-            (rc = StoreAccess::PageWrite(tx, m_file, newPage, q)) != 0)
+        if ((rc = StoreAccess::PageWrite(tx, m_file, newPage, q)) != 0)
             return rc;
         const uint8_t* up = all[mid];
         if (!Build(p, Inner, Get32(copy + 4), all, mid) ||
-            !Build(q, Inner, Get32(up + 2 + Get16(up) + 4), all + mid + 1, total - mid - 1))
+            !Build(q, Inner, ChildOf(up), all + mid + 1, total - mid - 1))
             return Damaged(m_file, "entries too large for a page");
         Expand(up, m_key, sep);
         child = newPage;
@@ -841,6 +849,18 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
     };
     std::vector<Built> level;
     uint8_t entry[MaxStored];
+    // Fills node p with entries from at on (entry i's stored form by encode) while they keep
+    // within the load budget, at least one.
+    auto fill = [&](uint8_t* p, size_t& at, size_t end, const auto& encode) {
+        for (uint32_t used = 0, count = 0; at < end; ++at, ++count) {
+            const uint32_t size = encode(at, entry);
+            if (count > 0 && used + size + 2 > LoadBudget)
+                break;
+            Place(p, m_key, count, entry, size);
+            used += size + 2;
+        }
+    };
+    auto leafEntry = [&](size_t i, uint8_t* out) { return Encode(sorted.data() + i * m_entry, m_key, false, 0, out); };
     int rc;
     for (size_t at = 0; at < n;) {
         uint32_t page;
@@ -849,25 +869,19 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
             return rc;
         Build(p, Leaf, 0, nullptr, 0);
         level.push_back({page, sorted.data() + at * m_entry});
-        for (uint32_t used = 0, count = 0; at < n; ++at, ++count) {
-            const uint32_t size = Encode(sorted.data() + at * m_entry, m_key, false, 0, entry);
-            if (count > 0 && used + size + 2 > LoadBudget)
-                break;
-            Place(p, m_key, count, entry, size);
-            used += size + 2;
-        }
+        fill(p, at, n, leafEntry);
     }
     uint32_t height = 1;
     while (level.size() > 1) {
         std::vector<Built> up;
+        auto innerEntry = [&](size_t i, uint8_t* out) { return Encode(level[i].first, m_key, true, level[i].page, out); };
         for (size_t at = 0; at < level.size();) {
             if (at + 1 == level.size() && !up.empty()) {
                 // A lone last child joins the previous node when there is room.
                 uint8_t* prev;
                 if ((rc = StoreAccess::PageWrite(tx, m_file, up.back().page, prev)) != 0)
                     return rc;
-                const uint32_t size = Encode(level[at].first, m_key, true, level[at].page, entry);
-                if (Place(prev, m_key, Count(prev), entry, size))
+                if (Place(prev, m_key, Count(prev), entry, innerEntry(at, entry)))
                     break;
             }
             uint32_t page;
@@ -877,13 +891,7 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
             Build(p, Inner, level[at].page, nullptr, 0);
             up.push_back({page, level[at].first});
             ++at;
-            for (uint32_t used = 0, count = 0; at < level.size(); ++at, ++count) {
-                const uint32_t size = Encode(level[at].first, m_key, true, level[at].page, entry);
-                if (count > 0 && used + size + 2 > LoadBudget)
-                    break;
-                Place(p, m_key, count, entry, size);
-                used += size + 2;
-            }
+            fill(p, at, level.size(), innerEntry);
         }
         level.swap(up);
         ++height;

@@ -37,6 +37,22 @@ protected:
         EXPECT_NE(info, nullptr) << TakeErrorText();
         return info;
     }
+    // The field-1 ids of the rows a selection gives, in its order.
+    std::vector<long> SelectIds(long table, TBed* cond, long* order = nullptr, int orders = 0)
+    {
+        std::vector<long> ids;
+        Select* s = fs->SelectTables(table, cond, 0, 0, order, short(orders));
+        EXPECT_NE(s, nullptr) << TakeErrorText();
+        for (long i = 0; s && i < s->GetCount(); ++i) {
+            Table* row = s->GetTable(i);
+            long id = 0;
+            (*row)(1) >> id;
+            ids.push_back(id);
+            fs->FreeTable(row);
+        }
+        delete s;
+        return ids;
+    }
     long CountRows(long table, TBed* cond)
     {
         Select* s = fs->SelectTables(table, cond);
@@ -290,20 +306,7 @@ TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDel
             EXPECT_EQ(Check(70), "");
         }
     }
-    auto select = [&](TBed* cond, long* order = nullptr, int orders = 0) {
-        std::vector<long> ids;
-        Select* s = fs->SelectTables(70, cond, 0, 0, order, orders);
-        EXPECT_NE(s, nullptr) << TakeErrorText();
-        for (long i = 0; s && i < s->GetCount(); ++i) {
-            Table* row = s->GetTable(i);
-            long id = 0;
-            (*row)(1) >> id;
-            ids.push_back(id);
-            fs->FreeTable(row);
-        }
-        delete s;
-        return ids;
-    };
+    auto select = [&](TBed* cond, long* order = nullptr, int orders = 0) { return SelectIds(70, cond, order, orders); };
     auto want = [&](const std::function<bool(const std::string&, int)>& keep) {
         std::set<long> ids;
         for (const auto& r : rows)
@@ -315,7 +318,8 @@ TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDel
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "as written" : "after a restart");
         EXPECT_EQ(Check(70), "");
-        for (const std::string& stem : {"", "a", "ab", "abc", "abd", "b", "zz", "zzz", "c"}) {
+        for (const char* text : {"", "a", "ab", "abc", "abd", "b", "zz", "zzz", "c"}) {
+            const std::string stem = text;
             SCOPED_TRACE("begins with \"" + stem + "\"");
             TBed begins(2, TBed::BeginsWith, stem.c_str());
             EXPECT_EQ(asSet(select(&begins)), want([&](const std::string& n, int) { return n.compare(0, stem.size(), stem) == 0; }));
@@ -372,8 +376,9 @@ TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDel
                     EXPECT_EQ(gotAfter, after) << "bound of " << n << " bytes";
                     int32_t recno = -1;
                     EXPECT_EQ(tree->FindFirst(&tx, bound.data(), n, recno), within.empty() ? 0 : 1);
-                    if (!within.empty())
+                    if (!within.empty()) {
                         EXPECT_EQ(recno, IndexTree::DecodeRecno(within[0].data() + size - 4));
+                    }
                 }
             }
             static_cast<LocalTransManager*>(DataBase::TM)->Abort(&tx);
@@ -505,18 +510,8 @@ TEST_F(StoreApiTest, SelectionsMeetTheirConditionsWithOrWithoutAnIndex)
         for (long id = 1; id <= 300; ++id)
             if (c.want(id, id * 7 % 101, int(id % 10)))
                 want.insert(id);
-        Select* s = fs->SelectTables(50, cond.get());
-        ASSERT_NE(s, nullptr) << TakeErrorText();
-        std::set<long> got;
-        for (long i = 0; i < s->GetCount(); ++i) {
-            Table* row = s->GetTable(i);
-            long id = 0;
-            (*row)(1) >> id;
-            got.insert(id);
-            fs->FreeTable(row);
-        }
-        delete s;
-        EXPECT_EQ(got, want);
+        const std::vector<long> ids = SelectIds(50, cond.get());
+        EXPECT_EQ(std::set<long>(ids.begin(), ids.end()), want);
         if (!lt)
             continue;   // through a database server: whether it used an index is the server's
         Transaction tx;
