@@ -3,11 +3,14 @@
 // built from them, without an engine), then imported twice into a calendar store in memory
 // (MemoryImportEngine: identity by UID with the revision checks, own and linked calendars'
 // objects, reminders, calendars, storing; the second pass meets what the first stored) and
-// once more in delete mode, and the same bytes as a recurrence rule and as values. The limits
-// are lowered so that a run stays fast; every limit still ends in its error text.
+// once more in delete mode, and the same bytes as a recurrence rule and as values. The first pass
+// is made again into a second store reading ahead on a second thread, which must give the same
+// result, warnings and calls of the engine. The limits are lowered so that a run stays fast;
+// every limit still ends in its error text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ICalValueParsers.h"
 #include "KalImportVCal.h"
@@ -42,15 +45,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         engine.AddCalendar(1);
         engine.AddCalendar(2);
         engine.AddLinkedCalendar(3, "0F0E0D0C", 7);
-        for (int pass = 0; pass < 3; ++pass) {
-            KalImportVCal reader(&engine, pass == 1 ? 2 : 1);
+        std::string firstResult, firstWarnings;
+        std::vector<std::string> firstLog;
+        MemoryImportEngine aheadEngine;
+        aheadEngine.AddCalendar(1);
+        aheadEngine.AddCalendar(2);
+        aheadEngine.AddLinkedCalendar(3, "0F0E0D0C", 7);
+        for (int pass = 0; pass < 4; ++pass) {
+            // Pass 3 is pass 0 again, read ahead into the second store.
+            KalImportVCal reader(pass == 3 ? &aheadEngine : &engine, pass == 1 ? 2 : 1);
             reader.limits.maxFileBytes = 1 << 20;
             reader.limits.maxLineBytes = 64 * 1024;
             reader.limits.maxComponents = 500;
             reader.askOnOverlap = 1;
             reader.deleteMode = pass == 2;
+            reader.readAhead = pass == 3;
+            reader.readAheadMinBytes = 1;
             String result = reader.ImportData(data, size);
             Check(result.GetS() != nullptr && reader.droppedWarnings >= 0);
+            if (pass == 0) {
+                firstResult = result.GetS();
+                firstWarnings = reader.warnings.GetS();
+                firstLog = engine.log;
+            } else if (pass == 3) {
+                Check(firstResult == result.GetS() && firstWarnings == reader.warnings.GetS());
+                Check(firstLog == aheadEngine.log);
+            }
         }
         for (const auto& [id, object] : engine.objects)
             Check(id > 0 && object && object->GetId() == id);

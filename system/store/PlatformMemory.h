@@ -13,5 +13,8 @@ constexpr size_t BlockSize = 2 * 1024 * 1024;
 // not set. Null when the system has no memory left.
 void* AllocateBlock();
 void FreeBlock(void* block);
+// Makes a block's memory present, so that its first use takes no page fault (the system clears
+// fresh memory on the first touch; BlockReserve has that done ahead, on a thread of its own).
+void TouchBlock(void* block);
 
 } // namespace PlatformMemory

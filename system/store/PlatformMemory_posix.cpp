@@ -26,6 +26,18 @@ void* AllocateBlock()
     return block;
 }
 
+void TouchBlock(void* block)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(block, BlockSize, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    // Older kernels: a write to every page (a huge page is made whole by its first one).
+    volatile unsigned char* bytes = static_cast<unsigned char*>(block);
+    for (size_t offset = 0; offset < BlockSize; offset += 4096)
+        bytes[offset] = 0;
+}
+
 void FreeBlock(void* block)
 {
     if (block)

@@ -1,5 +1,6 @@
 #include "Transaction.h"
 
+#include "BlockReserve.h"
 #include "PlatformMemory.h"
 #include "StoreFolder.h"
 
@@ -92,7 +93,7 @@ void FolderTx::NewChunk()
         chunk = std::move(big);
         chunkSize = PageChunk::Count;
     } else {
-        void* block = PlatformMemory::AllocateBlock();
+        void* block = BlockReserve::Take();
         if (!block)
             throw std::bad_alloc();
         chunkPages = static_cast<Page*>(block);

@@ -31,6 +31,12 @@ String KalImportVCal::ImportComponent(const char* componentName)
 {
     ComponentProperties p;
     p.componentName = componentName;
+    // Open while its lines are read, so that a component read inside it knows its summary.
+    struct OpenComponent {
+        OpenComponent(std::vector<ComponentProperties*>& open, ComponentProperties& p) : m_open(open) { open.push_back(&p); }
+        ~OpenComponent() { m_open.pop_back(); }
+        std::vector<ComponentProperties*>& m_open;
+    } openGuard(m_openComponents, p);
 
     for (;;) {
         std::unique_ptr<ContentLine> line = ReadContentLine();
@@ -106,42 +112,42 @@ String KalImportVCal::ImportComponent(const char* componentName)
             p.uid = std::move(line);
         } else if (line->NameIs("RRULE")) {
             if (p.rule)
-                ComponentWarning(p, KalImportText(427));
+                ReadingWarning(p, KalImportText(427));
             else
                 p.rule = std::move(line);
         } else if (line->NameIs("RDATE")) {
-            ComponentWarning(p, KalImportText(428));
+            ReadingWarning(p, KalImportText(428));
         } else if (line->NameIs("EXDATE") || line->NameIs("EXRULE")) {
-            ComponentWarning(p, KalImportText(429));
+            ReadingWarning(p, KalImportText(429));
         } else if (line->NameIs("COMPLETED")) {
             if (p.completedAt.IsValid()) {
-                ComponentWarning(p, KalImportText(415));
+                ReadingWarning(p, KalImportText(415));
             } else {
                 p.completedAt = ParseDateTime(value);
                 if (!p.completedAt.IsValid())
-                    ComponentWarning(p, KalImportText(416));
+                    ReadingWarning(p, KalImportText(416));
             }
             p.completed = 1;
         } else if (line->NameIs("SEQUENCE")) {
             if (p.sequence != -1)
-                ComponentWarning(p, KalImportText(417));
+                ReadingWarning(p, KalImportText(417));
             else
                 p.sequence = LeadingNumber(value);
         } else if (line->NameIs("DTSTAMP")) {
             if (p.stamp.IsValid()) {
-                ComponentWarning(p, KalImportText(418));
+                ReadingWarning(p, KalImportText(418));
             } else {
                 p.stamp = ParseDateTime(value);
                 if (!p.stamp.IsValid())
-                    ComponentWarning(p, KalImportText(419));
+                    ReadingWarning(p, KalImportText(419));
             }
         } else if (line->NameIs("LAST-MODIFIED")) {
             if (p.lastModified.IsValid()) {
-                ComponentWarning(p, KalImportText(420));
+                ReadingWarning(p, KalImportText(420));
             } else {
                 p.lastModified = ParseDateTime(value);
                 if (!p.lastModified.IsValid())
-                    ComponentWarning(p, KalImportText(421));
+                    ReadingWarning(p, KalImportText(421));
             }
         } else if (const char* label = ExtraNoteLabel(*line)) {
             if (p.extraNotes) {
@@ -181,10 +187,10 @@ String KalImportVCal::ImportComponent(const char* componentName)
     }
 
     if (p.singleOccurrence) {
-        ComponentWarning(p, KalImportText(432));
+        ReadingWarning(p, KalImportText(432));
         return String();
     }
     if (!p.uid)
         return ComponentError(p, KalImportText(433));
-    return ImportObject(p);
+    return HandOver(p);
 }

@@ -143,19 +143,41 @@ void KalImportVCal::AddWarning(const String& text)
 
 void KalImportVCal::ComponentWarning(ComponentProperties& properties, const char* text)
 {
+    ComponentWarningTo(nullptr, properties, text);
+}
+
+void KalImportVCal::ReadingWarning(ComponentProperties& properties, const char* text)
+{
+    ComponentWarningTo(m_readAhead ? &m_readWarnings : nullptr, properties, text);
+}
+
+void KalImportVCal::ComponentWarningTo(std::vector<String>* list, ComponentProperties& properties, const char* text)
+{
+    auto add = [&](const char* line) {
+        if (list)
+            list->push_back(String(line));
+        else
+            AddWarning(line);
+    };
     if (!properties.summaryLineWritten) {
         String summary = ObjectSummary(properties.componentName.GetS(), properties.start.get(), properties.summary.get());
         if (summary.Length()) {
-            AddWarning(summary);
+            add(summary.GetS());
             properties.summaryLineWritten = 1;
         }
     }
-    AddWarning(text);
+    add(text);
 }
 
 String KalImportVCal::ComponentError(ComponentProperties& properties, const char* text)
 {
-    String result = ObjectSummary(properties.componentName.GetS(), properties.start.get(), properties.summary.get());
+    return InSummary(ObjectSummary(properties.componentName.GetS(), properties.start.get(), properties.summary.get()),
+                     text);
+}
+
+String KalImportVCal::InSummary(const String& summary, const char* text)
+{
+    String result = summary;
     AppendClipped(result, text, kMaxStringLength - 1 - size_t(result.Length()));
     return result;
 }
@@ -213,6 +235,7 @@ String KalImportVCal::ImportFile(const char* fileName)
     }
     if (m_file.OpenFile(file, limits.maxFileBytes) != 0)
         return String(KalTextOutOfMemory);
+    m_inputBytes = size > 0 ? uint64_t(size) : 0;
     String result = RunImport();
     m_file.Close();
     return result;
@@ -224,6 +247,7 @@ String KalImportVCal::ImportData(const void* data, size_t size)
     if (uint64_t(size) > limits.maxFileBytes)
         return KalImportLimitText(KalTextFileTooLarge, limits.maxFileBytes);
     m_file.OpenMemory(static_cast<const unsigned char*>(data), size, limits.maxFileBytes);
+    m_inputBytes = size;
     String result = RunImport();
     m_file.Close();
     return result;
@@ -238,6 +262,26 @@ String KalImportVCal::RunImport()
 {
     m_depth = 0;
     m_components = 0;
+    m_readVersion = 1;
+    m_openComponents.clear();
+    m_readWarnings.clear();
+    if (readAhead && kalender && m_inputBytes && m_inputBytes >= readAheadMinBytes)
+        return RunWithReadAhead();
+    String result = WalkFile();
+    version = m_readVersion;
+    return result;
+}
+
+String KalImportVCal::HandOver(ComponentProperties& properties)
+{
+    if (m_readAhead)
+        return QueueComponent(properties);
+    version = m_readVersion;
+    return ImportObject(properties);
+}
+
+String KalImportVCal::WalkFile()
+{
     try {
         m_file.SkipUtf8Bom();
         std::unique_ptr<ContentLine> line = ReadContentLine();
@@ -256,7 +300,7 @@ String KalImportVCal::RunImport()
             } else if (line->NameIs("VERSION")) {
                 char first = line->GetValueText()[0];
                 if (first >= '0' && first <= '9')
-                    version = first - '0';
+                    m_readVersion = first - '0';
             } else if (line->NameIs("END")) {
                 if (!line->ValueIs("VCALENDAR"))
                     return String(KalImportText(360));

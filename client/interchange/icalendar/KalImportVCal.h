@@ -44,10 +44,15 @@
 // text; other text is kept byte for byte (TextCharset.h says how the two are told apart).
 //
 // The reader is used by one thread at a time; it serves one ImportFile (or ImportData) call.
+// A large input that is imported into an engine is read ahead on a thread of its own (the
+// reading of the next components overlaps the storing of the last ones); the hooks, the stages
+// of the component import and the engine are called on the caller's thread only, and the
+// warnings, the result and what is stored are the same as with one thread (KalImportReadAhead.h).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ComponentIdentity.h"
 #include "ComponentProperties.h"
@@ -60,6 +65,8 @@
 #include "OmbraWiederkehrend.h"
 #include "String.h"
 #include "XDatum.h"
+
+class ComponentQueue;
 
 // Results of the steps of the component import that may ignore a component.
 enum KalImportStep {
@@ -178,6 +185,8 @@ public:
     int32_t subclassValue = 0;           // free for a subclass
     KalImportLimits limits;              // bounds on the input
     int32_t droppedWarnings = 0;         // warnings left out because warnings was full
+    int readAhead = 1;                   // read a large input ahead on a second thread
+    uint64_t readAheadMinBytes = 1u << 20;   // the size from which an input counts as large
 
 protected:
     // The stages after reading: identity, kind and fields, reminder, calendar and storing.
@@ -188,7 +197,24 @@ protected:
                     KalObjectType& kind, String& error);
 
 private:
+    // Walks the file, with the reading on a second thread when readAhead applies.
     String RunImport();
+    // The file walk: the frame, the version and every component; the error that ended it.
+    String WalkFile();
+    // Where ImportComponent delivers a component it has read: ImportObject at once, or the
+    // queue of the importing thread.
+    String HandOver(ComponentProperties& properties);
+    // A read-ahead import (KalImportReadAhead.cpp): the importing side on the caller's thread,
+    // the reading side on its own, and how a component read ahead is queued.
+    String RunWithReadAhead();
+    void ReadAhead(ComponentQueue& queue);
+    String QueueComponent(ComponentProperties& properties);
+    // A warning of the reading of a component (ComponentWarning, or the read-ahead's list).
+    void ReadingWarning(ComponentProperties& properties, const char* text);
+    // ComponentWarning with its lines going to the list when one is given.
+    void ComponentWarningTo(std::vector<String>* list, ComponentProperties& properties, const char* text);
+    // An error text in the component's summary: the summary, then as much of the text as fits.
+    static String InSummary(const String& summary, const char* text);
     // The error text of a line that ended at the end of the input: the limit, a read error or
     // the text given.
     const char* EndOfInputError(int fallbackId);
@@ -203,6 +229,12 @@ private:
     std::string m_paramValueScratch;
     String m_endOfInputText;
     ComponentProperties* m_component = nullptr;   // the component whose rule is read
+    // The reading's own state: when the input is read ahead, only the reading thread uses it.
+    int32_t m_readVersion = 1;           // the version as read so far (version follows it)
+    uint64_t m_inputBytes = 0;           // the size of the input (0: not known)
+    std::vector<ComponentProperties*> m_openComponents;   // components being read, outermost first
+    ComponentQueue* m_readAhead = nullptr;   // the queue of a read-ahead import, else null
+    std::vector<String> m_readWarnings;  // read ahead: warning lines since the last component
     int m_savedByHook = 0;               // the SaveObject hook stored the object
     uint32_t m_depth = 0;
     uint32_t m_components = 0;

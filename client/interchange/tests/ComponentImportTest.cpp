@@ -682,12 +682,139 @@ TEST(ComponentImportTest, ObjectsOfLinkedCalendarsAreSavedThere)
     }
 }
 
+// --- Reading ahead ------------------------------------------------------------------------------
+
+// What an import did: its result, warnings, version, the engine's log and the store.
+struct ImportOutcome {
+    std::string result;
+    std::string warnings;
+    int32_t version = 0;
+    int32_t droppedWarnings = 0;
+    std::vector<std::string> log;
+    std::string store;
+    size_t objects = 0;
+    bool operator==(const ImportOutcome& o) const
+    {
+        return result == o.result && warnings == o.warnings && version == o.version
+            && droppedWarnings == o.droppedWarnings && log == o.log && store == o.store;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const ImportOutcome& o)
+{
+    return out << "result: " << o.result << "\nwarnings: " << o.warnings << "\nversion " << o.version << ", "
+               << o.log.size() << " engine calls, dropped " << o.droppedWarnings << "\n" << o.store;
+}
+
+// Imports the bytes into a fresh store (passes times, so that later passes meet what the first
+// stored), reading ahead on a second thread or not; setup may change the reader's options.
+ImportOutcome ImportWith(bool readAhead, const std::string& data, int passes = 1,
+                         const std::function<void(TestReader&)>& setup = {})
+{
+    MemoryImportEngine engine;
+    engine.AddCalendar(1);
+    engine.AddLinkedCalendar(7, "REMOTE99", 42);
+    ImportOutcome outcome;
+    for (int pass = 0; pass < passes; ++pass) {
+        TestReader reader(&engine, 1);
+        reader.readAhead = readAhead;
+        reader.readAheadMinBytes = 1;
+        if (setup)
+            setup(reader);
+        outcome.result += std::string(reader.ImportData(data.data(), data.size()).GetS()) + "|";
+        outcome.warnings += std::string(reader.warnings.GetS()) + "|";
+        outcome.version = reader.version;
+        outcome.droppedWarnings += reader.droppedWarnings;
+    }
+    outcome.log = engine.log;
+    outcome.store = DescribeStore(engine);
+    outcome.objects = engine.objects.size();
+    return outcome;
+}
+
+// Many appointments, one a day from 1 March 2024 on, each with a warning of its reading (RDATE)
+// and, every third one, one of its import (the alarm's trigger is not understood).
+std::string ManyMeetings(int count, const std::function<std::string(int)>& replace = {})
+{
+    std::string body;
+    for (int i = 0; i < count; ++i) {
+        if (replace && !replace(i).empty()) {
+            body += replace(i);
+            continue;
+        }
+        const std::string day = std::to_string(20240301 + (i % 28)) + "T";
+        std::string more = "RDATE:20240401\r\n";
+        if (i % 3 == 0)
+            more += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:soon\r\nEND:VALARM\r\n";
+        body += Component("VEVENT", "many-" + std::to_string(i),
+                          Lines({"SUMMARY:Meeting " + std::to_string(i), "DTSTART:" + day + "100000",
+                                 "DTEND:" + day + "110000"}) + more);
+    }
+    return Calendar(body);
+}
+
+// A large file read ahead gives what the one-thread import gives: the same warnings in the same
+// order, the same objects, the same result, also when the import ends early while the reader is
+// far ahead (an error of a component's import), when the reading ends in an error, and for an
+// error of a component inside another one (its text in the outer component's summary).
+TEST(ComponentImportTest, ReadingAheadGivesWhatOneThreadGives)
+{
+    const std::string inner = Component("VEVENT", "inner", Lines({"SUMMARY:Inner"}));   // no DTSTART: 449
+    struct Case {
+        const char* name;
+        std::string data;
+        int passes;
+        uint32_t maxComponents = 1000000;
+    };
+    const Case cases[] = {
+        {"all good, twice (the second pass ignores the same objects)", ManyMeetings(3000), 2},
+        {"an import error at the 700th component",
+         ManyMeetings(3000, [](int i) { return i == 700 ? Component("VEVENT", "bad", Lines({"SUMMARY:No start"})) : ""; }), 1},
+        {"an import error in the first component", ManyMeetings(500, [](int i) { return i == 0 ? Component("VTODO", "t", Lines({"DUE:x"})) + Component("VEVENT", "b", "") : ""; }), 1},
+        {"a reading error after 2000 components", ManyMeetings(2000).substr(0, ManyMeetings(2000).size() - 15) + "END:VTODO\r\n", 1},
+        {"a component inside another one fails",
+         ManyMeetings(100, [&](int i) {
+             return i == 50 ? Component("VEVENT", "outer", Lines({"SUMMARY:Outer", "DTSTART:20240304T100000"}) + inner) : "";
+         }), 1},
+        {"a component inside another one, both good",
+         ManyMeetings(100, [&](int i) {
+             return i == 50 ? Component("VEVENT", "outer", Lines({"SUMMARY:Outer", "DTSTART:20240304T100000"})
+                                                           + Meeting("inner-good", "RDATE:20240401\r\n"))
+                            : "";
+         }), 1},
+        {"too many components", ManyMeetings(400), 1, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto setup = [&](TestReader& r) { r.limits.maxComponents = c.maxComponents; };
+        const ImportOutcome one = ImportWith(false, c.data, c.passes, setup);
+        const ImportOutcome ahead = ImportWith(true, c.data, c.passes, setup);
+        EXPECT_EQ(ahead, one);
+    }
+    // The cases do what they say (the one-thread import is tested on its own elsewhere).
+    EXPECT_EQ(ImportWith(true, cases[0].data).objects, 3000u);
+    EXPECT_EQ(ImportWith(true, cases[1].data).objects, 700u);
+    EXPECT_EQ(ImportWith(true, cases[2].data).objects, 0u);
+    EXPECT_EQ(ImportWith(true, cases[3].data).objects, 2000u);
+    EXPECT_NE(ImportWith(true, cases[4].data).result.find("Concerning the appointment/event 'Outer'"), std::string::npos);
+}
+
+// The warnings text is full long before the end of a large file: the warnings left out are
+// counted alike.
+TEST(ComponentImportTest, ReadingAheadCutsTheWarningsAlike)
+{
+    const std::string data = ManyMeetings(4000);
+    const ImportOutcome one = ImportWith(false, data);
+    EXPECT_GT(one.droppedWarnings, 0);
+    EXPECT_EQ(ImportWith(true, data), one);
+}
+
 // --- Damaged files ------------------------------------------------------------------------------
 
 // The corpus files, damaged in many ways, go through the whole import into a store (twice, so
 // that the revision checks meet the objects of the first round): every damage ends in a result
 // text or in warnings, never in a crash or a read outside the input (the sanitizer build checks
-// that).
+// that). Each damaged file is imported once more reading ahead, which must give the same.
 TEST(ComponentImportTest, DamagedFilesImportSafely)
 {
     namespace fs = std::filesystem;
@@ -717,17 +844,13 @@ TEST(ComponentImportTest, DamagedFilesImportSafely)
                 default: data.insert(at, data.substr(next(uint32_t(data.size())), 1 + next(80))); break;
                 }
             }
-            MemoryImportEngine engine;
-            engine.AddCalendar(1);
-            engine.AddLinkedCalendar(7, "REMOTE99", 42);
-            for (int pass = 0; pass < 2; ++pass) {
-                KalImportVCal reader(&engine, 1);
-                reader.askOnOverlap = 1;
-                reader.limits.maxComponents = 200;
-                String result = reader.ImportData(data.data(), data.size());
-                EXPECT_NE(result.GetS(), nullptr);
-                EXPECT_LE(engine.objects.size(), 200u);
-            }
+            auto setup = [](TestReader& r) {
+                r.askOnOverlap = 1;
+                r.limits.maxComponents = 200;
+            };
+            const ImportOutcome one = ImportWith(false, data, 2, setup);
+            EXPECT_LE(one.objects, 200u);
+            EXPECT_EQ(ImportWith(true, data, 2, setup), one) << "round " << round;
         }
     }
 }

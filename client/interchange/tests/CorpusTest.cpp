@@ -57,14 +57,16 @@ std::vector<fs::path> CorpusFiles()
 }
 
 // What ical_import prints for these files imported one after the other into one store.
-std::string ImportFiles(const std::vector<fs::path>& files)
+std::string ImportFiles(const std::vector<fs::path>& files, int readAheadAlways = 0)
 {
     MemoryImportEngine engine;
     engine.AddCalendar(1);
     engine.AddCalendar(2);
+    StoreImportOptions options;
+    options.readAheadAlways = readAheadAlways;
     std::string s;
     for (const fs::path& file : files)
-        s += "== " + file.filename().string() + "\n" + ImportIntoStore(engine, file.string().c_str(), StoreImportOptions());
+        s += "== " + file.filename().string() + "\n" + ImportIntoStore(engine, file.string().c_str(), options);
     return s + "== store\n" + DescribeStore(engine);
 }
 
@@ -94,6 +96,7 @@ TEST(CorpusTest, EveryFileStoresItsExpectedObjects)
         const fs::path expected = Folder() / "expected" / (file.filename().string() + ".store.txt");
         ASSERT_TRUE(fs::exists(expected));
         EXPECT_EQ(ImportFiles({file}), ReadText(expected));
+        EXPECT_EQ(ImportFiles({file}, 1), ReadText(expected)) << "read ahead on a second thread";
     }
 }
 

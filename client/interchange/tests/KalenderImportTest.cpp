@@ -130,10 +130,11 @@ protected:
         engine = std::make_unique<RecordingKalenderEngine>(data.Engine());
     }
 
-    std::string ImportFiles(const std::vector<fs::path>& files)
+    std::string ImportFiles(const std::vector<fs::path>& files, int readAheadAlways = 0)
     {
         StoreImportOptions options;
         options.importKal = data.ImportKal();
+        options.readAheadAlways = readAheadAlways;
         std::string s;
         for (const fs::path& file : files)
             s += "== " + file.filename().string() + "\n" + ImportIntoStore(*engine, file.string().c_str(), options);
@@ -179,11 +180,13 @@ TEST_F(KalenderImportTest, EveryCorpusFileStoresWhatTheMemoryEngineStores)
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 10u);
     for (const fs::path& file : files) {
-        SCOPED_TRACE(file.filename().string());
-        OpenFresh();
-        ASSERT_TRUE(engine);
-        const std::string expected = ReadText(Folder() / "expected" / (file.filename().string() + ".store.txt"));
-        EXPECT_EQ(InExpectedTerms(ImportFiles({file}), expected, data.ImportKal()), expected);
+        for (int readAhead = 0; readAhead < 2; ++readAhead) {
+            SCOPED_TRACE(file.filename().string() + (readAhead ? ", read ahead" : ""));
+            OpenFresh();
+            ASSERT_TRUE(engine);
+            const std::string expected = ReadText(Folder() / "expected" / (file.filename().string() + ".store.txt"));
+            EXPECT_EQ(InExpectedTerms(ImportFiles({file}, readAhead), expected, data.ImportKal()), expected);
+        }
     }
 }
 

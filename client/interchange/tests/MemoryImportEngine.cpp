@@ -288,6 +288,8 @@ std::string ImportIntoStore(KalImportEngine& engine, const char* path, const Sto
     reader.deleteMode = options.deleteMode;
     reader.askAlways = options.askAlways;
     reader.askOnOverlap = options.askOnOverlap;
+    if (options.readAheadAlways)
+        reader.readAheadMinBytes = 1;
     String result = reader.ImportFile(path);
     std::string s = std::string("result: ") + (result.Length() ? result.GetS() : "ok") + "\n";
     if (reader.warnings.Length()) {

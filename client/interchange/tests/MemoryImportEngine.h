@@ -78,6 +78,7 @@ struct StoreImportOptions {
     int deleteMode = 0;
     int askAlways = 0;
     int askOnOverlap = 0;
+    int readAheadAlways = 0;               // read ahead on a second thread whatever the size
 };
 std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options);
 
