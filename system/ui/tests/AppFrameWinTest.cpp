@@ -106,7 +106,11 @@ TEST(AppFrame, MainWindowIsBuiltAndClosesTheLoop) {
         ASSERT_EQ(manager.BuildMainTools(), 0);
         HWND main = ApplicationManager::mainwin;
         ASSERT_NE(main, nullptr);
-        EXPECT_EQ(FindWindowA("QuillaMain", nullptr), main);
+        // The class other programs find the frame by (FindWindow could meet the frame of another
+        // program on the same desktop, such as a test running beside this one).
+        char className[32] = {};
+        GetClassNameA(main, className, sizeof(className));
+        EXPECT_STREQ(className, "QuillaMain");
         char title[32] = {};
         GetWindowTextA(main, title, sizeof(title));
         EXPECT_STREQ(title, "Tidora");
