@@ -6,6 +6,13 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+#include <immintrin.h>
+#define TIDORA_SPIN_PAUSE() _mm_pause()
+#else
+#define TIDORA_SPIN_PAUSE() ((void)0)
+#endif
+
 #include "KalImportTexts.h"
 #include "KalImportVCal.h"
 
@@ -13,6 +20,19 @@ namespace {
 
 // The reading's result once the importing side has stopped; nobody reads it.
 const char* const kReadingStopped = "stopped";
+
+// A side that finds nothing to do looks again this many times (a few dozen microseconds) before
+// it sleeps: the other side is usually that close, and putting a thread to sleep and waking it
+// costs more than that (on a virtual machine, many times more).
+constexpr int kSpins = 4000;
+
+// Spins until ready() holds or the spins are used up.
+template <class Ready>
+void SpinFor(const Ready& ready)
+{
+    for (int i = 0; i < kSpins && !ready(); ++i)
+        TIDORA_SPIN_PAUSE();
+}
 
 } // namespace
 
@@ -36,12 +56,15 @@ void ComponentQueue::Fail()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_finished = true;
+    m_ended.store(true, std::memory_order_relaxed);
     m_changed.notify_all();
 }
 
 bool ComponentQueue::Send(bool last)
 {
     std::vector<std::vector<QueuedComponent>> spent;   // freed here, after the lock
+    if (!last)
+        SpinFor([this] { return m_queued.load(std::memory_order_relaxed) < MaxBatches; });
     std::unique_lock<std::mutex> lock(m_lock);
     if (!last && !m_stopped && m_batches.size() >= MaxBatches) {
         m_readerWaits = true;
@@ -50,12 +73,14 @@ bool ComponentQueue::Send(bool last)
     }
     spent.swap(m_spent);
     m_finished = m_finished || last;
+    m_ended.store(m_finished, std::memory_order_relaxed);
     if (m_stopped) {
         lock.unlock();
         m_open.clear();
         return false;
     }
     m_batches.push_back(std::move(m_open));
+    m_queued.store(m_batches.size(), std::memory_order_relaxed);
     m_open.clear();
     if (m_importerWaits || last)
         m_changed.notify_all();
@@ -64,6 +89,7 @@ bool ComponentQueue::Send(bool last)
 
 bool ComponentQueue::Take(std::vector<QueuedComponent>& batch)
 {
+    SpinFor([this] { return m_queued.load(std::memory_order_relaxed) > 0 || m_ended.load(std::memory_order_relaxed); });
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_batches.empty() && !m_finished) {
         m_importerWaits = true;
@@ -74,6 +100,7 @@ bool ComponentQueue::Take(std::vector<QueuedComponent>& batch)
         return false;
     batch = std::move(m_batches.front());
     m_batches.pop_front();
+    m_queued.store(m_batches.size(), std::memory_order_relaxed);
     if (m_readerWaits)
         m_changed.notify_all();
     return true;
@@ -91,6 +118,7 @@ void ComponentQueue::Stop()
     std::lock_guard<std::mutex> lock(m_lock);
     m_stopped = true;
     m_batches.clear();
+    m_queued.store(0, std::memory_order_relaxed);
     m_changed.notify_all();
 }
 

@@ -21,6 +21,7 @@
 // reading of the next components takes it again. (Freed on the importing thread, every block
 // went back to the reader's heap under that heap's lock, against the reader's own allocations:
 // the import ran no faster on two threads than on one.)
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +45,8 @@ struct QueuedComponent {
 class ComponentQueue {
 public:
     // Components a batch, and batches the queue holds before the reader waits.
-    static constexpr size_t BatchSize = 8;
-    static constexpr size_t MaxBatches = 4;
+    static constexpr size_t BatchSize = 4;
+    static constexpr size_t MaxBatches = 8;
 
     // Reader: queues the component (in a batch that goes over when full); false when the
     // importing side has stopped, and the reading ends.
@@ -73,6 +74,9 @@ private:
     std::vector<std::vector<QueuedComponent>> m_spent;   // imported, to be freed by the reader
     bool m_stopped = false;
     bool m_finished = false;
+    // Hints for the spinning before a side sleeps (the state itself is the one under the lock).
+    std::atomic<size_t> m_queued{0};
+    std::atomic<bool> m_ended{false};
     // A side waits for the other: only then is it woken (one wake-up a wait, not one a batch).
     bool m_readerWaits = false;
     bool m_importerWaits = false;

@@ -223,20 +223,24 @@ private:
     int CountComponent(String& error);
     void SetLimitError(ContentLine& line, const char* format, unsigned long long limit);
 
-    ImportByteSource m_file;
+    // The importing side's own state.
+    ComponentProperties* m_component = nullptr;   // the component whose rule is read
+    int m_savedByHook = 0;               // the SaveObject hook stored the object
+    int m_warningsFull = 0;
+    uint64_t m_inputBytes = 0;           // the size of the input (0: not known)
+    ComponentQueue* m_readAhead = nullptr;   // the queue of a read-ahead import, else null
+
+    // The reading's own state: when the input is read ahead, only the reading thread uses it.
+    // It starts on a cache line of its own, so that the two threads do not write into one line
+    // (each such write takes the line away from the other core).
+    alignas(64) ImportByteSource m_file;
     std::string m_nameScratch;           // name of the line being read
     std::string m_paramNameScratch;
     std::string m_paramValueScratch;
     String m_endOfInputText;
-    ComponentProperties* m_component = nullptr;   // the component whose rule is read
-    // The reading's own state: when the input is read ahead, only the reading thread uses it.
     int32_t m_readVersion = 1;           // the version as read so far (version follows it)
-    uint64_t m_inputBytes = 0;           // the size of the input (0: not known)
-    std::vector<ComponentProperties*> m_openComponents;   // components being read, outermost first
-    ComponentQueue* m_readAhead = nullptr;   // the queue of a read-ahead import, else null
-    std::vector<String> m_readWarnings;  // read ahead: warning lines since the last component
-    int m_savedByHook = 0;               // the SaveObject hook stored the object
     uint32_t m_depth = 0;
     uint32_t m_components = 0;
-    int m_warningsFull = 0;
+    std::vector<ComponentProperties*> m_openComponents;   // components being read, outermost first
+    std::vector<String> m_readWarnings;  // read ahead: warning lines since the last component
 };
