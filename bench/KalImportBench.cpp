@@ -5,7 +5,9 @@
 // calendar, one save per object), beside the reader alone on the same bytes (every object
 // built, nothing stored: our parse rate). At the end the rates are printed side by side with
 // the import's share of the parse rate (goal: at least one half). The rates are of the wall-clock
-// time (the import waits for the store's writes).
+// time (the import waits for the store's writes). The import in one transaction runs twice: as
+// the reader does it for an input of this size (reading ahead on a second thread while the
+// caller's thread stores) and with reading and storing on one thread.
 //
 // The calendar text and the engine-less reader are the parse benchmark's (IcsBenchCalendar.h),
 // so the figures of the two programs stand for the same file.
@@ -108,6 +110,8 @@ private:
 
 // state.range(0): 1 runs the whole import in one transaction of the caller (LockTables), 0
 // lets every object's save be a transaction of its own (as the client's import does).
+// state.range(1): 1 lets the reader read ahead on a second thread (as it does for an input of
+// this size), 0 reads and imports on the caller's thread alone.
 void BM_Import(benchmark::State& state)
 {
     const std::string& text = Calendar();
@@ -125,6 +129,7 @@ void BM_Import(benchmark::State& state)
         state.ResumeTiming();
         CountingEngine engine(*store->Engine());
         KalImportVCal reader(&engine, store->Calendar());
+        reader.readAhead = int(state.range(1));
         if (state.range(0))
             store->Engine()->LockTables(0);
         String result = reader.ImportData(text.data(), text.size());
@@ -142,12 +147,13 @@ void BM_Import(benchmark::State& state)
 }
 
 BENCHMARK(BM_Parse)->Name("parse")->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_Import)->Name("import")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_Import)->Name("import-one-transaction")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Import)->Name("import")->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Import)->Name("import-one-transaction")->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Import)->Name("import-one-transaction-one-thread")->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return ics_bench::RunBeside(argc, argv, "parse", {"parse", "import", "import-one-transaction"});
+    return ics_bench::RunBeside(argc, argv, "parse", {"parse", "import", "import-one-transaction", "import-one-transaction-one-thread"});
 }
