@@ -168,6 +168,21 @@ String KalImportVCal::RunWithReadAhead()
         return result;
     }
 
+    // However this side ends (an exception of an engine included), the reader stops and is
+    // joined before the queue and the reader's state go.
+    struct Join {
+        ComponentQueue& queue;
+        std::thread& reader;
+        KalImportVCal& owner;
+        ~Join()
+        {
+            queue.Stop();
+            reader.join();
+            owner.m_readAhead = nullptr;
+            owner.m_readWarnings.clear();
+        }
+    } join{queue, reader, *this};
+
     String result;
     try {
         std::vector<QueuedComponent> batch;
@@ -199,9 +214,5 @@ String KalImportVCal::RunWithReadAhead()
     } catch (const std::exception&) {
         result = String(KalTextOutOfMemory);
     }
-    queue.Stop();
-    reader.join();
-    m_readAhead = nullptr;
-    m_readWarnings.clear();
     return result;
 }

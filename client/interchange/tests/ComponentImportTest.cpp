@@ -799,6 +799,36 @@ TEST(ComponentImportTest, ReadingAheadGivesWhatOneThreadGives)
     EXPECT_NE(ImportWith(true, cases[4].data).result.find("Concerning the appointment/event 'Outer'"), std::string::npos);
 }
 
+// An exception out of the importing side (an engine's, say) leaves the import as it does with
+// one thread: to the caller, with the reading thread stopped and joined first.
+TEST(ComponentImportTest, AnExceptionOfTheImportingSideStopsTheReader)
+{
+    class ThrowingReader : public TestReader {
+    public:
+        using TestReader::TestReader;
+        int imported = 0;
+        String ImportObject(ComponentProperties& p) override
+        {
+            if (++imported == 500)
+                throw 42;
+            return TestReader::ImportObject(p);
+        }
+    };
+    const std::string data = ManyMeetings(3000);
+    for (int readAhead = 0; readAhead < 2; ++readAhead) {
+        MemoryImportEngine engine;
+        engine.AddCalendar(1);
+        ThrowingReader reader(&engine, 1);
+        reader.readAhead = readAhead;
+        reader.readAheadMinBytes = 1;
+        EXPECT_THROW(reader.ImportData(data.data(), data.size()), int);
+        EXPECT_EQ(engine.objects.size(), 499u);
+        // The reader is whole again: the next import runs.
+        reader.imported = 1000;
+        EXPECT_STREQ(reader.ImportData(data.data(), data.size()).GetS(), "");
+    }
+}
+
 // The warnings text is full long before the end of a large file: the warnings left out are
 // counted alike.
 TEST(ComponentImportTest, ReadingAheadCutsTheWarningsAlike)
