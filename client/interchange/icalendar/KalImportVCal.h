@@ -231,9 +231,12 @@ private:
     ComponentQueue* m_readAhead = nullptr;   // the queue of a read-ahead import, else null
 
     // The reading's own state: when the input is read ahead, only the reading thread uses it.
-    // It starts on a cache line of its own, so that the two threads do not write into one line
-    // (each such write takes the line away from the other core).
-    alignas(64) ImportByteSource m_file;
+    // A cache line's worth of room keeps it apart from the fields above, so that the two threads
+    // do not write into one line (each such write takes the line away from the other core). (Not
+    // alignas: an over-aligned object on the stack is not reliably aligned by every compiler of
+    // Windows programs.)
+    char m_apart[64] = {};
+    ImportByteSource m_file;
     std::string m_nameScratch;           // name of the line being read
     std::string m_paramNameScratch;
     std::string m_paramValueScratch;
