@@ -56,7 +56,6 @@ void ComponentQueue::Fail()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_finished = true;
-    m_ended.store(true, std::memory_order_relaxed);
     m_changed.notify_all();
 }
 
@@ -72,8 +71,8 @@ bool ComponentQueue::Send(bool last)
         m_readerWaits = false;
     }
     spent.swap(m_spent);
-    m_finished = m_finished || last;
-    m_ended.store(m_finished, std::memory_order_relaxed);
+    if (last)
+        m_finished = true;
     if (m_stopped) {
         lock.unlock();
         m_open.clear();
@@ -89,7 +88,7 @@ bool ComponentQueue::Send(bool last)
 
 bool ComponentQueue::Take(std::vector<QueuedComponent>& batch)
 {
-    SpinFor([this] { return m_queued.load(std::memory_order_relaxed) > 0 || m_ended.load(std::memory_order_relaxed); });
+    SpinFor([this] { return m_queued.load(std::memory_order_relaxed) > 0 || m_finished.load(std::memory_order_relaxed); });
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_batches.empty() && !m_finished) {
         m_importerWaits = true;
@@ -163,9 +162,7 @@ String KalImportVCal::RunWithReadAhead()
     } catch (const std::system_error&) {
         // No second thread to be had: the import reads and imports on this one.
         m_readAhead = nullptr;
-        String result = WalkFile();
-        version = m_readVersion;
-        return result;
+        return RunOnThisThread();
     }
 
     // However this side ends (an exception of an engine included), the reader stops and is

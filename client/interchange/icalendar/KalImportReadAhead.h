@@ -73,10 +73,12 @@ private:
     std::deque<std::vector<QueuedComponent>> m_batches;
     std::vector<std::vector<QueuedComponent>> m_spent;   // imported, to be freed by the reader
     bool m_stopped = false;
-    bool m_finished = false;
-    // Hints for the spinning before a side sleeps (the state itself is the one under the lock).
+    // The reader has queued its end (or failed); set under the lock, also read without it by
+    // the importer's spinning.
+    std::atomic<bool> m_finished{false};
+    // The number of batches in m_batches, for the spinning before a side sleeps (the deque
+    // itself is read under the lock only).
     std::atomic<size_t> m_queued{0};
-    std::atomic<bool> m_ended{false};
     // A side waits for the other: only then is it woken (one wake-up a wait, not one a batch).
     bool m_readerWaits = false;
     bool m_importerWaits = false;

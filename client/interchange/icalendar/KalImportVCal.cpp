@@ -267,6 +267,11 @@ String KalImportVCal::RunImport()
     m_readWarnings.clear();
     if (readAhead && kalender && m_inputBytes && m_inputBytes >= readAheadMinBytes)
         return RunWithReadAhead();
+    return RunOnThisThread();
+}
+
+String KalImportVCal::RunOnThisThread()
+{
     String result = WalkFile();
     version = m_readVersion;
     return result;

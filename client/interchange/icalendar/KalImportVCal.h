@@ -201,6 +201,8 @@ private:
     String RunImport();
     // The file walk: the frame, the version and every component; the error that ended it.
     String WalkFile();
+    // The walk with every component imported as soon as it is read, on the caller's thread.
+    String RunOnThisThread();
     // Where ImportComponent delivers a component it has read: ImportObject at once, or the
     // queue of the importing thread.
     String HandOver(ComponentProperties& properties);

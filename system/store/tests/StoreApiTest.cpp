@@ -37,8 +37,8 @@ protected:
         EXPECT_NE(info, nullptr) << TakeErrorText();
         return info;
     }
-    // The field-1 ids of the rows a selection gives, in its order.
-    std::vector<long> SelectIds(long table, TBed* cond, long* order = nullptr, int orders = 0)
+    // The field-1 ids (or another field's values) of the rows a selection gives, in its order.
+    std::vector<long> SelectIds(long table, TBed* cond, long* order = nullptr, int orders = 0, long field = 1)
     {
         std::vector<long> ids;
         Select* s = fs->SelectTables(table, cond, 0, 0, order, short(orders));
@@ -46,7 +46,7 @@ protected:
         for (long i = 0; s && i < s->GetCount(); ++i) {
             Table* row = s->GetTable(i);
             long id = 0;
-            (*row)(1) >> id;
+            (*row)(field) >> id;
             ids.push_back(id);
             fs->FreeTable(row);
         }
@@ -764,17 +764,8 @@ TEST_F(StoreApiTest, ReservedTablesDescribeTheTables)
     Define(CounterTable());
     Define(AccountTable());
     // The table directory lists every table (the backup's way to find them).
-    Select* s = fs->SelectTables(99996, static_cast<TBed*>(nullptr));
-    ASSERT_NE(s, nullptr);
-    std::set<long> tables;
-    for (long i = 0; i < s->GetCount(); ++i) {
-        Table* row = s->GetTable(i);
-        long n = 0;
-        (*row)(0) >> n;
-        tables.insert(n);
-        fs->FreeTable(row);
-    }
-    delete s;
+    const std::vector<long> listed = SelectIds(99996, nullptr, nullptr, 0, 0);
+    const std::set<long> tables(listed.begin(), listed.end());
     EXPECT_EQ(tables, (std::set<long>{14, 50, 99996, 99997, 99998, 99999}));
     // The field dictionary by its key: table, version, position.
     char key[8];
@@ -792,7 +783,7 @@ TEST_F(StoreApiTest, ReservedTablesDescribeTheTables)
     // The same by a selection of three equal conditions (the browse window's way).
     TBed* cond = new TBed(new TBed(new TBed(0, TBed::Equal, 50L), TBed::And, new TBed(1, TBed::Equal, 0)), TBed::And,
                           new TBed(2, TBed::Equal, 1));
-    s = fs->SelectTables(99999, cond);
+    Select* s = fs->SelectTables(99999, cond);
     delete cond;
     ASSERT_EQ(s->GetCount(), 1);
     row = s->GetTable(0);
