@@ -35,6 +35,14 @@ public:
     int64_t ReadAt(uint64_t offset, void* buffer, size_t n);
     // Writes all n bytes at offset; 0 or an error code.
     int WriteAt(uint64_t offset, const void* buffer, size_t n);
+    // Writes the pieces one after another from offset, as WriteAt writes their bytes joined
+    // (the write-fault hook sees that one write); 0 or an error code. POSIX gathers them in the
+    // system call; Windows joins them first (its gathering wants unbuffered, aligned pages).
+    struct Piece {
+        const void* data;
+        size_t size;
+    };
+    int WriteGather(uint64_t offset, const Piece* pieces, size_t count);
     int64_t Size();
     int Truncate(uint64_t size);
     // Forces the file's data and size to the disk.
@@ -75,6 +83,9 @@ public:
     static bool SyncDisabled();
 
 private:
+    // WriteGather by one WriteAt of the joined bytes.
+    int WriteJoined(uint64_t offset, const Piece* pieces, size_t count);
+
 #ifdef _WIN32
     void* m_handle = reinterpret_cast<void*>(-1);
 #else

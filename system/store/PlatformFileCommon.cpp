@@ -1,6 +1,8 @@
 #include "PlatformFile.h"
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 namespace {
 std::atomic<PlatformFile::WriteFault> g_writeFault{nullptr};
@@ -39,4 +41,20 @@ void PlatformFile::SetSyncDisabled(bool disabled)
 bool PlatformFile::SyncDisabled()
 {
     return g_syncDisabled.load(std::memory_order_relaxed);
+}
+
+int PlatformFile::WriteJoined(uint64_t offset, const Piece* pieces, size_t count)
+{
+    if (count == 1)
+        return WriteAt(offset, pieces[0].data, pieces[0].size);
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+        total += pieces[i].size;
+    std::vector<uint8_t> joined;
+    joined.reserve(total);
+    for (size_t i = 0; i < count; ++i) {
+        const auto* bytes = static_cast<const uint8_t*>(pieces[i].data);
+        joined.insert(joined.end(), bytes, bytes + pieces[i].size);
+    }
+    return WriteAt(offset, joined.data(), joined.size());
 }

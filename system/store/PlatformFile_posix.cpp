@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 PlatformFile::~PlatformFile()
@@ -97,6 +98,49 @@ int PlatformFile::WriteAt(uint64_t offset, const void* buffer, size_t n)
             return FileManagerError::WriteFailed;
         }
         done += size_t(r);
+    }
+    return 0;
+}
+
+int PlatformFile::WriteGather(uint64_t offset, const Piece* pieces, size_t count)
+{
+    if (count == 1 || GetWriteFault())
+        return WriteJoined(offset, pieces, count);
+    // At most IOV_MAX pieces a call; a short write goes on from the byte where it stopped.
+    iovec io[64];
+    size_t next = 0;
+    while (next < count) {
+        int n = 0;
+        while (next < count && n < 64 && n < IOV_MAX) {
+            if (pieces[next].size)
+                io[n++] = {const_cast<void*>(pieces[next].data), pieces[next].size};
+            ++next;
+        }
+        int first = 0;
+        while (first < n) {
+            ssize_t r = ::pwritev(m_fd, io + first, n - first, off_t(offset));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                m_lastError = errno;
+                return FileManagerError::WriteFailed;
+            }
+            if (r == 0) {
+                m_lastError = ENOSPC;
+                return FileManagerError::WriteFailed;
+            }
+            offset += uint64_t(r);
+            for (size_t left = size_t(r); left > 0;) {
+                if (left >= io[first].iov_len) {
+                    left -= io[first].iov_len;
+                    ++first;
+                } else {
+                    io[first].iov_base = static_cast<char*>(io[first].iov_base) + left;
+                    io[first].iov_len -= left;
+                    left = 0;
+                }
+            }
+        }
     }
     return 0;
 }

@@ -105,6 +105,11 @@ int PlatformFile::WriteAt(uint64_t offset, const void* buffer, size_t n)
     return 0;
 }
 
+int PlatformFile::WriteGather(uint64_t offset, const Piece* pieces, size_t count)
+{
+    return WriteJoined(offset, pieces, count);
+}
+
 int64_t PlatformFile::Size()
 {
     LARGE_INTEGER size;

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <system_error>
+#include <thread>
 
 using namespace StoreFormat;
 
@@ -173,13 +175,19 @@ int StoreFile::LoadPage(uint32_t page, Page& out)
 
 int StoreFile::WriteAt(uint64_t offset, const uint8_t* data, size_t n)
 {
+    const PlatformFile::Piece piece{data, n};
+    return WriteGather(offset, &piece, 1);
+}
+
+int StoreFile::WriteGather(uint64_t offset, const PlatformFile::Piece* pieces, size_t count)
+{
     std::lock_guard<std::mutex> lock(m_lock);
     int rc = OpenLocked(true);
     if (rc)
         return Fail(rc, "cannot open " + path + " for writing");
     if (m_open != 1)
         return Fail(FileManagerError::OpenFailed, "no write access to " + path);
-    rc = m_io.WriteAt(offset, data, n);
+    rc = m_io.WriteGather(offset, pieces, count);
     if (rc)
         return Fail(rc, "write error in " + path);
     return 0;
@@ -1129,48 +1137,112 @@ struct StoreFolder::PendingCommit {
     std::string error;
 };
 
-int StoreFolder::ApplyPages(const PendingCommit& commit)
+int StoreFolder::WritePages(const PendingCommit& commit, size_t begin, size_t end, bool halfway)
 {
     // The changed ranges of one file's consecutive pages are written with one call, together
     // with the unchanged bytes between them (the transaction's copy holds them as the file
-    // does, or zeros for a new page), so that a long commit makes few calls.
-    std::vector<uint8_t> run;
+    // does, or zeros for a new page), gathered from the copies, so that a long commit makes
+    // few calls and copies nothing.
+    std::vector<PlatformFile::Piece> run;
+    size_t runBytes = 0;
     StoreFile* runFile = nullptr;
     uint64_t runStart = 0;
     const PendingCommit::PageWrite* previous = nullptr;
     auto flush = [&]() -> int {
         if (!runFile || run.empty())
             return 0;
-        int r = runFile->WriteAt(runStart, run.data(), run.size());
+        int r = runFile->WriteGather(runStart, run.data(), run.size());
         run.clear();
+        runBytes = 0;
         runFile = nullptr;
         return r;
     };
-    size_t done = 0;
-    for (const PendingCommit::PageWrite& w : commit.pages) {
+    const size_t half = (end - begin) / 2 + 1;
+    for (size_t i = begin; i < end; ++i) {
+        const PendingCommit::PageWrite& w = commit.pages[i];
         const uint8_t* now = w.data->data();
-        uint64_t at = uint64_t(w.page) * PageSize + w.first;
-        if (runFile == w.file && previous && w.page == previous->page + 1 && run.size() < (size_t(4) << 20)) {
-            const uint8_t* before = previous->data->data();
-            run.insert(run.end(), before + previous->last + 1, before + PageSize);
-            run.insert(run.end(), now, now + w.last + 1);
+        const size_t changed = size_t(w.last - w.first) + 1;
+        if (runFile == w.file && previous && w.page == previous->page + 1 && runBytes < (size_t(4) << 20)) {
+            const size_t between = PageSize - previous->last - 1;
+            run.push_back({previous->data->data() + previous->last + 1, between});
+            run.push_back({now, size_t(w.last) + 1});
+            runBytes += between + w.last + 1;
         } else {
             int r = flush();
             if (r)
                 return r;
             runFile = w.file;
-            runStart = at;
-            run.assign(now + w.first, now + w.last + 1);
+            runStart = uint64_t(w.page) * PageSize + w.first;
+            run.push_back({now + w.first, changed});
+            runBytes = changed;
         }
         previous = &w;
-        if (++done == commit.pages.size() / 2 + 1) {
+        if (halfway && i - begin + 1 == half) {
             int r = flush();
             if (r)
                 return r;
             MaybeCrash(2);
         }
     }
-    int rc = flush();
+    return flush();
+}
+
+int StoreFolder::ApplyPages(const PendingCommit& commit)
+{
+    // A large commit writes its files on a few threads at once, each file on one of them (the
+    // system takes the writes of one file one after another in any case): the largest file
+    // goes first, each to the thread with the fewest bytes so far.
+    constexpr uint64_t ParallelBytes = uint64_t(4) << 20;
+    constexpr size_t MostThreads = 4;
+    struct Span {
+        size_t begin, end;
+        uint64_t bytes;
+    };
+    std::vector<Span> files;
+    uint64_t total = 0;
+    for (size_t i = 0; i < commit.pages.size();) {
+        Span span{i, i, 0};
+        for (; span.end < commit.pages.size() && commit.pages[span.end].file == commit.pages[i].file; ++span.end)
+            span.bytes += commit.pages[span.end].last - commit.pages[span.end].first + 1;
+        total += span.bytes;
+        files.push_back(span);
+        i = span.end;
+    }
+    const size_t threads = total < ParallelBytes
+                               ? 1
+                               : std::min({files.size(), MostThreads, size_t(std::max(1u, std::thread::hardware_concurrency()))});
+    int rc = 0;
+    if (threads <= 1) {
+        rc = WritePages(commit, 0, commit.pages.size(), true);
+    } else {
+        std::sort(files.begin(), files.end(), [](const Span& a, const Span& b) { return a.bytes > b.bytes; });
+        std::vector<std::vector<Span>> shares(threads);
+        std::vector<uint64_t> load(threads, 0);
+        for (const Span& f : files) {
+            const size_t t = size_t(std::min_element(load.begin(), load.end()) - load.begin());
+            shares[t].push_back(f);
+            load[t] += f.bytes;
+        }
+        std::vector<int> results(threads, 0);
+        auto write = [&](size_t t) {
+            for (size_t k = 0; k < shares[t].size() && results[t] == 0; ++k)
+                results[t] = WritePages(commit, shares[t][k].begin, shares[t][k].end, t == 0 && k == 0);
+        };
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(write, t);
+            } catch (const std::system_error&) {
+                write(t);   // no thread to be had: this one writes that share too
+            }
+        }
+        write(0);
+        for (std::thread& h : helpers)
+            h.join();
+        for (int r : results)
+            if (r && !rc)
+                rc = r;
+    }
     for (size_t i = 0; rc == 0 && i < commit.extensions.size(); ++i)
         rc = commit.extensions[i].file->WriteAt(commit.extensions[i].offset, &commit.extensions[i].value, 1);
     return rc;

@@ -63,6 +63,8 @@ public:
     int LoadPage(uint32_t page, Page& out);
     // Writes bytes at an offset, making the file when it is missing.
     int WriteAt(uint64_t offset, const uint8_t* data, size_t n);
+    // Writes the pieces one after another from an offset, making the file when it is missing.
+    int WriteGather(uint64_t offset, const PlatformFile::Piece* pieces, size_t count);
     int Sync();
     void CloseHandle();
     int Exists();
@@ -187,6 +189,9 @@ private:
     int PollFileLock(uint64_t offset, bool exclusive, Transaction* tx, int64_t deadlineMs);
     void InvalidateFilesLocked(bool closeHandles);
     int ApplyPages(const PendingCommit& commit);
+    // Writes the commit's pages [begin, end) into their files; with halfway, the crash test's
+    // step 2 comes after about half of them.
+    static int WritePages(const PendingCommit& commit, size_t begin, size_t end, bool halfway);
     void LeadGroupLocked(std::unique_lock<std::mutex>& lk);
     uint64_t LogTailLocked() const;
     void DropOverlay();

@@ -22,7 +22,9 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -54,12 +56,10 @@ const int Extras = 40;
 
 int Bucket(long seq) { return int(seq % 13); }
 
-// One transaction of the writer: row n (with a memo every fifth), 40 extra rows every
-// fourth, the row n - 6 (with its extras) deleted every sixth, and the totals.
-int WriteTransaction(FileSet* fs, long n)
+// The rows of the writer's transaction n: row n (with a memo every fifth), 40 extra rows
+// every fourth, the row n - 6 (with its extras) deleted every sixth, and the totals.
+int WriteRows(FileSet* fs, long n)
 {
-    if (DataBase::beginsubtransaction(0) != 0)
-        return 1;
     auto put = [&](long seq, const std::string& payload, bool memo) -> int {
         Table* t = fs->GetTable(70, &seq);
         if (!t)
@@ -108,11 +108,28 @@ int WriteTransaction(FileSet* fs, long n)
             fs->FreeTable(totals);
         }
     }
+    return rc;
+}
+
+// The rows of the writer's transactions first to last, committed as one transaction.
+int WriteTransactions(FileSet* fs, long first, long last)
+{
+    if (DataBase::beginsubtransaction(0) != 0)
+        return 1;
+    int rc = 0;
+    for (long n = first; n <= last && rc == 0; ++n)
+        rc = WriteRows(fs, n);
     if (rc) {
         DataBase::TM->abortsubtransaction();
         return rc;
     }
     return DataBase::endsubtransaction();
+}
+
+// One transaction of the writer.
+int WriteTransaction(FileSet* fs, long n)
+{
+    return WriteTransactions(fs, n, n);
 }
 
 void DefineTables(FileSet* fs)
@@ -416,6 +433,55 @@ TEST_F(StoreCrashTest, FailedAndShortWritesNeverLoseOrInventACommit)
     ASSERT_EQ(WriteTransaction(fs, m + 1), 0);
     Restart();
     EXPECT_EQ(VerifyState(fs, m + 1), "");
+}
+
+// The threads that wrote into the table files (not the log), for the test below.
+std::mutex g_writersLock;
+std::set<std::thread::id> g_writers;
+
+int RecordingFaultHook(const std::string& path, uint64_t offset, size_t& n)
+{
+    if (path.find("dblog.log") == std::string::npos) {
+        std::lock_guard<std::mutex> lock(g_writersLock);
+        g_writers.insert(std::this_thread::get_id());
+    }
+    return FaultHook(path, offset, n);
+}
+
+// A commit of several megabytes writes its files on more than one thread at once. It arrives
+// whole, also when a write into one of its files fails on the way (the log holds the commit,
+// and the replay at the next start brings it into the files).
+TEST_F(StoreCrashTest, ALargeCommitWritesItsFilesAtOnceAndLosesNothingToAFailedWrite)
+{
+    DefineTables(fs);
+    PlatformFile::SetWriteFault(RecordingFaultHook);
+    struct Case {
+        const char* name;
+        const char* failing;   // a file whose first write fails, or ""
+    } cases[] = {
+        {"every write succeeds", ""},
+        {"a write into the secondary index fails", "t00070v0.ix2"},
+        {"a write into the table file fails", "t00070v0.dat"},
+    };
+    const long perCommit = 6000;   // about 5.5 MB of changed pages
+    long m = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_writers.clear();
+        g_faultSuffix = c.failing;
+        g_faultCount = *c.failing ? 1 : 0;
+        g_faultMode = 1;
+        EXPECT_EQ(WriteTransactions(fs, m + 1, m + perCommit), 0) << TakeErrorText();
+        g_faultMode = 0;
+        FileManager::ClearError();
+        m += perCommit;
+        if (std::thread::hardware_concurrency() > 1) {
+            EXPECT_GT(g_writers.size(), 1u);
+        }
+        Restart();
+        EXPECT_EQ(VerifyState(fs, m), "");
+    }
+    PlatformFile::SetWriteFault(nullptr);
 }
 
 } // namespace
