@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,39 @@ TEST_F(StoreFileTest, TableAndIndexFilesKeepTheirByteLayout)
     CompareGolden(ReadAll(dir + "/fs030/t00042v0.ix1"), "t00042v0.ix1");
     CompareGolden(ReadAll(dir + "/fs030/t00042v0.ix2"), "t00042v0.ix2");
     Start();
+}
+
+// The checksum of every stored page and record: the check value of the polynomial, and for
+// any length, alignment, starting value and split the CRC of a bit-by-bit reference (long
+// inputs take a different path than short ones).
+TEST(StoreChecksumTest, Crc32AgreesWithABitwiseReferenceForAnyLengthAndSplit)
+{
+    EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
+    auto reference = [](const uint8_t* p, size_t n, uint32_t crc) {
+        uint32_t c = ~crc;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
+        }
+        return ~c;
+    };
+    std::vector<uint8_t> bytes(9000);
+    uint32_t state = 12345;
+    for (uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = uint8_t(state >> 16);
+    }
+    const size_t lengths[] = {0, 1, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 255, 4096, 4111, 8191};
+    for (size_t n : lengths)
+        for (size_t offset : {0, 1, 7, 8, 15})
+            for (uint32_t start : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+                SCOPED_TRACE(std::to_string(n) + " bytes at " + std::to_string(offset));
+                const uint8_t* p = bytes.data() + offset;
+                EXPECT_EQ(Crc32(p, n, start), reference(p, n, start));
+                const size_t cut = n / 3;
+                EXPECT_EQ(Crc32(p + cut, n - cut, Crc32(p, cut, start)), reference(p, n, start));
+            }
 }
 
 TEST(StoreLogFormatTest, RecordsKeepTheirByteLayout)
