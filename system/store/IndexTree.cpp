@@ -215,10 +215,13 @@ public:
         return ChildOf(At(c - 1));
     }
     int32_t Recno(const uint8_t* e) const { return IndexTree::DecodeRecno(e + 2 + Get16(e)); }
-    // Index of the first entry >= the probe.
+    // Index of the first entry >= the probe. A probe beyond the last entry (new keys in
+    // ascending order, as ids and the parts of a new object come) takes one comparison.
     uint32_t LowerBound(const Probe& q) const
     {
         uint32_t lo = 0, hi = Size();
+        if (hi > 0 && Compare(At(hi - 1), q) < 0)
+            return hi;
         while (lo < hi) {
             const uint32_t mid = (lo + hi) / 2;
             if (Compare(At(mid), q) < 0)
@@ -232,6 +235,8 @@ public:
     uint32_t UpperBound(const Probe& q) const
     {
         uint32_t lo = 0, hi = Size();
+        if (hi > 0 && Compare(At(hi - 1), q) <= 0)
+            return hi;
         while (lo < hi) {
             const uint32_t mid = (lo + hi) / 2;
             if (Compare(At(mid), q) <= 0)
