@@ -37,4 +37,14 @@ struct ComponentProperties {
     int singleOccurrence = 0;                // RECURRENCE-ID
     int inAlarm = 0;                         // between BEGIN:VALARM and END:VALARM
     int summaryLineWritten = 0;              // the object summary stands before its warnings
+
+    // Taken from the lines above once the component is read (KalImportVCal::TakeValues; on the
+    // reading thread when the import reads ahead), so that identifying and building the object
+    // do not go back to the lines' text.
+    String uidText;                          // UID as the import uses it (KalImportVCal::UidText)
+    XDateTime startAt;                       // DTSTART parsed (invalid when absent or bad)
+    XDateTime endAt;                         // DTEND parsed
+    XDateTime dueAt;                         // DUE parsed
+    std::unique_ptr<ContentLine> ruleParts;  // the RRULE split into its parts (as parameters)
+    String ruleSplitError;                   // why the RRULE could not be split, or ""
 };

@@ -61,7 +61,7 @@ int KalImportVCal::CheckRevision(ComponentProperties& p, const OmbraObject& exis
 
 int KalImportVCal::IdentifyObject(ComponentProperties& p, ComponentIdentity& identity, String& error)
 {
-    const String uid = UidText(p);
+    const String& uid = p.uidText;
     const OwnUidParts parts = SplitOwnUid(p.uid ? p.uid->GetValueText() : "");
 
     if (parts.suffixed) {
@@ -173,7 +173,7 @@ void KalImportVCal::StampRevision(ComponentProperties& p, const ComponentIdentit
         return;
     }
     OmbraObject::ExternalRef reference;
-    reference.SetText(UidText(p));
+    reference.SetText(p.uidText);
     reference.Kind = 1;
     if (revised.IsValid()) {
         reference.Datum = revised.GetDatum();

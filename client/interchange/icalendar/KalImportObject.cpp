@@ -1,6 +1,7 @@
 // KalImportVCal: the object kind of an imported component and the fields that the component
 // sets (note, private mark, completion, type, text, priority, dates and times, recurrence).
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "ICalValueParsers.h"
@@ -70,6 +71,21 @@ int KalImportVCal::DecideKind(ComponentProperties& p, KalObjectType& kind, Strin
     return KalStepDone;
 }
 
+void KalImportVCal::TakeValues(ComponentProperties& p)
+{
+    p.uidText = UidText(p);
+    if (p.start)
+        p.startAt = ParseDateTime(p.start->GetValueText());
+    if (p.end)
+        p.endAt = ParseDateTime(p.end->GetValueText());
+    if (p.due)
+        p.dueAt = ParseDateTime(p.due->GetValueText());
+    if (p.rule) {
+        p.ruleParts = std::make_unique<ContentLine>();
+        p.ruleSplitError = SplitRecurrenceRule(p.rule->GetValueText(), *p.ruleParts);
+    }
+}
+
 int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraObject& object, String& error)
 {
     // Note and private mark.
@@ -112,7 +128,7 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
         if (!recurrence || !p.rule)
             return KalStepDone;
         m_component = &p;
-        String ruleError = ReadRecurrenceRule(*recurrence, begin, p.rule->GetValueText());
+        String ruleError = MapRecurrenceRule(*recurrence, begin, *p.ruleParts, p.ruleSplitError);
         m_component = nullptr;
         if (ruleError.Length()) {
             error = ComponentError(p, ruleError);
@@ -129,13 +145,13 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
         if (p.summary)
             event.SetText(text);
 
-        XDateTime start = ParseDateTime(p.start->GetValueText());
+        XDateTime start = p.startAt;
         if (!start.IsValid())
             return fail(467);
         // The end is exclusive: a date value names the day after the last day of the event.
         XDateTime end;
         if (p.end) {
-            end = ParseDateTime(p.end->GetValueText());
+            end = p.endAt;
             if (!end.IsValid())
                 return fail(468);
         } else if (p.duration) {
@@ -186,7 +202,7 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
         }
         XDateTime start;
         if (p.start) {
-            start = ParseDateTime(p.start->GetValueText());
+            start = p.startAt;
             if (!start.IsValid())
                 return fail(461);
         }
@@ -196,7 +212,7 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
                 ComponentWarning(p, KalImportText(462));
                 return KalStepIgnored;
             }
-            end = ParseDateTime(p.due->GetValueText());
+            end = p.dueAt;
             if (!end.IsValid())
                 return fail(463);
         } else if (p.duration) {
@@ -229,12 +245,12 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
     appointment.SetTyp(static_cast<int16_t>(typeValue(5)));
     if (p.summary)
         appointment.SetText(text);
-    XDateTime start = ParseDateTime(p.start->GetValueText());
+    XDateTime start = p.startAt;
     if (!start.IsValid())
         return fail(453);
     XDateTime end;
     if (p.end) {
-        end = ParseDateTime(p.end->GetValueText());
+        end = p.endAt;
         if (!end.IsValid())
             return fail(454);
     } else if (p.duration) {

@@ -53,10 +53,14 @@ void KalImportVCal::RuleWarning(int id)
 
 String KalImportVCal::ReadRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum begin, const char* rule)
 {
-    recurrence.SetBeginW(begin);
-
-    // Split the rule into its parts, kept as the parameters of a content line.
     ContentLine parts;
+    const String splitError = SplitRecurrenceRule(rule, parts);
+    return MapRecurrenceRule(recurrence, begin, parts, splitError);
+}
+
+String KalImportVCal::SplitRecurrenceRule(const char* rule, ContentLine& parts)
+{
+    // The parts are kept as the parameters of a content line.
     const char* p = rule ? rule : "";
     for (;;) {
         while (*p == ' ' || *p == '\t')
@@ -95,6 +99,15 @@ String KalImportVCal::ReadRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum 
             return String(KalImportText(361));
         ++p;
     }
+    return String();
+}
+
+String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum begin, const ContentLine& parts,
+                                        const String& splitError)
+{
+    recurrence.SetBeginW(begin);
+    if (splitError.Length())
+        return splitError;
 
     // Frequency.
     const char* freq = Part(parts, "FREQ");

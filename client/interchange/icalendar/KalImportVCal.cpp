@@ -279,6 +279,7 @@ String KalImportVCal::RunOnThisThread()
 
 String KalImportVCal::HandOver(ComponentProperties& properties)
 {
+    TakeValues(properties);
     if (m_readAhead)
         return QueueComponent(properties);
     version = m_readVersion;

@@ -123,6 +123,11 @@ public:
     // end date or count, kind and parameters. The empty text on success, else the error; the
     // warnings are added on the way, whatever the result.
     String ReadRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum begin, const char* rule);
+    // The two halves of ReadRecurrenceRule: the rule split into its parts (the empty text, or
+    // the error), and the parts (or the split's error) mapped onto the recurrence part.
+    String SplitRecurrenceRule(const char* rule, ContentLine& parts);
+    String MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum begin, const ContentLine& parts,
+                             const String& splitError);
     // Reads a component whose BEGIN line has just been read: VEVENT and VTODO go to
     // ImportComponent, every other component is skipped. The empty text, or the error.
     String ReadComponent(const char* componentName);
@@ -206,6 +211,9 @@ private:
     // Where ImportComponent delivers a component it has read: ImportObject at once, or the
     // queue of the importing thread.
     String HandOver(ComponentProperties& properties);
+    // Takes the values that identifying and building the object use from the component's
+    // lines (its UID text, dates, the rule's parts) before it is handed over.
+    void TakeValues(ComponentProperties& properties);
     // A read-ahead import (KalImportReadAhead.cpp): the importing side on the caller's thread,
     // the reading side on its own, and how a component read ahead is queued.
     String RunWithReadAhead();
