@@ -3,11 +3,14 @@ include(GoogleTest)
 
 set(TIDORA_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/testdata)
 
-# tidora_add_test(<name> SOURCES ... LIBS ...)
+# tidora_add_test(<name> [DESKTOP] SOURCES ... LIBS ...)
 # A GoogleTest program. Natively each test case is its own ctest entry; under Wine
 # the whole program is one entry, since every Wine start costs a fraction of a second.
+# DESKTOP: the program shows windows and drives them with messages. Such programs take
+# turns under Wine: on one shared desktop another program's window takes the activation,
+# focus and mouse capture that a click sent to a button needs.
 function(tidora_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP" "" "SOURCES;LIBS" ${ARGN})
   if(TIDORA_FUZZ)
     return()
   endif()
@@ -25,6 +28,9 @@ function(tidora_add_test name)
   target_precompile_headers(${name} REUSE_FROM tidora_test_pch)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
+    if(T_DESKTOP)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
                          PROPERTIES ENVIRONMENT "TIDORA_TESTDATA=${TIDORA_TESTDATA_DIR}")

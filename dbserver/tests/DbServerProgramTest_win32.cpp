@@ -144,12 +144,19 @@ const QUERY_SERVICE_CONFIGA* ServiceConfig(SC_HANDLE service, std::vector<char>&
     return QueryServiceConfigA(service, config, DWORD(buffer.size()), &needed) ? config : nullptr;
 }
 
+// The system's error when the last Send got no answer (0 when it got one), for the failure
+// messages.
+DWORD g_lastSendError = 0;
+
 // The window's answer; -1 when the window did not answer within 10 s or is not there.
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result))
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result)) {
+        g_lastSendError = GetLastError();
         return -1;
+    }
+    g_lastSendError = 0;
     return LRESULT(result);
 }
 
@@ -182,6 +189,35 @@ LRESULT WaitForRows(HWND list, LRESULT wanted)
 }
 
 // The page of the configuration sheet once it shows its values (its port is never empty).
+// What a failure message says of a window that was not as expected: whether its program
+// runs, and its child windows with their classes, ids and texts (read without messages) down
+// to their own children.
+std::string Describe(HWND window, Process& program)
+{
+    std::string text = program.Wait(0) == STILL_ACTIVE ? "program running" : "program ended";
+    text += g_lastSendError ? ", the last message got no answer: error " + std::to_string(g_lastSendError)
+                           : ", the last message was answered";
+    struct Walk {
+        static void Children(HWND parent, int depth, std::string& out)
+        {
+            for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                char name[64] = {}, caption[64] = {};
+                GetClassNameA(child, name, sizeof name);
+                GetWindowTextA(child, caption, sizeof caption);
+                out += "\n" + std::string(size_t(depth) * 2, ' ') + name + " id " +
+                       std::to_string(GetDlgCtrlID(child)) + (IsWindowVisible(child) ? " shown" : " hidden") +
+                       " \"" + caption + "\"";
+                if (depth < 2)
+                    Children(child, depth + 1, out);
+            }
+        }
+    };
+    if (!IsWindow(window))
+        return text + ", the window is gone";
+    Walk::Children(window, 1, text);
+    return text;
+}
+
 HWND WaitForPage(HWND sheet)
 {
     for (int i = 0; i < 300; ++i) {
@@ -414,12 +450,12 @@ TEST_F(DbServerProgram, ConfigurationSheetStoresTheConfirmedPage)
     HWND sheet = WaitForWindow(sheetProcess, nullptr, "Configuration TidoraDbServer");
     ASSERT_NE(sheet, nullptr);
     HWND page = WaitForPage(sheet);
-    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page, nullptr) << Describe(sheet, sheetProcess);
     // The page shows the stored values: the port, and "Information4" as "Info-Level 4".
     EXPECT_EQ(Text(GetDlgItem(page, 1020)), std::to_string(port));
-    EXPECT_EQ(Send(GetDlgItem(page, 102), CB_GETCURSEL, 0, 0), 6);
-    EXPECT_EQ(Send(GetDlgItem(page, 1017), CB_GETCOUNT, 0, 0), 4);
-    EXPECT_EQ(Send(GetDlgItem(page, 102), CB_GETCOUNT, 0, 0), 9);
+    EXPECT_EQ(Send(GetDlgItem(page, 102), CB_GETCURSEL, 0, 0), 6) << Describe(page, sheetProcess);
+    EXPECT_EQ(Send(GetDlgItem(page, 1017), CB_GETCOUNT, 0, 0), 4) << Describe(page, sheetProcess);
+    EXPECT_EQ(Send(GetDlgItem(page, 102), CB_GETCOUNT, 0, 0), 9) << Describe(page, sheetProcess);
 
     // Values below their limits are stored as the limits.
     Send(GetDlgItem(page, 1020), WM_SETTEXT, 0, LPARAM("0"));
@@ -450,7 +486,7 @@ TEST_F(DbServerProgram, ConfigurationSheetCancelledStoresNothing)
     HWND sheet = WaitForWindow(sheetProcess, nullptr, "Configuration TidoraDbServer");
     ASSERT_NE(sheet, nullptr);
     HWND page = WaitForPage(sheet);
-    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page, nullptr) << Describe(sheet, sheetProcess);
     Send(GetDlgItem(page, 1020), WM_SETTEXT, 0, LPARAM("4444"));
     PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     EXPECT_EQ(sheetProcess.Wait(30000), 0u);
