@@ -45,8 +45,8 @@ struct QueuedComponent {
 class ComponentQueue {
 public:
     // Components a batch, and batches the queue holds before the reader waits.
-    static constexpr size_t BatchSize = 4;
-    static constexpr size_t MaxBatches = 8;
+    static constexpr size_t BatchSize = 8;
+    static constexpr size_t MaxBatches = 32;
 
     // Reader: queues the component (in a batch that goes over when full); false when the
     // importing side has stopped, and the reading ends.
