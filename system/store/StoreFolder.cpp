@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -1225,8 +1226,14 @@ int StoreFolder::ApplyPages(const PendingCommit& commit)
         }
         std::vector<int> results(threads, 0);
         auto write = [&](size_t t) {
-            for (size_t k = 0; k < shares[t].size() && results[t] == 0; ++k)
-                results[t] = WritePages(commit, shares[t][k].begin, shares[t][k].end, t == 0 && k == 0);
+            try {
+                for (size_t k = 0; k < shares[t].size() && results[t] == 0; ++k)
+                    results[t] = WritePages(commit, shares[t][k].begin, shares[t][k].end, t == 0 && k == 0);
+            } catch (const std::bad_alloc&) {
+                // Out of memory on a helper thread fails the write (the log holds the commit)
+                // instead of ending the program.
+                results[t] = FileManagerError::WriteFailed;
+            }
         };
         std::vector<std::thread> helpers;
         for (size_t t = 1; t < threads; ++t) {
