@@ -12,6 +12,7 @@
 // slot); LastSystemError gives the system's number of the last failure.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class PlatformFile {
 public:
@@ -83,8 +84,13 @@ public:
     static bool SyncDisabled();
 
 private:
-    // WriteGather by one WriteAt of the joined bytes.
-    int WriteJoined(uint64_t offset, const Piece* pieces, size_t count);
+    // The platform's write of the pieces one after another from offset, without the write-fault
+    // hook (Windows joins more than one piece first); 0 or an error code.
+    int WritePieces(uint64_t offset, const Piece* pieces, size_t count);
+    // The pieces' bytes joined.
+    static std::vector<uint8_t> Joined(const Piece* pieces, size_t count);
+    // The system's error number that an injected write fault leaves (EIO, ERROR_IO_DEVICE).
+    static const int FaultError;
 
 #ifdef _WIN32
     void* m_handle = reinterpret_cast<void*>(-1);

@@ -1,5 +1,7 @@
 #include "PlatformFile.h"
 
+#include "FileManagerError.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -43,10 +45,42 @@ bool PlatformFile::SyncDisabled()
     return g_syncDisabled.load(std::memory_order_relaxed);
 }
 
-int PlatformFile::WriteJoined(uint64_t offset, const Piece* pieces, size_t count)
+int PlatformFile::WriteAt(uint64_t offset, const void* buffer, size_t n)
 {
-    if (count == 1)
-        return WriteAt(offset, pieces[0].data, pieces[0].size);
+    static thread_local bool inFault = false;
+    WriteFault fault = inFault ? nullptr : GetWriteFault();
+    if (fault) {
+        size_t allowed = n;
+        if (fault(m_path, offset, allowed) != 0) {
+            m_lastError = FaultError;
+            return FileManagerError::WriteFailed;
+        }
+        if (allowed < n) {
+            if (allowed > 0) {
+                inFault = true;
+                WriteAt(offset, buffer, allowed);
+                inFault = false;
+            }
+            m_lastError = FaultError;
+            return FileManagerError::WriteFailed;
+        }
+    }
+    const Piece piece{buffer, n};
+    return WritePieces(offset, &piece, 1);
+}
+
+int PlatformFile::WriteGather(uint64_t offset, const Piece* pieces, size_t count)
+{
+    if (GetWriteFault()) {
+        // The hook sees the one joined write.
+        const std::vector<uint8_t> bytes = Joined(pieces, count);
+        return WriteAt(offset, bytes.data(), bytes.size());
+    }
+    return WritePieces(offset, pieces, count);
+}
+
+std::vector<uint8_t> PlatformFile::Joined(const Piece* pieces, size_t count)
+{
     size_t total = 0;
     for (size_t i = 0; i < count; ++i)
         total += pieces[i].size;
@@ -56,5 +90,5 @@ int PlatformFile::WriteJoined(uint64_t offset, const Piece* pieces, size_t count
         const auto* bytes = static_cast<const uint8_t*>(pieces[i].data);
         joined.insert(joined.end(), bytes, bytes + pieces[i].size);
     }
-    return WriteAt(offset, joined.data(), joined.size());
+    return joined;
 }

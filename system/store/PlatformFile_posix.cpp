@@ -64,71 +64,32 @@ int64_t PlatformFile::ReadAt(uint64_t offset, void* buffer, size_t n)
     return int64_t(done);
 }
 
-int PlatformFile::WriteAt(uint64_t offset, const void* buffer, size_t n)
-{
-    static thread_local bool inFault = false;
-    WriteFault fault = inFault ? nullptr : GetWriteFault();
-    if (fault) {
-        size_t allowed = n;
-        if (fault(m_path, offset, allowed) != 0) {
-            m_lastError = EIO;
-            return FileManagerError::WriteFailed;
-        }
-        if (allowed < n) {
-            if (allowed > 0) {
-                inFault = true;
-                WriteAt(offset, buffer, allowed);
-                inFault = false;
-            }
-            m_lastError = EIO;
-            return FileManagerError::WriteFailed;
-        }
-    }
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pwrite(m_fd, static_cast<const char*>(buffer) + done, n - done, off_t(offset + done));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            m_lastError = errno;
-            return FileManagerError::WriteFailed;
-        }
-        if (r == 0) {
-            m_lastError = ENOSPC;
-            return FileManagerError::WriteFailed;
-        }
-        done += size_t(r);
-    }
-    return 0;
-}
+namespace {
 
-int PlatformFile::WriteGather(uint64_t offset, const Piece* pieces, size_t count)
+// Writes the pieces one after another from offset, up to 64 pieces a call; a short write goes
+// on from the byte where it stopped. 0, or the system's error number.
+int WriteAll(int fd, uint64_t offset, const PlatformFile::Piece* pieces, size_t count)
 {
-    if (count == 1 || GetWriteFault())
-        return WriteJoined(offset, pieces, count);
-    // At most IOV_MAX pieces a call; a short write goes on from the byte where it stopped.
-    iovec io[64];
+    constexpr int Batch = IOV_MAX < 64 ? IOV_MAX : 64;
+    iovec io[Batch];
     size_t next = 0;
     while (next < count) {
         int n = 0;
-        while (next < count && n < 64 && n < IOV_MAX) {
+        while (next < count && n < Batch) {
             if (pieces[next].size)
                 io[n++] = {const_cast<void*>(pieces[next].data), pieces[next].size};
             ++next;
         }
         int first = 0;
         while (first < n) {
-            ssize_t r = ::pwritev(m_fd, io + first, n - first, off_t(offset));
+            ssize_t r = ::pwritev(fd, io + first, n - first, off_t(offset));
             if (r < 0) {
                 if (errno == EINTR)
                     continue;
-                m_lastError = errno;
-                return FileManagerError::WriteFailed;
+                return errno;
             }
-            if (r == 0) {
-                m_lastError = ENOSPC;
-                return FileManagerError::WriteFailed;
-            }
+            if (r == 0)
+                return ENOSPC;
             offset += uint64_t(r);
             for (size_t left = size_t(r); left > 0;) {
                 if (left >= io[first].iov_len) {
@@ -141,6 +102,19 @@ int PlatformFile::WriteGather(uint64_t offset, const Piece* pieces, size_t count
                 }
             }
         }
+    }
+    return 0;
+}
+
+} // namespace
+
+const int PlatformFile::FaultError = EIO;
+
+int PlatformFile::WritePieces(uint64_t offset, const Piece* pieces, size_t count)
+{
+    if (int e = WriteAll(m_fd, offset, pieces, count)) {
+        m_lastError = e;
+        return FileManagerError::WriteFailed;
     }
     return 0;
 }

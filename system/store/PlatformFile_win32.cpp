@@ -68,26 +68,19 @@ int64_t PlatformFile::ReadAt(uint64_t offset, void* buffer, size_t n)
     return int64_t(done);
 }
 
-int PlatformFile::WriteAt(uint64_t offset, const void* buffer, size_t n)
+const int PlatformFile::FaultError = 1117;   // ERROR_IO_DEVICE
+
+int PlatformFile::WritePieces(uint64_t offset, const Piece* pieces, size_t count)
 {
-    static thread_local bool inFault = false;
-    WriteFault fault = inFault ? nullptr : GetWriteFault();
-    if (fault) {
-        size_t allowed = n;
-        if (fault(m_path, offset, allowed) != 0) {
-            m_lastError = 1117;
-            return FileManagerError::WriteFailed;
-        }
-        if (allowed < n) {
-            if (allowed > 0) {
-                inFault = true;
-                WriteAt(offset, buffer, allowed);
-                inFault = false;
-            }
-            m_lastError = 1117;
-            return FileManagerError::WriteFailed;
-        }
+    if (count > 1) {
+        // Windows gathers only into unbuffered files of whole aligned pages: the pieces are
+        // joined first.
+        const std::vector<uint8_t> bytes = Joined(pieces, count);
+        const Piece joined{bytes.data(), bytes.size()};
+        return WritePieces(offset, &joined, 1);
     }
+    const char* buffer = count ? static_cast<const char*>(pieces[0].data) : nullptr;
+    const size_t n = count ? pieces[0].size : 0;
     size_t done = 0;
     while (done < n) {
         OVERLAPPED ov = {};
@@ -96,18 +89,13 @@ int PlatformFile::WriteAt(uint64_t offset, const void* buffer, size_t n)
         ov.OffsetHigh = DWORD(at >> 32);
         DWORD chunk = n - done > 0x40000000u ? 0x40000000u : DWORD(n - done);
         DWORD put = 0;
-        if (!WriteFile(H(m_handle), static_cast<const char*>(buffer) + done, chunk, &put, &ov) || put == 0) {
+        if (!WriteFile(H(m_handle), buffer + done, chunk, &put, &ov) || put == 0) {
             m_lastError = int(GetLastError());
             return FileManagerError::WriteFailed;
         }
         done += put;
     }
     return 0;
-}
-
-int PlatformFile::WriteGather(uint64_t offset, const Piece* pieces, size_t count)
-{
-    return WriteJoined(offset, pieces, count);
 }
 
 int64_t PlatformFile::Size()
