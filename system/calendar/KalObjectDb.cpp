@@ -12,14 +12,48 @@
 #include "OmbraTermin.h"
 #include "OmbraTerminW.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace O = KalObjectField;
 
 namespace {
 
 const long ObjectTables[] = {KalTable::Appointment, KalTable::Event, KalTable::Task};
+
+// The notes of NoteNew: (file set instance, id) of ids that no row holds.
+struct NewIds {
+    static constexpr size_t Most = 4096;
+    std::mutex lock;
+    std::unordered_set<uint64_t> keys;
+    std::atomic<size_t> count{0};   // keys.size(), read without the lock
+};
+
+NewIds& TheNewIds()
+{
+    static NewIds notes;
+    return notes;
+}
+
+uint64_t NewIdKey(FileSet* fs, int32_t id)
+{
+    return (fs->GetInstance() << 32) | uint32_t(id);
+}
+
+// Takes the note of the id away; true when there was one.
+bool ForgetNew(FileSet* fs, int32_t id)
+{
+    NewIds& notes = TheNewIds();
+    if (!fs || notes.count.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(notes.lock);
+    const bool had = notes.keys.erase(NewIdKey(fs, id)) > 0;
+    notes.count.store(notes.keys.size(), std::memory_order_relaxed);
+    return had;
+}
 
 int Family(const OmbraObject& o)
 {
@@ -483,6 +517,7 @@ static int WriteObject(FileSet* fs, const OmbraObject& o, bool fresh)
         return KalFail(FileManagerError::InvalidArgument, "an object of a linked calendar is stored by its installation");
     if (o.GetIdList().GetCount() > 32767 || o.GetExternalRefCount() > 32767)
         return KalFail(FileManagerError::InvalidArgument, "too many calendars or references");
+    ForgetNew(fs, id);
     KalTransaction tx(0);
     if (tx.Begun() != 0)
         return tx.Begun();
@@ -559,6 +594,23 @@ int Write(FileSet* fs, const OmbraObject& o)
     return WriteObject(fs, o, false);
 }
 
+void NoteNew(FileSet* fs, int32_t id)
+{
+    if (!fs || id <= 0)
+        return;
+    NewIds& notes = TheNewIds();
+    std::lock_guard<std::mutex> lock(notes.lock);
+    if (notes.keys.size() >= NewIds::Most)
+        notes.keys.clear();
+    notes.keys.insert(NewIdKey(fs, id));
+    notes.count.store(notes.keys.size(), std::memory_order_relaxed);
+}
+
+bool TakeNew(FileSet* fs, int32_t id)
+{
+    return ForgetNew(fs, id);
+}
+
 int WriteNew(FileSet* fs, const OmbraObject& o)
 {
     return WriteObject(fs, o, true);
@@ -568,6 +620,7 @@ int Remove(FileSet* fs, int32_t id, int moveRefs)
 {
     if (!fs || id <= 0)
         return KalFail(FileManagerError::InvalidArgument, "no object to delete");
+    ForgetNew(fs, id);
     KalTransaction tx(0);
     if (tx.Begun() != 0)
         return tx.Begun();

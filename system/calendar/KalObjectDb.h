@@ -51,6 +51,13 @@ int Write(FileSet* fs, const OmbraObject& object);
 // As Write, for a caller that found with Read, in the sub-transaction it still holds, that no
 // object of the id is stored: the old row and old parts are not looked for.
 int WriteNew(FileSet* fs, const OmbraObject& object);
+// New ids: an id that the counter just handed to a new object is noted, so that the first save
+// of that object needs no search for a stored row (the counter hands every id out once, so no
+// row holds it). Any write or delete of the id takes the note away; so does TakeNew, which
+// answers whether the note was there. The notes are kept per file set object and bounded (an
+// id whose note was dropped is looked for as usual).
+void NoteNew(FileSet* fs, int32_t id);
+bool TakeNew(FileSet* fs, int32_t id);
 // Deletes the stored object of that id with all its parts (nothing to do when there is none).
 // moveRefs 1: its references go to table 25. 0 or an error code.
 int Remove(FileSet* fs, int32_t id, int moveRefs = 1);

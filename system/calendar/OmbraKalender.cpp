@@ -21,14 +21,38 @@ std::string CounterName(int kind)
     return "NextId" + std::to_string(kind);
 }
 
-// Takes the value of a counter row and raises it by one, in one changing transaction.
-// Returns the value taken, or -1.
-int64_t TakeCounter(FileSet* fs, const std::string& name, int64_t initial)
+// Ids taken one after the other inside one transaction of the caller (an import of many
+// objects in one LockTables) come from blocks: the counter row is raised by the block at once
+// and the ids of the block are handed out without touching the row. The first OnesPerBlock ids
+// a transaction takes raise the row by one each, as outside one (a dialog's few saves leave no
+// gap); then each block is as large as all the transaction took before it (up to
+// MostPerBlock), so a transaction leaves fewer ids untaken than it took. A block belongs to its
+// transaction: when that ends, committed or not, the block is not used again, and a
+// rolled-back transaction takes its raise of the row with it.
+struct CounterBlock {
+    int32_t transaction = 0;   // the working transaction that took it; 0 none
+    FileSet* fs = nullptr;
+    int64_t next = 0;          // the next id of the block
+    int64_t end = 0;           // one past its last
+    int64_t taken = 0;         // the ids the transaction took from the row so far
+};
+thread_local CounterBlock t_idBlock;
+constexpr int64_t OnesPerBlock = 8;
+constexpr int64_t MostPerBlock = 256;
+
+// Takes the value of a counter row and raises it by one (by a block when block is given and a
+// transaction of the caller is open), in one changing transaction. Returns the value taken,
+// or -1.
+int64_t TakeCounter(FileSet* fs, const std::string& name, int64_t initial, CounterBlock* block = nullptr)
 {
     if (!fs) {
         KalFail(FileManagerError::InvalidArgument, "no file set for the counter");
         return -1;
     }
+    const int32_t outer = block && DataBase::TM ? DataBase::TM->GetWorkingTransactionId() : 0;
+    const bool sameTransaction = outer != 0 && block->transaction == outer && block->fs == fs;
+    if (sameTransaction && block->next < block->end)
+        return block->next++;
     KalTransaction tx(0);
     if (tx.Begun() != 0)
         return -1;
@@ -44,12 +68,17 @@ int64_t TakeCounter(FileSet* fs, const std::string& name, int64_t initial)
         KalFail(FileManagerError::OutOfRange, "the counter " + name + " has run out");
         return -1;
     }
+    const int64_t taken = sameTransaction ? block->taken : 0;
+    int64_t take = taken < OnesPerBlock ? 1 : std::min(taken, MostPerBlock);
+    take = std::min(take, int64_t(INT32_MAX) - value);
     row.SetText(KalCounterField::Name, name);
-    row.Set(KalCounterField::Value, int32_t(value + 1));
+    row.Set(KalCounterField::Value, int32_t(value + take));
     if (row.Save() != 0)
         return -1;
     if (tx.Commit() != 0)
         return -1;
+    if (outer != 0)
+        *block = {outer, fs, value + 1, value + take, taken + take};
     return value;
 }
 
@@ -207,7 +236,8 @@ int32_t OmbraKalender::NextId(FileSet* fs, int kind)
         KalFail(FileManagerError::InvalidArgument, "an id counter is 1 to 999");
         return 0;
     }
-    int64_t v = TakeCounter(fs, CounterName(kind), FirstId);
+    // The object and calendar ids (kind 1) come in blocks inside a caller's transaction.
+    int64_t v = TakeCounter(fs, CounterName(kind), FirstId, kind == 1 ? &t_idBlock : nullptr);
     return v < 0 ? 0 : int32_t(v);
 }
 

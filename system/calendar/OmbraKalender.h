@@ -475,6 +475,9 @@ private:
     int32_t ShownCalendarOf(const OmbraObject* o) const;
     int32_t ColourOf(const OmbraObject* o) const;
     void FillNew(OmbraObject& o);
+    // The stored object of the id for a save (rc -1: none). A new object's id (FillNew) that no
+    // save or delete has taken since is not looked for: no row can hold it.
+    std::unique_ptr<OmbraObject> ReadForStore(int32_t id, int& rc);
     // looked: storedRow is what KalObjectDb::Read gave in the caller's open sub-transaction
     // (null: no object of the id is stored).
     int StoreWithStamps(OmbraObject& object, const OmbraObject* storedRow, bool looked = false);

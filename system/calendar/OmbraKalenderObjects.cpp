@@ -51,7 +51,9 @@ bool CopyListHolds(const OmbraBenIdList& stored, const OmbraBenIdList& copy)
 
 void OmbraKalender::FillNew(OmbraObject& o)
 {
-    o.SetId(NextId(m_fs, 1), 0);
+    const int32_t id = NextId(m_fs, 1);
+    o.SetId(id, 0);
+    KalObjectDb::NoteNew(m_fs, id);
     if (m_akt)
         o.GetIdList().AddId(m_akt->GetId());
 }
@@ -180,6 +182,15 @@ std::unique_ptr<OmbraObject> OmbraKalender::GetObjectByExtRef(const char* text, 
 
 // ---- saving and deleting ------------------------------------------------------------------------
 
+std::unique_ptr<OmbraObject> OmbraKalender::ReadForStore(int32_t id, int& rc)
+{
+    if (KalObjectDb::TakeNew(m_fs, id)) {
+        rc = -1;
+        return nullptr;
+    }
+    return KalObjectDb::Read(m_fs, id, nullptr, &rc);
+}
+
 int OmbraKalender::StoreWithStamps(OmbraObject& o, const OmbraObject* row, bool looked)
 {
     if (o.GetId() <= 0) {
@@ -221,7 +232,7 @@ int OmbraKalender::SaveObject(OmbraObject* object)
     std::unique_ptr<OmbraObject> row;
     const bool looked = object->GetId() > 0;
     if (looked) {
-        row = KalObjectDb::Read(m_fs, object->GetId(), nullptr, &rc);
+        row = ReadForStore(object->GetId(), rc);
         if (!row && rc != -1)
             return rc;
     }
@@ -404,7 +415,7 @@ int OmbraKalender::SaveObjectWithAll(int32_t kind, OmbraObject* stored, OmbraObj
     // The stored row serves the checks and the store; without them it is not read.
     const bool needRow = store || checkRights || (checkConflict && stored && stored->GetId() > 0);
     if (id > 0 && needRow) {
-        row = KalObjectDb::Read(m_fs, id, nullptr, &rc);
+        row = ReadForStore(id, rc);
         if (!row && rc != -1)
             return 0;
         if (row)

@@ -93,8 +93,16 @@ std::vector<TableInfo::Definition> FileSet::ReservedTables()
     return all;
 }
 
+namespace {
+uint64_t NextInstance()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
+} // namespace
+
 FileSet::FileSet(long number, long storageNumber, StoreFolder* folder)
-    : m_number(number), m_storage(storageNumber), m_folder(folder)
+    : m_number(number), m_instance(NextInstance()), m_storage(storageNumber), m_folder(folder)
 {
     for (const TableInfo::Definition& d : ReservedTables()) {
         Add(d);

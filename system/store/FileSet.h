@@ -42,6 +42,9 @@ public:
     FileSet& operator=(const FileSet&) = delete;
 
     long GetNumber() const { return m_number; }
+    // A number that no other file set object of this process had or will have (for caches of
+    // callers that must not outlive the file set they were made for).
+    uint64_t GetInstance() const { return m_instance; }
     // The number under which the file set lives in its data folder (a linked file set's own).
     long GetStorageNumber() const { return m_storage; }
     StoreFolder* GetFolder() const { return m_folder; }
@@ -108,6 +111,7 @@ private:
     int WriteDefinition(const TableInfo::Definition& def);
 
     long m_number;
+    uint64_t m_instance;
     long m_storage;
     StoreFolder* m_folder;
     std::recursive_mutex m_lock;

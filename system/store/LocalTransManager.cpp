@@ -253,6 +253,13 @@ int LocalTransManager::GetSubtransactionDepth()
     return Thread().depth;
 }
 
+int32_t LocalTransManager::GetWorkingTransactionId()
+{
+    LocalThread& t = Thread();
+    const Transaction* tx = t.current ? t.current : t.sub.get();
+    return tx && tx->state == Transaction::Open ? tx->id : 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Transactions as objects
 

@@ -30,6 +30,7 @@ public:
     int endsubtransaction() override;
     void abortsubtransaction() override;
     int GetSubtransactionDepth() override;
+    int32_t GetWorkingTransactionId() override;
 
     Transaction* begintransaction(int kind) override;
     short endtransaction(Transaction* t) override;

@@ -329,6 +329,12 @@ int NetTransManager::GetSubtransactionDepth()
     return State().depth;
 }
 
+int32_t NetTransManager::GetWorkingTransactionId()
+{
+    const Transaction* tx = Current();
+    return tx && tx->state == Transaction::Open ? tx->id : 0;
+}
+
 // --- transactions -----------------------------------------------------------------------------
 
 Transaction* NetTransManager::begintransaction(int kind)

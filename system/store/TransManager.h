@@ -40,6 +40,10 @@ public:
     // only counts down.
     virtual void abortsubtransaction() = 0;
     virtual int GetSubtransactionDepth() = 0;
+    // The id of the open transaction that the thread's calls work in now (its current
+    // transaction, else its open sub-transaction); 0 when each call would be a transaction of
+    // its own. Ids are not reused within a process, so equal ids mean the same transaction.
+    virtual int32_t GetWorkingTransactionId() = 0;
 
     // --- transactions as objects (the database server keeps one per client transaction)
     virtual Transaction* begintransaction(int kind) = 0;

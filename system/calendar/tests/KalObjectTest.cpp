@@ -243,6 +243,79 @@ TEST_F(KalObjectTest, ASaveIsPartOfTheCallersTransactionAndDropsWithIt)
     EXPECT_NE(Engine()->GetObjectById(a->GetId()), nullptr);
 }
 
+// Inside one transaction of the caller the ids come from blocks of the counter; whatever the
+// transaction's end, no id is handed out twice and a few ids leave no gap.
+TEST_F(KalObjectTest, IdsTakenInsideOneTransactionAreHandedOutOnceWhetherItCommitsOrNot)
+{
+    auto takeIn = [&](int n, bool commit) {
+        std::vector<int32_t> ids;
+        EXPECT_EQ(k->LockTables(0), 0);
+        for (int i = 0; i < n; ++i)
+            ids.push_back(k->GetNextId(1));
+        if (!commit)
+            DataBase::TM->abortsubtransaction();
+        EXPECT_EQ(k->UnLockTables(), 0);
+        for (size_t i = 1; i < ids.size(); ++i)
+            EXPECT_EQ(ids[i], ids[i - 1] + 1) << i;   // one after the other within the transaction
+        return ids;
+    };
+    // A few ids: the counter moves by as many.
+    std::vector<int32_t> few = takeIn(5, true);
+    EXPECT_EQ(k->GetNextId(1), few.back() + 1);
+    // Many ids: the counter is past all of them, with fewer left untaken than were taken.
+    std::vector<int32_t> many = takeIn(1000, true);
+    const int32_t after = k->GetNextId(1);
+    EXPECT_GT(after, many.back());
+    EXPECT_LT(after - many.back() - 1, 1000);
+    // A transaction that drops its work takes its ids back; the next one does not go on with
+    // the dropped one's block but starts from the counter, one id at a time.
+    std::vector<int32_t> dropped = takeIn(300, false);
+    EXPECT_EQ(dropped.front(), after + 1);
+    std::vector<int32_t> next = takeIn(300, true);
+    EXPECT_EQ(next.front(), dropped.front());
+    EXPECT_GT(k->GetNextId(1), next.back());
+    // Another engine outside any transaction meanwhile takes the next number of the counter.
+    std::vector<int32_t> mine = takeIn(20, true);
+    EXPECT_GT(Engine()->GetNextId(1), mine.back());
+}
+
+// A new object's first save does not look for a stored row; any save or delete in between,
+// through this engine, another one, a copy or the object's own save, makes the next save look
+// again.
+TEST_F(KalObjectTest, ANewObjectSavedAgainKeepsOnlyItsLastCalendarsWhoeverSavedItFirst)
+{
+    auto other = Engine();
+    ASSERT_EQ(other->Login("admin", AdminPassword), 1);
+    enum FirstSave { Same, Other, Copy, OwnSave, Deleted };
+    for (FirstSave first : {Same, Other, Copy, OwnSave, Deleted}) {
+        SCOPED_TRACE(int(first));
+        ASSERT_EQ(k->LockTables(0), 0);
+        auto t = k->CreateTermin();
+        Dress(*t);
+        ASSERT_EQ(t->GetIdList().GetCount(), 2);
+        if (first == Same) {
+            ASSERT_EQ(k->SaveObject(t.get()), 0);
+        } else if (first == Other) {
+            ASSERT_EQ(other->SaveObject(t.get()), 0);
+        } else if (first == Copy) {
+            ASSERT_EQ(k->SaveObject(t->GetCopy().get()), 0);
+        } else if (first == OwnSave) {
+            ASSERT_EQ(t->Save(fs), 0);   // the object's own save, past the engine
+        } else {
+            ASSERT_EQ(k->SaveObject(t->GetCopy().get()), 0);
+            ASSERT_EQ(other->DeleteObject(t.get()), 0);
+        }
+        t->GetIdList().RemoveId(second);
+        ASSERT_EQ(k->SaveObject(t.get()), 0);
+        ASSERT_EQ(k->UnLockTables(), 0);
+        EXPECT_EQ(Rows(KalTable::ObjectCalendar, t->GetId()), 1);
+        auto loaded = other->GetObjectById(t->GetId());
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetIdList().GetCount(), 1);
+        EXPECT_FALSE(loaded->GetIdList().IsIdIn(second));
+    }
+}
+
 TEST_F(KalObjectTest, TheSecondOfTwoSavesFromTheSameCopySeesTheFirst)
 {
     auto t = k->CreateTermin();
