@@ -128,6 +128,7 @@ TableInfo* FileSet::Add(const TableInfo::Definition& def)
 {
     auto info = std::make_unique<TableInfo>(this, def);
     TableInfo* p = info.get();
+    m_currentByNumber.clear();
     m_infos[{def.table, def.version}] = std::move(info);
     return p;
 }
@@ -141,14 +142,23 @@ bool FileSet::SchemaStale()
 
 TableInfo* FileSet::GetTableInfo(long table)
 {
+    constexpr long MostRemembered = 4096;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (SchemaStale())
         LoadSchemaLocked();
+    if (table >= 0 && size_t(table) < m_currentByNumber.size() && m_currentByNumber[size_t(table)])
+        return m_currentByNumber[size_t(table)];
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto it = m_current.find(table);
         if (it != m_current.end())
-            if (TableInfo* info = Find(table, it->second))
+            if (TableInfo* info = Find(table, it->second)) {
+                if (table >= 0 && table < MostRemembered) {
+                    if (m_currentByNumber.size() <= size_t(table))
+                        m_currentByNumber.resize(size_t(table) + 1);
+                    m_currentByNumber[size_t(table)] = info;
+                }
                 return info;
+            }
         if (attempt == 0)
             LoadSchemaLocked();
     }
@@ -300,6 +310,7 @@ int FileSet::LoadSchemaLocked()
 
 void FileSet::BuildLists()
 {
+    m_currentByNumber.clear();
     std::vector<char>& v = verlist.bytes();
     std::vector<char>& x = idxlist.bytes();
     std::vector<char>& r = reclist.bytes();

@@ -117,6 +117,9 @@ private:
     std::recursive_mutex m_lock;
     std::map<std::pair<long, int>, std::unique_ptr<TableInfo>> m_infos;
     std::map<long, int> m_current;
+    // GetTableInfo's answers by table number, until the tables described change (Add,
+    // BuildLists).
+    std::vector<TableInfo*> m_currentByNumber;
     uint64_t m_schemaSeen = UINT64_MAX;
     std::string m_locations[3];
 };

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace StoreFormat;
 
@@ -467,6 +468,48 @@ std::string MemoOf(void* context, int position)
     return value;
 }
 
+// Scratch space of the selects of one thread, kept from one select to the next. A select
+// made from inside another one's row filter takes a second one, so none serves two at once.
+struct SelectScratch {
+    std::vector<const TBed*> parts;
+    std::vector<uint8_t> raw, norm, prefix, low, high, bestLow, bestHigh, record;
+    std::vector<int32_t> candidates;
+};
+
+class SelectScratchLease {
+public:
+    SelectScratchLease() : m_free(Free().Get())
+    {
+        if (m_free.empty()) {
+            m_scratch = std::make_unique<SelectScratch>();
+        } else {
+            m_scratch = std::move(m_free.back());
+            m_free.pop_back();
+        }
+    }
+    ~SelectScratchLease()
+    {
+        // A select of very many rows does not leave its list with the thread.
+        constexpr size_t MostKept = 1 << 16;
+        if (m_scratch->candidates.capacity() > MostKept)
+            std::vector<int32_t>().swap(m_scratch->candidates);
+        m_free.push_back(std::move(m_scratch));
+    }
+    SelectScratchLease(const SelectScratchLease&) = delete;
+    SelectScratchLease& operator=(const SelectScratchLease&) = delete;
+    SelectScratch& operator*() { return *m_scratch; }
+
+private:
+    using FreeList = std::vector<std::unique_ptr<SelectScratch>>;
+    static ThreadSlot<FreeList>& Free()
+    {
+        static ThreadSlot<FreeList> slot;
+        return slot;
+    }
+    FreeList& m_free;
+    std::unique_ptr<SelectScratch> m_scratch;
+};
+
 void Conjuncts(const TBed* c, std::vector<const TBed*>& out)
 {
     if (!c)
@@ -492,21 +535,31 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
     if (condition && !condition->IsValid())
         return Fail(FileManagerError::InvalidArgument, "invalid condition");
     // Choice of an index: the most leading key fields fixed by "equal", then one bounded.
-    std::vector<const TBed*> parts;
+    SelectScratchLease lease;
+    SelectScratch& scratch = *lease;
+    std::vector<const TBed*>& parts = scratch.parts;
+    parts.clear();
     Conjuncts(condition, parts);
     int best = -1, bestScore = 0;
-    std::vector<uint8_t> bestLow, bestHigh;
+    std::vector<uint8_t>& bestLow = scratch.bestLow;
+    std::vector<uint8_t>& bestHigh = scratch.bestHigh;
+    bestLow.clear();
+    bestHigh.clear();
     bool bestLowInc = true, bestHighInc = true, bestHasLow = false, bestHasHigh = false;
     // One pair of buffers for the values of every field looked at (no field is longer than
-    // the record).
-    std::vector<uint8_t> raw, norm;
-    if (!parts.empty()) {
+    // the record; each value is written whole before it is read).
+    std::vector<uint8_t>& raw = scratch.raw;
+    std::vector<uint8_t>& norm = scratch.norm;
+    if (!parts.empty() && raw.size() < size_t(info->GetRecordLength()) + 8) {
         raw.resize(size_t(info->GetRecordLength()) + 8);
         norm.resize(size_t(info->GetRecordLength()) + 8);
     }
+    std::vector<uint8_t>& prefix = scratch.prefix;
+    std::vector<uint8_t>& low = scratch.low;
+    std::vector<uint8_t>& high = scratch.high;
     for (int i = 0; i < info->GetIndexCount() && !parts.empty(); ++i) {
         const std::vector<short>& fields = info->GetIndexFields(i);
-        std::vector<uint8_t> prefix;
+        prefix.clear();
         int score = 0;
         size_t k = 0;
         for (; k < fields.size(); ++k) {
@@ -523,7 +576,8 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
             prefix.insert(prefix.end(), norm.begin(), norm.begin() + f.length);
             score += 4;
         }
-        std::vector<uint8_t> low = prefix, high = prefix;
+        low = prefix;
+        high = prefix;
         bool hasLow = !prefix.empty(), hasHigh = !prefix.empty(), lowInc = true, highInc = true;
         if (k < fields.size()) {
             const TableInfo::Field& f = info->GetField(info->FindField(fields[k]));
@@ -533,11 +587,11 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
                 int op = c->GetOp();
                 if (op == TBed::BeginsWith && f.type == FieldType::String && c->GetValueKind() == TBed::Text) {
                     size_t n = std::min(c->GetText().size(), size_t(f.length));
-                    std::vector<uint8_t> bytes(c->GetText().begin(), c->GetText().begin() + long(n));
-                    if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end())
+                    const char* text = c->GetText().data();
+                    if (std::find(text, text + n, '\0') != text + n)
                         continue;
                     low = prefix;
-                    low.insert(low.end(), bytes.begin(), bytes.end());
+                    low.insert(low.end(), text, text + n);
                     high = low;
                     hasLow = hasHigh = true;
                     lowInc = highInc = true;
@@ -619,7 +673,8 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
     if (best >= 0) {
         if (usedIndex)
             *usedIndex = true;
-        std::vector<int32_t> candidates;
+        std::vector<int32_t>& candidates = scratch.candidates;
+        candidates.clear();
         IndexTree::Bound lo, hi;
         if (bestHasLow)
             lo = {bestLow.data(), uint32_t(bestLow.size()), bestLowInc};
@@ -631,7 +686,10 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
         });
         if (rc)
             return rc;
-        std::vector<uint8_t> record(size_t(L) + 1);
+        std::vector<uint8_t>& record = scratch.record;
+        if (record.size() < size_t(L) + 1)
+            record.resize(size_t(L) + 1);
+        record[size_t(L)] = 0;
         for (int32_t r : candidates) {
             int status;
             if ((rc = ReadRecord(tx, r, record.data(), status)) != 0)

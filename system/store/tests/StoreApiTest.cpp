@@ -559,6 +559,51 @@ TEST_F(StoreApiTest, SelectionsMeetTheirConditionsWithOrWithoutAnIndex)
     EXPECT_EQ(Check(50), "");
 }
 
+// A selection's row filter may itself select (an expression of the script engine that reads
+// other rows): the inner selection gives its own rows and leaves the outer one whole.
+TEST_F(StoreApiTest, ASelectionInsideAnotherOnesRowFilterLeavesTheOuterOneWhole)
+{
+    Define(AccountTable());
+    ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
+    for (long id = 1; id <= 300; ++id)
+        AddAccount(id, id * 7 % 101, int(id % 10));
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    if (DataBase::TM->IsNetwork())
+        GTEST_SKIP() << "row filters run only on a local store";
+    TableInfo* info = fs->GetTableInfo(50);
+    const int idAt = info->GetField(info->FindField(1)).offset;
+    // Rows of group 4 above id 100, each checked against a selection of its group.
+    auto groupFour = [&](const char* record) {
+        int32_t id;
+        std::memcpy(&id, record + idAt, sizeof id);
+        TBed sameGroup(3, TBed::Equal, int(id % 10));
+        Select* inner = fs->SelectTables(50, &sameGroup);
+        const long n = inner ? inner->GetCount() : -1;
+        delete inner;
+        return n == 30 && id % 10 == 4;
+    };
+    TBed above(1, TBed::Greater, 100L);
+    const int32_t order[] = {1};
+    Select* s = static_cast<LocalTransManager*>(DataBase::TM)->SelectFiltered(fs, 50, &above, groupFour, 0, 0, order, 1);
+    ASSERT_NE(s, nullptr) << TakeErrorText();
+    std::vector<long> ids;
+    for (long i = 0; i < s->GetCount(); ++i) {
+        Table* row = s->GetTable(i);
+        long id = 0;
+        (*row)(1) >> id;
+        ids.push_back(id);
+        fs->FreeTable(row);
+    }
+    delete s;
+    std::vector<long> want;
+    for (long id = 104; id <= 300; id += 10)
+        want.push_back(id);
+    EXPECT_EQ(ids, want);
+    // Selections after it still meet their conditions.
+    TBed group7(3, TBed::Equal, 7);
+    EXPECT_EQ(CountRows(50, &group7), 30);
+}
+
 TEST_F(StoreApiTest, MemoValuesSpanRecordsAndGiveThemBackWhenReplaced)
 {
     Define(AllTypesTable());
