@@ -12,17 +12,17 @@
 struct ComponentProperties {
     String componentName;                    // "VEVENT" or "VTODO"
 
-    std::unique_ptr<ContentLine> summary;    // SUMMARY (later ones appended)
-    std::unique_ptr<ContentLine> description;// DESCRIPTION (later ones appended)
-    std::unique_ptr<ContentLine> extraNotes; // LOCATION, RESOURCES, COMMENT, CONTACT, ORGANIZER
-    std::unique_ptr<ContentLine> start;      // DTSTART
-    std::unique_ptr<ContentLine> end;        // DTEND
-    std::unique_ptr<ContentLine> due;        // DUE
-    std::unique_ptr<ContentLine> duration;   // DURATION
-    std::unique_ptr<ContentLine> rule;       // RRULE (the first one)
-    std::unique_ptr<ContentLine> uid;        // UID
-    std::unique_ptr<ContentLine> action;     // ACTION inside VALARM
-    std::unique_ptr<ContentLine> trigger;    // TRIGGER inside VALARM
+    ContentLinePtr summary;    // SUMMARY (later ones appended)
+    ContentLinePtr description;// DESCRIPTION (later ones appended)
+    ContentLinePtr extraNotes; // LOCATION, RESOURCES, COMMENT, CONTACT, ORGANIZER
+    ContentLinePtr start;      // DTSTART
+    ContentLinePtr end;        // DTEND
+    ContentLinePtr due;        // DUE
+    ContentLinePtr duration;   // DURATION
+    ContentLinePtr rule;       // RRULE (the first one)
+    ContentLinePtr uid;        // UID
+    ContentLinePtr action;     // ACTION inside VALARM
+    ContentLinePtr trigger;    // TRIGGER inside VALARM
 
     int completed = 0;                       // COMPLETED, PERCENT-COMPLETE:100, STATUS:COMPLETED
     XDateTime completedAt;                   // COMPLETED
@@ -45,6 +45,6 @@ struct ComponentProperties {
     XDateTime startAt;                       // DTSTART parsed (invalid when absent or bad)
     XDateTime endAt;                         // DTEND parsed
     XDateTime dueAt;                         // DUE parsed
-    std::unique_ptr<ContentLine> ruleParts;  // the RRULE split into its parts (as parameters)
+    ContentLinePtr ruleParts;  // the RRULE split into its parts (as parameters)
     String ruleSplitError;                   // why the RRULE could not be split, or ""
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "TextCharset.h"
+#include "ThreadSlot.h"
 
 namespace {
 
@@ -84,6 +85,62 @@ void ContentLine::ClearValue()
 {
     m_length = 0;
     m_value[0] = 0;
+}
+
+void ContentLine::Reset()
+{
+    name.Clear();
+    error.Clear();
+    m_parameters.clear();
+    ClearValue();
+}
+
+namespace {
+
+struct LinePool {
+    std::vector<ContentLine*> lines;
+    LinePool() = default;
+    LinePool(const LinePool&) = delete;
+    LinePool& operator=(const LinePool&) = delete;
+    ~LinePool()
+    {
+        for (ContentLine* line : lines)
+            delete line;
+    }
+};
+
+LinePool& ThisThreadsLines()
+{
+    static ThreadSlot<LinePool> pools;
+    return pools.Get();
+}
+
+constexpr size_t MostPooledLines = 256;
+constexpr uint32_t LargestPooledValue = 64 * 1024;
+
+} // namespace
+
+void ContentLineRecycler::operator()(ContentLine* line) const
+{
+    if (!line)
+        return;
+    LinePool& pool = ThisThreadsLines();
+    if (pool.lines.size() >= MostPooledLines || line->GetValueCapacity() > LargestPooledValue) {
+        delete line;
+        return;
+    }
+    line->Reset();
+    pool.lines.push_back(line);
+}
+
+ContentLinePtr NewContentLine()
+{
+    LinePool& pool = ThisThreadsLines();
+    if (pool.lines.empty())
+        return ContentLinePtr(new ContentLine());
+    ContentLine* line = pool.lines.back();
+    pool.lines.pop_back();
+    return ContentLinePtr(line);
 }
 
 void ContentLine::ConvertUtf8Value()

@@ -17,6 +17,7 @@
 // case.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
     // The value as a String: up to its first 0 byte, at most 32767 bytes.
     String GetValueString() const;
 
+    // The line as a new one (no name, error, parameters or value), its buffers kept for reuse.
+    void Reset();
+
     void SetError(const char* text) { error = text; }
     void SetError(const String& text) { error = text; }
     int HasError() const { return error.Length() != 0; }
@@ -79,6 +83,17 @@ private:
     uint32_t m_length = 0;
     uint32_t m_capacity;
 };
+
+// Lines go back to a pool of the thread that lets them go, and the reading takes its new lines
+// from its thread's pool: a file of many thousand lines reuses a few lines' buffers instead of
+// allocating three blocks a line, and a line handed to another thread and given back is read
+// into again instead of freed. The pool is bounded; a line with a large value buffer is freed.
+struct ContentLineRecycler {
+    void operator()(ContentLine* line) const;
+};
+using ContentLinePtr = std::unique_ptr<ContentLine, ContentLineRecycler>;
+// A line as new, from the pool of this thread when it has one.
+ContentLinePtr NewContentLine();
 
 // ASCII case-insensitive equality of two zero-terminated texts of known length.
 int EqualsNoCase(const char* a, size_t aLength, const char* b);

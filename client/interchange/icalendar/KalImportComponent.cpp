@@ -39,7 +39,7 @@ String KalImportVCal::ImportComponent(const char* componentName)
     } openGuard(m_openComponents, p);
 
     for (;;) {
-        std::unique_ptr<ContentLine> line = ReadContentLine();
+        ContentLinePtr line = ReadContentLine();
         if (line->HasError())
             return line->error;
 

@@ -38,9 +38,10 @@ int HexValue(int c)
     return -1;
 }
 
-String MakeString(const std::string& bytes)
+// The bytes into a String that may keep its buffer.
+void SetString(String& s, const std::string& bytes)
 {
-    String s;
+    s.Clear();
     if (bytes.find('\0') == std::string::npos) {
         if (!bytes.empty())
             s.Set(bytes.data(), static_cast<short>(bytes.size()));
@@ -48,6 +49,12 @@ String MakeString(const std::string& bytes)
         for (char c : bytes)
             s.Add(c);
     }
+}
+
+String MakeString(const std::string& bytes)
+{
+    String s;
+    SetString(s, bytes);
     return s;
 }
 
@@ -58,9 +65,9 @@ void KalImportVCal::SetLimitError(ContentLine& line, const char* format, unsigne
     line.SetError(KalImportLimitText(format, limit));
 }
 
-std::unique_ptr<ContentLine> KalImportVCal::ReadContentLine()
+ContentLinePtr KalImportVCal::ReadContentLine()
 {
-    std::unique_ptr<ContentLine> line = std::make_unique<ContentLine>();
+    ContentLinePtr line = NewContentLine();
     ContentLine& out = *line;
     ImportByteSource& in = m_file;
     in.BeginLine(limits.maxLineBytes);
@@ -158,7 +165,7 @@ std::unique_ptr<ContentLine> KalImportVCal::ReadContentLine()
                 out.SetError(KalImportText(351));
             }
             if (state == Name)
-                out.name = MakeString(m_nameScratch);   // what was gathered stays in the line
+                SetString(out.name, m_nameScratch);   // what was gathered stays in the line
             if ((state == Text || state == QuotedPrintable) && !out.HasError()) {
                 const String* charset = out.FindParameter("CHARSET");
                 if (DecideUtf8(charset ? charset->GetS() : nullptr, out.GetValueText(), out.GetValueLength()))
@@ -170,11 +177,11 @@ std::unique_ptr<ContentLine> KalImportVCal::ReadContentLine()
         switch (state) {
         case Name:
             if (c == ';') {
-                out.name = MakeString(m_nameScratch);
+                SetString(out.name, m_nameScratch);
                 m_paramNameScratch.clear();
                 state = ParamName;
             } else if (c == ':') {
-                out.name = MakeString(m_nameScratch);
+                SetString(out.name, m_nameScratch);
                 state = valueState();
             } else if (c != ' ' && c != '\t') {
                 if (m_nameScratch.size() >= limits.maxNameBytes) {

@@ -81,7 +81,7 @@ void KalImportVCal::TakeValues(ComponentProperties& p)
     if (p.due)
         p.dueAt = ParseDateTime(p.due->GetValueText());
     if (p.rule) {
-        p.ruleParts = std::make_unique<ContentLine>();
+        p.ruleParts = NewContentLine();
         p.ruleSplitError = SplitRecurrenceRule(p.rule->GetValueText(), *p.ruleParts);
     }
 }

@@ -290,7 +290,7 @@ String KalImportVCal::WalkFile()
 {
     try {
         m_file.SkipUtf8Bom();
-        std::unique_ptr<ContentLine> line = ReadContentLine();
+        ContentLinePtr line = ReadContentLine();
         if (line->HasError())
             return line->error;
         if (!line->NameIs("BEGIN") || !line->ValueIs("VCALENDAR"))
@@ -333,7 +333,7 @@ String KalImportVCal::ReadComponent(const char* componentName)
         return ImportComponent(componentName);
 
     for (;;) {
-        std::unique_ptr<ContentLine> line = ReadContentLine();
+        ContentLinePtr line = ReadContentLine();
         if (line->HasError())
             return line->error;
         if (line->NameIs("BEGIN")) {

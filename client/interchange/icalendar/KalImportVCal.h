@@ -118,7 +118,7 @@ public:
 
     // The next logical line of the open file: unfolded, split and decoded. Always a line; a
     // failure is reported in its error text, and reading stops at the byte that caused it.
-    std::unique_ptr<ContentLine> ReadContentLine();
+    ContentLinePtr ReadContentLine();
     // Maps one RRULE value onto the recurrence part (kinds 0 to 6): the begin date first, then
     // end date or count, kind and parameters. The empty text on success, else the error; the
     // warnings are added on the way, whatever the result.

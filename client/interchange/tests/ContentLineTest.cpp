@@ -80,7 +80,7 @@ TEST(ContentLineTest, TableOfLines)
         SCOPED_TRACE(c.label);
         KalImportVCal reader(nullptr, 0);
         reader.OpenData(c.input.data(), c.input.size());
-        std::unique_ptr<ContentLine> line = reader.ReadContentLine();
+        ContentLinePtr line = reader.ReadContentLine();
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(std::string(line->name.GetS(), line->name.Length()), c.name);
         EXPECT_EQ(Value(*line), c.value);
