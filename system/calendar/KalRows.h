@@ -70,7 +70,7 @@ public:
         (*m_row)(field) >> s;
         return s;
     }
-    void Set(short field, int32_t v) { (*m_row)(field) << int(v); }
+    void Set(short field, int32_t v) { m_row->SetInteger(field, long(v)); }
     void SetDate(short field, XDatum d) { Set(field, int32_t(d.GetValue())); }
     void SetTime(short field, XTime t) { Set(field, t.GetValue()); }
     void SetText(short field, const std::string& s) { (*m_row)(field) << s; }

@@ -52,6 +52,19 @@ TableZugriff Table::operator()(long fieldId)
     return TableZugriff(this, p < 0 || fieldId != long(short(fieldId)) ? -1 : p);
 }
 
+void Table::SetInteger(long fieldId, long value)
+{
+    const int p = fieldId == long(short(fieldId)) ? m_info->FindField(short(fieldId)) : -1;
+    if (p >= 0) {
+        const TableInfo::Field& f = m_info->GetField(p);
+        if (!FieldType::IsMemo(f.type)) {
+            FieldCodec::EncodeInteger(value, f.type, m_record.data() + f.offset, f.length);
+            return;
+        }
+    }
+    (*this)(fieldId) << value;   // a memo field takes the number's text; a missing one errs
+}
+
 TableZugriff Table::operator[](int position)
 {
     if (position < 0 || position >= m_info->GetFieldCount()) {

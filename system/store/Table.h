@@ -19,6 +19,9 @@ public:
     Table& operator=(const Table&) = delete;
 
     TableZugriff operator()(long fieldId);
+    // Writes the integer into the field of that id, as (*this)(fieldId) << value does (one call
+    // instead of three for the many integer fields a row is filled with).
+    void SetInteger(long fieldId, long value);
     TableZugriff operator[](int position);
 
     // 0 when stored (or deleted, after makeempty); otherwise an error code, the error in the

@@ -395,6 +395,37 @@ TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDel
     }
 }
 
+// A row's SetInteger writes every field as << of the same number does: fitted to the field's
+// type, as text into a text or memo field, and nothing into a field the table lacks.
+TEST_F(StoreApiTest, SetIntegerWritesEveryFieldAsTheStreamOperatorDoes)
+{
+    Define(AllTypesTable());
+    long one = 1, two = 2;
+    Table* streamed = fs->GetTable(40, &one);
+    Table* direct = fs->GetTable(40, &two);
+    ASSERT_NE(streamed, nullptr);
+    ASSERT_NE(direct, nullptr);
+    TableInfo* info = fs->GetTableInfo(40);
+    const long length = info->GetRecordLength();
+    const long pastId = info->GetField(info->FindField(1)).offset + 4;   // the rows differ only in their ids
+    for (long field = 2; field <= 13; ++field) {
+        for (long value : {0L, -1L, 300L, -1234L, 70000L, long(INT32_MAX), long(INT32_MIN)}) {
+            SCOPED_TRACE(std::to_string(field) + " " + std::to_string(value));
+            (*streamed)(field) << value;
+            const std::string streamError = TakeErrorText();
+            direct->SetInteger(field, value);
+            EXPECT_EQ(TakeErrorText(), streamError);
+            std::string a, b;
+            (*streamed)(field) >> a;
+            (*direct)(field) >> b;
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(std::memcmp(streamed->GetRecord() + pastId, direct->GetRecord() + pastId, size_t(length - pastId)), 0);
+        }
+    }
+    fs->FreeTable(streamed);
+    fs->FreeTable(direct);
+}
+
 TEST_F(StoreApiTest, EveryFieldTypeKeepsItsValueAcrossARestart)
 {
     Define(AllTypesTable());
