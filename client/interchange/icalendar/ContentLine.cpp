@@ -91,7 +91,21 @@ void ContentLine::Reset()
 {
     name.Clear();
     error.Clear();
-    m_parameters.clear();
+    // Pairs are kept for their buffers, unless there are many or a text was long: a pooled line
+    // holds little memory.
+    constexpr size_t MostKeptParameters = 8;
+    constexpr int LongestKeptText = 256;
+    if (m_parameters.size() > MostKeptParameters) {
+        m_parameters.clear();
+    } else {
+        for (std::pair<String, String>& p : m_parameters) {
+            if (p.first.Length() > LongestKeptText)
+                p.first = String();
+            if (p.second.Length() > LongestKeptText)
+                p.second = String();
+        }
+    }
+    m_parameterCount = 0;
     ClearValue();
 }
 
@@ -173,9 +187,11 @@ String ContentLine::GetValueString() const
 
 const String* ContentLine::FindParameter(const char* parameterName) const
 {
-    for (const auto& p : m_parameters)
+    for (size_t i = 0; i < m_parameterCount; ++i) {
+        const std::pair<String, String>& p = m_parameters[i];
         if (EqualsNoCase(p.first.GetS(), size_t(p.first.Length()), parameterName))
             return &p.second;
+    }
     return nullptr;
 }
 
@@ -193,5 +209,17 @@ int ContentLine::ParameterIs(const char* parameterName, const char* value) const
 
 void ContentLine::AddParameter(const String& parameterName, const String& value)
 {
-    m_parameters.emplace_back(parameterName, value);
+    std::pair<String, String>& slot = AddParameter();
+    slot.first = parameterName;
+    slot.second = value;
+}
+
+std::pair<String, String>& ContentLine::AddParameter()
+{
+    if (m_parameterCount == m_parameters.size())
+        m_parameters.emplace_back();
+    std::pair<String, String>& slot = m_parameters[m_parameterCount++];
+    slot.first.Clear();
+    slot.second.Clear();
+    return slot;
 }

@@ -40,7 +40,10 @@ public:
     // 1 when the parameter exists and its value equals the text without regard to ASCII case.
     int ParameterIs(const char* parameterName, const char* value) const;
     void AddParameter(const String& parameterName, const String& value);
-    int GetParameterCount() const { return static_cast<int>(m_parameters.size()); }
+    // A new last parameter, empty, for the caller to fill (its texts may keep the buffers of an
+    // earlier use of the line).
+    std::pair<String, String>& AddParameter();
+    int GetParameterCount() const { return static_cast<int>(m_parameterCount); }
     const std::pair<String, String>& GetParameterAt(int index) const { return m_parameters[static_cast<size_t>(index)]; }
 
     void AppendByte(char byte)
@@ -78,7 +81,10 @@ public:
 private:
     void Grow(uint32_t count);
 
+    // The parameters are the first m_parameterCount pairs; the pairs behind them are kept from
+    // an earlier use of the line (Reset), for their buffers.
     std::vector<std::pair<String, String>> m_parameters;
+    size_t m_parameterCount = 0;
     char* m_value;
     uint32_t m_length = 0;
     uint32_t m_capacity;

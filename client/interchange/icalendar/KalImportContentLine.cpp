@@ -51,13 +51,6 @@ void SetString(String& s, const std::string& bytes)
     }
 }
 
-String MakeString(const std::string& bytes)
-{
-    String s;
-    SetString(s, bytes);
-    return s;
-}
-
 } // namespace
 
 void KalImportVCal::SetLimitError(ContentLine& line, const char* format, unsigned long long limit)
@@ -131,7 +124,9 @@ ContentLinePtr KalImportVCal::ReadContentLine()
             SetLimitError(out, KalTextTooManyParameters, limits.maxParameters);
             return -1;
         }
-        out.AddParameter(MakeString(m_paramNameScratch), MakeString(m_paramValueScratch));
+        std::pair<String, String>& parameter = out.AddParameter();
+        SetString(parameter.first, m_paramNameScratch);
+        SetString(parameter.second, m_paramValueScratch);
         return 0;
     };
 

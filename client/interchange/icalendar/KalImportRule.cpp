@@ -85,13 +85,11 @@ String KalImportVCal::SplitRecurrenceRule(const char* rule, ContentLine& parts)
         if (nameEnd > nameStart && valueEnd > valueStart) {
             if (uint32_t(parts.GetParameterCount()) >= limits.maxParameters)
                 return KalImportLimitText(KalTextTooManyParameters, limits.maxParameters);
-            String name;
-            String value;
+            std::pair<String, String>& part = parts.AddParameter();
             size_t nameLength = size_t(nameEnd - nameStart);
             size_t valueLength = size_t(valueEnd - valueStart);
-            name.Set(nameStart, static_cast<short>(nameLength > 32767 ? 32767 : nameLength));
-            value.Set(valueStart, static_cast<short>(valueLength > 32767 ? 32767 : valueLength));
-            parts.AddParameter(name, value);
+            part.first.Set(nameStart, static_cast<short>(nameLength > 32767 ? 32767 : nameLength));
+            part.second.Set(valueStart, static_cast<short>(valueLength > 32767 ? 32767 : valueLength));
         }
         if (*p == 0)
             break;
