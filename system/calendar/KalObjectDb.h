@@ -49,7 +49,8 @@ int ReadParts(FileSet* fs, Table* row, OmbraObject& object);
 // Stores the object with all its parts as it is. 0 or an error code.
 int Write(FileSet* fs, const OmbraObject& object);
 // As Write, for a caller that found with Read, in the sub-transaction it still holds, that no
-// object of the id is stored: the old row and old parts are not looked for.
+// object of the id is stored, or whose TakeNew answered true: the old row and old parts are not
+// looked for.
 int WriteNew(FileSet* fs, const OmbraObject& object);
 // New ids: an id that the counter just handed to a new object is noted, so that the first save
 // of that object needs no search for a stored row (the counter hands every id out once, so no
