@@ -150,10 +150,8 @@ int TableInfo::GetFileset() const
     return m_fs ? int(m_fs->GetNumber()) : 0;
 }
 
-int TableInfo::FindField(short id) const
+int TableInfo::FindFieldBeyond(short id) const
 {
-    if (id >= 0 && size_t(id) < m_byId.size())
-        return m_byId[size_t(id)];
     if (id >= 0 && id < ById && !m_byId.empty())
         return -1;
     for (size_t i = 0; i + 1 < m_fields.size(); ++i)

@@ -80,7 +80,12 @@ public:
     // The fields by position; the entry after the last has the id -1.
     const Field* GetFields() const { return m_fields.data(); }
     const Field& GetField(int position) const { return m_fields[size_t(position)]; }
-    int FindField(short id) const;
+    int FindField(short id) const
+    {
+        if (id >= 0 && size_t(id) < m_byId.size())
+            return m_byId[size_t(id)];
+        return FindFieldBeyond(id);
+    }
     const char* GetFieldName(int position) const;
     int HasMemo() const { return m_memo; }
     int GetMemoIndex(int position) const;   // n-th memo field, -1 when not a memo field
@@ -142,6 +147,7 @@ private:
     std::vector<Field> m_fields;    // with the terminator
     static constexpr short ById = 4096;   // ids below this are looked up in m_byId
     std::vector<int> m_byId;              // position by id, -1 none
+    int FindFieldBeyond(short id) const;  // FindField of an id past m_byId
     std::vector<int> m_memoIndex;         // by position
     std::vector<int> m_memoPositions;
     std::vector<std::string> m_names;
