@@ -43,18 +43,6 @@ uint64_t NewIdKey(FileSet* fs, int32_t id)
     return (fs->GetInstance() << 32) | uint32_t(id);
 }
 
-// Takes the note of the id away; true when there was one.
-bool ForgetNew(FileSet* fs, int32_t id)
-{
-    NewIds& notes = TheNewIds();
-    if (!fs || notes.count.load(std::memory_order_relaxed) == 0)
-        return false;
-    std::lock_guard<std::mutex> lock(notes.lock);
-    const bool had = notes.keys.erase(NewIdKey(fs, id)) > 0;
-    notes.count.store(notes.keys.size(), std::memory_order_relaxed);
-    return had;
-}
-
 int Family(const OmbraObject& o)
 {
     return int(KalSchema::ObjectTableOf(o.GetKalObjectType()));
@@ -517,7 +505,7 @@ static int WriteObject(FileSet* fs, const OmbraObject& o, bool fresh)
         return KalFail(FileManagerError::InvalidArgument, "an object of a linked calendar is stored by its installation");
     if (o.GetIdList().GetCount() > 32767 || o.GetExternalRefCount() > 32767)
         return KalFail(FileManagerError::InvalidArgument, "too many calendars or references");
-    ForgetNew(fs, id);
+    TakeNew(fs, id);   // the id is written now: no note of it stays
     KalTransaction tx(0);
     if (tx.Begun() != 0)
         return tx.Begun();
@@ -608,7 +596,13 @@ void NoteNew(FileSet* fs, int32_t id)
 
 bool TakeNew(FileSet* fs, int32_t id)
 {
-    return ForgetNew(fs, id);
+    NewIds& notes = TheNewIds();
+    if (!fs || notes.count.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(notes.lock);
+    const bool had = notes.keys.erase(NewIdKey(fs, id)) > 0;
+    notes.count.store(notes.keys.size(), std::memory_order_relaxed);
+    return had;
 }
 
 int WriteNew(FileSet* fs, const OmbraObject& o)
@@ -620,7 +614,7 @@ int Remove(FileSet* fs, int32_t id, int moveRefs)
 {
     if (!fs || id <= 0)
         return KalFail(FileManagerError::InvalidArgument, "no object to delete");
-    ForgetNew(fs, id);
+    TakeNew(fs, id);   // the id is written now: no note of it stays
     KalTransaction tx(0);
     if (tx.Begun() != 0)
         return tx.Begun();

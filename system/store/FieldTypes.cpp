@@ -359,14 +359,13 @@ int Encode(const FieldValue& value, int type, void* dst, long length)
     // Bring the value into the kind the field takes.
     int64_t i = 0;
     double d = 0;
-    std::string s;
-    bool textField = type == FieldType::String;
-    if (textField) {
+    if (type == FieldType::String) {
         if (value.kind == FieldValue::Text)
-            s = value.s;
-        else
-            s = ToText(FieldType::Long, value);
-    } else if (type == FieldType::Float || type == FieldType::Double) {
+            return EncodeText(value.s.data(), value.s.size(), p, length);
+        const std::string s = ToText(FieldType::Long, value);
+        return EncodeText(s.data(), s.size(), p, length);
+    }
+    if (type == FieldType::Float || type == FieldType::Double) {
         if (value.kind == FieldValue::Integer)
             d = double(value.i);
         else if (value.kind == FieldValue::Real)
@@ -393,17 +392,6 @@ int Encode(const FieldValue& value, int type, void* dst, long length)
         }
     }
     switch (type) {
-    case FieldType::String: {
-        size_t n = s.size();
-        if (long(n) > length) {
-            n = size_t(length);
-            cut = 1;
-        }
-        std::memcpy(p, s.data(), n);
-        if (long(n) < length)
-            std::memset(p + n, 0, size_t(length) - n);
-        break;
-    }
     case FieldType::Char:
     case FieldType::Int:
     case FieldType::Date16:
@@ -428,6 +416,16 @@ int Encode(const FieldValue& value, int type, void* dst, long length)
         return -1;
     }
     return cut;
+}
+
+int EncodeText(const char* text, size_t n, void* dst, long length)
+{
+    const size_t room = length > 0 ? size_t(length) : 0;
+    const size_t take = n < room ? n : room;
+    uint8_t* p = static_cast<uint8_t*>(dst);
+    std::memcpy(p, text, take);
+    std::memset(p + take, 0, room - take);
+    return n > room ? 1 : 0;
 }
 
 int EncodeInteger(int64_t value, int type, void* dst, long length)

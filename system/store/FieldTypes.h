@@ -73,6 +73,9 @@ FieldValue Decode(int type, const void* src, long length);
 int Encode(const FieldValue& value, int type, void* dst, long length);
 // As Encode for an integer value, without a FieldValue for the integer kinds of fields.
 int EncodeInteger(int64_t value, int type, void* dst, long length);
+// As Encode for a text into a STRING field of that length: its bytes, cut to the field or
+// padded with zeros; 1 when it was cut.
+int EncodeText(const char* text, size_t n, void* dst, long length);
 // The text form of a field value of the type.
 std::string ToText(int type, const FieldValue& value);
 // DataBase::ms_transform: 0 done, 1 done but cut or unreadable, -1 refused.

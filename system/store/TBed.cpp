@@ -7,7 +7,6 @@
 #include "XDatum.h"
 #include "XTime.h"
 
-#include <algorithm>
 #include <cstring>
 
 using StoreFormat::Get16;
@@ -197,13 +196,8 @@ void TBed::writestream(char* out) const
 
 int TBed::EncodeValue(int type, int length, uint8_t* out) const
 {
-    if (m_kind == Text && type == FieldType::String && length >= 0) {
-        // A text into a text field: its bytes, cut to the field or padded with zeros.
-        const size_t n = std::min(m_text.size(), size_t(length));
-        std::memcpy(out, m_text.data(), n);
-        std::memset(out + n, 0, size_t(length) - n);
-        return m_text.size() > size_t(length) ? 1 : 0;
-    }
+    if (m_kind == Text && type == FieldType::String)
+        return FieldCodec::EncodeText(m_text.data(), m_text.size(), out, length);   // no copies
     FieldValue v;
     switch (m_kind) {
     case Integer:

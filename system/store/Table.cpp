@@ -8,7 +8,6 @@
 #include "TableZugriff.h"
 #include "TransManager.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "ThreadSlot.h"
@@ -58,11 +57,6 @@ void Table::SetInteger(long fieldId, long value)
     const int p = fieldId == long(short(fieldId)) ? m_info->FindField(short(fieldId)) : -1;
     if (p >= 0) {
         const TableInfo::Field& f = m_info->GetField(p);
-        if (f.type == FieldType::Long && value >= INT32_MIN && value <= INT32_MAX) {
-            const int32_t x = int32_t(value);   // fits: nothing to clip
-            std::memcpy(m_record.data() + f.offset, &x, sizeof x);
-            return;
-        }
         if (!FieldType::IsMemo(f.type)) {
             FieldCodec::EncodeInteger(value, f.type, m_record.data() + f.offset, f.length);
             return;

@@ -207,13 +207,6 @@ int ContentLine::ParameterIs(const char* parameterName, const char* value) const
     return found && EqualsNoCase(found->GetS(), size_t(found->Length()), value);
 }
 
-void ContentLine::AddParameter(const String& parameterName, const String& value)
-{
-    std::pair<String, String>& slot = AddParameter();
-    slot.first = parameterName;
-    slot.second = value;
-}
-
 std::pair<String, String>& ContentLine::AddParameter()
 {
     if (m_parameterCount == m_parameters.size())

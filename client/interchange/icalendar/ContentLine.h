@@ -39,7 +39,6 @@ public:
     const String* FindParameter(const char* parameterName) const;
     // 1 when the parameter exists and its value equals the text without regard to ASCII case.
     int ParameterIs(const char* parameterName, const char* value) const;
-    void AddParameter(const String& parameterName, const String& value);
     // A new last parameter, empty, for the caller to fill (its texts may keep the buffers of an
     // earlier use of the line).
     std::pair<String, String>& AddParameter();

@@ -40,9 +40,14 @@ protected:
     // The field-1 ids (or another field's values) of the rows a selection gives, in its order.
     std::vector<long> SelectIds(long table, TBed* cond, long* order = nullptr, int orders = 0, long field = 1)
     {
-        std::vector<long> ids;
         Select* s = fs->SelectTables(table, cond, 0, 0, order, short(orders));
         EXPECT_NE(s, nullptr) << TakeErrorText();
+        return TakeIds(s, field);
+    }
+    // The field's values of the rows of the selection, in its order; the selection is deleted.
+    std::vector<long> TakeIds(Select* s, long field = 1)
+    {
+        std::vector<long> ids;
         for (long i = 0; s && i < s->GetCount(); ++i) {
             Table* row = s->GetTable(i);
             long id = 0;
@@ -69,6 +74,14 @@ protected:
         (*t)(3) << group;
         ASSERT_EQ(t->save(), 0) << TakeErrorText();
         fs->FreeTable(t);
+    }
+    // Accounts 1 to 300 in one transaction: balance id * 7 % 101, group id % 10.
+    void AddThreeHundredAccounts()
+    {
+        ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
+        for (long id = 1; id <= 300; ++id)
+            AddAccount(id, id * 7 % 101, int(id % 10));
+        ASSERT_EQ(DataBase::endsubtransaction(), 0);
     }
     long Balance(long id)
     {
@@ -503,10 +516,7 @@ TEST_F(StoreApiTest, EveryFieldTypeKeepsItsValueAcrossARestart)
 TEST_F(StoreApiTest, SelectionsMeetTheirConditionsWithOrWithoutAnIndex)
 {
     Define(AccountTable());
-    ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
-    for (long id = 1; id <= 300; ++id)
-        AddAccount(id, id * 7 % 101, int(id % 10));
-    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    ASSERT_NO_FATAL_FAILURE(AddThreeHundredAccounts());
 
     struct Case {
         const char* name;
@@ -595,10 +605,7 @@ TEST_F(StoreApiTest, SelectionsMeetTheirConditionsWithOrWithoutAnIndex)
 TEST_F(StoreApiTest, ASelectionInsideAnotherOnesRowFilterLeavesTheOuterOneWhole)
 {
     Define(AccountTable());
-    ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
-    for (long id = 1; id <= 300; ++id)
-        AddAccount(id, id * 7 % 101, int(id % 10));
-    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    ASSERT_NO_FATAL_FAILURE(AddThreeHundredAccounts());
     if (DataBase::TM->IsNetwork())
         GTEST_SKIP() << "row filters run only on a local store";
     TableInfo* info = fs->GetTableInfo(50);
@@ -617,15 +624,7 @@ TEST_F(StoreApiTest, ASelectionInsideAnotherOnesRowFilterLeavesTheOuterOneWhole)
     const int32_t order[] = {1};
     Select* s = static_cast<LocalTransManager*>(DataBase::TM)->SelectFiltered(fs, 50, &above, groupFour, 0, 0, order, 1);
     ASSERT_NE(s, nullptr) << TakeErrorText();
-    std::vector<long> ids;
-    for (long i = 0; i < s->GetCount(); ++i) {
-        Table* row = s->GetTable(i);
-        long id = 0;
-        (*row)(1) >> id;
-        ids.push_back(id);
-        fs->FreeTable(row);
-    }
-    delete s;
+    const std::vector<long> ids = TakeIds(s);
     std::vector<long> want;
     for (long id = 104; id <= 300; id += 10)
         want.push_back(id);
