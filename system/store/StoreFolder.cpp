@@ -21,6 +21,13 @@ constexpr uint64_t LockReader = LockBase + 1;
 constexpr uint64_t LockGate = LockBase + 2;
 constexpr uint64_t LockPresence = LockBase + 3;
 constexpr size_t PieceBytes = size_t(1) << 20;
+// A commit with at least this many bytes of pages new to their files writes them straight into
+// the files (StoreFolder::WriteNewPagesFirst); below, forcing each file would cost more than
+// the log's copy of them.
+constexpr uint64_t NewPagesFirstBytes = uint64_t(1) << 20;
+// What BeginCommit notes of a page for WriteNewPagesFirst.
+constexpr char NewPage = 1;           // beyond the file's end before this commit
+constexpr char NewPageOfNewFile = 2;  // the same in a file with no header on the disk yet
 
 std::atomic<int> g_lockTimeout{60000};
 std::atomic<uint64_t> g_checkpointLimit{uint64_t(32) << 20};
@@ -1120,17 +1127,15 @@ struct StoreFolder::PendingCommit {
         PagePtr data;
         uint32_t first, last;   // the changed byte range
     };
-    struct Extension {
-        StoreFile* file;
-        uint64_t offset;
-        uint8_t value;
-    };
     uint64_t number = 0;       // counts the commits of this process, for the writers' view
     uint64_t start = 0, end = 0;   // its records in the log
     bool grew = false;         // the log file grew by its records: the force flushes the size
     bool schemaChanged = false;
     std::vector<PageWrite> pages;   // in file and page order
-    std::vector<Extension> extensions;
+    // Pages new to their files that a large commit wrote and forced into the files before its
+    // log record (see BeginCommit): not in the log, not written again, but part of the view of
+    // the writers that follow and of the cache like the others.
+    std::vector<PageWrite> written;
     std::vector<std::pair<StoreFile*, FileHeader>> headers;
     // The outcome, set under the folder's lock by the committer that led its group.
     bool done = false;
@@ -1188,11 +1193,13 @@ int StoreFolder::WritePages(const PendingCommit& commit, size_t begin, size_t en
     return flush();
 }
 
-int StoreFolder::ApplyPages(const PendingCommit& commit)
+int StoreFolder::ApplyPages(const PendingCommit& commit, bool force)
 {
     // A large commit writes its files on a few threads at once, each file on one of them (the
     // system takes the writes of one file one after another in any case): the largest file
-    // goes first, each to the thread with the fewest bytes so far.
+    // goes first, each to the thread with the fewest bytes so far. With force, each file is
+    // forced to the disk after its pages (on the thread that wrote it), and the crash test's
+    // step 2 does not come.
     constexpr uint64_t ParallelBytes = uint64_t(4) << 20;
     constexpr size_t MostThreads = 4;
     struct Span {
@@ -1212,9 +1219,16 @@ int StoreFolder::ApplyPages(const PendingCommit& commit)
     const size_t threads = total < ParallelBytes
                                ? 1
                                : std::min({files.size(), MostThreads, size_t(std::max(1u, std::thread::hardware_concurrency()))});
+    auto forceFile = [&](const Span& span) {
+        StoreFile* file = commit.pages[span.begin].file;
+        int r = file->Sync();
+        return r ? Fail(r, "cannot flush " + file->path) : 0;
+    };
     int rc = 0;
     if (threads <= 1) {
-        rc = WritePages(commit, 0, commit.pages.size(), true);
+        rc = WritePages(commit, 0, commit.pages.size(), !force);
+        for (size_t k = 0; force && rc == 0 && k < files.size(); ++k)
+            rc = forceFile(files[k]);
     } else {
         std::sort(files.begin(), files.end(), [](const Span& a, const Span& b) { return a.bytes > b.bytes; });
         std::vector<std::vector<Span>> shares(threads);
@@ -1227,8 +1241,11 @@ int StoreFolder::ApplyPages(const PendingCommit& commit)
         std::vector<int> results(threads, 0);
         auto write = [&](size_t t) {
             try {
-                for (size_t k = 0; k < shares[t].size() && results[t] == 0; ++k)
-                    results[t] = WritePages(commit, shares[t][k].begin, shares[t][k].end, t == 0 && k == 0);
+                for (size_t k = 0; k < shares[t].size() && results[t] == 0; ++k) {
+                    results[t] = WritePages(commit, shares[t][k].begin, shares[t][k].end, !force && t == 0 && k == 0);
+                    if (force && results[t] == 0)
+                        results[t] = forceFile(shares[t][k]);
+                }
             } catch (const std::bad_alloc&) {
                 // Out of memory on a helper thread fails the write (the log holds the commit)
                 // instead of ending the program.
@@ -1250,9 +1267,58 @@ int StoreFolder::ApplyPages(const PendingCommit& commit)
             if (r && !rc)
                 rc = r;
     }
-    for (size_t i = 0; rc == 0 && i < commit.extensions.size(); ++i)
-        rc = commit.extensions[i].file->WriteAt(commit.extensions[i].offset, &commit.extensions[i].value, 1);
     return rc;
+}
+
+// A large commit's pages that are new to their files (beyond the end of every commit before
+// them, in files whose header is on the disk) are written into the files and forced before the
+// log record: nothing committed lies there, so a death before the commit record leaves only
+// bytes beyond the files' ends, which no reader looks at and which the next commit that grows
+// the file writes over. The log then holds the headers and the pages that were there before,
+// and an import does not write its data twice. When a write or a force fails, the pages go
+// into the log as usual.
+//
+// A file that has no header on the disk yet gets the header of an empty file first (what a
+// reader takes a missing file for), and its folder is forced so that the file is still there
+// after a crash: the log's records of its header and first page build on it.
+void StoreFolder::WriteNewPagesFirst(PendingCommit& commit, const std::vector<char>& isNew)
+{
+    PendingCommit first;
+    std::set<StoreFile*> newFiles;
+    for (size_t i = 0; i < commit.pages.size(); ++i)
+        if (isNew[i]) {
+            first.pages.push_back(commit.pages[i]);
+            first.pages.back().first = 0;
+            first.pages.back().last = PageSize - 1;
+            if (isNew[i] == NewPageOfNewFile)
+                newFiles.insert(commit.pages[i].file);
+        }
+    int rc = 0;
+    std::set<std::string> folders;
+    for (StoreFile* f : newFiles) {
+        Page head{};
+        EncodeHeader(f->FreshHeader(), head.data());
+        if ((rc = f->WriteAt(0, head.data(), std::min<size_t>(f->headerSize, PageSize))) != 0)
+            break;
+        folders.insert(ParentOf(f->path));
+    }
+    if (rc == 0)
+        rc = ApplyPages(first, true);
+    for (auto it = folders.begin(); rc == 0 && it != folders.end(); ++it)
+        if (PlatformFile::SyncDirectory(*it) != 0)
+            rc = Fail(FileManagerError::FlushFailed, "cannot flush the folder " + *it);
+    if (rc != 0) {
+        FileManager::ClearError();
+        return;
+    }
+    MaybeCrash(4);
+    std::vector<PendingCommit::PageWrite> logged;
+    logged.reserve(commit.pages.size() - first.pages.size());
+    for (size_t i = 0; i < commit.pages.size(); ++i)
+        if (!isNew[i])
+            logged.push_back(std::move(commit.pages[i]));
+    commit.pages.swap(logged);
+    commit.written = std::move(first.pages);
 }
 
 uint64_t StoreFolder::LogTailLocked() const
@@ -1323,8 +1389,14 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
             Put32(p.second.data->data() + 8, PageChecksum(p.second.data->data()));
 
     auto commit = std::make_shared<PendingCommit>();
-    // A file that grows must reach its new end even when its last bytes are zeros: the last
-    // byte is written explicitly.
+    // A file that grows is written in full from its old end to its new one, zeros included: the
+    // file must reach its new end, and bytes of a commit that died before its log record may
+    // lie there (WriteNewPagesFirst). The page that holds the new last byte joins the
+    // transaction's pages when the transaction did not write it.
+    struct Growth {
+        uint64_t from, to;
+    };
+    std::unordered_map<StoreFile*, Growth> growth;
     for (auto& h : ftx.headers) {
         if (!h.second.dirty)
             continue;
@@ -1335,27 +1407,23 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
         uint64_t after = StoreFile::Extent(h.second.header);
         if (after <= before || after == 0)
             continue;
-        uint64_t at = after - 1;
-        uint64_t key = (uint64_t(h.first->number) << 32) | uint32_t(at / PageSize);
-        auto it = ftx.pages.find(key);
-        if (it != ftx.pages.end()) {
-            // The page that holds the new last byte is written anyway: its range is widened
-            // to that byte.
-            DirtyPage& d = it->second;
-            size_t first, last;
-            bool changed = DiffRange(d, first, last);
-            size_t need = size_t(at % PageSize);
-            if (!changed) {
-                d.first = need;
-                d.last = need;
-            } else {
-                d.first = std::min(first, need);
-                d.last = std::max(last, need);
-            }
-            d.changed = true;
+        growth[h.first] = {before, after};
+        const uint32_t lastPage = uint32_t((after - 1) / PageSize);
+        const uint64_t key = (uint64_t(h.first->number) << 32) | lastPage;
+        if (ftx.pages.count(key))
             continue;
+        DirtyPage d;
+        d.file = h.first;
+        d.page = lastPage;
+        d.data = ftx.NewPage(d.owner);
+        if (uint64_t(lastPage) * PageSize < before) {
+            if ((rc = ReadPageForWrite(h.first, lastPage, d.original)) != 0)
+                return rc;
+            *d.data = *d.original;
+        } else {
+            d.data->fill(0);
         }
-        commit->extensions.push_back({h.first, at, 0});
+        ftx.pages.emplace(key, std::move(d));
     }
 
     std::vector<const DirtyPage*> order;
@@ -1368,18 +1436,51 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
         return a->page < b->page;
     });
     commit->pages.reserve(order.size());
-    uint64_t total = 0;
+    // Per page of commit->pages: 0, or new to its file (NewPage, or NewPageOfNewFile when the
+    // file has no header on the disk yet), see WriteNewPagesFirst.
+    std::vector<char> isNew;
+    isNew.reserve(order.size());
+    uint64_t newBytes = 0;
+    StoreFile* file = nullptr;
+    const Growth* grows = nullptr;
+    bool headerOnDisk = false;
     for (const DirtyPage* d : order) {
-        size_t first, last;
-        if (!DiffRange(*d, first, last))
+        if (d->file != file) {
+            file = d->file;
+            auto g = growth.find(file);
+            grows = g != growth.end() ? &g->second : nullptr;
+            uint64_t committed = 0;
+            headerOnDisk = file->CommittedExtent(committed) == 0 && committed > 0;
+            FileManager::ClearError();
+        }
+        size_t first = 0, last = 0;
+        bool changed = DiffRange(*d, first, last);
+        const uint64_t at = uint64_t(d->page) * PageSize;
+        if (grows && at < grows->to && at + PageSize > grows->from) {
+            const size_t from = size_t(std::max(at, grows->from) - at);
+            const size_t to = size_t(std::min(at + PageSize, grows->to) - at - 1);
+            first = changed ? std::min(first, from) : from;
+            last = changed ? std::max(last, to) : to;
+            changed = true;
+        }
+        if (!changed)
             continue;
-        total += 16 + 28 + (last - first + 1);
+        char fresh = 0;
+        if (!d->original && d->page != 0) {
+            fresh = headerOnDisk ? NewPage : NewPageOfNewFile;
+            newBytes += PageSize;
+        }
         commit->pages.push_back({d->file, d->page, PagePtr(d->owner, d->data), uint32_t(first), uint32_t(last)});
+        isNew.push_back(fresh);
     }
-    uint32_t writes = uint32_t(commit->pages.size() + commit->extensions.size());
-    if (writes == 0)
+    if (newBytes >= NewPagesFirstBytes)
+        WriteNewPagesFirst(*commit, isNew);
+    uint32_t writes = uint32_t(commit->pages.size());
+    if (writes == 0 && commit->written.empty())
         return 0;
-    total += commit->extensions.size() * (16 + 28 + 1) + 16 + 16;
+    uint64_t total = 16 + 16;
+    for (const PendingCommit::PageWrite& w : commit->pages)
+        total += 16 + 28 + (w.last - w.first + 1);
     const uint64_t start = tail;
     int rc = m_log.Reserve(start + total);
     if (rc)
@@ -1411,12 +1512,6 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
         if (records.size() >= PieceBytes && (rc = flush()) != 0)
             break;
     }
-    for (const PendingCommit::Extension& e : commit->extensions) {
-        if (rc)
-            break;
-        TransactionLog::AddWrite(records, generation, e.file->id, e.file->recordSize, e.file->headerSize, e.offset,
-                                 &e.value, 1);
-    }
     if (rc == 0) {
         TransactionLog::AddCommit(records, generation, sequence, writes);
         rc = flush();
@@ -1447,8 +1542,9 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
         h.first->SetPendingHeader(h.second, commit->number);
     {
         std::lock_guard<std::mutex> overlay(m_overlayLock);
-        for (const PendingCommit::PageWrite& w : commit->pages)
-            m_overlay[(uint64_t(w.file->number) << 32) | w.page] = {w.data, commit->number};
+        for (const auto* pages : {&commit->pages, &commit->written})
+            for (const PendingCommit::PageWrite& w : *pages)
+                m_overlay[(uint64_t(w.file->number) << 32) | w.page] = {w.data, commit->number};
         m_overlayCount.store(m_overlay.size(), std::memory_order_release);
     }
     m_pending.push_back(commit);
@@ -1567,8 +1663,9 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<std::mutex>& lk)
     }
     MaybeCrash(3);
     for (const CommitTicket& c : group) {
-        for (const PendingCommit::PageWrite& w : c->pages)
-            m_cache.Put(w.file->number, w.page, w.data);
+        for (const auto* pages : {&c->pages, &c->written})
+            for (const PendingCommit::PageWrite& w : *pages)
+                m_cache.Put(w.file->number, w.page, w.data);
         for (auto& h : c->headers)
             h.first->ApplyPendingHeader(h.second, c->number);
     }
@@ -1583,11 +1680,12 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<std::mutex>& lk)
     {
         std::lock_guard<std::mutex> overlay(m_overlayLock);
         for (const CommitTicket& c : group)
-            for (const PendingCommit::PageWrite& w : c->pages) {
-                auto it = m_overlay.find((uint64_t(w.file->number) << 32) | w.page);
-                if (it != m_overlay.end() && it->second.commit == c->number)
-                    m_overlay.erase(it);
-            }
+            for (const auto* pages : {&c->pages, &c->written})
+                for (const PendingCommit::PageWrite& w : *pages) {
+                    auto it = m_overlay.find((uint64_t(w.file->number) << 32) | w.page);
+                    if (it != m_overlay.end() && it->second.commit == c->number)
+                        m_overlay.erase(it);
+                }
         m_overlayCount.store(m_overlay.size(), std::memory_order_release);
     }
     lk.lock();

@@ -16,15 +16,17 @@
 // taken by the first holder and released by the last.
 //
 // Commit (writer lock held): the changed byte range of every changed page goes into the log
-// with a commit record, and the changed pages become visible to the writers that follow in this
-// process; the writer lock is handed on. Then one committer forces the log to the disk for every
-// commit written so far (group commit), and under R exclusive their pages are written into the
-// files and the cache and the control block gets the new log end and a new commit counter; each
-// committer returns only after that. The file lock W stays with the process until every commit
-// it wrote is in the files, so that no other process reads or writes the files before. A process that finds the counter changed when it takes a lock drops its
-// cache; one that finds a record at the log end (the committer died while writing the files)
-// replays the log. When the log grows beyond its limit, the files written since the last checkpoint are
-// forced to the disk and the log begins a new generation.
+// with a commit record (a large commit first writes the pages new to their files straight into
+// the files and forces them, and leaves them out of the log), and the changed pages become
+// visible to the writers that follow in this process; the writer lock is handed on. Then one
+// committer forces the log to the disk for every commit written so far (group commit), and
+// under R exclusive their pages are written into the files and the cache and the control block
+// gets the new log end and a new commit counter; each committer returns only after that. The
+// file lock W stays with the process until every commit it wrote is in the files, so that no
+// other process reads or writes the files before. A process that finds the counter changed when
+// it takes a lock drops its cache; one that finds a record at the log end (the committer died
+// while writing the files) replays the log. When the log grows beyond its limit, the files
+// written since the last checkpoint are forced to the disk and the log begins a new generation.
 #include "PageCache.h"
 #include "PlatformFile.h"
 #include "StoreFormat.h"
@@ -170,7 +172,8 @@ public:
     static void SetReaderLinger(int milliseconds);
     // Test hook: the process ends at once (exit code 77) at that step of its next commit:
     // 1 after the log was forced, 2 when half of the pages are in the files, 3 after all
-    // pages are in the files but before the control block says so.
+    // pages are in the files but before the control block says so, 4 when a large commit has
+    // written and forced the pages new to their files, before its log record.
     static void SetFaultInjection(int step);
 
     // Presence lock: nonzero when no other process has the folder open (then kept until
@@ -188,7 +191,10 @@ private:
     void ReleaseApply(Transaction* tx);
     int PollFileLock(uint64_t offset, bool exclusive, Transaction* tx, int64_t deadlineMs);
     void InvalidateFilesLocked(bool closeHandles);
-    int ApplyPages(const PendingCommit& commit);
+    // Writes the commit's pages into their files; with force, also forces each file to the disk.
+    int ApplyPages(const PendingCommit& commit, bool force = false);
+    // The large commit's part of BeginCommit: pages new to their files go straight into them.
+    void WriteNewPagesFirst(PendingCommit& commit, const std::vector<char>& isNew);
     // Writes the commit's pages [begin, end) into their files; with halfway, the crash test's
     // step 2 comes after about half of them.
     static int WritePages(const PendingCommit& commit, size_t begin, size_t end, bool halfway);

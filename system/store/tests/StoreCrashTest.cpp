@@ -242,8 +242,8 @@ std::vector<long> ReadReport(const std::string& path)
 }
 
 // The child: writes transactions until it is killed (or a count is reached), reporting each
-// one after its commit.
-void RunWriterChild(const std::string& folder, long limit, int faultStep)
+// one after its commit; batch transactions go into one commit.
+void RunWriterChild(const std::string& folder, long limit, int faultStep, long batch)
 {
     ChildDatabase child(folder);
     FileSet* fs = child.fs;
@@ -252,13 +252,14 @@ void RunWriterChild(const std::string& folder, long limit, int faultStep)
     std::string report = FileManager::JoinPath(folder, "report.txt");
     if (faultStep)
         StoreFolder::SetFaultInjection(faultStep);
-    for (long done = 0; limit == 0 || done < limit; ++done, ++n) {
-        if (WriteTransaction(fs, n) != 0)
+    for (long done = 0; limit == 0 || done < limit; ++done, n += batch) {
+        if (WriteTransactions(fs, n, n + batch - 1) != 0)
             std::_Exit(3);
         FILE* f = std::fopen(report.c_str(), "a");
         if (!f)
             std::_Exit(4);
-        std::fprintf(f, "%ld\n", n);
+        for (long k = n; k < n + batch; ++k)
+            std::fprintf(f, "%ld\n", k);
         std::fclose(f);
     }
     std::_Exit(0);
@@ -272,7 +273,8 @@ TEST(StoreChild, Main)
     std::string folder = EnvOr("TIDORA_STORE_DIR");
     if (role == "writer")
         RunWriterChild(folder, std::atol(EnvOr("TIDORA_STORE_LIMIT", "0").c_str()),
-                       std::atoi(EnvOr("TIDORA_STORE_FAULT", "0").c_str()));
+                       std::atoi(EnvOr("TIDORA_STORE_FAULT", "0").c_str()),
+                       std::max(1L, std::atol(EnvOr("TIDORA_STORE_BATCH", "1").c_str())));
     std::_Exit(5);
 }
 
@@ -368,6 +370,108 @@ TEST_F(StoreCrashTest, DeathAtEachStepOfACommitKeepsTheTransactionWholeOrAbsent)
     Start();
 }
 
+// A large commit writes the pages new to its files straight into them before its log record.
+// A death right after that leaves the transaction absent and those bytes beyond the files' ends;
+// the commits that follow, small and large, write over them and come back whole.
+TEST_F(StoreCrashTest, DeathAfterALargeCommitWroteItsNewPagesLeavesItAbsentAndTheFilesUsable)
+{
+    DefineTables(fs);
+    ASSERT_EQ(WriteTransaction(fs, 1), 0);
+    Stop();
+    TestProcess child = TestProcess::Start("StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"},
+                                                               {"TIDORA_STORE_DIR", dir},
+                                                               {"TIDORA_STORE_FAULT", "4"},
+                                                               {"TIDORA_STORE_BATCH", "2000"}});
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.Wait(), 77);
+    Start();
+    EXPECT_EQ(CommittedCount(fs), 1);
+    EXPECT_EQ(VerifyState(fs, 1), "");
+    long m = 1;
+    for (long n = m + 1; n <= m + 40; ++n)
+        ASSERT_EQ(WriteTransaction(fs, n), 0) << TakeErrorText();
+    m += 40;
+    ASSERT_EQ(WriteTransactions(fs, m + 1, m + 2000), 0) << TakeErrorText();
+    m += 2000;
+    Restart();
+    EXPECT_EQ(VerifyState(fs, m), "");
+}
+
+// Bytes beyond a file's end (what such a death leaves) never show through in the rows and
+// index entries that later commits put there, whether a commit logs its new pages or writes
+// them straight into the files. The rows end in zeros, where such a byte would show.
+TEST_F(StoreCrashTest, BytesBeyondTheFilesEndsDoNotShowThroughInLaterRows)
+{
+    ASSERT_NE(fs->DefineTable(AccountTable()), nullptr) << TakeErrorText();
+    auto balanceOf = [](long id) { return id % 7 == 0 ? id : 0L; };
+    auto write = [&](long first, long last) {
+        if (DataBase::beginsubtransaction(0) != 0)
+            return 1;
+        int rc = 0;
+        for (long id = first; id <= last && rc == 0; ++id) {
+            Table* t = fs->GetTable(50, &id);
+            if (!t) {
+                rc = 1;
+                break;
+            }
+            (*t)(2) << balanceOf(id);
+            (*t)(3) << 0;
+            rc = t->save();
+            fs->FreeTable(t);
+        }
+        if (rc) {
+            DataBase::TM->abortsubtransaction();
+            return rc;
+        }
+        return DataBase::endsubtransaction();
+    };
+    auto check = [&](long rows) -> std::string {
+        Select* all = fs->SelectTables(50, static_cast<TBed*>(nullptr));
+        if (!all)
+            return "selection failed: " + TakeErrorText();
+        std::string problem;
+        if (all->GetCount() != rows)
+            problem = std::to_string(all->GetCount()) + " rows, expected " + std::to_string(rows);
+        for (long i = 0; i < all->GetCount() && problem.empty(); ++i) {
+            Table* row = all->GetTable(i);
+            long id = 0, balance = -1, group = -1;
+            (*row)(1) >> id;
+            (*row)(2) >> balance;
+            (*row)(3) >> group;
+            fs->FreeTable(row);
+            if (balance != balanceOf(id) || group != 0)
+                problem = "row " + std::to_string(id) + " reads balance " + std::to_string(balance) + ", group " +
+                          std::to_string(group);
+        }
+        delete all;
+        TBed inGroup(3, TBed::Equal, 0);
+        Select* zero = fs->SelectTables(50, &inGroup);
+        if (problem.empty() && (!zero || zero->GetCount() != rows))
+            problem = "the group index finds " + std::to_string(zero ? zero->GetCount() : -1) + " rows";
+        delete zero;
+        return problem;
+    };
+    ASSERT_EQ(write(1, 1000), 0);   // a few pages, so that the header's page is not next to the end's
+    Stop();
+    for (const char* name : {"t00050v0.dat", "t00050v0.ix1", "t00050v0.ix2"}) {
+        const std::string path = FileManager::JoinPath(FileManager::JoinPath(dir, "fs030"), name);
+        FILE* f = std::fopen(path.c_str(), "ab");
+        ASSERT_NE(f, nullptr) << path;
+        const std::vector<unsigned char> junk(size_t(4) << 20, 0xAB);
+        ASSERT_EQ(std::fwrite(junk.data(), 1, junk.size(), f), junk.size());
+        std::fclose(f);
+    }
+    Start();
+    long rows = 1000;
+    for (int k = 0; k < 30; ++k, rows += 10)
+        ASSERT_EQ(write(rows + 1, rows + 10), 0) << TakeErrorText();
+    ASSERT_EQ(write(rows + 1, rows + 120000), 0) << TakeErrorText();   // over a megabyte of new pages
+    rows += 120000;
+    EXPECT_EQ(check(rows), "");
+    Restart();
+    EXPECT_EQ(check(rows), "");
+}
+
 // Write faults for the test below: which file, from which offset, what happens.
 std::atomic<int> g_faultMode{0};   // 0 none, 1 fail, 2 short (half)
 std::atomic<int> g_faultCount{0};  // how many more writes are hit
@@ -457,11 +561,15 @@ TEST_F(StoreCrashTest, ALargeCommitWritesItsFilesAtOnceAndLosesNothingToAFailedW
     PlatformFile::SetWriteFault(RecordingFaultHook);
     struct Case {
         const char* name;
-        const char* failing;   // a file whose first write fails, or ""
+        const char* failing;   // a file whose first writes fail, or ""
+        int failures;
     } cases[] = {
-        {"every write succeeds", ""},
-        {"a write into the secondary index fails", "t00070v0.ix2"},
-        {"a write into the table file fails", "t00070v0.dat"},
+        {"every write succeeds", "", 0},
+        {"a write into the secondary index fails", "t00070v0.ix2", 1},
+        {"a write into the table file fails", "t00070v0.dat", 1},
+        // The first write puts the pages new to the file straight into it; when it fails they go
+        // into the log, and the second failure hits their way from there into the file.
+        {"two writes into the table file fail", "t00070v0.dat", 2},
     };
     const long perCommit = 6000;   // about 5.5 MB of changed pages
     long m = 0;
@@ -469,7 +577,7 @@ TEST_F(StoreCrashTest, ALargeCommitWritesItsFilesAtOnceAndLosesNothingToAFailedW
         SCOPED_TRACE(c.name);
         g_writers.clear();
         g_faultSuffix = c.failing;
-        g_faultCount = *c.failing ? 1 : 0;
+        g_faultCount = c.failures;
         g_faultMode = 1;
         EXPECT_EQ(WriteTransactions(fs, m + 1, m + perCommit), 0) << TakeErrorText();
         g_faultMode = 0;
