@@ -377,6 +377,11 @@ int IndexTree::Root(Transaction* tx, uint32_t& root, uint32_t& height)
     int rc = StoreAccess::Header(tx, m_file, h);
     if (rc)
         return rc;
+    return RootOf(h, root, height);
+}
+
+int IndexTree::RootOf(const FileHeader& h, uint32_t& root, uint32_t& height)
+{
     if (h.root < 0 || (h.root > 0 && uint32_t(h.root) >= h.count) || h.height > MaxHeight ||
         (h.root == 0) != (h.height == 0))
         return Damaged(m_file, "root page outside the file");
@@ -399,11 +404,14 @@ int IndexTree::SetRoot(Transaction* tx, uint32_t root, uint32_t height)
 }
 
 // Down from the root to the leaf whose range holds the entry, noting each inner page passed
-// and the child taken; leaf gets the leaf's page.
+// and the child taken; leaf gets the leaf's page, rightmost (when asked) whether it is the
+// tree's rightmost leaf.
 int IndexTree::DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry, uint32_t used,
-                             Path& path, uint32_t& leaf)
+                             Path& path, uint32_t& leaf, bool* rightmost)
 {
     const Probe q(entry, m_entry, m_key, used);
+    if (rightmost)
+        *rightmost = true;
     uint32_t page = root;
     for (uint32_t level = 1; level < height; ++level) {
         const uint8_t* p;
@@ -415,6 +423,8 @@ int IndexTree::DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, co
         if (!node.Sound(Inner))
             return Damaged(m_file, "inner page expected");
         const uint32_t c = node.UpperBound(q);
+        if (rightmost && c != node.Size())
+            *rightmost = false;
         if (!path.push_back({page, int(c)}))
             return Damaged(m_file, "tree too high");
         page = node.Child(c);
@@ -435,10 +445,28 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     const Probe q = MakeProbe(whole, m_entry, m_key);
     uint8_t entry[MaxStored];
     const uint32_t size = Encode(whole, m_key, q.used, false, 0, entry);
-    uint32_t root, height;
-    int rc = Root(tx, root, height);
+    HeaderState* state;
+    int rc = StoreAccess::WriterState(tx, m_file, state);
     if (rc)
         return rc;
+    uint32_t root, height;
+    if ((rc = RootOf(state->header, root, height)) != 0)
+        return rc;
+    if (root != 0 && state->rightmostLeaf != 0) {
+        // Keys that come in ascending order (ids, the parts of new objects) go after the last
+        // entry of the rightmost leaf, which the last insert noted: no descent.
+        uint8_t* leaf;
+        if ((rc = StoreAccess::PageWrite(tx, m_file, state->rightmostLeaf, leaf)) != 0)
+            return rc;
+        const Node node(leaf, m_key);
+        if (node.Sound(Leaf) && node.Size() > 0) {
+            const int order = Compare(node.At(node.Size() - 1), q);
+            if (!node.Bad() && order == 0)
+                return 0;
+            if (!node.Bad() && order < 0 && Place(leaf, m_key, node.Size(), entry, size))
+                return 0;
+        }
+    }
     if (root == 0) {
         uint32_t page;
         uint8_t* p;
@@ -450,7 +478,8 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     }
     Path path;
     uint32_t page;
-    if ((rc = DescendToLeaf(tx, root, height, whole, q.used, path, page)) != 0)
+    bool rightmost;
+    if ((rc = DescendToLeaf(tx, root, height, whole, q.used, path, page, &rightmost)) != 0)
         return rc;
     uint8_t* leaf;
     if ((rc = StoreAccess::PageWrite(tx, m_file, page, leaf)) != 0)
@@ -464,8 +493,11 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
         return Damaged(m_file, "entry outside its page");
     if (there)
         return 0;
-    if (Place(leaf, m_key, pos, entry, size))
+    if (Place(leaf, m_key, pos, entry, size)) {
+        if (rightmost)
+            state->rightmostLeaf = page;
         return 0;
+    }
     return SplitLeaf(tx, path, page, entry, pos);
 }
 

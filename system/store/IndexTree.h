@@ -23,6 +23,9 @@
 
 class Transaction;
 class StoreFile;
+namespace StoreFormat {
+struct FileHeader;
+}
 
 class IndexTree {
 public:
@@ -93,6 +96,8 @@ private:
         size_t m_n = 0;
     };
     int Root(Transaction* tx, uint32_t& root, uint32_t& height);
+    // The root and height a header gives, checked.
+    int RootOf(const StoreFormat::FileHeader& h, uint32_t& root, uint32_t& height);
     int SetRoot(Transaction* tx, uint32_t root, uint32_t height);
     int InsertIntoParent(Transaction* tx, Path& path, const uint8_t* separator, uint32_t right);
     int SplitLeaf(Transaction* tx, Path& path, uint32_t page, const uint8_t* entry, uint32_t pos);
@@ -100,7 +105,7 @@ private:
     int DescendLeftmost(Transaction* tx, uint32_t page, Path& path, uint32_t& leaf);
     // entry: a whole entry, used: its key's length without trailing zeros.
     int DescendToLeaf(Transaction* tx, uint32_t root, uint32_t height, const uint8_t* entry, uint32_t used, Path& path,
-                      uint32_t& leaf);
+                      uint32_t& leaf, bool* rightmost = nullptr);
 
     StoreFile* m_file;
     uint32_t m_key;

@@ -181,7 +181,7 @@ int Header(Transaction* tx, StoreFile* file, FileHeader& out)
     return f->holdsWrite ? file->WriterHeader(out) : file->CommittedHeader(out);
 }
 
-int HeaderForWrite(Transaction* tx, StoreFile* file, FileHeader*& out)
+int WriterState(Transaction* tx, StoreFile* file, HeaderState*& out)
 {
     FolderTx* f;
     int rc = Enter(tx, file->folder, true, f);
@@ -194,8 +194,19 @@ int HeaderForWrite(Transaction* tx, StoreFile* file, FileHeader*& out)
             return rc;
         it = f->headers.emplace(file, st).first;
     }
-    it->second.dirty = true;
-    out = &it->second.header;
+    out = &it->second;
+    return 0;
+}
+
+int HeaderForWrite(Transaction* tx, StoreFile* file, FileHeader*& out)
+{
+    HeaderState* state;
+    int rc = WriterState(tx, file, state);
+    if (rc)
+        return rc;
+    state->dirty = true;
+    state->rightmostLeaf = 0;
+    out = &state->header;
     return 0;
 }
 

@@ -12,6 +12,7 @@ class Transaction;
 class StoreFile;
 class StoreFolder;
 struct FolderTx;
+struct HeaderState;
 
 namespace StoreAccess {
 
@@ -27,6 +28,9 @@ int WriteBytes(Transaction* tx, StoreFile* f, uint64_t offset, size_t n, const u
 
 int Header(Transaction* tx, StoreFile* f, StoreFormat::FileHeader& out);
 int HeaderForWrite(Transaction* tx, StoreFile* f, StoreFormat::FileHeader*& out);
+// The changing transaction's state of a file's header (taken for writing, not marked changed),
+// for the notes an index tree keeps beside it.
+int WriterState(Transaction* tx, StoreFile* f, HeaderState*& out);
 
 // Table files: records of recordSize bytes, the status byte first.
 int RecordCount(Transaction* tx, StoreFile* f, uint32_t& count);

@@ -53,6 +53,10 @@ struct DirtyPage {
 struct HeaderState {
     StoreFormat::FileHeader header;
     bool dirty = false;
+    // An index file's rightmost leaf as the transaction's last insert found it, 0 unknown
+    // (IndexTree::Insert appends keys beyond its last entry there without a descent). Any
+    // change of the header (a page taken or freed, a new root) forgets it.
+    uint32_t rightmostLeaf = 0;
 };
 
 // What one transaction holds and has changed in one data folder.

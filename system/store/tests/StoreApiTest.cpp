@@ -253,6 +253,53 @@ TEST_F(StoreApiTest, ScatteredChangesOnNeighbouringPagesKeepTheRowsBetweenThem)
     EXPECT_EQ(Check(50), "");
 }
 
+TEST_F(StoreApiTest, AscendingKeysAppendedInOneTransactionStayInOrderAroundSplitsDeletesAndSmallerKeys)
+{
+    // One transaction: ascending ids (the last leaf of each index fills and splits again and
+    // again), the newest ones deleted (the last leaves empty and leave their parents), smaller
+    // ids in between, ascending ids again; the group index's keys ascend with them.
+    Define(AccountTable());
+    std::map<long, int> rows;   // id -> group
+    auto add = [&](long id, int group) {
+        AddAccount(id, id * 3, group);
+        rows[id] = group;
+    };
+    ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
+    for (long id = 2000; id < 6000; id += 2)
+        add(id, int(id / 1000));
+    for (long id = 5998; id >= 5000; id -= 2) {
+        Table* t = fs->GetTable(50, &id);
+        ASSERT_NE(t, nullptr);
+        t->makeempty();
+        ASSERT_EQ(t->save(), 0) << TakeErrorText();
+        fs->FreeTable(t);
+        rows.erase(id);
+    }
+    for (long id = 3; id < 800; id += 2)
+        add(id, 2);
+    for (long id = 6000; id < 7000; id += 2)
+        add(id, 9);
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(Check(50), "");
+        std::vector<long> ids = SelectIds(50, nullptr);
+        std::sort(ids.begin(), ids.end());
+        std::vector<long> want;
+        for (const auto& r : rows)
+            want.push_back(r.first);
+        EXPECT_EQ(ids, want);
+        for (int group : {2, 3, 4, 9}) {
+            TBed cond(3, TBed::Equal, group);
+            const auto inGroup = [&](const std::pair<const long, int>& r) { return r.second == group; };
+            EXPECT_EQ(long(SelectIds(50, &cond).size()), long(std::count_if(rows.begin(), rows.end(), inGroup))) << group;
+        }
+        TBed above(1, TBed::Greater, 4990L);
+        EXPECT_EQ(SelectIds(50, &above).size(), size_t(4 + 500)) << "ids 4992 to 4998 and 6000 to 6998";
+        Restart();
+    }
+}
+
 TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDeletes)
 {
     // Keys of 0 to 200 bytes, many the beginning of others, in a key of its own and behind a
