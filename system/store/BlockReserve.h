@@ -16,8 +16,8 @@ namespace BlockReserve {
 
 constexpr size_t Stock = 2;
 
-// A block of PlatformMemory::BlockSize bytes (free it with PlatformMemory::FreeBlock), its
-// contents not set; null when the system has no memory left.
+// A fresh block of PlatformMemory::BlockSize bytes, all zeros (free it with
+// PlatformMemory::FreeBlock); null when the system has no memory left.
 void* Take();
 
 } // namespace BlockReserve

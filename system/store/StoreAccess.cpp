@@ -118,8 +118,9 @@ static int PageWriteImpl(Transaction* tx, StoreFile* file, uint32_t page, uint8_
             *d.data = *original;
         d.original = std::move(original);
     } else {
-        d.data = f->NewPage(d.owner);
-        if (!overwrite)
+        bool zero = false;
+        d.data = f->NewPage(d.owner, &zero);
+        if (!overwrite && !zero)
             d.data->fill(0);
     }
     data = d.data->data();

@@ -87,11 +87,13 @@ void FolderTx::NewChunk()
         chunkPages = small->pages;
         chunk = std::move(small);
         chunkSize = SmallPageChunk::Count;
+        chunkZeroed = false;
     } else if (pages.size() < PagesBeforeBlocks) {
         auto big = std::shared_ptr<PageChunk>(new PageChunk);
         chunkPages = big->pages;
         chunk = std::move(big);
         chunkSize = PageChunk::Count;
+        chunkZeroed = false;
     } else {
         void* block = BlockReserve::Take();
         if (!block)
@@ -99,6 +101,7 @@ void FolderTx::NewChunk()
         chunkPages = static_cast<Page*>(block);
         chunk = std::shared_ptr<Page>(chunkPages, BlockDeleter());
         chunkSize = int(PlatformMemory::BlockSize / sizeof(Page));
+        chunkZeroed = true;   // a block comes from the system, cleared
     }
     chunkUsed = 0;
 }

@@ -91,20 +91,25 @@ struct FolderTx {
             r = RecentPage();
     }
 
-    // A page for the transaction's own copy (contents not set).
+    // A page for the transaction's own copy (contents not set; zero, when asked, tells whether
+    // they are zeros already).
     // The first chunk is small (most transactions change a few pages), the next ones larger,
-    // and a transaction that has changed many pages gets blocks of huge-page memory.
-    Page* NewPage(std::shared_ptr<void>& owner)
+    // and a transaction that has changed many pages gets blocks of huge-page memory, which come
+    // cleared from the system.
+    Page* NewPage(std::shared_ptr<void>& owner, bool* zero = nullptr)
     {
         if (chunkUsed == chunkSize)
             NewChunk();
         owner = chunk;
+        if (zero)
+            *zero = chunkZeroed;
         return &chunkPages[chunkUsed++];
     }
     std::shared_ptr<void> chunk;
     Page* chunkPages = nullptr;
     int chunkSize = 0;
     int chunkUsed = 0;
+    bool chunkZeroed = false;   // the chunk's pages not handed out yet hold zeros
     std::vector<const void*> marked;   // tables whose index markers this transaction set
 
 private:

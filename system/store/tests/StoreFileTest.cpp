@@ -3,6 +3,7 @@
 // golden files (TIDORA_UPDATE_GOLDEN=1 writes them anew after an intended change).
 #include "StoreTestSupport.h"
 
+#include "BlockReserve.h"
 #include "Crc32.h"
 #include "FieldTypes.h"
 #include "File.h"
@@ -10,6 +11,7 @@
 #include "FileTEXT.h"
 #include "FileTM.h"
 #include "LocalTransManager.h"
+#include "PlatformMemory.h"
 #include "Select.h"
 #include "StoreFormat.h"
 #include "Table.h"
@@ -125,6 +127,34 @@ TEST(StoreChecksumTest, Crc32AgreesWithABitwiseReferenceForAnyLengthAndSplit)
                 const size_t cut = n / 3;
                 EXPECT_EQ(Crc32(p + cut, n - cut, Crc32(p, cut, start)), reference(p, n, start));
             }
+}
+
+// A transaction's page copies beyond its first few hundred come from these blocks and are not
+// cleared again: a block must come all zeros, also when it was made present ahead and when
+// blocks written full before were given back.
+TEST(StoreMemoryTest, BlocksComeAllZeros)
+{
+    auto allZero = [](const void* block) {
+        const auto* bytes = static_cast<const unsigned char*>(block);
+        for (size_t i = 0; i < PlatformMemory::BlockSize; ++i)
+            if (bytes[i] != 0)
+                return false;
+        return true;
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        void* fresh = PlatformMemory::AllocateBlock();
+        void* reserved = BlockReserve::Take();
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_NE(reserved, nullptr);
+        PlatformMemory::TouchBlock(fresh);
+        EXPECT_TRUE(allZero(fresh));
+        EXPECT_TRUE(allZero(reserved));
+        std::memset(fresh, 0xA5, PlatformMemory::BlockSize);
+        std::memset(reserved, 0x5A, PlatformMemory::BlockSize);
+        PlatformMemory::FreeBlock(fresh);
+        PlatformMemory::FreeBlock(reserved);
+    }
 }
 
 TEST(StoreLogFormatTest, RecordsKeepTheirByteLayout)
