@@ -226,7 +226,7 @@ int FileSet::LoadSchemaLocked()
                     continue;
                 if (!row->isnew())
                     use(row);
-                delete row;
+                FreeTable(row);
             }
             delete s;
         };
@@ -362,7 +362,7 @@ int FileSet::WriteDefinition(const TableInfo::Definition& def)
             return FileManager::ep ? FileManager::ep->GetCode() : FileManagerError::WriteFailed;
         fill(row);
         int r = row->save();
-        delete row;
+        FreeTable(row);
         return r;
     };
     auto rows = [&](const TableInfo::Definition& d) -> int {
@@ -539,11 +539,13 @@ Table* FileSet::GetTable(long table, const void* key)
     if (!info)
         return nullptr;
     // The row is read straight into a new row's record (which comes zeroed).
-    std::unique_ptr<Table> row(new Table(this, info));
+    Table* row = Table::Make(this, info);
     int32_t recno = -1;
     int32_t found = DataBase::TM->readprim(info, static_cast<const char*>(key), row->GetRecord(), &recno);
-    if (found < 0)
+    if (found < 0) {
+        Table::Recycle(row);
         return nullptr;
+    }
     if (found) {
         row->Loaded(recno, 0);
     } else {
@@ -551,7 +553,7 @@ Table* FileSet::GetTable(long table, const void* key)
         std::memset(row->GetRecord(), 0, size_t(info->GetRecordLength()));
         LoadNewRow(*row, info, key);
     }
-    return row.release();
+    return row;
 }
 
 Table* FileSet::NewTable(long table, const void* key)
@@ -559,7 +561,7 @@ Table* FileSet::NewTable(long table, const void* key)
     TableInfo* info = KeyedTableInfo(table, key, "NewTable");
     if (!info)
         return nullptr;
-    Table* row = new Table(this, info);   // its record comes zeroed
+    Table* row = Table::Make(this, info);   // its record comes zeroed
     LoadNewRow(*row, info, key);
     return row;
 }
@@ -576,7 +578,7 @@ Table* FileSet::GetTable(long table, long recno)
     char* data = DataBase::TM->getrecordex(int(m_number), int32_t(file), int32_t(recno), &status);
     if (!data)
         return nullptr;
-    Table* row = new Table(this, info);
+    Table* row = Table::Make(this, info);
     if (status == 0) {
         row->Load(data, recno, 0);
     } else {
@@ -589,5 +591,5 @@ Table* FileSet::GetTable(long table, long recno)
 
 void FileSet::FreeTable(Table* row)
 {
-    delete row;
+    Table::Recycle(row);
 }

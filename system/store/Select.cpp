@@ -60,7 +60,7 @@ Table* Select::GetTable(long index, int* deleted)
     Table* row = m_fs->GetTable(m_info->GetTableNumber(), long(m_records[size_t(index)]));
     if (!row) {
         // The record is gone from the end of the file: an empty row.
-        row = new Table(m_fs, m_info);
+        row = Table::Make(m_fs, m_info);
         if (deleted)
             *deleted = 1;
         return row;

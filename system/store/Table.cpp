@@ -9,8 +9,26 @@
 #include "TransManager.h"
 
 #include <cstring>
+#include <memory>
 
 #include "ThreadSlot.h"
+
+namespace {
+
+// Rows given back through FileSet::FreeTable, kept for the thread's next rows (Table::Make):
+// an import reads and writes several rows an object, and each was an object, a record and
+// memo slots from the heap. A row whose record or memo texts take much memory is not kept.
+constexpr size_t KeptRows = 16;
+constexpr size_t KeptBytes = size_t(64) << 10;
+using KeptList = std::vector<std::unique_ptr<Table>>;
+
+ThreadSlot<KeptList>& Kept()
+{
+    static ThreadSlot<KeptList> slot;
+    return slot;
+}
+
+} // namespace
 
 Table::Table(FileSet* fs, TableInfo* info) : m_fs(fs), m_info(info)
 {
@@ -19,6 +37,39 @@ Table::Table(FileSet* fs, TableInfo* info) : m_fs(fs), m_info(info)
 }
 
 Table::~Table() = default;
+
+Table* Table::Make(FileSet* fs, TableInfo* info)
+{
+    KeptList& kept = Kept().Get();
+    if (kept.empty())
+        return new Table(fs, info);
+    Table* row = kept.back().release();
+    kept.pop_back();
+    row->m_fs = fs;
+    row->m_info = info;
+    row->m_record.assign(size_t(info->GetRecordLength()) + 8, 0);
+    row->m_recno = -1;
+    row->m_new = 1;
+    row->m_empty = 0;
+    row->m_memos.resize(info->GetMemoPositions().size());
+    row->ResetMemos();
+    return row;
+}
+
+void Table::Recycle(Table* row)
+{
+    if (!row)
+        return;
+    KeptList& kept = Kept().Get();
+    size_t bytes = row->m_record.capacity();
+    for (const MemoSlot& m : row->m_memos)
+        bytes += m.value.capacity();
+    if (kept.size() >= KeptRows || bytes > KeptBytes) {
+        delete row;
+        return;
+    }
+    kept.emplace_back(row);
+}
 
 void Table::Load(const char* record, long recno, int isNew)
 {

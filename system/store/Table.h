@@ -15,6 +15,11 @@ class Table {
 public:
     Table(FileSet* fs, TableInfo* info);
     ~Table();
+    // A new row as the constructor makes it, from the rows this thread gave back (Recycle)
+    // when it has one; FileSet and Select make their rows so.
+    static Table* Make(FileSet* fs, TableInfo* info);
+    // Takes a row back for Make (FileSet::FreeTable), or deletes it.
+    static void Recycle(Table* row);
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 

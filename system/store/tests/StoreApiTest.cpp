@@ -300,6 +300,80 @@ TEST_F(StoreApiTest, AscendingKeysAppendedInOneTransactionStayInOrderAroundSplit
     }
 }
 
+TEST_F(StoreApiTest, ARowGivenBackAndHandedOutAgainCarriesNothingOfItsLastUse)
+{
+    // Rows given back are handed out again for the thread's next rows: each comes as new as
+    // a fresh one, whatever table it served before and whatever was done with it.
+    Define(AllTypesTable());
+    Define(AccountTable());
+    ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
+    for (long id = 1; id <= 3; ++id) {
+        Table* t = fs->GetTable(40, &id);
+        ASSERT_NE(t, nullptr);
+        (*t)(2) << "stored";
+        (*t)(4) << 7;
+        const std::string memo = "a memo of row " + std::to_string(id);
+        ASSERT_EQ((*t)(10).setmemo(memo.data(), long(memo.size())), 0);
+        ASSERT_EQ(t->save(), 0) << TakeErrorText();
+        fs->FreeTable(t);
+    }
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Stored rows read, changed without a save, one marked for deletion: given back.
+        for (long id = 1; id <= 3; ++id) {
+            Table* t = fs->GetTable(40, &id);
+            ASSERT_NE(t, nullptr);
+            (*t)(2) << "changed";
+            const std::string memo(5000, 'x');
+            ASSERT_EQ((*t)(10).setmemo(memo.data(), long(memo.size())), 0);
+            if (id == 1)
+                t->makeempty();
+            fs->FreeTable(t);
+        }
+        std::vector<Table*> taken;
+        for (long fresh = 50; fresh < 53; ++fresh) {
+            // By key (a read that finds nothing) and as a new row without a read.
+            Table* t = fresh < 52 ? fs->NewTable(40, &fresh) : fs->GetTable(40, &fresh);
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(t->isnew());
+            EXPECT_FALSE(t->isempty());
+            EXPECT_EQ(t->GetRecordNumber(), -1);
+            std::string text = "?", memo = "?";
+            long number = -1;
+            (*t)(2) >> text;
+            (*t)(4) >> number;
+            (*t)(10) >> memo;
+            EXPECT_EQ(text, "");
+            EXPECT_EQ(number, 0);
+            EXPECT_EQ(memo, "");
+            taken.push_back(t);
+        }
+        for (Table* t : taken)
+            fs->FreeTable(t);
+        long account = 100 + round;
+        Table* other = fs->GetTable(50, &account);
+        ASSERT_NE(other, nullptr);
+        EXPECT_TRUE(other->isnew());
+        long balance = -1;
+        (*other)(2) >> balance;
+        EXPECT_EQ(balance, 0);
+        fs->FreeTable(other);
+        std::string text, memo;
+        // The stored rows are as they were stored.
+        for (long id = 1; id <= 3; ++id) {
+            Table* s = fs->GetTable(40, &id);
+            ASSERT_NE(s, nullptr);
+            (*s)(2) >> text;
+            (*s)(10) >> memo;
+            EXPECT_FALSE(s->isnew());
+            EXPECT_EQ(text, "stored");
+            EXPECT_EQ(memo, "a memo of row " + std::to_string(id));
+            fs->FreeTable(s);
+        }
+    }
+}
+
 TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDeletes)
 {
     // Keys of 0 to 200 bytes, many the beginning of others, in a key of its own and behind a
