@@ -682,15 +682,29 @@ int IndexTree::FindFirst(Transaction* tx, const uint8_t* prefix, uint32_t n, int
 {
     // Down to the leaf that would hold the first entry with the prefix; it may also be the
     // first entry of the next leaf, which the scan below finds.
-    uint32_t root, height;
-    int rc = Root(tx, root, height);
+    const HeaderState* state;
+    int rc = StoreAccess::FindWriterState(tx, m_file, state);
     if (rc)
+        return -rc;
+    uint32_t root, height;
+    if ((rc = state ? RootOf(state->header, root, height) : Root(tx, root, height)) != 0)
         return -rc;
     if (root == 0)
         return 0;
     if (n > m_entry)
         n = m_entry;
     const Probe q = MakeProbe(prefix, n, m_key);
+    if (state && state->rightmostLeaf != 0) {
+        // Beyond the last entry of the rightmost leaf that this transaction's inserts noted
+        // (the key of a new row, which its save looks for first): no entry, without a descent.
+        const uint8_t* p;
+        PagePtr keep;
+        if ((rc = StoreAccess::PageRead(tx, m_file, state->rightmostLeaf, p, keep)) != 0)
+            return -rc;
+        const Node last(p, m_key);
+        if (last.Sound(Leaf) && last.Size() > 0 && Compare(last.At(last.Size() - 1), q) < 0 && !last.Bad())
+            return 0;
+    }
     uint32_t page = root;
     // Whether every level took its last child: then no leaf follows the one reached.
     bool rightmost = true;

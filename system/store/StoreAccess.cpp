@@ -199,6 +199,19 @@ int WriterState(Transaction* tx, StoreFile* file, HeaderState*& out)
     return 0;
 }
 
+int FindWriterState(Transaction* tx, StoreFile* file, const HeaderState*& out)
+{
+    out = nullptr;
+    FolderTx* f;
+    int rc = Enter(tx, file->folder, false, f);
+    if (rc || !f->holdsWrite || f->headers.empty())
+        return rc;
+    auto it = f->headers.find(file);
+    if (it != f->headers.end())
+        out = &it->second;
+    return 0;
+}
+
 int HeaderForWrite(Transaction* tx, StoreFile* file, FileHeader*& out)
 {
     HeaderState* state;

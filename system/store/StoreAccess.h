@@ -31,6 +31,9 @@ int HeaderForWrite(Transaction* tx, StoreFile* f, StoreFormat::FileHeader*& out)
 // The changing transaction's state of a file's header (taken for writing, not marked changed),
 // for the notes an index tree keeps beside it.
 int WriterState(Transaction* tx, StoreFile* f, HeaderState*& out);
+// The same when the transaction has one (it has changed or looked at the file's header for
+// writing), otherwise null.
+int FindWriterState(Transaction* tx, StoreFile* f, const HeaderState*& out);
 
 // Table files: records of recordSize bytes, the status byte first.
 int RecordCount(Transaction* tx, StoreFile* f, uint32_t& count);

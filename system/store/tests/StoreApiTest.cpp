@@ -279,7 +279,17 @@ TEST_F(StoreApiTest, AscendingKeysAppendedInOneTransactionStayInOrderAroundSplit
         add(id, 2);
     for (long id = 6000; id < 7000; id += 2)
         add(id, 9);
+    // The newest rows read by key and saved again: found, not added a second time.
+    for (long id : {6998L, 6996L}) {
+        Table* t = fs->GetTable(50, &id);
+        ASSERT_NE(t, nullptr);
+        EXPECT_FALSE(t->isnew()) << id;
+        (*t)(2) << id * 5;
+        ASSERT_EQ(t->save(), 0) << TakeErrorText();
+        fs->FreeTable(t);
+    }
     ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    EXPECT_EQ(Balance(6998), 6998 * 5);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_EQ(Check(50), "");
