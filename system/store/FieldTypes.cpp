@@ -118,20 +118,6 @@ std::string RealText(double v, int digits)
     return buf;
 }
 
-int StoreInteger(int64_t v, int64_t lo, int64_t hi, int64_t& out)
-{
-    if (v < lo) {
-        out = lo;
-        return 1;
-    }
-    if (v > hi) {
-        out = hi;
-        return 1;
-    }
-    out = v;
-    return 0;
-}
-
 int64_t RealToInteger(double d, int& cut)
 {
     if (!std::isfinite(d)) {
@@ -306,51 +292,6 @@ std::string ToText(int type, const FieldValue& value)
     return "";
 }
 
-// The integer kinds of fields: stores i (limited to the field's range; cut set when it had to
-// be). false for the other kinds.
-static bool StoreIntegerField(int64_t i, int type, uint8_t* p, int& cut)
-{
-    switch (type) {
-    case FieldType::Char: {
-        int64_t o;
-        cut |= StoreInteger(i, 0, 255, o);
-        p[0] = uint8_t(o);
-        return true;
-    }
-    case FieldType::Int: {
-        int64_t o;
-        cut |= StoreInteger(i, -32768, 32767, o);
-        int16_t x = int16_t(o);
-        std::memcpy(p, &x, 2);
-        return true;
-    }
-    case FieldType::Date16:
-    case FieldType::Time16: {
-        int64_t o;
-        cut |= StoreInteger(i, 0, type == FieldType::Time16 ? 1441 : 65535, o);
-        uint16_t x = uint16_t(o);
-        std::memcpy(p, &x, 2);
-        return true;
-    }
-    case FieldType::Long: {
-        int64_t o;
-        cut |= StoreInteger(i, INT32_MIN, INT32_MAX, o);
-        int32_t x = int32_t(o);
-        std::memcpy(p, &x, 4);
-        return true;
-    }
-    case FieldType::Date32: {
-        int64_t o;
-        cut |= StoreInteger(i, 0, UINT32_MAX, o);
-        uint32_t x = uint32_t(o);
-        std::memcpy(p, &x, 4);
-        return true;
-    }
-    default:
-        return false;
-    }
-    return true;
-}
 
 int Encode(const FieldValue& value, int type, void* dst, long length)
 {
@@ -428,11 +369,8 @@ int EncodeText(const char* text, size_t n, void* dst, long length)
     return n > room ? 1 : 0;
 }
 
-int EncodeInteger(int64_t value, int type, void* dst, long length)
+int EncodeIntegerOther(int64_t value, int type, void* dst, long length)
 {
-    int cut = 0;
-    if (StoreIntegerField(value, type, static_cast<uint8_t*>(dst), cut))
-        return cut;
     FieldValue v;
     v.kind = FieldValue::Integer;
     v.i = value;

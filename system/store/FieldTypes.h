@@ -23,6 +23,7 @@
 // "DD.MM.YYYY" (also read: "YYYY-MM-DD", "M/D/YYYY"); times "HH:MM" (also read: "HH:MM:SS");
 // no date and no time are the empty text.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace FieldType {
@@ -71,8 +72,57 @@ FieldValue Decode(int type, const void* src, long length);
 // Stores a value into a field; 0, or 1 when it had to be cut, rounded or was not readable
 // (the field then holds the nearest value, or 0).
 int Encode(const FieldValue& value, int type, void* dst, long length);
-// As Encode for an integer value, without a FieldValue for the integer kinds of fields.
-int EncodeInteger(int64_t value, int type, void* dst, long length);
+// The integer kinds of fields: stores i (limited to the field's range; cut set when it had to
+// be). false for the other kinds.
+inline bool StoreIntegerField(int64_t i, int type, uint8_t* p, int& cut)
+{
+    auto clamp = [&cut](int64_t v, int64_t lo, int64_t hi) {
+        if (v < lo || v > hi) {
+            cut = 1;
+            return v < lo ? lo : hi;
+        }
+        return v;
+    };
+    switch (type) {
+    case FieldType::Char:
+        p[0] = uint8_t(clamp(i, 0, 255));
+        return true;
+    case FieldType::Int: {
+        const int16_t x = int16_t(clamp(i, -32768, 32767));
+        std::memcpy(p, &x, 2);
+        return true;
+    }
+    case FieldType::Date16:
+    case FieldType::Time16: {
+        const uint16_t x = uint16_t(clamp(i, 0, type == FieldType::Time16 ? 1441 : 65535));
+        std::memcpy(p, &x, 2);
+        return true;
+    }
+    case FieldType::Long: {
+        const int32_t x = int32_t(clamp(i, INT32_MIN, INT32_MAX));
+        std::memcpy(p, &x, 4);
+        return true;
+    }
+    case FieldType::Date32: {
+        const uint32_t x = uint32_t(clamp(i, 0, UINT32_MAX));
+        std::memcpy(p, &x, 4);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+// EncodeInteger for the other kinds of fields, through Encode.
+int EncodeIntegerOther(int64_t value, int type, void* dst, long length);
+// As Encode for an integer value, without a FieldValue for the integer kinds of fields (inline:
+// a row of the calendar is filled with dozens of them).
+inline int EncodeInteger(int64_t value, int type, void* dst, long length)
+{
+    int cut = 0;
+    if (StoreIntegerField(value, type, static_cast<uint8_t*>(dst), cut))
+        return cut;
+    return EncodeIntegerOther(value, type, dst, length);
+}
 // As Encode for a text into a STRING field of that length: its bytes, cut to the field or
 // padded with zeros; 1 when it was cut.
 int EncodeText(const char* text, size_t n, void* dst, long length);
