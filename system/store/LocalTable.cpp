@@ -559,6 +559,10 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
     std::vector<uint8_t>& high = scratch.high;
     for (int i = 0; i < info->GetIndexCount() && !parts.empty(); ++i) {
         const std::vector<short>& fields = info->GetIndexFields(i);
+        // An index that cannot score more than the best so far even with every field fixed
+        // and a range on top is not looked at.
+        if (int(fields.size()) * 4 + 2 <= bestScore)
+            continue;
         prefix.clear();
         int score = 0;
         size_t k = 0;
@@ -624,8 +628,8 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
         if (score > bestScore) {
             best = i;
             bestScore = score;
-            bestLow = low;
-            bestHigh = high;
+            bestLow.swap(low);
+            bestHigh.swap(high);
             bestLowInc = lowInc;
             bestHighInc = highInc;
             bestHasLow = hasLow;
