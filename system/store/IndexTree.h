@@ -16,7 +16,10 @@
 //        the key's last byte is not 0), the record number, and in an inner page the i32 child
 //        that holds the entries from this one on.
 // A lookup costs one page read per level; leaves are not linked, a scan climbs back through
-// the path it came down. A node that becomes empty is freed; nodes are not merged.
+// the path it came down. A node that becomes empty is freed; nodes are not merged. A changing
+// transaction's inserts note the rightmost leaf they reached beside the file's header
+// (HeaderState::rightmostLeaf): an insert or lookup of a key beyond its last entry (ascending
+// ids) goes there without a descent.
 #include <cstdint>
 #include <functional>
 #include <vector>
