@@ -61,10 +61,17 @@ struct Probe {
     }
 };
 
-// The length of the n bytes without their trailing zeros (a word at a time: keys are mostly
-// texts padded with zeros).
+// The length of the n bytes without their trailing zeros (four words, then a word at a time:
+// keys are mostly texts padded with zeros).
 uint32_t Trimmed(const uint8_t* bytes, uint32_t n)
 {
+    while (n >= 32) {
+        uint64_t w[4];
+        std::memcpy(w, bytes + n - 32, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) != 0)
+            break;
+        n -= 32;
+    }
     while (n >= 8) {
         uint64_t word;
         std::memcpy(&word, bytes + n - 8, 8);
