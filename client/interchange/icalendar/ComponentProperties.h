@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ContentLine.h"
+#include "RecurrenceMapping.h"
 #include "String.h"
 #include "XDateTime.h"
 
@@ -47,4 +48,10 @@ struct ComponentProperties {
     XDateTime dueAt;                         // DUE parsed
     ContentLinePtr ruleParts;  // the RRULE split into its parts (as parameters)
     String ruleSplitError;                   // why the RRULE could not be split, or ""
+    // The RRULE mapped for a first occurrence on DTSTART's date (ruleMapped), which is the
+    // begin of every kind unless the end lies before the start; building the object replays it
+    // when its begin is that date and maps the rule anew otherwise.
+    int ruleMapped = 0;
+    XDatum ruleMappedBegin;
+    RecurrenceMapping ruleMapping;
 };

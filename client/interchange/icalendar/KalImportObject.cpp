@@ -83,6 +83,11 @@ void KalImportVCal::TakeValues(ComponentProperties& p)
     if (p.rule) {
         p.ruleParts = NewContentLine();
         p.ruleSplitError = SplitRecurrenceRule(p.rule->GetValueText(), *p.ruleParts);
+        if (p.startAt.IsValid()) {
+            p.ruleMappedBegin = p.startAt.GetDatum();
+            MapRule(p.ruleMapping, p.ruleMappedBegin, *p.ruleParts, p.ruleSplitError);
+            p.ruleMapped = 1;
+        }
     }
 }
 
@@ -128,7 +133,9 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
         if (!recurrence || !p.rule)
             return KalStepDone;
         m_component = &p;
-        String ruleError = MapRecurrenceRule(*recurrence, begin, *p.ruleParts, p.ruleSplitError);
+        const String ruleError = p.ruleMapped && p.ruleMappedBegin.GetValue() == begin.GetValue()
+                                     ? ApplyRule(*recurrence, p.ruleMapping)
+                                     : MapRecurrenceRule(*recurrence, begin, *p.ruleParts, p.ruleSplitError);
         m_component = nullptr;
         if (ruleError.Length()) {
             error = ComponentError(p, ruleError);

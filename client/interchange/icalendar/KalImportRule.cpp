@@ -41,6 +41,13 @@ int FirstWeekday(const char* byDay, int32_t* ordinal)
     return -1;
 }
 
+XDatum Day(int32_t value)
+{
+    XDatum day;
+    day.SetValue(uint32_t(value));
+    return day;
+}
+
 } // namespace
 
 void KalImportVCal::RuleWarning(int id)
@@ -103,6 +110,35 @@ String KalImportVCal::SplitRecurrenceRule(const char* rule, ContentLine& parts)
 String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum begin, const ContentLine& parts,
                                         const String& splitError)
 {
+    RecurrenceMapping mapping;
+    MapRule(mapping, begin, parts, splitError);
+    return ApplyRule(recurrence, mapping);
+}
+
+String KalImportVCal::ApplyRule(OmbraWiederkehrend& recurrence, const RecurrenceMapping& mapping)
+{
+    for (const RecurrenceMapping::Step& step : mapping.Steps()) {
+        switch (step.op) {
+        case RecurrenceMapping::Step::BeginW: recurrence.SetBeginW(Day(step.a)); break;
+        case RecurrenceMapping::Step::EndW: recurrence.SetEndW(Day(step.a)); break;
+        case RecurrenceMapping::Step::MaxZahlW: recurrence.SetMaxZahlW(step.a); break;
+        case RecurrenceMapping::Step::TypW: recurrence.SetTypW(step.a); break;
+        case RecurrenceMapping::Step::ParamW: recurrence.SetParamW(step.a, step.b); break;
+        case RecurrenceMapping::Step::Warning: RuleWarning(step.a); break;
+        }
+    }
+    return mapping.error;
+}
+
+void KalImportVCal::MapRule(RecurrenceMapping& recurrence, XDatum begin, const ContentLine& parts,
+                            const String& splitError)
+{
+    recurrence.error = MapRuleSteps(recurrence, begin, parts, splitError);
+}
+
+String KalImportVCal::MapRuleSteps(RecurrenceMapping& recurrence, XDatum begin, const ContentLine& parts,
+                                   const String& splitError)
+{
     recurrence.SetBeginW(begin);
     if (splitError.Length())
         return splitError;
@@ -111,7 +147,7 @@ String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum b
     const char* freq = Part(parts, "FREQ");
     int daily = 0;
     if (freq && (FreqIs(freq, "SECONDLY") || FreqIs(freq, "MINUTELY") || FreqIs(freq, "HOURLY"))) {
-        RuleWarning(362);
+        recurrence.Warning(362);
         daily = 1;
     }
     if (freq && FreqIs(freq, "DAILY"))
@@ -127,7 +163,7 @@ String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum b
     if (const char* value = Part(parts, "INTERVAL")) {
         interval = LeadingNumber(value);
         if (interval < 1) {
-            RuleWarning(364);
+            recurrence.Warning(364);
             interval = 1;
         }
     }
@@ -139,15 +175,15 @@ String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum b
         if (end.IsValid())
             recurrence.SetEndW(end.GetDatum());
         else
-            RuleWarning(365);
+            recurrence.Warning(365);
         if (count)
-            RuleWarning(366);
+            recurrence.Warning(366);
     } else if (count) {
         recurrence.SetMaxZahlW(LeadingNumber(count));
     }
 
     if (Part(parts, "BYSECOND"))
-        RuleWarning(367);
+        recurrence.Warning(367);
 
     const char* byMonthDay = Part(parts, "BYMONTHDAY");
     const char* byYearDay = Part(parts, "BYYEARDAY");
@@ -157,11 +193,11 @@ String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum b
     const char* byDay = Part(parts, "BYDAY");
 
     if (daily) {
-        if (byMonthDay) RuleWarning(368);
-        if (byYearDay) RuleWarning(369);
-        if (byWeekNo) RuleWarning(370);
-        if (byMonth) RuleWarning(371);
-        if (bySetPos) RuleWarning(372);
+        if (byMonthDay) recurrence.Warning(368);
+        if (byYearDay) recurrence.Warning(369);
+        if (byWeekNo) recurrence.Warning(370);
+        if (byMonth) recurrence.Warning(371);
+        if (bySetPos) recurrence.Warning(372);
         if (byDay) {
             int workingDays = 1;
             for (int day = 0; day < 5; ++day) {
@@ -176,7 +212,7 @@ String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum b
                 recurrence.SetTypW(1);
                 return String();
             }
-            RuleWarning(373);
+            recurrence.Warning(373);
         }
         recurrence.SetTypW(0);
         recurrence.SetParamW(0, interval);
@@ -184,11 +220,11 @@ String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum b
     }
 
     if (weekly) {
-        if (byMonthDay) RuleWarning(374);
-        if (byYearDay) RuleWarning(375);
-        if (byWeekNo) RuleWarning(376);
-        if (byMonth) RuleWarning(377);
-        if (bySetPos) RuleWarning(378);
+        if (byMonthDay) recurrence.Warning(374);
+        if (byYearDay) recurrence.Warning(375);
+        if (byWeekNo) recurrence.Warning(376);
+        if (byMonth) recurrence.Warning(377);
+        if (bySetPos) recurrence.Warning(378);
         if (!byDay) {
             // The weekday of the first occurrence, as iCalendar defines a rule without BYDAY.
             int weekday = begin.GetDayOfWeek();
@@ -210,7 +246,7 @@ String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum b
             }
         }
         if (numbered)
-            RuleWarning(379);
+            recurrence.Warning(379);
         if (mask == 0)
             return String(KalImportText(380));
         recurrence.SetTypW(2);
@@ -225,27 +261,27 @@ String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum b
     auto weekdayOrdinal = [&](int32_t ordinal, int listWarning, int rangeWarning) -> int {
         if (ordinal == 0 && bySetPos) {
             if (IsList(bySetPos))
-                RuleWarning(listWarning);
+                recurrence.Warning(listWarning);
             ordinal = LeadingNumber(bySetPos);
         }
         if (ordinal != -1 && (ordinal < 1 || ordinal > 4)) {
-            RuleWarning(rangeWarning);
+            recurrence.Warning(rangeWarning);
             ordinal = 1;
         }
         return ordinal == -1 ? 4 : ordinal - 1;
     };
 
     if (monthly) {
-        if (byYearDay) RuleWarning(382);
-        if (byWeekNo) RuleWarning(383);
-        if (byMonth) RuleWarning(384);
+        if (byYearDay) recurrence.Warning(382);
+        if (byWeekNo) recurrence.Warning(383);
+        if (byMonth) recurrence.Warning(384);
         if (byMonthDay) {
-            if (bySetPos) RuleWarning(385);
-            if (byDay) RuleWarning(386);
+            if (bySetPos) recurrence.Warning(385);
+            if (byDay) recurrence.Warning(386);
             recurrence.SetTypW(3);
             recurrence.SetParamW(1, interval);
             if (IsList(byMonthDay))
-                RuleWarning(387);
+                recurrence.Warning(387);
             int32_t day = LeadingNumber(byMonthDay);
             if (day < 1 || day > 31)
                 return String(KalImportText(388));
@@ -273,21 +309,21 @@ String KalImportVCal::MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum b
     }
 
     // Yearly; the interval plays no part.
-    if (byYearDay) RuleWarning(395);
-    if (byWeekNo) RuleWarning(396);
-    if (bySetPos) RuleWarning(397);
+    if (byYearDay) recurrence.Warning(395);
+    if (byWeekNo) recurrence.Warning(396);
+    if (bySetPos) recurrence.Warning(397);
     // Without BYMONTH the month of the first occurrence, as iCalendar defines it.
     if (!byMonth && !begin.IsValid())
         return String(KalImportText(398));
     if (IsList(byMonth))
-        RuleWarning(399);
+        recurrence.Warning(399);
     int32_t month = byMonth ? LeadingNumber(byMonth) : begin.GetMonth();
     if (month < 1 || month > 12)
         return String(KalImportText(400));
     if (byMonthDay) {
-        if (bySetPos) RuleWarning(401);
-        if (byDay) RuleWarning(402);
-        if (IsList(byMonthDay)) RuleWarning(403);
+        if (bySetPos) recurrence.Warning(401);
+        if (byDay) recurrence.Warning(402);
+        if (IsList(byMonthDay)) recurrence.Warning(403);
         int32_t day = LeadingNumber(byMonthDay);
         if (day < 1 || day > 31)
             return String(KalImportText(404));

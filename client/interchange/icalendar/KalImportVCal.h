@@ -63,6 +63,7 @@
 #include "KalObjectType.h"
 #include "OmbraObject.h"
 #include "OmbraWiederkehrend.h"
+#include "RecurrenceMapping.h"
 #include "String.h"
 #include "XDatum.h"
 
@@ -128,6 +129,11 @@ public:
     String SplitRecurrenceRule(const char* rule, ContentLine& parts);
     String MapRecurrenceRule(OmbraWiederkehrend& recurrence, XDatum begin, const ContentLine& parts,
                              const String& splitError);
+    // MapRecurrenceRule in two steps: the mapping recorded from the parts alone (no object, no
+    // warning given yet: any thread), and the recording replayed on the recurrence part with
+    // its warnings (the error or the empty text).
+    static void MapRule(RecurrenceMapping& mapping, XDatum begin, const ContentLine& parts, const String& splitError);
+    String ApplyRule(OmbraWiederkehrend& recurrence, const RecurrenceMapping& mapping);
     // Reads a component whose BEGIN line has just been read: VEVENT and VTODO go to
     // ImportComponent, every other component is skipped. The empty text, or the error.
     String ReadComponent(const char* componentName);
@@ -229,6 +235,8 @@ private:
     // the text given.
     const char* EndOfInputError(int fallbackId);
     void RuleWarning(int id);
+    static String MapRuleSteps(RecurrenceMapping& mapping, XDatum begin, const ContentLine& parts,
+                               const String& splitError);
     // Counts a component against limits.maxComponents: 0, or -1 with the error text.
     int CountComponent(String& error);
     void SetLimitError(ContentLine& line, const char* format, unsigned long long limit);

@@ -21,6 +21,7 @@
 #include "OmbraEreignis.h"
 #include "OmbraTermin.h"
 #include "OmbraTerminW.h"
+#include "OmbraWiederkehrend.h"
 
 #if __has_include("../../../system/calendar/KalExportUid.h")
 #include "../../../system/calendar/KalExportUid.h"
@@ -757,6 +758,30 @@ std::string ManyMeetings(int count, const std::function<std::string(int)>& repla
 // order, the same objects, the same result, also when the import ends early while the reader is
 // far ahead (an error of a component's import), when the reading ends in an error, and for an
 // error of a component inside another one (its text in the outer component's summary).
+// The rule of a series is mapped ahead for a begin on DTSTART's date; a series whose end lies
+// before its start begins on the earlier date, and its rule is mapped from there (the day of the
+// month, here), with each warning once.
+TEST(ComponentImportTest, ASeriesEndingBeforeItStartsMapsItsRuleFromItsBegin)
+{
+    Store s;
+    s.Import(Calendar(Component("VEVENT", "backwards",
+                                Lines({"SUMMARY:Backwards", "DTSTART;VALUE=DATE:20270315", "DTEND;VALUE=DATE:20270310",
+                                       "RRULE:FREQ=MONTHLY;INTERVAL=0;COUNT=3"}))));
+    EXPECT_EQ(s.result, "");
+    ASSERT_EQ(s.engine.objects.size(), 1u);
+    OmbraWiederkehrend* series = s.engine.objects.begin()->second->GetWiederkehrend();
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->GetBeginW().GetValue(), XDatum(10, 3, 2027).GetValue());
+    EXPECT_EQ(series->GetTypW(), 3);
+    EXPECT_EQ(series->GetParamW(0), 10);
+    EXPECT_EQ(series->GetParamW(1), 1);
+    for (int id : {470, 364}) {
+        const size_t at = s.warnings.find(KalImportText(id));
+        EXPECT_NE(at, std::string::npos) << id;
+        EXPECT_EQ(s.warnings.find(KalImportText(id), at + 1), std::string::npos) << id << " once";
+    }
+}
+
 TEST(ComponentImportTest, ReadingAheadGivesWhatOneThreadGives)
 {
     const std::string inner = Component("VEVENT", "inner", Lines({"SUMMARY:Inner"}));   // no DTSTART: 449
