@@ -258,6 +258,9 @@ TEST_F(StoreApiTest, AscendingKeysAppendedInOneTransactionStayInOrderAroundSplit
     // One transaction: ascending ids (the last leaf of each index fills and splits again and
     // again), the newest ones deleted (the last leaves empty and leave their parents), smaller
     // ids in between, ascending ids again; the group index's keys ascend with them.
+    if (DataBase::TM->IsNetwork())
+        GTEST_SKIP() << "the trees are the server's store's, which this test runs locally; through a server it "
+                        "would only count round trips";
     Define(AccountTable());
     std::map<long, int> rows;   // id -> group
     auto add = [&](long id, int group) {
