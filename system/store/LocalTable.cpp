@@ -9,6 +9,7 @@
 #include "StoreFolder.h"
 #include "TBed.h"
 #include "TableInfo.h"
+#include "ThreadFreeList.h"
 #include "ThreadSlot.h"
 #include "Transaction.h"
 
@@ -478,14 +479,10 @@ struct SelectScratch {
 
 class SelectScratchLease {
 public:
-    SelectScratchLease() : m_free(Free().Get())
+    SelectScratchLease() : m_scratch(Free().Take())
     {
-        if (m_free.empty()) {
+        if (!m_scratch)
             m_scratch = std::make_unique<SelectScratch>();
-        } else {
-            m_scratch = std::move(m_free.back());
-            m_free.pop_back();
-        }
     }
     ~SelectScratchLease()
     {
@@ -493,20 +490,19 @@ public:
         constexpr size_t MostKept = 1 << 16;
         if (m_scratch->candidates.capacity() > MostKept)
             std::vector<int32_t>().swap(m_scratch->candidates);
-        m_free.push_back(std::move(m_scratch));
+        Free().Give(std::move(m_scratch));
     }
     SelectScratchLease(const SelectScratchLease&) = delete;
     SelectScratchLease& operator=(const SelectScratchLease&) = delete;
     SelectScratch& operator*() { return *m_scratch; }
 
 private:
-    using FreeList = std::vector<std::unique_ptr<SelectScratch>>;
-    static ThreadSlot<FreeList>& Free()
+    // Selections nest only as deep as row filters call selections.
+    static ThreadFreeList<SelectScratch>& Free()
     {
-        static ThreadSlot<FreeList> slot;
-        return slot;
+        static ThreadFreeList<SelectScratch> kept(8);
+        return kept;
     }
-    FreeList& m_free;
     std::unique_ptr<SelectScratch> m_scratch;
 };
 

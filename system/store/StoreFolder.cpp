@@ -1443,15 +1443,13 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
     uint64_t newBytes = 0;
     StoreFile* file = nullptr;
     const Growth* grows = nullptr;
-    bool headerOnDisk = false;
+    int onDisk = -1;   // the file's header: -1 not looked at yet, 0 none, 1 there, 2 unreadable
     for (const DirtyPage* d : order) {
         if (d->file != file) {
             file = d->file;
             auto g = growth.find(file);
             grows = g != growth.end() ? &g->second : nullptr;
-            uint64_t committed = 0;
-            headerOnDisk = file->CommittedExtent(committed) == 0 && committed > 0;
-            FileManager::ClearError();
+            onDisk = -1;
         }
         size_t first = 0, last = 0;
         bool changed = DiffRange(*d, first, last);
@@ -1467,8 +1465,16 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
             continue;
         char fresh = 0;
         if (!d->original && d->page != 0) {
-            fresh = headerOnDisk ? NewPage : NewPageOfNewFile;
-            newBytes += PageSize;
+            if (onDisk < 0) {
+                uint64_t committed = 0;
+                onDisk = file->CommittedExtent(committed) != 0 ? 2 : committed > 0 ? 1 : 0;
+                if (onDisk == 2)
+                    FileManager::ClearError();   // the page goes into the log, as any other
+            }
+            if (onDisk != 2) {
+                fresh = onDisk ? NewPage : NewPageOfNewFile;
+                newBytes += PageSize;
+            }
         }
         commit->pages.push_back({d->file, d->page, PagePtr(d->owner, d->data), uint32_t(first), uint32_t(last)});
         isNew.push_back(fresh);

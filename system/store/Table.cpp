@@ -11,21 +11,19 @@
 #include <cstring>
 #include <memory>
 
-#include "ThreadSlot.h"
+#include "ThreadFreeList.h"
 
 namespace {
 
 // Rows given back through FileSet::FreeTable, kept for the thread's next rows (Table::Make):
 // an import reads and writes several rows an object, and each was an object, a record and
 // memo slots from the heap. A row whose record or memo texts take much memory is not kept.
-constexpr size_t KeptRows = 16;
 constexpr size_t KeptBytes = size_t(64) << 10;
-using KeptList = std::vector<std::unique_ptr<Table>>;
 
-ThreadSlot<KeptList>& Kept()
+ThreadFreeList<Table>& Kept()
 {
-    static ThreadSlot<KeptList> slot;
-    return slot;
+    static ThreadFreeList<Table> rows(16);
+    return rows;
 }
 
 } // namespace
@@ -40,11 +38,10 @@ Table::~Table() = default;
 
 Table* Table::Make(FileSet* fs, TableInfo* info)
 {
-    KeptList& kept = Kept().Get();
-    if (kept.empty())
+    std::unique_ptr<Table> kept = Kept().Take();
+    if (!kept)
         return new Table(fs, info);
-    Table* row = kept.back().release();
-    kept.pop_back();
+    Table* row = kept.release();
     row->m_fs = fs;
     row->m_info = info;
     row->m_record.assign(size_t(info->GetRecordLength()) + 8, 0);
@@ -60,15 +57,12 @@ void Table::Recycle(Table* row)
 {
     if (!row)
         return;
-    KeptList& kept = Kept().Get();
+    std::unique_ptr<Table> owned(row);
     size_t bytes = row->m_record.capacity();
     for (const MemoSlot& m : row->m_memos)
         bytes += m.value.capacity();
-    if (kept.size() >= KeptRows || bytes > KeptBytes) {
-        delete row;
-        return;
-    }
-    kept.emplace_back(row);
+    if (bytes <= KeptBytes)
+        Kept().Give(std::move(owned));
 }
 
 void Table::Load(const char* record, long recno, int isNew)

@@ -48,10 +48,9 @@ struct ComponentProperties {
     XDateTime dueAt;                         // DUE parsed
     ContentLinePtr ruleParts;  // the RRULE split into its parts (as parameters)
     String ruleSplitError;                   // why the RRULE could not be split, or ""
-    // The RRULE mapped for a first occurrence on DTSTART's date (ruleMapped), which is the
-    // begin of every kind unless the end lies before the start; building the object replays it
-    // when its begin is that date and maps the rule anew otherwise.
-    int ruleMapped = 0;
-    XDatum ruleMappedBegin;
+    // The RRULE mapped for a first occurrence on DTSTART's date (empty without a valid one),
+    // which is the begin of every kind unless the end lies before the start; building the
+    // object replays it when it was made for the object's begin and maps the rule anew
+    // otherwise.
     RecurrenceMapping ruleMapping;
 };

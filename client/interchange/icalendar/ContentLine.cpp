@@ -5,7 +5,7 @@
 #include <new>
 
 #include "TextCharset.h"
-#include "ThreadSlot.h"
+#include "ThreadFreeList.h"
 
 namespace {
 
@@ -111,50 +111,29 @@ void ContentLine::Reset()
 
 namespace {
 
-struct LinePool {
-    std::vector<ContentLine*> lines;
-    LinePool() = default;
-    LinePool(const LinePool&) = delete;
-    LinePool& operator=(const LinePool&) = delete;
-    ~LinePool()
-    {
-        for (ContentLine* line : lines)
-            delete line;
-    }
-};
-
-LinePool& ThisThreadsLines()
-{
-    static ThreadSlot<LinePool> pools;
-    return pools.Get();
-}
-
-constexpr size_t MostPooledLines = 256;
 constexpr uint32_t LargestPooledValue = 64 * 1024;
+
+ThreadFreeList<ContentLine>& ThisThreadsLines()
+{
+    static ThreadFreeList<ContentLine> lines(256);
+    return lines;
+}
 
 } // namespace
 
 void ContentLineRecycler::operator()(ContentLine* line) const
 {
-    if (!line)
+    std::unique_ptr<ContentLine> owned(line);
+    if (!line || line->GetValueCapacity() > LargestPooledValue || !ThisThreadsLines().HasRoom())
         return;
-    LinePool& pool = ThisThreadsLines();
-    if (pool.lines.size() >= MostPooledLines || line->GetValueCapacity() > LargestPooledValue) {
-        delete line;
-        return;
-    }
     line->Reset();
-    pool.lines.push_back(line);
+    ThisThreadsLines().Give(std::move(owned));
 }
 
 ContentLinePtr NewContentLine()
 {
-    LinePool& pool = ThisThreadsLines();
-    if (pool.lines.empty())
-        return ContentLinePtr(new ContentLine());
-    ContentLine* line = pool.lines.back();
-    pool.lines.pop_back();
-    return ContentLinePtr(line);
+    std::unique_ptr<ContentLine> kept = ThisThreadsLines().Take();
+    return ContentLinePtr(kept ? kept.release() : new ContentLine());
 }
 
 void ContentLine::ConvertUtf8Value()

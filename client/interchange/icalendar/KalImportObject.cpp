@@ -83,11 +83,8 @@ void KalImportVCal::TakeValues(ComponentProperties& p)
     if (p.rule) {
         p.ruleParts = NewContentLine();
         p.ruleSplitError = SplitRecurrenceRule(p.rule->GetValueText(), *p.ruleParts);
-        if (p.startAt.IsValid()) {
-            p.ruleMappedBegin = p.startAt.GetDatum();
-            MapRule(p.ruleMapping, p.ruleMappedBegin, *p.ruleParts, p.ruleSplitError);
-            p.ruleMapped = 1;
-        }
+        if (p.startAt.IsValid())
+            MapRule(p.ruleMapping, p.startAt.GetDatum(), *p.ruleParts, p.ruleSplitError);
     }
 }
 
@@ -133,7 +130,7 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
         if (!recurrence || !p.rule)
             return KalStepDone;
         m_component = &p;
-        const String ruleError = p.ruleMapped && p.ruleMappedBegin.GetValue() == begin.GetValue()
+        const String ruleError = p.ruleMapping.MadeFor(begin)
                                      ? ApplyRule(*recurrence, p.ruleMapping)
                                      : MapRecurrenceRule(*recurrence, begin, *p.ruleParts, p.ruleSplitError);
         m_component = nullptr;

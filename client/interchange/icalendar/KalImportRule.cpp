@@ -41,13 +41,6 @@ int FirstWeekday(const char* byDay, int32_t* ordinal)
     return -1;
 }
 
-XDatum Day(int32_t value)
-{
-    XDatum day;
-    day.SetValue(uint32_t(value));
-    return day;
-}
-
 } // namespace
 
 void KalImportVCal::RuleWarning(int id)
@@ -119,8 +112,8 @@ String KalImportVCal::ApplyRule(OmbraWiederkehrend& recurrence, const Recurrence
 {
     for (const RecurrenceMapping::Step& step : mapping.Steps()) {
         switch (step.op) {
-        case RecurrenceMapping::Step::BeginW: recurrence.SetBeginW(Day(step.a)); break;
-        case RecurrenceMapping::Step::EndW: recurrence.SetEndW(Day(step.a)); break;
+        case RecurrenceMapping::Step::BeginW: recurrence.SetBeginW(step.date); break;
+        case RecurrenceMapping::Step::EndW: recurrence.SetEndW(step.date); break;
         case RecurrenceMapping::Step::MaxZahlW: recurrence.SetMaxZahlW(step.a); break;
         case RecurrenceMapping::Step::TypW: recurrence.SetTypW(step.a); break;
         case RecurrenceMapping::Step::ParamW: recurrence.SetParamW(step.a, step.b); break;
