@@ -5,6 +5,7 @@
 #include "Transaction.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -521,6 +522,7 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
     uint64_t tail;
     {
         std::lock_guard<CheckedMutex> lk(m_lock);
+        assert(m_writer == tx && m_fileWrite && "a commit without the writer lock");
         if (m_broken)
             return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
         tail = LogTailLocked();
@@ -836,6 +838,10 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
     internal.thread = std::this_thread::get_id();
     rc = AcquireApply(&internal, true);
     bool applying = rc == 0;
+    if (applying) {
+        std::lock_guard<CheckedMutex> held(m_lock);
+        assert(m_fileRead == ReaderFileLock::Exclusive && m_fileWrite && "pages go into the files under W and R exclusive");
+    }
     for (size_t i = 0; rc == 0 && i < group.size(); ++i)
         rc = ApplyPages(*group[i]);
     if (rc) {
