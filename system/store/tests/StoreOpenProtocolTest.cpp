@@ -33,7 +33,9 @@ const long Accounts = 16;
 const long StartBalance = 1000;
 const long AccountTableNo = 50;
 const long JournalTableNo = 60;
-const long SeqsPerProcess = 1000000;
+// Journal ids are proc * SeqsPerProcess + seq: room for 200,000 processes (a long run) of at most
+// 10,000 transactions each.
+const long SeqsPerProcess = 10000;
 
 TableInfo::Definition JournalTable()
 {
