@@ -19,6 +19,7 @@
 #include "TransManager.h"
 #include "Transaction.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -73,8 +74,9 @@ private:
     // Reading. ReadCommand: 0 a byte, 4 nothing yet (time-out or break-off), else an error.
     int ReadCommand(uint8_t& command);
     int ReadExact(void* out, int32_t n);
-    void ReadParams(uint8_t* out, int n, const char* name);
-    void ReadMore(void* out, int32_t n, const char* name);
+    void ReadParams(uint8_t* out, int n);
+    // Further bytes of the command being carried out.
+    void ReadMore(void* out, int32_t n);
     void Answer(const std::vector<uint8_t>& answer);
 
     void SetSessionText(const char* format, ...)
@@ -95,33 +97,80 @@ private:
     int32_t WaitFlag(DbOpenTransaction* t);
     TableInfo* Table(int fileset, int32_t table, int32_t version);
 
+    // One row per command of the protocol, in command order: its name in the log line at entry,
+    // its name when its parameter block cannot be read, and its handler, which gets the block
+    // (DbProtocol::ParamSize bytes, read before it is called).
+    using Handler = void (SessionRunner::*)(const uint8_t* params);
+    struct CommandRow {
+        DbProtocol::Command command;
+        const char* entryText;
+        const char* paramsName;
+        Handler handler;
+    };
+    static const CommandRow Commands[LastCommand + 1];
+
     void Do(uint8_t command);
-    void RegisterFile();
-    void BeginTransaction();
-    void SetTransReadOnly();
-    void AbortTransaction();
-    void EndTransaction();
-    void GetRecNumber();
-    void GetNewRecord();
-    void LockRecord();
-    void GetRecord(bool withStatus);
-    void SetChanged();
-    void ReadInfo(uint8_t command);
-    void Select(bool expression);
-    void GetTableLists(bool names);
-    void GetTable();
-    void RegisterAllFiles();
-    void SaveTable();
-    void DelTable();
-    void LockPrim();
-    void Statistics();
-    void AbortClient();
-    void BackupRecord();
+    void OnVersion(const uint8_t* params);
+    void OnQuit(const uint8_t* params);
+    void OnRegisterFile(const uint8_t* params);
+    void OnBeginTransaction(const uint8_t* params);
+    void OnSetTransReadOnly(const uint8_t* params);
+    void OnAbortTransaction(const uint8_t* params);
+    void OnEndTransaction(const uint8_t* params);
+    void OnGetRecNumber(const uint8_t* params);
+    void OnGetNewRecord(const uint8_t* params);
+    void OnLockRecord(const uint8_t* params);
+    void OnGetRecord(const uint8_t* params);
+    void OnSetChanged(const uint8_t* params);
+    void OnReadInfo(const uint8_t* params);
+    void OnSelect(const uint8_t* params);
+    void OnGetTableLists(const uint8_t* params);
+    void OnGetTable(const uint8_t* params);
+    void OnRegisterAllFiles(const uint8_t* params);
+    void OnSaveTable(const uint8_t* params);
+    void OnDelTable(const uint8_t* params);
+    void OnLockPrim(const uint8_t* params);
+    void OnStatistics(const uint8_t* params);
+    void OnAbortClient(const uint8_t* params);
+    void OnBackupRecord(const uint8_t* params);
 
     DbServer& m_server;
     DbServerSocket* m_socket;
     DbClientSession& m_s;
     TransManager* m_tm = DataBase::TM;
+    const CommandRow* m_row = nullptr;   // the command being carried out
+};
+
+const SessionRunner::CommandRow SessionRunner::Commands[LastCommand + 1] = {
+    {DbProtocol::Version, "version command", "version", &SessionRunner::OnVersion},
+    {DbProtocol::Quit, "quit command", "quit", &SessionRunner::OnQuit},
+    {DbProtocol::RegisterFile, "registerfile", "registerfile", &SessionRunner::OnRegisterFile},
+    {DbProtocol::BeginTransaction, "begintransaction", "begintransaction", &SessionRunner::OnBeginTransaction},
+    {DbProtocol::SetTransReadOnly, "settransreadonly", "settransreadonly", &SessionRunner::OnSetTransReadOnly},
+    {DbProtocol::AbortTransaction, "aborttransaction", "aborttransaction", &SessionRunner::OnAbortTransaction},
+    {DbProtocol::EndTransaction, "endtransaction", "endtransaction", &SessionRunner::OnEndTransaction},
+    {DbProtocol::GetRecNumber, "getrecnumber", "getrecnumber", &SessionRunner::OnGetRecNumber},
+    {DbProtocol::GetNewRecord, "getnewrecord", "getnewrecord", &SessionRunner::OnGetNewRecord},
+    {DbProtocol::LockRecord, "lockrecord", "lockrecord", &SessionRunner::OnLockRecord},
+    {DbProtocol::GetRecord, "getrecord", "getrecord", &SessionRunner::OnGetRecord},
+    {DbProtocol::GetRecordEx, "getrecordex", "getrecordex", &SessionRunner::OnGetRecord},
+    {DbProtocol::SetChanged, "setchanged", "setchanged", &SessionRunner::OnSetChanged},
+    {DbProtocol::ReadVInfo, "readvinfo", "readvinfo", &SessionRunner::OnReadInfo},
+    {DbProtocol::ReadIInfo, "readiinfo", "readiinfo", &SessionRunner::OnReadInfo},
+    {DbProtocol::ReadRInfo, "readrinfo", "readrinfo", &SessionRunner::OnReadInfo},
+    {DbProtocol::SelectTBed, "select (tbed)", "select", &SessionRunner::OnSelect},
+    {DbProtocol::GetTableFields, "gettablefields", "gettablefields", &SessionRunner::OnGetTableLists},
+    {DbProtocol::GetTableNames, "gettablenames", "gettablenames", &SessionRunner::OnGetTableLists},
+    {DbProtocol::GetTable, "gettable", "gettable", &SessionRunner::OnGetTable},
+    {DbProtocol::RegisterAllFiles, "registerallfilesfromfileset", "registerallfilesfromfileset",
+     &SessionRunner::OnRegisterAllFiles},
+    {DbProtocol::SaveTable, "savetable", "savetable", &SessionRunner::OnSaveTable},
+    {DbProtocol::DelTable, "deltable", "deltable", &SessionRunner::OnDelTable},
+    {DbProtocol::LockPrim, "lockprim", "lockprim", &SessionRunner::OnLockPrim},
+    {DbProtocol::SelectAus, "select (aus)", "select", &SessionRunner::OnSelect},
+    {DbProtocol::Statistics, "statistics", "statistics", &SessionRunner::OnStatistics},
+    {DbProtocol::AbortClient, "abortclient", "abortclient", &SessionRunner::OnAbortClient},
+    {DbProtocol::BackupRecord, "backuprecord", "backuprecord", &SessionRunner::OnBackupRecord},
 };
 
 void SessionRunner::Log(int level, const char* format, ...)
@@ -207,16 +256,16 @@ int SessionRunner::ReadExact(void* out, int32_t n)
     return 0;
 }
 
-void SessionRunner::ReadParams(uint8_t* out, int n, const char* name)
-{
-    if (ReadExact(out, n) != 0)
-        Fail("socket error reading params for %s => aborting client", name);
-}
-
-void SessionRunner::ReadMore(void* out, int32_t n, const char* name)
+void SessionRunner::ReadParams(uint8_t* out, int n)
 {
     if (n > 0 && ReadExact(out, n) != 0)
-        Fail("socket error reading params for %s => aborting client", name);
+        Fail("socket error reading params for %s => aborting client", m_row->paramsName);
+}
+
+void SessionRunner::ReadMore(void* out, int32_t n)
+{
+    if (n > 0 && ReadExact(out, n) != 0)
+        Fail("socket error reading params for %s => aborting client", m_row->paramsName);
 }
 
 void SessionRunner::Answer(const std::vector<uint8_t>& answer)
@@ -316,51 +365,25 @@ void SessionRunner::Run()
 
 void SessionRunner::Do(uint8_t command)
 {
-    switch (command) {
-    case DbProtocol::Version: {
-        Log(8, "version command");
-        SetSessionText("version");
-        Answer({1});
-        return;
-    }
-    case DbProtocol::Quit:
-        Log(8, "quit command");
-        return;
-    case DbProtocol::RegisterFile: return RegisterFile();
-    case DbProtocol::BeginTransaction: return BeginTransaction();
-    case DbProtocol::SetTransReadOnly: return SetTransReadOnly();
-    case DbProtocol::AbortTransaction: return AbortTransaction();
-    case DbProtocol::EndTransaction: return EndTransaction();
-    case DbProtocol::GetRecNumber: return GetRecNumber();
-    case DbProtocol::GetNewRecord: return GetNewRecord();
-    case DbProtocol::LockRecord: return LockRecord();
-    case DbProtocol::GetRecord: return GetRecord(false);
-    case DbProtocol::GetRecordEx: return GetRecord(true);
-    case DbProtocol::SetChanged: return SetChanged();
-    case DbProtocol::ReadVInfo:
-    case DbProtocol::ReadIInfo:
-    case DbProtocol::ReadRInfo: return ReadInfo(command);
-    case DbProtocol::SelectTBed: return Select(false);
-    case DbProtocol::GetTableFields: return GetTableLists(false);
-    case DbProtocol::GetTableNames: return GetTableLists(true);
-    case DbProtocol::GetTable: return GetTable();
-    case DbProtocol::RegisterAllFiles: return RegisterAllFiles();
-    case DbProtocol::SaveTable: return SaveTable();
-    case DbProtocol::DelTable: return DelTable();
-    case DbProtocol::LockPrim: return LockPrim();
-    case DbProtocol::SelectAus: return Select(true);
-    case DbProtocol::Statistics: return Statistics();
-    case DbProtocol::AbortClient: return AbortClient();
-    case DbProtocol::BackupRecord: return BackupRecord();
-    default: return;
-    }
+    static_assert(sizeof Commands / sizeof Commands[0] == LastCommand + 1, "a row for every command");
+    m_row = &Commands[command];
+    assert(m_row->command == command && "the command table is in command order");
+    Log(8, "%s", m_row->entryText);
+    uint8_t params[MaxParamSize];
+    ReadParams(params, ParamSize[command]);
+    (this->*m_row->handler)(params);
 }
 
-void SessionRunner::RegisterFile()
+void SessionRunner::OnVersion(const uint8_t*)
 {
-    Log(8, "registerfile");
-    uint8_t b[11];
-    ReadParams(b, 11, "registerfile");
+    SetSessionText("version");
+    Answer({1});
+}
+
+void SessionRunner::OnQuit(const uint8_t*) {}
+
+void SessionRunner::OnRegisterFile(const uint8_t* b)
+{
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -375,11 +398,8 @@ void SessionRunner::RegisterFile()
     Answer(a);
 }
 
-void SessionRunner::BeginTransaction()
+void SessionRunner::OnBeginTransaction(const uint8_t* b)
 {
-    Log(8, "begintransaction");
-    uint8_t b[5];
-    ReadParams(b, 5, "begintransaction");
     Reader r(b);
     int kind = r.u8();
     int32_t number = r.i32();
@@ -399,11 +419,8 @@ void SessionRunner::BeginTransaction()
     Log(8, "begintransaction (%d,%ld)", kind, long(number));
 }
 
-void SessionRunner::SetTransReadOnly()
+void SessionRunner::OnSetTransReadOnly(const uint8_t* b)
 {
-    Log(8, "settransreadonly");
-    uint8_t b[4];
-    ReadParams(b, 4, "settransreadonly");
     int32_t number = Reader(b).i32();
     SetSessionText("settransreadonly (%d)", int(number));
     DbOpenTransaction* t = Require(number);
@@ -413,11 +430,8 @@ void SessionRunner::SetTransReadOnly()
     Log(8, "settransreadonly (%d)", int(number));
 }
 
-void SessionRunner::AbortTransaction()
+void SessionRunner::OnAbortTransaction(const uint8_t* b)
 {
-    Log(8, "aborttransaction");
-    uint8_t b[4];
-    ReadParams(b, 4, "aborttransaction");
     int32_t number = Reader(b).i32();
     SetSessionText("aborttransaction (%d)", int(number));
     DbOpenTransaction* t = Require(number);
@@ -426,11 +440,8 @@ void SessionRunner::AbortTransaction()
     Log(8, "aborttransaction (%d)", int(number));
 }
 
-void SessionRunner::EndTransaction()
+void SessionRunner::OnEndTransaction(const uint8_t* b)
 {
-    Log(8, "endtransaction");
-    uint8_t b[8];
-    ReadParams(b, 8, "endtransaction");
     Reader r(b);
     int32_t number = r.i32();
     int32_t wanted = r.i32();
@@ -464,11 +475,8 @@ void SessionRunner::EndTransaction()
     }
 }
 
-void SessionRunner::GetRecNumber()
+void SessionRunner::OnGetRecNumber(const uint8_t* b)
 {
-    Log(8, "getrecnumber");
-    uint8_t b[5];
-    ReadParams(b, 5, "getrecnumber");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -480,11 +488,8 @@ void SessionRunner::GetRecNumber()
     Answer(a);
 }
 
-void SessionRunner::GetNewRecord()
+void SessionRunner::OnGetNewRecord(const uint8_t* b)
 {
-    Log(8, "getnewrecord");
-    uint8_t b[9];
-    ReadParams(b, 9, "getnewrecord");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -500,11 +505,8 @@ void SessionRunner::GetNewRecord()
     Answer(a);
 }
 
-void SessionRunner::LockRecord()
+void SessionRunner::OnLockRecord(const uint8_t* b)
 {
-    Log(8, "lockrecord");
-    uint8_t b[13];
-    ReadParams(b, 13, "lockrecord");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -521,12 +523,10 @@ void SessionRunner::LockRecord()
     Answer(a);
 }
 
-void SessionRunner::GetRecord(bool withStatus)
+void SessionRunner::OnGetRecord(const uint8_t* b)
 {
-    const char* name = withStatus ? "getrecordex" : "getrecord";
-    Log(8, "%s", name);
-    uint8_t b[13];
-    ReadParams(b, 13, name);
+    const bool withStatus = m_row->command == GetRecordEx;
+    const char* name = m_row->entryText;
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -560,11 +560,8 @@ void SessionRunner::GetRecord(bool withStatus)
     Answer(a);
 }
 
-void SessionRunner::SetChanged()
+void SessionRunner::OnSetChanged(const uint8_t* b)
 {
-    Log(8, "setchanged");
-    uint8_t b[17];
-    ReadParams(b, 17, "setchanged");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -605,12 +602,10 @@ void SessionRunner::SetChanged()
         m_tm->releaserecord(data);
 }
 
-void SessionRunner::ReadInfo(uint8_t command)
+void SessionRunner::OnReadInfo(const uint8_t* b)
 {
-    const char* name = command == ReadVInfo ? "readvinfo" : command == ReadIInfo ? "readiinfo" : "readrinfo";
-    Log(8, "%s", name);
-    uint8_t b[5];
-    ReadParams(b, 5, name);
+    const DbProtocol::Command command = m_row->command;
+    const char* name = m_row->entryText;
     Reader r(b);
     int fs = r.u8();
     int32_t count = r.i32();
@@ -650,13 +645,10 @@ void SessionRunner::ReadInfo(uint8_t command)
     Answer(a);
 }
 
-void SessionRunner::Select(bool expression)
+void SessionRunner::OnSelect(const uint8_t* b)
 {
-    const char* name = expression ? "select (aus)" : "select (tbed)";
-    Log(8, "%s", name);
-    uint8_t b[25];
-    int size = expression ? 25 : 21;
-    ReadParams(b, size, "select");
+    const bool expression = m_row->command == SelectAus;
+    const char* name = m_row->entryText;
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -695,17 +687,17 @@ void SessionRunner::Select(bool expression)
     std::vector<long> values(static_cast<size_t>(n));
     if (n > 0) {
         std::vector<uint8_t> raw(size_t(n) * 4);
-        ReadMore(raw.data(), int32_t(raw.size()), "select");
+        ReadMore(raw.data(), int32_t(raw.size()));
         Reader vr(raw.data());
         for (int32_t i = 0; i < n; ++i)
             values[size_t(i)] = vr.i32();
     }
     std::vector<uint8_t> condition(static_cast<size_t>(conditionLength));
-    ReadMore(condition.data(), conditionLength, "select");
+    ReadMore(condition.data(), conditionLength);
     std::vector<uint8_t> symbols;
     if (expression && conditionLength > 0) {
         symbols.resize(size_t(symbolLength));
-        ReadMore(symbols.data(), symbolLength, "select");
+        ReadMore(symbols.data(), symbolLength);
     }
 
     ::Select* selection = nullptr;
@@ -772,12 +764,10 @@ void SessionRunner::Select(bool expression)
     Answer(a);
 }
 
-void SessionRunner::GetTableLists(bool names)
+void SessionRunner::OnGetTableLists(const uint8_t* b)
 {
-    const char* name = names ? "gettablenames" : "gettablefields";
-    Log(8, "%s", name);
-    uint8_t b[13];
-    ReadParams(b, 13, name);
+    const bool names = m_row->command == GetTableNames;
+    const char* name = m_row->entryText;
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -796,11 +786,8 @@ void SessionRunner::GetTableLists(bool names)
     Answer(a);
 }
 
-void SessionRunner::GetTable()
+void SessionRunner::OnGetTable(const uint8_t* b)
 {
-    Log(8, "gettable");
-    uint8_t b[13];
-    ReadParams(b, 13, "gettable");
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -813,7 +800,7 @@ void SessionRunner::GetTable()
     if (!info)
         Fail("invalid table => aborting client");
     std::vector<char> key(size_t(info->GetPrimaryKeyLength()) + 1, 0);
-    ReadMore(key.data(), int32_t(info->GetPrimaryKeyLength()), "gettable");
+    ReadMore(key.data(), int32_t(info->GetPrimaryKeyLength()));
     MakeCurrent(t);
     std::vector<char> record(size_t(info->GetRecordLength()) + 8, 0);
     long recno = -1;
@@ -827,11 +814,8 @@ void SessionRunner::GetTable()
     Answer(a);
 }
 
-void SessionRunner::RegisterAllFiles()
+void SessionRunner::OnRegisterAllFiles(const uint8_t* b)
 {
-    Log(8, "registerallfilesfromfileset");
-    uint8_t b[1];
-    ReadParams(b, 1, "registerallfilesfromfileset");
     int fs = b[0];
     SetSessionText("registerallfilesfromfileset (%d)", fs);
     char* entries = nullptr;
@@ -846,11 +830,8 @@ void SessionRunner::RegisterAllFiles()
     Answer(a);
 }
 
-void SessionRunner::SaveTable()
+void SessionRunner::OnSaveTable(const uint8_t* b)
 {
-    Log(8, "savetable");
-    uint8_t b[33];
-    ReadParams(b, 33, "savetable");
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -867,7 +848,7 @@ void SessionRunner::SaveTable()
     if (!info || length != info->GetRecordLength() || length <= 0 || length > MaxRecordBytes)
         Fail("invalid rec_len => aborting client");
     std::vector<char> record(size_t(length) + 8, 0);
-    ReadMore(record.data(), length, "savetable");
+    ReadMore(record.data(), length);
     MakeCurrent(t);
     FileManager::ClearError();
     long result = WireResult(info->save(record.data(), pa, pb, pc, pd, 0));
@@ -878,11 +859,8 @@ void SessionRunner::SaveTable()
     Answer(a);
 }
 
-void SessionRunner::DelTable()
+void SessionRunner::OnDelTable(const uint8_t* b)
 {
-    Log(8, "deltable");
-    uint8_t b[17];
-    ReadParams(b, 17, "deltable");
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -896,7 +874,7 @@ void SessionRunner::DelTable()
     if (!info || keyLength != info->GetPrimaryKeyLength() || keyLength <= 0)
         Fail("invalid primsize => aborting client");
     std::vector<char> key(size_t(keyLength) + 1, 0);
-    ReadMore(key.data(), keyLength, "deltable");
+    ReadMore(key.data(), keyLength);
     MakeCurrent(t);
     FileManager::ClearError();
     long result = WireResult(info->delprim(key.data()));
@@ -906,11 +884,8 @@ void SessionRunner::DelTable()
     Answer(a);
 }
 
-void SessionRunner::LockPrim()
+void SessionRunner::OnLockPrim(const uint8_t* b)
 {
-    Log(8, "lockprim");
-    uint8_t b[21];
-    ReadParams(b, 21, "lockprim");
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -927,7 +902,7 @@ void SessionRunner::LockPrim()
     if (!info || keyLength != info->GetPrimaryKeyLength() || keyLength <= 0)
         Fail("invalid primsize => aborting client");
     std::vector<char> key(size_t(keyLength) + 1, 0);
-    ReadMore(key.data(), keyLength, "lockprim");
+    ReadMore(key.data(), keyLength);
     MakeCurrent(ta);
     short q = 0;
     long result = info->lockprim(0, key.data(), &q, tb->transaction);
@@ -938,20 +913,16 @@ void SessionRunner::LockPrim()
     Answer(a);
 }
 
-void SessionRunner::Statistics()
+void SessionRunner::OnStatistics(const uint8_t*)
 {
-    Log(8, "statistics");
     SetSessionText("Statistics");
     if (!m_server.adminClients.Contains(m_s.peerAddress))
         Fail("statistics refused (not an administration address) => aborting client");
     Answer(m_server.BuildStatistics());
 }
 
-void SessionRunner::AbortClient()
+void SessionRunner::OnAbortClient(const uint8_t* b)
 {
-    Log(8, "abortclient");
-    uint8_t b[4];
-    ReadParams(b, 4, "abortclient");
     int32_t id = Reader(b).i32();
     SetSessionText("abortclient %ld", long(id));
     if (!m_server.adminClients.Contains(m_s.peerAddress))
@@ -960,11 +931,8 @@ void SessionRunner::AbortClient()
     m_server.AbortClient(id);
 }
 
-void SessionRunner::BackupRecord()
+void SessionRunner::OnBackupRecord(const uint8_t* b)
 {
-    Log(8, "backuprecord");
-    uint8_t b[13];
-    ReadParams(b, 13, "backuprecord");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
