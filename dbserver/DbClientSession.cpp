@@ -188,14 +188,14 @@ void SessionRunner::Log(int level, const char* format, ...)
 
 void SessionRunner::Fail(const char* format, ...)
 {
-    if (4 & m_server.logMask) {
+    if (LogInformation & m_server.logMask) {
         char text[1200];
         int n = std::snprintf(text, sizeof text, "%s:%d: ", m_s.peerAddress, int(m_s.peerPort));
         va_list args;
         va_start(args, format);
         std::vsnprintf(text + n, sizeof text - size_t(n), format, args);
         va_end(args);
-        m_server.LogMessage(4, text);
+        m_server.LogMessage(LogInformation, text);
     }
     throw SessionEnd();
 }
@@ -337,7 +337,7 @@ void SessionRunner::Run()
 {
     while (!m_s.abortFlag.load()) {
         if (m_server.IsStopping()) {
-            Log(4, "server shutdown");
+            Log(LogInformation, "server shutdown");
             return;
         }
         uint8_t command = 0;
@@ -345,11 +345,11 @@ void SessionRunner::Run()
         if (rc == 4)
             continue;
         if (rc != 0) {
-            Log(4, "socket error reading command => aborting client");
+            Log(LogInformation, "socket error reading command => aborting client");
             return;
         }
         if (command > LastCommand) {
-            Log(4, "invalid command  => aborting client");
+            Log(LogInformation, "invalid command  => aborting client");
             return;
         }
         try {
@@ -368,7 +368,7 @@ void SessionRunner::Do(uint8_t command)
     static_assert(sizeof Commands / sizeof Commands[0] == LastCommand + 1, "a row for every command");
     m_row = &Commands[command];
     assert(m_row->command == command && "the command table is in command order");
-    Log(8, "%s", m_row->entryText);
+    Log(LogDetail, "%s", m_row->entryText);
     uint8_t params[MaxParamSize];
     ReadParams(params, ParamSize[command]);
     (this->*m_row->handler)(params);
@@ -392,7 +392,7 @@ void SessionRunner::OnRegisterFile(const uint8_t* b)
     int32_t length = r.i32();
     SetSessionText("registerfile (%d,%ld,%d,%d,%ld)", fs, long(table), version, kind, long(length));
     int32_t file = m_tm->registerfile(fs, table, version, kind, length);
-    Log(8, "registerfile (%d,%ld,%d,%d,%ld) -> %ld", fs, long(table), version, kind, long(length), long(file));
+    Log(LogDetail, "registerfile (%d,%ld,%d,%d,%ld) -> %ld", fs, long(table), version, kind, long(length), long(file));
     std::vector<uint8_t> a;
     Writer(a).i32(file);
     Answer(a);
@@ -416,7 +416,7 @@ void SessionRunner::OnBeginTransaction(const uint8_t* b)
         std::lock_guard<std::mutex> lock(m_s.lock);
         m_s.transactions.push_back(std::move(entry));
     }
-    Log(8, "begintransaction (%d,%ld)", kind, long(number));
+    Log(LogDetail, "begintransaction (%d,%ld)", kind, long(number));
 }
 
 void SessionRunner::OnSetTransReadOnly(const uint8_t* b)
@@ -427,7 +427,7 @@ void SessionRunner::OnSetTransReadOnly(const uint8_t* b)
     SetTransactionText(t, "settransreadonly");
     m_tm->settransreadonly(t->transaction);
     t->readOnly = 1;
-    Log(8, "settransreadonly (%d)", int(number));
+    Log(LogDetail, "settransreadonly (%d)", int(number));
 }
 
 void SessionRunner::OnAbortTransaction(const uint8_t* b)
@@ -437,7 +437,7 @@ void SessionRunner::OnAbortTransaction(const uint8_t* b)
     DbOpenTransaction* t = Require(number);
     SetTransactionText(t, "aborttransaction");
     DataBase::aborttransaction(t->transaction);
-    Log(8, "aborttransaction (%d)", int(number));
+    Log(LogDetail, "aborttransaction (%d)", int(number));
 }
 
 void SessionRunner::OnEndTransaction(const uint8_t* b)
@@ -467,7 +467,7 @@ void SessionRunner::OnEndTransaction(const uint8_t* b)
         result = DataBase::endtransaction(entry->transaction);
     }
     entry.reset();
-    Log(8, "endtransaction (%d,%d) -> %d", int(number), int(wanted), int(result));
+    Log(LogDetail, "endtransaction (%d,%d) -> %d", int(number), int(wanted), int(result));
     if (wanted) {
         std::vector<uint8_t> a;
         Writer(a).i16(result);
@@ -482,7 +482,7 @@ void SessionRunner::OnGetRecNumber(const uint8_t* b)
     int32_t file = r.i32();
     SetSessionText("getrecnumber (%d,%ld)", fs, long(file));
     int32_t count = m_tm->getrecnumber(fs, file);
-    Log(8, "getrecnumber (%d,%ld) -> %ld", fs, long(file), long(count));
+    Log(LogDetail, "getrecnumber (%d,%ld) -> %ld", fs, long(file), long(count));
     std::vector<uint8_t> a;
     Writer(a).i32(count);
     Answer(a);
@@ -499,7 +499,7 @@ void SessionRunner::OnGetNewRecord(const uint8_t* b)
     SetTransactionText(t, "getnewrecord (%d,%ld)", fs, long(file));
     MakeCurrent(t);
     int32_t record = m_tm->getnewrecord(fs, file);
-    Log(8, "getnewrecord (%d,%ld,%ld) -> %ld", fs, long(file), long(number), long(record));
+    Log(LogDetail, "getnewrecord (%d,%ld,%ld) -> %ld", fs, long(file), long(number), long(record));
     std::vector<uint8_t> a;
     Writer(a).i32(record);
     Answer(a);
@@ -517,7 +517,7 @@ void SessionRunner::OnLockRecord(const uint8_t* b)
     SetTransactionText(t, "lockrecord (%d,%ld,%ld)", fs, long(file), long(record));
     MakeCurrent(t);
     short result = m_tm->lockrecord(fs, file, record);
-    Log(8, "lockrecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(result));
+    Log(LogDetail, "lockrecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(result));
     std::vector<uint8_t> a;
     Writer(a).i16(result).i32(WaitFlag(t));
     Answer(a);
@@ -544,9 +544,9 @@ void SessionRunner::OnGetRecord(const uint8_t* b)
         length = recordLength >= 0 ? recordLength + 1 : 0;
     }
     if (withStatus)
-        Log(8, "getrecordex (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(status));
+        Log(LogDetail, "getrecordex (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(status));
     else
-        Log(8, "getrecord (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
+        Log(LogDetail, "getrecord (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
     std::vector<uint8_t> a;
     a.reserve(size_t(10 + length));
     Writer w(a);
@@ -597,7 +597,7 @@ void SessionRunner::OnSetChanged(const uint8_t* b)
         if (!t->failed)
             t->failed = FileManagerError::OutOfRange;
     }
-    Log(8, "setchanged (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
+    Log(LogDetail, "setchanged (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
     if (data)
         m_tm->releaserecord(data);
 }
@@ -641,7 +641,7 @@ void SessionRunner::OnReadInfo(const uint8_t* b)
         Writer(a).bytes(data, size_t(count) * size_t(entry));
         list->free();
     }
-    Log(8, "%s (%d,%ld)", name, fs, long(count));
+    Log(LogDetail, "%s (%d,%ld)", name, fs, long(count));
     Answer(a);
 }
 
@@ -722,7 +722,7 @@ void SessionRunner::OnSelect(const uint8_t* b)
                 refused = !compiled;
             }
             if (refused)
-                Log(4, "select (aus): expression refused: %s",
+                Log(LogInformation, "select (aus): expression refused: %s",
                     FileManager::ep ? FileManager::ep->GetShortText() : "damaged");
         }
         if (!refused) {
@@ -751,7 +751,7 @@ void SessionRunner::OnSelect(const uint8_t* b)
         wait = WaitFlag(t);
     }
     long rows = selection ? selection->GetCount() : -1;
-    Log(8, "%s (%d,%ld,%ld,%d) -> %ld", name, fs, long(table), long(number), int(n), rows);
+    Log(LogDetail, "%s (%d,%ld,%ld,%d) -> %ld", name, fs, long(table), long(number), int(n), rows);
     std::vector<uint8_t> a;
     int32_t streamSize = selection ? int32_t(selection->getstreamsize()) : 0;
     a.reserve(8 + size_t(streamSize));
@@ -782,7 +782,7 @@ void SessionRunner::OnGetTableLists(const uint8_t* b)
         info->GetFieldNames(reinterpret_cast<char*>(a.data()));
     else
         info->GetFieldDescriptors(reinterpret_cast<char*>(a.data()));
-    Log(8, "%s (%d,%ld,%d,%ld)", name, fs, long(table), int(version), long(count));
+    Log(LogDetail, "%s (%d,%ld,%d,%ld)", name, fs, long(table), int(version), long(count));
     Answer(a);
 }
 
@@ -805,7 +805,7 @@ void SessionRunner::OnGetTable(const uint8_t* b)
     std::vector<char> record(size_t(info->GetRecordLength()) + 8, 0);
     long recno = -1;
     long result = info->readprim(key.data(), record.data(), &recno);
-    Log(8, "gettable (%d,%ld,%d,%ld)", fs, long(table), int(version), long(number));
+    Log(LogDetail, "gettable (%d,%ld,%d,%ld)", fs, long(table), int(version), long(number));
     std::vector<uint8_t> a;
     Writer w(a);
     w.i32(int32_t(result)).i32(int32_t(recno)).i32(WaitFlag(t));
@@ -826,7 +826,7 @@ void SessionRunner::OnRegisterAllFiles(const uint8_t* b)
     if (count > 0 && entries)
         w.bytes(entries, size_t(count) * FileEntrySize);
     delete[] entries;
-    Log(8, "registerallfilesfromfileset (%d)", fs);
+    Log(LogDetail, "registerallfilesfromfileset (%d)", fs);
     Answer(a);
 }
 
@@ -852,7 +852,7 @@ void SessionRunner::OnSaveTable(const uint8_t* b)
     MakeCurrent(t);
     FileManager::ClearError();
     long result = WireResult(info->save(record.data(), pa, pb, pc, pd, 0));
-    Log(8, "savetable (%d,%ld,%d,%ld,%ld,%d,%d,%d,%ld)", fs, long(table), int(version), long(number), long(pc), int(pa),
+    Log(LogDetail, "savetable (%d,%ld,%d,%ld,%ld,%d,%d,%d,%ld)", fs, long(table), int(version), long(number), long(pc), int(pa),
         int(pb), int(pd), long(length));
     std::vector<uint8_t> a;
     Writer(a).i32(int32_t(result));
@@ -878,7 +878,7 @@ void SessionRunner::OnDelTable(const uint8_t* b)
     MakeCurrent(t);
     FileManager::ClearError();
     long result = WireResult(info->delprim(key.data()));
-    Log(8, "deltable (%d,%ld,%d,%d,%ld)", fs, long(table), int(version), int(keyLength), long(number));
+    Log(LogDetail, "deltable (%d,%ld,%d,%d,%ld)", fs, long(table), int(version), int(keyLength), long(number));
     std::vector<uint8_t> a;
     Writer(a).i32(int32_t(result));
     Answer(a);
@@ -906,7 +906,7 @@ void SessionRunner::OnLockPrim(const uint8_t* b)
     MakeCurrent(ta);
     short q = 0;
     long result = info->lockprim(0, key.data(), &q, tb->transaction);
-    Log(8, "lockprim (%d,%ld,%d,%d,%ld,%ld)", fs, long(table), int(version), int(keyLength), long(numberA),
+    Log(LogDetail, "lockprim (%d,%ld,%d,%d,%ld,%ld)", fs, long(table), int(version), int(keyLength), long(numberA),
         long(numberB));
     std::vector<uint8_t> a;
     Writer(a).i16(result ? 1 : 0).i16(q);
@@ -927,7 +927,7 @@ void SessionRunner::OnAbortClient(const uint8_t* b)
     SetSessionText("abortclient %ld", long(id));
     if (!m_server.adminClients.Contains(m_s.peerAddress))
         Fail("abortclient refused (not an administration address) => aborting client");
-    Log(8, "abortclient %ld", long(id));
+    Log(LogDetail, "abortclient %ld", long(id));
     m_server.AbortClient(id);
 }
 
@@ -943,7 +943,7 @@ void SessionRunner::OnBackupRecord(const uint8_t* b)
         Fail("invalid size in backuprecord => aborting client");
     std::vector<uint8_t> a(4 + size_t(size), 0);
     int32_t result = size > 0 ? m_tm->backuprecord(fs, file, record, reinterpret_cast<char*>(a.data() + 4), size) : 0;
-    Log(8, "backuprecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(record), long(size), int(result));
+    Log(LogDetail, "backuprecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(record), long(size), int(result));
     if (result == 0)
         a.resize(4);
     a[0] = uint8_t(result);
@@ -978,10 +978,10 @@ void DbServer::ServeClient(DbServerSocket* socket)
     std::snprintf(session->peerAddress, sizeof session->peerAddress, "%s", socket->GetPeerAddress());
     session->socket = socket;
     session->connectTime = LocalSystemTime();
-    if (4 & logMask) {
+    if (LogInformation & logMask) {
         char text[200];
         std::snprintf(text, sizeof text, "%s:%d: incoming call", session->peerAddress, int(session->peerPort));
-        LogMessage(4, text);
+        LogMessage(LogInformation, text);
     }
     socket->SetSession(session.get());
     AddSession(session.get());
@@ -990,11 +990,11 @@ void DbServer::ServeClient(DbServerSocket* socket)
     if (DataBase::TM) {
         SessionRunner runner(*this, socket, *session);
         runner.Run();
-    } else if (1 & logMask) {
+    } else if (LogError & logMask) {
         char text[200];
         std::snprintf(text, sizeof text, "%s:%d: the database is not started => aborting client", session->peerAddress,
                       int(session->peerPort));
-        LogMessage(1, text);
+        LogMessage(LogError, text);
     }
 
     RemoveSession(session.get());

@@ -39,7 +39,7 @@ void DbServer::Start()
         std::thread(&DbServer::ListenThread, this).detach();
     } catch (...) {
         m_listenerRunning = 0;
-        LogMessage(1, "Can't listen on our portnumber, server stopped");
+        LogMessage(LogError, "Can't listen on our portnumber, server stopped");
     }
 }
 
@@ -82,12 +82,12 @@ void DbServer::ListenLoop()
 {
     std::unique_ptr<DbServerSocket> listener(new DbServerSocket(this));
     if (listener->ListenTo(port, bindAddress.empty() ? nullptr : bindAddress.c_str()) != 0) {
-        LogMessage(1, "Can't listen on our portnumber, server stopped");
+        LogMessage(LogError, "Can't listen on our portnumber, server stopped");
         return;
     }
     m_boundPort = listener->GetLocalPort();
     m_listening = 1;
-    LogMessage(4, "Server running");
+    LogMessage(LogInformation, "Server running");
     while (!m_stop.load()) {
         SysSocket* call = nullptr;
         int rc = listener->ReceiveCall(call);
@@ -97,7 +97,7 @@ void DbServer::ListenLoop()
                 char text[200];
                 std::snprintf(text, sizeof text, "%s:%d: address not allowed => connection closed",
                               socket->GetPeerAddress(), socket->GetPeerPort());
-                LogMessage(2, text);
+                LogMessage(LogWarning, text);
                 delete socket;
                 continue;
             }
@@ -119,10 +119,10 @@ void DbServer::ListenLoop()
         }
         if (rc == 4 || rc == 5)
             continue;
-        LogMessage(1, "Can't receive call, server stopped");
+        LogMessage(LogError, "Can't receive call, server stopped");
         break;
     }
-    LogMessage(4, "Server stopped");
+    LogMessage(LogInformation, "Server stopped");
 }
 
 void DbServer::ClientThread(DbServerSocket* socket)

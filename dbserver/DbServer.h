@@ -18,6 +18,7 @@
 // socket layer's lines, tested against socketLogMask); the base versions write the text and a
 // line feed to the standard output. Levels: 1 error, 2 warning, 4 information, 8 detail.
 #include "DbAddressList.h"
+#include "LogLevel.h"
 
 #include <atomic>
 #include <cstdint>
