@@ -842,6 +842,11 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
         std::lock_guard<CheckedMutex> held(m_lock);
         assert(m_fileRead == ReaderFileLock::Exclusive && m_fileWrite && "pages go into the files under W and R exclusive");
     }
+    // Before the first page goes into a file, the control block says that the files are being
+    // changed: should this process die before the end, every other one replays from the log end
+    // before it reads, whoever holds the writer lock by then.
+    if (applying && MarkFilesChanging(m_seen) != 0)
+        rc = Fail(FileManagerError::LogFailed, "cannot write the transaction log of " + m_dataDir);
     for (size_t i = 0; rc == 0 && i < group.size(); ++i)
         rc = ApplyPages(*group[i]);
     if (rc) {
