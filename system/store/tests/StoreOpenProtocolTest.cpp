@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -256,6 +257,12 @@ protected:
         if (problem.empty())
             problem = TakesNewCommits();
         Stop();
+        if (!problem.empty()) {
+            // Kept for a look at the files and the log (the fixture removes the folder).
+            std::error_code ec;
+            std::filesystem::copy(dir, dir + ".failed", std::filesystem::copy_options::recursive, ec);
+            problem += " (the folder is kept as " + dir + ".failed)";
+        }
         return problem.empty() ? "" : context + ": " + problem;
     }
 
