@@ -50,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -189,6 +190,9 @@ private:
     // state 1) asks the next process that locks for a replay until the final control block
     // replaces it. 0 or an error code.
     int MarkFilesChanging(const TransactionLog::Control& now);
+    // Forces those files (and their folders) to the disk, then begins a new log generation: what
+    // the log held is in them for good. The caller writes the control block afterwards.
+    int ForceFilesAndRenewLog(const std::set<StoreFile*>& files);
     void SetReaderLockLocked(ReaderFileLock next);
     int AcquireApply(Transaction* tx, bool forGroup = false);
     void ReleaseApply(Transaction* tx);

@@ -191,19 +191,11 @@ int StoreFolder::Replay(ReplayFrom from)
         validEnd);
     if (rc)
         return rc;
-    std::set<std::string> dirs;
-    for (StoreFile* f : touched) {
-        if ((rc = f->Sync()) != 0)
-            return Fail(rc, "cannot flush " + f->path);
-        dirs.insert(ParentOf(f->path));
-    }
-    for (const std::string& d : dirs)
-        PlatformFile::SyncDirectory(d);
     // The new generation: first the durable header, then the control block that belongs to it
     // (a death between the two leaves a control block of the old generation, read as an empty
     // log of the new one).
-    if ((rc = m_log.Reset()) != 0)
-        return Fail(FileManagerError::LogFailed, "cannot renew the transaction log");
+    if ((rc = ForceFilesAndRenewLog(touched)) != 0)
+        return rc;
     MaybeCrash(5);
     TransactionLog::Control c = old;
     c.state = 0;
