@@ -7,7 +7,9 @@
 #include "Select.h"
 #include "TBed.h"
 #include "TransManager.h"
+#include "KalBitmapDrawing.h"
 #include "KalCommandIds.h"
+#include "KalObjectBitmaps.h"
 #include "KalWindowLayout.h"
 #include "KalWindowTestSupport.h"
 #include "OmbraAufgabe.h"
@@ -656,6 +658,92 @@ TEST_F(KalWindowCommandsTest, BackupStartsTheToolOfTheProgramFolderByItsFullPath
     std::string folderOfProgram(path);
     folderOfProgram = folderOfProgram.substr(0, folderOfProgram.find_last_of("\\/"));
     EXPECT_EQ(line, "\"" + folderOfProgram + "\\qusich.exe\" /dataini compress ask fileset 30");
+}
+
+} // namespace
+
+namespace {
+
+// ---- the object symbols, drawn into a memory device context -----------------------------------
+
+class PixelCanvas {
+public:
+    PixelCanvas() {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = 64;
+        info.bmiHeader.biHeight = -64;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        dc = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        HBRUSH fill = CreateSolidBrush(kBackground);
+        RECT all = {0, 0, 64, 64};
+        FillRect(dc, &all, fill);
+        DeleteObject(fill);
+    }
+    ~PixelCanvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+
+    static constexpr COLORREF kBackground = RGB(10, 20, 30);
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+TEST(KalBitmapDrawing, MasksLeaveTheBackgroundAndDibsStretch) {
+    // 193/194: the small open symbol with a red corner (another calendar denied); the "?" is
+    // olive, its first row at x 2..5, the corner at x 6..7 of rows 0..1.
+    PixelCanvas masked;
+    DrawBitmap(masked.dc, 0, 0, 193, 194, 8);
+    EXPECT_EQ(masked.At(0, 0), PixelCanvas::kBackground);
+    EXPECT_EQ(masked.At(2, 0), RGB(128, 128, 0));
+    EXPECT_EQ(masked.At(7, 0), RGB(255, 0, 0));
+    EXPECT_EQ(masked.At(0, 7), PixelCanvas::kBackground);
+    EXPECT_EQ(masked.At(8, 0), PixelCanvas::kBackground);   // nothing beyond its size
+
+    // Without a mask the whole square is copied (white where nothing is drawn).
+    PixelCanvas copied;
+    DrawBitmap(copied.dc, 0, 0, 193, 0, 8);
+    EXPECT_EQ(copied.At(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(copied.At(2, 0), RGB(128, 128, 0));
+
+    // The printer's form: priority 10's large picture (red box with a black frame from row 2)
+    // stretched from 16 to 32 pixels at 10, 10.
+    PixelCanvas stretched;
+    DrawBitmapDib(stretched.dc, 10, 10, 244, 16, 32);
+    EXPECT_EQ(stretched.At(10 + 2 * 0, 10 + 2 * 2), RGB(0, 0, 0));      // the frame
+    EXPECT_EQ(stretched.At(10 + 2 * 1 + 1, 10 + 2 * 3 + 1), RGB(255, 0, 0));   // inside
+    EXPECT_EQ(stretched.At(10 + 2 * 1, 10), RGB(255, 255, 255));        // above the box
+    EXPECT_EQ(stretched.At(9, 9), PixelCanvas::kBackground);
+    EXPECT_EQ(stretched.At(42, 42), PixelCanvas::kBackground);
+
+    // A resource that is not there draws nothing.
+    PixelCanvas missing;
+    DrawBitmap(missing.dc, 0, 0, 9999, 0, 8);
+    DrawBitmapDib(missing.dc, 0, 0, 9999, 16, 16);
+    EXPECT_EQ(missing.At(0, 0), PixelCanvas::kBackground);
+
+    // The packed DIB itself: a 40-byte header, the colour table and the bits.
+    HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(208));
+    ASSERT_NE(bitmap, nullptr);
+    HGLOBAL dib = BitmapToDib(bitmap);
+    DeleteObject(bitmap);
+    ASSERT_NE(dib, nullptr);
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+    EXPECT_EQ(header->biSize, 40u);
+    EXPECT_EQ(header->biWidth, 16);
+    EXPECT_EQ(header->biHeight, 16);
+    EXPECT_GE(GlobalSize(dib), SIZE_T(40 + DibPaletteSize(header, 40) + header->biSizeImage));
+    GlobalUnlock(dib);
+    GlobalFree(dib);
+    EXPECT_EQ(BitmapToDib(nullptr), nullptr);
 }
 
 } // namespace
