@@ -383,7 +383,11 @@ TEST_F(KalWindowCommandsTest, SplittersLayOutThePanesAndAreDraggedWithTheMouse) 
     // A press beside the bars captures nothing.
     SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
     EXPECT_NE(GetCapture(), hwnd);
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold()) {
+        ShowWindow(ApplicationManager::mainwin, SW_MAXIMIZE);
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+        PumpFor(hold);
+    }
 
     // The fractions are written back as they are at close.
     SendMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -536,6 +540,64 @@ TEST_F(KalWindowCommandsTest, AFreeTimeSearchAsksWithTheGrowingDayTotalAndSelect
     std::vector<std::string> log = Take();
     EXPECT_TRUE(Has(log, "day SelectRange " + std::to_string(kalId) + " 8:0-8:30")) << ::testing::PrintToString(log);
     EXPECT_EQ(window->GetKalender().GetDatum(), XDatum(9, 1, 2006));
+}
+
+TEST_F(KalWindowCommandsTest, SearchNextShowsItsHitEvenAfterAResultListLeftItsFlagSet) {
+    OmbraTermin appointment;
+    appointment.SetText("Budget review");
+    appointment.SetDatum(XDatum(20, 6, 2006));
+    appointment.SetVon(XTime(11, 0));
+    appointment.SetBis(XTime(12, 0));
+    int32_t id = Store(appointment);
+    KalWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    KalSearch& search = window->GetSearch();
+    search.What = 0;
+    search.From = XDatum(1, 6, 2006);
+    search.Text = "budget";
+    search.Kals.AddId(kalId);
+    window->SetSearchToList(1);   // as a result list leaves it
+    window->ExecuteCommand(IDM_SEARCH_NEXT);
+    EXPECT_EQ(window->GetSearchToList(), 0);
+    EXPECT_TRUE(Has(Take(), "day ShowById " + std::to_string(id) + " 0"));
+    EXPECT_EQ(window->GetKalender().GetDatum(), XDatum(20, 6, 2006));
+    // Nothing more: "No entries found!".
+    BoxScript boxes;
+    {
+        BoxAnswerer answerer(boxes);
+        window->ExecuteCommand(IDM_SEARCH_NEXT);
+    }
+    EXPECT_EQ(boxes.seen, (std::vector<std::string>{"Search finished|No entries found!"}));
+
+    // With the flag set by the caller itself, SearchNext hands the hit over.
+    search.From = XDatum(1, 6, 2006);
+    search.Progress = search.ProgressMax = 0;
+    window->SetSearchToList(1);
+    std::unique_ptr<OmbraObject> hit = window->SearchNext();
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->GetId(), id);
+}
+
+long g_memberSource = 0, g_memberNumber = 0;
+void RecordMember(long source, long number) {
+    g_memberSource = source;
+    g_memberNumber = number;
+}
+
+TEST_F(KalWindowCommandsTest, ShowMemberCallsTheHostAndRemembersThePlacement) {
+    LoginScript script;
+    script.answers = {{"admin", kPassword}};
+    g_script = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveLogin);
+    auto* window = new KalWindow(&RecordMember, 12);
+    window->Open();
+    KillTimer(nullptr, timer);
+    g_script = nullptr;
+    ASSERT_NE(window->GetHwnd(), nullptr);
+    window->ShowMember(41, 7);
+    EXPECT_EQ(g_memberSource, 41);
+    EXPECT_EQ(g_memberNumber, 7);
+    SendMessageA(window->GetHwnd(), WM_CLOSE, 0, 0);
 }
 
 // ---- repair and backup -------------------------------------------------------------------------

@@ -681,6 +681,8 @@ TEST_F(KalWindowMenuTest, TheContextMenuHoldsThePanesItemsThenTheWindowsOwn) {
     ASSERT_NE(g_standIn, nullptr);
     SetFocus(g_standIn->GetWindow());
     MenuRun withPane;
+    withPane.hold = ScreenshotHold();
+    withPane.openedSubmenu = true;   // a screenshot shows the menu itself
     track(withPane);
     EXPECT_EQ(withPane.texts.size(), 7u);
     EXPECT_EQ(withPane.texts.front(), "&Properties");

@@ -37,6 +37,18 @@ public:
         return window;
     }
     void InitialShow() override { Log("InitialShow"); }
+    // Paints its slot's name on white, so that a screenshot shows which pane lies where.
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_PAINT) return Base::HandleMessage(hwnd, message, wParam, lParam);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DrawTextA(dc, m_slot.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
     void ExecuteCommand(int command) override {
         Log("Execute " + std::to_string(command));
         Base::ExecuteCommand(command);
