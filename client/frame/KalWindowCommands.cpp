@@ -39,14 +39,30 @@ std::string ProgramFolderFile(const char* relative) {
     return folder + "\\" + relative;
 }
 
-// The two file kinds of the export and the import: iCalendar first.
-std::string FileFilter(HINSTANCE instance) {
-    std::string filter = LoadResString(instance, IDS_FILTER_ICALENDAR);
-    filter.append(1, '\0').append("*.ics").append(1, '\0');
-    filter += LoadResString(instance, IDS_FILTER_VCALENDAR);
-    filter.append(1, '\0').append("*.vcs").append(1, '\0').append(1, '\0');
-    return filter;
-}
+// The file dialog of the export and the import: iCalendar files first, then vCalendar files;
+// a buffer of 299 characters; ".ics" added to a name without an extension.
+struct CalendarFileDialog {
+    std::string filter, title;
+    char file[kFileBuffer + 1] = {};
+    OPENFILENAMEA ofn = {};
+
+    CalendarFileDialog(HWND owner, HINSTANCE instance, int titleId) : title(LoadResString(instance, titleId)) {
+        filter = LoadResString(instance, IDS_FILTER_ICALENDAR);
+        filter.append(1, '\0').append("*.ics").append(1, '\0');
+        filter += LoadResString(instance, IDS_FILTER_VCALENDAR);
+        filter.append(1, '\0').append("*.vcs").append(1, '\0').append(1, '\0');
+        ofn.lStructSize = sizeof(ofn);
+        ofn.hwndOwner = owner;
+        ofn.lpstrFilter = filter.c_str();
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = kFileBuffer;
+        ofn.lpstrTitle = title.c_str();
+        ofn.lpstrDefExt = "ics";
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_NOTESTFILECREATE | OFN_EXPLORER |
+                    OFN_LONGNAMES;
+    }
+};
 
 void InitDateClasses() {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_DATE_CLASSES};
@@ -303,26 +319,13 @@ void KalWindow::OpenHelp() {
 
 void KalWindow::ExportCalendar() {
     HINSTANCE instance = Instance();
-    std::string filter = FileFilter(instance);
-    std::string title = LoadResString(instance, IDS_EXPORT_TITLE);
-    char file[kFileBuffer + 1] = {};
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = m_hwnd;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = kFileBuffer;
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrDefExt = "ics";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_NOTESTFILECREATE | OFN_EXPLORER |
-                OFN_LONGNAMES;
-    if (!GetSaveFileNameA(&ofn) || !m_hwnd) return;
+    CalendarFileDialog dialog(m_hwnd, instance, IDS_EXPORT_TITLE);
+    if (!GetSaveFileNameA(&dialog.ofn) || !m_hwnd) return;
     InitDateClasses();
     if (!RunDialog(kExportSelectionDialog, "The choice of what to export") || !m_hwnd) return;
     HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    int format = ofn.nFilterIndex == 1 ? 2 : 1;
-    int done = KalExportCalendar(m_kalender, m_exportOptions, file, format);
+    int format = dialog.ofn.nFilterIndex == 1 ? 2 : 1;
+    int done = KalExportCalendar(m_kalender, m_exportOptions, dialog.file, format);
     SetCursor(before ? before : LoadCursor(nullptr, IDC_ARROW));
     if (!done && m_hwnd)
         MessageBoxA(m_hwnd, LoadResString(instance, IDS_EXPORT_FAILED).c_str(),
@@ -331,23 +334,9 @@ void KalWindow::ExportCalendar() {
 
 // The panes are not refreshed after an import from the menu: the next refresh shows it.
 void KalWindow::ImportCalendar() {
-    HINSTANCE instance = Instance();
-    std::string filter = FileFilter(instance);
-    std::string title = LoadResString(instance, IDS_IMPORT_TITLE);
-    char file[kFileBuffer + 1] = {};
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = m_hwnd;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = kFileBuffer;
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrDefExt = "ics";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_NOTESTFILECREATE | OFN_EXPLORER |
-                OFN_LONGNAMES;
-    if (!GetOpenFileNameA(&ofn) || !m_hwnd) return;
-    ImportFile(file, IDS_IMPORT_MENU_ERROR_CAPTION);
+    CalendarFileDialog dialog(m_hwnd, Instance(), IDS_IMPORT_TITLE);
+    if (!GetOpenFileNameA(&dialog.ofn) || !m_hwnd) return;
+    ImportFile(dialog.file, IDS_IMPORT_MENU_ERROR_CAPTION);
 }
 
 // ---- synchronisations --------------------------------------------------------------------------
