@@ -297,8 +297,12 @@ void KalWindow::Open() {
     SendMessageA(window, kMsgMenuImages, WPARAM(KalToolbar::kMenuImageCount),
                  reinterpret_cast<LPARAM>(KalToolbar::MenuImages()));
     SetTimer(window, kRefreshTimer, 1000, nullptr);
+    // The questions and the list below may see the window closed under them: the object then
+    // stays for Open's caller, which finds no window and destroys it.
+    ++m_busy;
     SetUpReminder();
     RunStartupConfirmations();
+    --m_busy;
 }
 
 // The confirmation requests the settings ask for at start: the result list (dialog 122) in
@@ -540,6 +544,13 @@ LRESULT KalWindow::OnNcDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     m_menu = nullptr;
     m_viewMenu = nullptr;
     m_lastFocusWindow = nullptr;
+    // A pane whose own handler still runs goes after this object: it must not call back.
+    KalWinWindow* const panes[] = {m_taskView, m_taskPane, m_dayView, m_weekView, m_emptyView, m_monthNavigator};
+    for (KalWinWindow* pane : panes)
+        if (pane) pane->SetDelegate(nullptr);
+    m_taskView = m_taskPane = nullptr;
+    m_dayView = m_weekView = m_emptyView = nullptr;
+    m_monthNavigator = nullptr;
     // Closed while a command, an import or the context menu showed a dialog: the handler
     // further up this stack deletes the object when it returns.
     if (!HandlerRunning()) delete this;

@@ -8,19 +8,24 @@
 // "Username and/or password are invalid. Please try again." after a failed try), reads the
 // display settings (KalWindowSettings) and the calendars' shown flags, widths and sort order,
 // sets the current calendar, creates the window with its two splitter bars (child ids 100 and
-// 101) and lays it out; the six pane slots (child ids 102 to 107) stay empty until the panes
-// exist. A cancelled or failed login leaves the object without a window (GetHwnd() null):
-// the caller destroys it. Once the window exists the object lives until the window is
-// destroyed and then deletes itself.
+// 101) and its six panes (child ids 102 to 107, KalPaneFactory.h), reloads and shows the panes
+// of the display mode, places the window, calls InitialShow on every pane, gives the focus to
+// the pane of the display mode, starts the one-second refresh timer, sets up the reminders and
+// shows the confirmation requests the settings ask for at start (dialog 122). A cancelled or
+// failed login leaves the object without a window (GetHwnd() null): the caller destroys it.
+// Once the window exists the object lives until the window is destroyed and then deletes
+// itself (when a command's dialog is open at that moment, once that command has returned).
 //
-// At WM_CLOSE the window writes every display setting back (in one changing sub-transaction)
-// and destroys itself. It answers the private messages KM_ACTIVATE (1912), KM_SHOWOBJECT
-// (1913: wParam a date value, lParam an object id) and KM_CANSEEOBJECT (1914: lParam an
-// object id), and imports files handed over by another client (WM_COPYDATA 666, checked as
-// FileHandOver.h says). The hand-over only takes the name and answers at once; the import runs
-// from the window's own message queue right after, so the sender never waits for an import or
-// its dialogs. An import that fails shows its error ("Error during import"); one that collected
-// warnings shows them in dialog 143 "Warnings occured!".
+// At WM_CLOSE the window ends every pane's editing (CancelEdit), writes every display setting
+// back (in one changing sub-transaction) and destroys itself. It answers the private messages
+// KM_ACTIVATE (1912), KM_SHOWOBJECT (1913: wParam a date value, lParam an object id: the date
+// becomes the shown date and the pane of the object's kind shows it) and KM_CANSEEOBJECT
+// (1914: lParam an object id), and imports files handed over by another client (WM_COPYDATA
+// 666, checked as FileHandOver.h says). The hand-over only takes the name and answers at once;
+// the import runs from the window's own message queue right after, so the sender never waits
+// for an import or its dialogs. An import that fails shows its error ("Error during import");
+// one that collected warnings shows them in dialog 143 "Warnings occured!"; the panes are
+// refreshed after each.
 //
 // Menu and toolbar (KalWindowMenu.cpp, KalWindowToolbar.cpp): the window brings menu 12 and the
 // 43 toolbar entries of KalToolbar to the main window and styles its menu with the pictures of

@@ -134,12 +134,10 @@ void KalWindow::ExecuteCommand(int command) {
     case IDM_GENERAL_SETTINGS: RunDialog(140, "The general settings dialog"); break;
     case IDM_CONFIRMATIONS_FROM_NOW: ConfirmationsFromNow(); break;
     case IDM_COUNTRY: if (IsAdministrator()) RunDialog(184, "The country and state dialog"); break;
-    case IDM_REMINDER_KAL: {
-        OmbraLogin* login = m_kalender.GetAktLogin();
-        if (login && (login->GetAdmin() || login->GetDefaultKal() <= 0 || m_savePerUser))
-            RunDialog(127, "The reminder calendar dialog");
+    case IDM_REMINDER_KAL:
+        // Allowed as its menu item is enabled (KalCommandState).
+        if (KalWindow::IsCommandEnabled(IDM_REMINDER_KAL)) RunDialog(127, "The reminder calendar dialog");
         break;
-    }
     case IDM_REPAIR_DB: RepairDatabase(); break;
     case IDM_BACKUP_DB: BackupDatabase(); break;
     case IDM_HELP: OpenHelp(); break;
@@ -149,7 +147,7 @@ void KalWindow::ExecuteCommand(int command) {
     case IDM_RECONNECT: Reconnect(); break;
     case IDM_SYNC_INSTALLATION: SyncInstallation(); break;
     case IDM_SAVE_PER_USER:
-        if (OmbraLogin* login = m_kalender.GetAktLogin(); login && login->GetId() > 0) m_savePerUser = !m_savePerUser;
+        if (KalWindow::IsCommandEnabled(IDM_SAVE_PER_USER)) m_savePerUser = !m_savePerUser;
         break;
     case IDM_AUTOREFRESH: ReloadPanes(0, 0); break;
     default: break;
@@ -253,7 +251,7 @@ void KalWindow::ConfirmationsFromNow() {
 // reading sub-transaction of their own, so that no selection stays open while a table is
 // rebuilt.
 void KalWindow::RepairDatabase() {
-    if (!IsAdministrator() || (DataBase::UseTransManager != 0 && DataBase::UseTransManager != 1)) return;
+    if (!KalWindow::IsCommandEnabled(IDM_REPAIR_DB)) return;   // administrators, a local database
     FileSet* fs = DataBase::GetFileset(30);
     if (!fs) return;
     SuspendRefresh();

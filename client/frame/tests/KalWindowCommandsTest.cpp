@@ -809,3 +809,67 @@ TEST(KalBitmapDrawing, MasksLeaveTheBackgroundAndDibsStretch) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- the pane base on its own ----------------------------------------------------------------
+
+int g_panesAlive = 0;
+
+class BarePane : public KalNavigatorPane {
+public:
+    explicit BarePane(OmbraKalender* kalender) : KalNavigatorPane(kalender) { ++g_panesAlive; }
+    ~BarePane() override { --g_panesAlive; }
+    HWND Create(HWND parent, int x, int y, int width, int height, int childId) override {
+        HWND window = KalNavigatorPane::Create(parent, x, y, width, height, childId);
+        creatingAfterBase = IsCreating();
+        FinishCreate();
+        return window;
+    }
+    void Reload(int mode, int32_t kalId) override { reloads.push_back({mode, kalId}); }
+    std::vector<std::pair<int, int32_t>> reloads;
+    int creatingAfterBase = -1;
+};
+
+TEST(KalWinWindowBase, WithoutADelegateAndItsWindowsLife) {
+    {
+        BarePane pane(nullptr);
+        pane.ExecuteCommand(IDM_NEXT_DAY);   // nothing to pass it to
+        EXPECT_EQ(pane.IsCommandEnabled(IDM_DAYVIEW), 0);
+        EXPECT_EQ(pane.IsCommandChecked(IDM_DAYVIEW), 0);
+        pane.DateChanged();
+        EXPECT_EQ(pane.reloads, (std::vector<std::pair<int, int32_t>>{{1, 0}}));
+        EXPECT_EQ(pane.GetCurrentKal(), 0);
+        EXPECT_FALSE(pane.GetSelectedVon().IsValid());
+        EXPECT_FALSE(pane.GetSelectedBis().IsValid());
+        EXPECT_EQ(pane.GetWindow(), nullptr);
+    }
+    EXPECT_EQ(g_panesAlive, 0);
+
+    // Two panes of two parents share the class; each goes with its window.
+    HWND parents[2];
+    for (HWND& parent : parents)
+        parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                 nullptr);
+    BarePane* first = new BarePane(nullptr);
+    BarePane* second = new BarePane(nullptr);
+    HWND a = first->Create(parents[0], 0, 0, 10, 10, 106);
+    HWND b = second->Create(parents[1], 0, 0, 10, 10, 106);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(first->creatingAfterBase, 1);
+    EXPECT_EQ(first->IsCreating(), 0);
+    char name[32] = {};
+    GetClassNameA(a, name, sizeof name);
+    EXPECT_STREQ(name, "QUKalWinWindow");
+    EXPECT_EQ(GetDlgCtrlID(a), 106);
+    EXPECT_NE(GetWindowLongPtrA(a, GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_EQ(GetWindowLongPtrA(a, 0), reinterpret_cast<LONG_PTR>(static_cast<AppWindowObject*>(first)));
+    EXPECT_EQ(g_panesAlive, 2);
+    DestroyWindow(parents[0]);
+    EXPECT_EQ(g_panesAlive, 1);
+    DestroyWindow(parents[1]);
+    EXPECT_EQ(g_panesAlive, 0);
+}
+
+} // namespace
