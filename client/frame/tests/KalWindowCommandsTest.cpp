@@ -600,6 +600,89 @@ TEST_F(KalWindowCommandsTest, ShowMemberCallsTheHostAndRemembersThePlacement) {
     SendMessageA(window->GetHwnd(), WM_CLOSE, 0, 0);
 }
 
+TEST_F(KalWindowCommandsTest, CalendarCommandsOfTheViewMenu) {
+    KalWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    OmbraKalender& kalender = window->GetKalender();
+    OmbraBenutzer* second = AddCalendar(kalender, "Rooms", "", 1);
+    OmbraBenutzer* linked = AddCalendar(kalender, "Branch", "remote.example", 0);
+    ASSERT_TRUE(second && linked);
+    int32_t secondId = second->GetId(), linkedId = linked->GetId();
+    // 6000 + n: the n-th calendar becomes the current one; the navigator reloads.
+    window->ExecuteCommand(IDM_CURRENT_KAL_FIRST + 1);
+    ASSERT_NE(kalender.GetAktBenutzer(), nullptr);
+    EXPECT_EQ(kalender.GetAktBenutzer()->GetId(), secondId);
+    std::vector<std::string> log = Take();
+    EXPECT_TRUE(Has(log, "nav Reload 1 0"));
+    EXPECT_FALSE(Has(log, "day Reload 1 0"));
+    window->ExecuteCommand(IDM_CURRENT_KAL_FIRST + 9);   // beyond the list: nothing
+    EXPECT_EQ(kalender.GetAktBenutzer()->GetId(), secondId);
+    // 7000 + n: a linked calendar switched on reloads with its id, switched off with 0.
+    window->ExecuteCommand(IDM_SHOW_KAL_FIRST + 2);
+    EXPECT_EQ(kalender.GetBenutzer(linkedId)->GetShow(), 1);
+    EXPECT_TRUE(Has(Take(), "day Reload 0 " + std::to_string(linkedId)));
+    window->ExecuteCommand(IDM_SHOW_KAL_FIRST + 2);
+    EXPECT_EQ(kalender.GetBenutzer(linkedId)->GetShow(), 0);
+    EXPECT_TRUE(Has(Take(), "day Reload 0 0"));
+    // Reconnect reloads as a refresh does.
+    window->ExecuteCommand(IDM_RECONNECT);
+    EXPECT_TRUE(Has(Take(), "task Reload 1 0"));
+}
+
+TEST_F(KalWindowCommandsTest, TheDispatchersOwnDialogsRunUnbracketedAndHandOnTheirResults) {
+    std::vector<std::string> seen;
+    KalWindow* window = nullptr;
+    KalWindowOpeners openers;
+    openers.dialogs[141] = [&](KalWindow& w, HWND owner) {
+        seen.push_back("141 suspended " + std::to_string(w.GetRefreshSuspend()) + (owner == w.GetHwnd() ? " owned" : ""));
+        return INT_PTR(1);
+    };
+    openers.dialogs[122] = [&](KalWindow& w, HWND) {
+        seen.push_back("122 confirmations " + std::to_string(w.GetConfirmationMode()));
+        w.SetFocusAfterDialog(w.GetMonthNavigator()->GetWindow());
+        return INT_PTR(0);
+    };
+    openers.dialogs[144] = [&](KalWindow&, HWND) {
+        seen.push_back("144");
+        return INT_PTR(1);
+    };
+    openers.syncOutlook = [&](KalWindow&) { seen.push_back("outlook"); };
+    openers.applyKalSelection = [&](KalWindow&, int32_t id) { seen.push_back("selection " + std::to_string(id)); };
+    SetKalWindowOpeners(openers);
+    window = Open();
+    ASSERT_NE(window, nullptr);
+    window->ExecuteCommand(IDM_CONFIRMATIONS_FROM_NOW);
+    EXPECT_EQ(seen, (std::vector<std::string>{"141 suspended 0 owned", "122 confirmations 1"}));
+    EXPECT_EQ(window->GetConfirmationMode(), 0);
+    EXPECT_EQ(GetFocus(), window->GetMonthNavigator()->GetWindow());
+    seen.clear();
+    g_paneLog.clear();
+    window->ExecuteCommand(IDM_SYNC_OUTLOOK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"144", "outlook"}));
+    EXPECT_TRUE(Has(Take(), "day Reload 0 0"));   // the automatic refresh follows
+    // 8000 + n applies the selection at place n of the list the View menu built last: none yet.
+    seen.clear();
+    window->ExecuteCommand(IDM_KAL_SELECTION_FIRST);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(KalWindowCommandsTest, HelpOpensThePageOfTheProgramFolder) {
+    KalWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    // The test program's folder has no help page: the message names where it was looked for.
+    BoxScript boxes;
+    {
+        BoxAnswerer answerer(boxes);
+        window->ExecuteCommand(IDM_HELP);
+    }
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string page(path);
+    page = page.substr(0, page.find_last_of("\\/")) + "\\Help\\Tidora.htm";
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0], "Attention|The help page could not be opened:\r\n" + page);
+}
+
 // ---- repair and backup -------------------------------------------------------------------------
 
 class FakeReminder : public ReminderControl {

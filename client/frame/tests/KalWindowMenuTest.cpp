@@ -458,21 +458,6 @@ void AddSelection(FileSet* fs, int32_t id, const char* name, int32_t kind, int32
     DataBase::endsubtransaction(nullptr, 0);
 }
 
-OmbraBenutzer* AddCalendar(OmbraKalender& kalender, const char* name, const char* server, int shown) {
-    OmbraBenutzer kal;
-    kal.SetId(kalender.GetNextId(1));
-    kal.SetText(name);
-    kal.SetServerName(server);
-    EXPECT_EQ(kalender.SaveBenutzer(&kal), 0);
-    for (OmbraBenutzer* k = kalender.GetBenutzer(); k; k = k->GetNext())
-        if (std::string(k->GetText().GetS()) == name) {
-            k->SetShow(shown);
-            return k;
-        }
-    ADD_FAILURE() << name;
-    return nullptr;
-}
-
 struct Shown {
     std::string text;
     UINT id;

@@ -12,6 +12,7 @@
 #include "KalWindow.h"
 #include "KalWindowOpeners.h"
 #include "MemVerwalt.h"
+#include "OmbraBenutzer.h"
 #include "OmbraKalender.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,22 @@ public:
 private:
     UINT_PTR m_timer = 0;
 };
+
+// Adds a calendar (a linked one when it has a server name) to the engine's list; the listed one.
+inline OmbraBenutzer* AddCalendar(OmbraKalender& kalender, const char* name, const char* server, int shown) {
+    OmbraBenutzer kal;
+    kal.SetId(kalender.GetNextId(1));
+    kal.SetText(name);
+    kal.SetServerName(server);
+    EXPECT_EQ(kalender.SaveBenutzer(&kal), 0);
+    for (OmbraBenutzer* k = kalender.GetBenutzer(); k; k = k->GetNext())
+        if (std::string(k->GetText().GetS()) == name) {
+            k->SetShow(shown);
+            return k;
+        }
+    ADD_FAILURE() << name;
+    return nullptr;
+}
 
 class KalWindowFixture : public ::testing::Test {
 protected:
