@@ -60,8 +60,21 @@ HandOverCheck ReceiveFileHandOver(HWND sender, const COPYDATASTRUCT* data, std::
     return CheckHandOverData(data->dwData, data->lpData, data->cbData, name);
 }
 
-int HandFileToRunningClients(const std::string& name, HWND sender) {
-    if (name.empty() || name.size() + 1 > kMaxHandOverBytes) return 0;
+namespace {
+// The name with this process's current folder in front when it is relative: the receiving
+// client has a current folder of its own.
+std::string FullPathName(const std::string& name) {
+    std::vector<char> full(kMaxHandOverBytes);
+    DWORD length = GetFullPathNameA(name.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return name;
+    return std::string(full.data(), length);
+}
+}   // namespace
+
+int HandFileToRunningClients(const std::string& given, HWND sender) {
+    if (given.empty()) return 0;
+    const std::string name = FullPathName(given);
+    if (name.size() + 1 > kMaxHandOverBytes) return 0;
     std::vector<char> bytes(name.begin(), name.end());
     bytes.push_back('\0');
     COPYDATASTRUCT data = {};

@@ -17,8 +17,8 @@
 
 #include <string>
 
-// Sends the name to the first calendar window of every running client; the number of
-// windows that took it.
+// Sends the name (a relative one made full from this process's current folder) to the first
+// calendar window of every running client; the number of windows that took it.
 int HandFileToRunningClients(const std::string& name, HWND sender);
 
 // Whether a window may hand files over: of class "QuillaMain" and of the same user.

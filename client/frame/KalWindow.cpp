@@ -7,6 +7,7 @@
 #include "KalAMInst.h"
 #include "KalDialogThunks.h"
 #include "KalImportEngineKalender.h"
+#include "KalImportTexts.h"
 #include "KalImportVCal.h"
 #include "KalCommandIds.h"
 #include "KalPaneFactory.h"
@@ -129,7 +130,10 @@ void KalWindow::ImportFile(const std::string& name, int errorCaption) {
     SetCursor(before ? before : LoadCursor(nullptr, IDC_ARROW));
     if (!m_hwnd) return;
     if (error.Length() > 0) {
-        MessageBoxA(m_hwnd, error.GetS(), LoadResString(Instance(), errorCaption).c_str(), MB_ICONHAND);
+        std::string text = error.GetS();
+        // The text of a file that cannot be opened names no file: the name follows on a line.
+        if (text == KalImportText(KalTextIdFileNotOpened)) text += "\n" + name;
+        MessageBoxA(m_hwnd, text.c_str(), LoadResString(Instance(), errorCaption).c_str(), MB_ICONHAND);
     } else if (reader.warnings.Length() > 0) {
         ShowWarnings(reader.warnings.GetS());
     }

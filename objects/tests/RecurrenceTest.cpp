@@ -137,7 +137,7 @@ TEST(Recurrence, EveryKind)
         EXPECT_EQ(Occurrences(c.rule, XDatum(), c.expected.size()), c.expected) << c.what;
 }
 
-// Every rule of OmbraWiederkehrend.h that a Part leaves open, each with the cases that show it.
+// Every rule of OmbraWiederkehrend.h where the occurrences could fall more than one way, each with the cases that show it.
 TEST(Recurrence, DecidedRules)
 {
     struct Case {

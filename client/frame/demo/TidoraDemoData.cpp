@@ -3,16 +3,19 @@
 // The data folder is the one that "qu.ini" names ([Pfade] Daten). When it holds no calendar
 // data yet, it gets one calendar ("Demo") and the administrator "admin" whose password is the
 // environment variable TIDORA_DEMO_PASSWORD, or, without it, a random one printed once here.
-// A data folder that has its logins already is left as it is. Exit code 0 on success.
+// A data folder that has its logins already is left as it is. Exit code 0 on success, 1 when
+// the "qu.ini" named is not there or the data cannot be made, 2 for a wrong command line.
 #include "ClientStartup.h"
 #include "DataBase.h"
 #include "FileManager.h"
 #include "KalAMInst.h"
 #include "MemVerwalt.h"
 #include "OmbraKalender.h"
+#include "ToolOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -28,14 +31,20 @@ std::string RandomPassword() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: TidoraDemoData <qu.ini>\n");
-        return 2;
+    ToolOptions args(argc, argv, {});
+    if (!args.Ok() || args.Operands().size() != 1)
+        return args.UsageExit("usage: TidoraDemoData <qu.ini>\n");
+    const char* ini = args.Operands()[0];
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(ini, error)) {
+        // Without it the settings' defaults would put the data into the current folder.
+        std::fprintf(stderr, "TidoraDemoData: the settings file %s does not exist\n", ini);
+        return 1;
     }
     auto files = std::make_unique<FileManager>();
     auto memory = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
     auto database = std::make_unique<DataBase>();
-    KalAMInst instance(argv[1]);
+    KalAMInst instance(ini);
     instance.ReadAllgemein();
     if (OpenClientDatabase(instance) != 0) {
         std::fprintf(stderr, "TidoraDemoData: the data folder could not be opened\n");

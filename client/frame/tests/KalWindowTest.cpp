@@ -2,11 +2,13 @@
 // settings read at open and written back at close, the file hand-over and the program's
 // entry points for a host.
 #include "FileHandOver.h"
+#include "KalImportTexts.h"
 #include "KalWindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,7 +139,12 @@ TEST_F(KalWindowTest, AcceptsOnlySoundHandOversFromAMainWindow) {
     DestroyWindow(stranger);
     // The search of a second client finds this calendar window.
     EXPECT_EQ(HandFileToRunningClients("D:\\b.ics", main), 1);
-    EXPECT_EQ(window->GetHandedFiles(), (std::vector<std::string>{"C:\\data\\a.ics", "D:\\b.ics"}));
+    // A relative name goes with the sender's current folder in front.
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    std::string relative = std::string(current) + (current[std::strlen(current) - 1] == '\\' ? "" : "\\") + "in\\c.ics";
+    EXPECT_EQ(HandFileToRunningClients("in\\c.ics", main), 1);
+    EXPECT_EQ(window->GetHandedFiles(), (std::vector<std::string>{"C:\\data\\a.ics", "D:\\b.ics", relative}));
 }
 
 // Answers what an import shows from a thread timer while its modal loop runs: the warnings
@@ -211,6 +218,20 @@ TEST_F(KalWindowTest, ImportsHandedFilesAndShowsTheirWarningsOrError) {
     EXPECT_EQ(window->GetWarningText(), answers.warnings[0]);
     ASSERT_EQ(answers.errors.size(), 1u);
     EXPECT_FALSE(answers.errors[0].empty());
+
+    // A file that is not there: the system's text, then the file's name on a line of its own.
+    answers.errors.clear();
+    g_answers = &answers;
+    timer = SetTimer(nullptr, 0, 30, &DriveImport);
+    const std::string missing = folder.File("missing.ics");
+    EXPECT_EQ(HandFileToRunningClients(missing, ApplicationManager::mainwin), 1);
+    Pump();
+    KillTimer(nullptr, timer);
+    g_answers = nullptr;
+    ASSERT_EQ(answers.errors.size(), 1u);
+    const std::string opening = std::string(KalImportText(KalTextIdFileNotOpened)) + "\n";
+    EXPECT_EQ(answers.errors[0].substr(0, opening.size()), opening);
+    EXPECT_NE(answers.errors[0].find("missing.ics", opening.size()), std::string::npos) << answers.errors[0];
 
     // Handed over again, the meeting is recognised by its UID and stays one appointment.
     EXPECT_EQ(HandFileToRunningClients(folder.File("meeting.ics"), ApplicationManager::mainwin), 1);

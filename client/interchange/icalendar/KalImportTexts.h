@@ -7,6 +7,9 @@
 
 const char* KalImportText(int id);
 
+// The id of the error of a file that cannot be opened.
+constexpr int KalTextIdFileNotOpened = 358;
+
 // Errors of the reader's limits (KalImportLimits). Each is a printf format with one unsigned
 // number, the limit that was exceeded; KalImportLimitText formats it.
 extern const char* const KalTextFileTooLarge;

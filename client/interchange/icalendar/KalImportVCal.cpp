@@ -227,7 +227,7 @@ String KalImportVCal::ImportFile(const char* fileName)
     version = 1;
     std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
     if (!file)
-        return String(KalImportText(358));
+        return String(KalImportText(KalTextIdFileNotOpened));
     long long size = FileSize(file);
     if (size >= 0 && uint64_t(size) > limits.maxFileBytes) {
         std::fclose(file);

@@ -5,17 +5,17 @@
 #include <cstdio>
 
 #include "RecordingReader.h"
+#include "ToolOptions.h"
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ical_describe FILE...\n");
-        return 2;
-    }
-    for (int i = 1; i < argc; ++i) {
-        if (argc > 2)
-            std::printf("== %s\n", argv[i]);
-        std::fputs(DescribeFile(argv[i]).c_str(), stdout);
+    ToolOptions args(argc, argv, {});
+    if (!args.Ok() || args.Operands().empty())
+        return args.UsageExit("usage: ical_describe FILE...\n");
+    for (const char* file : args.Operands()) {
+        if (args.Operands().size() > 1)
+            std::printf("== %s\n", file);
+        std::fputs(DescribeFile(file).c_str(), stdout);
     }
     return 0;
 }

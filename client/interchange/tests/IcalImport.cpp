@@ -14,17 +14,20 @@
 //
 // Objects whose calendar the file does not settle go to calendar 1, in a data folder to the
 // administrator's default calendar (--calendar N: to N). A file named twice is imported twice,
-// so that the second import shows the revision checks.
-//   ical_import [--data FOLDER] [--calendar N] [--delete] [--ask-always] [--ask-on-overlap] FILE...
+// so that the second import shows the revision checks. A data folder that does not exist is
+// refused unless --create asks for it. The exit code is 0 when every file imported, 1 when one
+// failed (the others are still imported), 2 for a wrong command line.
+//   ical_import [--data FOLDER [--create]] [--calendar N] [--delete] [--ask-always] [--ask-on-overlap] FILE...
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "KalDataFolder.h"
 #include "KalenderStoreImport.h"
 #include "MemoryImportEngine.h"
+#include "ToolOptions.h"
 
 namespace {
 
@@ -37,57 +40,72 @@ const char* FileName(const char* path)
     return slash ? slash + 1 : path;
 }
 
+bool IsFolder(const char* path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
 } // namespace
+
+const char Usage[] = "usage: ical_import [--data FOLDER [--create]] [--calendar N] [--delete] [--ask-always]\n"
+                     "                  [--ask-on-overlap] FILE...\n";
 
 int main(int argc, char** argv)
 {
+    ToolOptions args(argc, argv,
+                     {{"--data", true},
+                      {"--create", false},
+                      {"--calendar", true},
+                      {"--delete", false},
+                      {"--ask-always", false},
+                      {"--ask-on-overlap", false}});
+    if (!args.Ok() || args.Operands().empty())
+        return args.UsageExit(Usage);
     StoreImportOptions options;
-    std::vector<const char*> files;
-    const char* dataFolder = nullptr;
-    int calendarGiven = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--calendar") == 0 && i + 1 < argc) {
-            options.importKal = std::atoi(argv[++i]);
-            calendarGiven = 1;
-        } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
-            dataFolder = argv[++i];
-        } else if (std::strcmp(argv[i], "--delete") == 0) {
-            options.deleteMode = 1;
-        } else if (std::strcmp(argv[i], "--ask-always") == 0) {
-            options.askAlways = 1;
-        } else if (std::strcmp(argv[i], "--ask-on-overlap") == 0) {
-            options.askOnOverlap = 1;
-        } else {
-            files.push_back(argv[i]);
+    options.deleteMode = args.Has("--delete") ? 1 : 0;
+    options.askAlways = args.Has("--ask-always") ? 1 : 0;
+    options.askOnOverlap = args.Has("--ask-on-overlap") ? 1 : 0;
+    long calendar = 0;
+    if (const char* given = args.Value("--calendar")) {
+        if (!ToolOptions::ParseNumber(given, calendar) || calendar <= 0 || calendar > INT32_MAX) {
+            std::fprintf(stderr, "ical_import: the calendar id \"%s\" is no number above 0\n", given);
+            return 2;
         }
+        options.importKal = int32_t(calendar);
     }
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: ical_import [--data FOLDER] [--calendar N] [--delete] [--ask-always] "
-                             "[--ask-on-overlap] FILE...\n");
-        return 2;
-    }
+    bool anyFailed = false;
+    auto importAll = [&](KalImportEngine& engine) {
+        for (const char* file : args.Operands()) {
+            bool failed = false;
+            std::printf("== %s\n%s", FileName(file), ImportIntoStore(engine, file, options, &failed).c_str());
+            anyFailed = anyFailed || failed;
+        }
+    };
 
+    const char* dataFolder = args.Value("--data");
     if (!dataFolder) {
         MemoryImportEngine engine;
         engine.AddCalendar(1);
         engine.AddCalendar(2);
-        for (const char* file : files)
-            std::printf("== %s\n%s", FileName(file), ImportIntoStore(engine, file, options).c_str());
+        importAll(engine);
         std::printf("== store\n%s", DescribeStore(engine).c_str());
-        return 0;
+        return anyFailed ? 1 : 0;
     }
-
+    if (!args.Has("--create") && !IsFolder(dataFolder)) {
+        std::fprintf(stderr, "ical_import: the data folder %s does not exist (--create makes it)\n", dataFolder);
+        return 1;
+    }
     KalDataFolder folder;
     const std::string error = folder.Open(dataFolder);
     if (!error.empty()) {
         std::fprintf(stderr, "ical_import: %s\n", error.c_str());
         return 1;
     }
-    if (!calendarGiven)
+    if (!calendar)
         options.importKal = folder.ImportKal();
     RecordingKalenderEngine engine(folder.Engine());
-    for (const char* file : files)
-        std::printf("== %s\n%s", FileName(file), ImportIntoStore(engine, file, options).c_str());
+    importAll(engine);
     std::printf("== store\n%s", DescribeKalenderStore(engine).c_str());
-    return 0;
+    return anyFailed ? 1 : 0;
 }

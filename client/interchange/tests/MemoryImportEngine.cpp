@@ -282,7 +282,8 @@ std::string DescribeStore(const MemoryImportEngine& engine)
     return s;
 }
 
-std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options)
+std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options,
+                            bool* failed)
 {
     KalImportVCal reader(&engine, options.importKal);
     reader.deleteMode = options.deleteMode;
@@ -291,6 +292,8 @@ std::string ImportIntoStore(KalImportEngine& engine, const char* path, const Sto
     if (options.readAheadAlways)
         reader.readAheadMinBytes = 1;
     String result = reader.ImportFile(path);
+    if (failed)
+        *failed = result.Length() != 0;
     std::string s = std::string("result: ") + (result.Length() ? result.GetS() : "ok") + "\n";
     if (reader.warnings.Length()) {
         s += "warnings:\n";

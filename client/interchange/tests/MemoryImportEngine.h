@@ -80,7 +80,9 @@ struct StoreImportOptions {
     int askOnOverlap = 0;
     int readAheadAlways = 0;               // read ahead on a second thread whatever the size
 };
-std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options);
+// failed (when given) is set when the import ended with an error.
+std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options,
+                            bool* failed = nullptr);
 
 // The stored objects, one block each in id order: the object as DescribeObject gives it, then
 // its id, calendars with their states, reminder, stamps and external references.

@@ -5,16 +5,19 @@
 //   iserver_testserver <content folder> [--port N] [--tls-port N --cert NAME] [--tls-mode 0|1|2]
 //                      [--address A] [--max-clients N] [--timeout S] [--log MASK] [--seconds S]
 //
+// The server listens on 127.0.0.1 unless --address names another address (0.0.0.0: every one).
 // Port 0 takes a free port; the ports are printed as "plain port N" and "tls port N" once
 // the listeners listen. Without --seconds the server runs until it is ended (Ctrl-C).
 //
 // Tags: "CurrentDate" (today, month/day/year), "Time" (now, 12-hour clock), "Visits" (a counter
 // kept in the session), "Param<name>" (a request parameter, escaped), "Escape<text>" (the text
-// after the keyword, escaped). The url "/visit.add?JumpTo=<url>" counts a visit and redirects.
+// after the keyword, escaped). The url "/visit.add?JumpTo=<url>" counts a visit and redirects
+// (without a JumpTo, to "/NoUrlSpecifiedForJumpTo.htm" of the content folder).
 #include "HtmlHelpers.h"
 #include "HttpText.h"
 #include "IServer.h"
 #include "TagDispatcher.h"
+#include "ToolOptions.h"
 
 #include <atomic>
 #include <chrono>
@@ -94,7 +97,7 @@ public:
             ReleaseSession(session);
             const RequestField* jump = FindParameter(request->parameters, "JumpTo", 0);
             const char* to = jump && jump->hasValue && !jump->value.empty() ? jump->value.c_str()
-                                                                             : "/NoJumpTarget.htm";
+                                                                             : "/NoUrlSpecifiedForJumpTo.htm";
             return SendRedirect(connection, request, to);
         }
         return IServer::HandleDynamicRequest(connection, request);
@@ -110,54 +113,56 @@ private:
     TagDispatcher m_tags;
 };
 
-int Usage()
-{
-    std::fprintf(stderr,
-                 "usage: iserver_testserver <content folder> [--port N] [--tls-port N] [--cert NAME]\n"
-                 "       [--tls-mode 0|1|2] [--address A] [--max-clients N] [--timeout S] [--log MASK]\n"
-                 "       [--seconds S]\n");
-    return 2;
-}
+const char Usage[] =
+    "usage: iserver_testserver <content folder> [--port N] [--tls-port N] [--cert NAME]\n"
+    "       [--tls-mode 0|1|2] [--address A] [--max-clients N] [--timeout S] [--log MASK]\n"
+    "       [--seconds S]\n";
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
+    ToolOptions args(argc, argv,
+                     {{"--port", true},
+                      {"--tls-port", true},
+                      {"--cert", true},
+                      {"--tls-mode", true},
+                      {"--address", true},
+                      {"--max-clients", true},
+                      {"--timeout", true},
+                      {"--log", true},
+                      {"--seconds", true}});
+    if (!args.Ok() || args.Operands().size() != 1)
+        return args.UsageExit(Usage);
     DemoServer server;
-    server.contentFolder = argv[1];
-    server.port = 8080;
-    server.errorMask = 3;
-    int seconds = 0;
-    bool tlsModeGiven = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string option = argv[i];
-        if (i + 1 >= argc)
-            return Usage();
-        const char* value = argv[++i];
-        if (option == "--port")
-            server.port = std::atoi(value);
-        else if (option == "--tls-port")
-            server.tlsPort = std::atoi(value);
-        else if (option == "--cert")
-            server.certificateName = value;
-        else if (option == "--tls-mode") {
-            server.tlsMode = std::atoi(value);
-            tlsModeGiven = true;
-        } else if (option == "--address")
-            server.listenAddress = value;
-        else if (option == "--max-clients")
-            server.maxClients = std::atoi(value);
-        else if (option == "--timeout")
-            server.receiveTimeout = std::atoi(value);
-        else if (option == "--log")
-            server.errorMask = std::atoi(value);
-        else if (option == "--seconds")
-            seconds = std::atoi(value);
-        else
-            return Usage();
+    server.contentFolder = args.Operands()[0];
+    server.listenAddress = "127.0.0.1";
+    if (const char* address = args.Value("--address"))
+        server.listenAddress = address;
+    if (const char* cert = args.Value("--cert"))
+        server.certificateName = cert;
+    long port = 8080, tlsPort = server.tlsPort, tlsMode = server.tlsMode, maxClients = server.maxClients;
+    long timeout = server.receiveTimeout, errorMask = 3, seconds = 0;
+    const struct {
+        const char* option;
+        long* value;
+    } numbers[] = {{"--port", &port},          {"--tls-port", &tlsPort}, {"--tls-mode", &tlsMode},
+                   {"--max-clients", &maxClients}, {"--timeout", &timeout},  {"--log", &errorMask},
+                   {"--seconds", &seconds}};
+    for (const auto& number : numbers) {
+        const char* text = args.Value(number.option);
+        if (text && !ToolOptions::ParseNumber(text, *number.value)) {
+            std::fprintf(stderr, "iserver_testserver: %s wants a number, not \"%s\"\n", number.option, text);
+            return 2;
+        }
     }
+    server.port = int(port);
+    server.tlsPort = int(tlsPort);
+    server.tlsMode = int(tlsMode);
+    server.maxClients = int(maxClients);
+    server.receiveTimeout = int(timeout);
+    server.errorMask = int(errorMask);
+    const bool tlsModeGiven = args.Has("--tls-mode");
     if (!tlsModeGiven && !server.certificateName.empty())
         server.tlsMode = 2;
 

@@ -79,6 +79,7 @@ contains "session over redirect" "Visits in this session: <!--@@Visits@@-->1" \
   "$(c -L -c "$work/jar" -b "$work/jar" "http://127.0.0.1:$plain/visit.add?JumpTo=/index.xtm")"
 contains "foreign redirect refused" "Location: /" \
   "$(c -i -o /dev/null -D - "http://127.0.0.1:$plain/visit.add?JumpTo=http://example.invalid/")"
+contains "no JumpTo: the fixed page" "No url was given." "$(c -L "http://127.0.0.1:$plain/visit.add?JumpTo=")"
 check "traversal refused" "403" \
   "$(c --path-as-is -o /dev/null -w '%{http_code}' "http://127.0.0.1:$plain/../../etc/passwd")"
 check "device name refused" "403" "$(c -o /dev/null -w '%{http_code}' "http://127.0.0.1:$plain/con.htm")"
