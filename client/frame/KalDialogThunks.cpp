@@ -15,7 +15,7 @@ bool RegisterKalDialogClass(HINSTANCE instance) {
     wc.lpfnWndProc = &DefDlgProcA;
     wc.cbWndExtra = kKalDlgExtraBytes;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "QUKalDlg";
     return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;

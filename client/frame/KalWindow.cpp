@@ -236,7 +236,7 @@ void KalWindow::Open() {
             wc.cbWndExtra = 4 + int(sizeof(LONG_PTR));
             wc.hInstance = instance;
             wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TIDORA));
-            wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+            wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
             wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
             wc.lpszClassName = kClassName;
             if (!RegisterClassExA(&wc)) return;
@@ -435,12 +435,12 @@ LRESULT KalWindow::CanSeeObject(LPARAM lParam) {
     if (!object) return 0;
     int visible = 0;
     switch (kind) {
-    case 1:
-    case 2: visible = m_kalender.IsToShowTerminDetail(static_cast<const OmbraTermin*>(object.get())); break;
-    case 3:
-    case 4: visible = m_kalender.CanSeeAufgabe(static_cast<const OmbraAufgabe*>(object.get())); break;
-    case 5:
-    case 6: visible = m_kalender.CanSeeEreignis(static_cast<const OmbraEreignis*>(object.get())); break;
+    case KalObjectTermin:
+    case KalObjectTerminW: visible = m_kalender.IsToShowTerminDetail(static_cast<const OmbraTermin*>(object.get())); break;
+    case KalObjectAufgabe:
+    case KalObjectAufgabeW: visible = m_kalender.CanSeeAufgabe(static_cast<const OmbraAufgabe*>(object.get())); break;
+    case KalObjectEreignis:
+    case KalObjectEreignisW: visible = m_kalender.CanSeeEreignis(static_cast<const OmbraEreignis*>(object.get())); break;
     default: break;
     }
     return visible ? 1 : 0;

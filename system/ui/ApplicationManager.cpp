@@ -429,8 +429,8 @@ int ApplicationManager::BuildMainTools() {
         wc.lpfnWndProc = &FrameProc;
         wc.hInstance = m_impl->instance;
         wc.hIcon = m_impl->iconId ? LoadIconA(m_impl->instance, MAKEINTRESOURCEA(m_impl->iconId)) : nullptr;
-        if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));
-        wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+        if (!wc.hIcon) wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
         wc.lpszClassName = kFrameClass;
         if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return -1;

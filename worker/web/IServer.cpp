@@ -2,6 +2,7 @@
 
 #include "ContentPath.h"
 #include "HttpText.h"
+#include "LogLevel.h"
 #include "RequestParser.h"
 #include "SecureRandom.h"
 #include "TemplateMarkerScanner.h"
@@ -109,7 +110,7 @@ public:
     {
         std::string text = Format("%s:%d: received line: %s", m_connection->GetPeerAddress(),
                                   m_connection->GetPeerPort(), line.c_str());
-        m_server->LogError(8, text.c_str());
+        m_server->LogError(LogLevel::LogDetail, text.c_str());
     }
 
 private:
@@ -175,7 +176,8 @@ int IServerConnection::ShallCancel()
 
 void IServerConnection::LogMessage(int level, const char* text)
 {
-    if ((level == 1 || level == 2 || level == 4 || level == 8) && (level & m_server->informationMask))
+    if ((level == LogLevel::LogError || level == LogLevel::LogWarning || level == LogLevel::LogInformation ||
+         level == LogLevel::LogDetail) && (level & m_server->informationMask))
         m_server->LogInfo(level, text);
 }
 
@@ -201,7 +203,7 @@ void IServer::Start()
             std::thread(&IServer::ListenerThread, this, tls).detach();
         } catch (...) {
             running = 0;
-            LogError(1, "Can't start the listener thread, server stopped");
+            LogError(LogLevel::LogError, "Can't start the listener thread, server stopped");
         }
     };
     if (!m_plainRunning.load() && (tlsMode == 0 || tlsMode == 2))
@@ -263,10 +265,10 @@ void IServer::ListenerThread(int tls)
         listener->SetMinKeyExchange(minKeyExchange);
         int listenPort = tls ? tlsPort : port;
         if (listener->ListenTo(listenPort, listenAddress.empty() ? nullptr : listenAddress.c_str()) != 0) {
-            LogError(1, "Can't listen on our portnumber, server stopped");
+            LogError(LogLevel::LogError, "Can't listen on our portnumber, server stopped");
         } else {
             bound = listener->GetLocalPort();
-            LogError(4, tls ? "Ssl Server running" : "Server running");
+            LogError(LogLevel::LogInformation, tls ? "Ssl Server running" : "Server running");
             while (!m_stop.load()) {
                 SysSocket* call = nullptr;
                 int rc = listener->ReceiveCall(call);
@@ -288,16 +290,16 @@ void IServer::ListenerThread(int tls)
                         } catch (...) {
                             delete connection;
                             --m_connectionCount;
-                            LogError(1, "Can't start a connection thread");
+                            LogError(LogLevel::LogError, "Can't start a connection thread");
                         }
                     }
                 } else if (rc != SysSocket::ErrTimeout && rc != SysSocket::ErrNothingYet) {
-                    LogError(1, "Can't receive call, server stopped");
+                    LogError(LogLevel::LogError, "Can't receive call, server stopped");
                     break;
                 }
                 ExpireSessions();
             }
-            LogError(4, tls ? "Ssl Server stopped" : "Server stopped");
+            LogError(LogLevel::LogInformation, tls ? "Ssl Server stopped" : "Server stopped");
         }
     }
     bound = 0;
@@ -322,19 +324,19 @@ int IServer::SendEngineError(IServerConnection* connection, int status, bool htt
 
 void IServer::ServeConnection(IServerConnection* connection)
 {
-    LogConnection(4, connection, "incoming call");
+    LogConnection(LogLevel::LogInformation, connection, "incoming call");
     connection->ZeroSendPuffer();
     char buffer[2000];
     size_t have = 0, pos = 0;
     RequestParser parser;
     LineLogger lineLogger(this, connection);
-    if (errorMask & 8)
+    if (errorMask & LogLevel::LogDetail)
         parser.SetLineObserver(&lineLogger);
     int timeout = receiveTimeout;
     bool needInput = true;
     for (;;) {
         if (m_stop.load()) {
-            LogConnection(4, connection, "server shutdown");
+            LogConnection(LogLevel::LogInformation, connection, "server shutdown");
             break;
         }
         if (needInput && pos >= have) {
@@ -343,15 +345,15 @@ void IServer::ServeConnection(IServerConnection* connection)
             if (rc == SysSocket::ErrNothingYet)
                 continue;
             if (rc == SysSocket::ErrTimeout) {
-                LogConnection(4, connection, "no activity, timeout");
+                LogConnection(LogLevel::LogInformation, connection, "no activity, timeout");
                 break;
             }
             if (rc == SysSocket::ErrClosed) {
-                LogConnection(4, connection, "disconnect from other side");
+                LogConnection(LogLevel::LogInformation, connection, "disconnect from other side");
                 break;
             }
             if (rc != 0) {
-                LogConnection(4, connection, "socket error %d", rc);
+                LogConnection(LogLevel::LogInformation, connection, "socket error %d", rc);
                 break;
             }
             have = size_t(got);
@@ -365,7 +367,7 @@ void IServer::ServeConnection(IServerConnection* connection)
             continue;
         if (outcome == RequestParser::SendContinue) {
             if (connection->Write(ContinueAnswer, int(sizeof ContinueAnswer - 1)) != 0) {
-                LogConnection(4, connection, "error sending response => disconnect");
+                LogConnection(LogLevel::LogInformation, connection, "error sending response => disconnect");
                 break;
             }
             continue;
@@ -377,7 +379,7 @@ void IServer::ServeConnection(IServerConnection* connection)
             outcome = parser.Finish(&request);
         }
         if (outcome == RequestParser::Refused) {
-            LogConnection(4, connection, "%s", parser.RefusalText().c_str());
+            LogConnection(LogLevel::LogInformation, connection, "%s", parser.RefusalText().c_str());
             SendEngineError(connection, parser.RefusalStatus(), parser.IsHttp11());
             break;
         }
@@ -388,7 +390,7 @@ void IServer::ServeConnection(IServerConnection* connection)
         timeout = request.receiveTimeout;
         const RequestField* connectionField = FindParameter(request.headers, "Connection", 0);
         if (!request.IsHttp11() || (connectionField && MatchToken(connectionField->value.c_str(), "close"))) {
-            LogConnection(4, connection, "closing connection");
+            LogConnection(LogLevel::LogInformation, connection, "closing connection");
             break;
         }
         needInput = true;
@@ -406,18 +408,18 @@ int IServer::HandleRequest(IServerConnection* connection, IServerRequest* reques
         return HandleDynamicRequest(connection, request);
     if (request->method == "PUT") {
         SendForbidden(connection, request);
-        LogConnection(4, connection, "method PUT only allowed for .add requests");
+        LogConnection(LogLevel::LogInformation, connection, "method PUT only allowed for .add requests");
         return 0;
     }
     const char* contentType = ContentTypeFor(url);
     if (!ContentPath::IsAllowedUrl(url)) {
         SendForbidden(connection, request);
-        LogConnection(4, connection, "invalid chars in URL");
+        LogConnection(LogLevel::LogInformation, connection, "invalid chars in URL");
         return 0;
     }
     if (ContentPath::HasRefusedPart(url)) {
         SendForbidden(connection, request);
-        LogConnection(4, connection, "refused name in URL %s", url.c_str());
+        LogConnection(LogLevel::LogInformation, connection, "refused name in URL %s", url.c_str());
         return 0;
     }
     std::string path = ContentPath::FilePath(contentFolder, url);
@@ -425,10 +427,10 @@ int IServer::HandleRequest(IServerConnection* connection, IServerRequest* reques
         long long size = 0;
         if (!OpenRegularFile(path, &size)) {
             SendNotFound(connection, request);
-            LogConnection(4, connection, "Not found URL %s", url.c_str());
+            LogConnection(LogLevel::LogInformation, connection, "Not found URL %s", url.c_str());
         } else {
             SendForbidden(connection, request);
-            LogConnection(4, connection, "URL %s leads outside the content folder", url.c_str());
+            LogConnection(LogLevel::LogInformation, connection, "URL %s leads outside the content folder", url.c_str());
         }
         return 0;
     }
@@ -440,7 +442,7 @@ int IServer::HandleRequest(IServerConnection* connection, IServerRequest* reques
 int IServer::HandleDynamicRequest(IServerConnection* connection, IServerRequest* request)
 {
     SendNotFound(connection, request);
-    LogConnection(4, connection, "Not found URL %s", request->url.c_str());
+    LogConnection(LogLevel::LogInformation, connection, "Not found URL %s", request->url.c_str());
     return 0;
 }
 
@@ -475,7 +477,7 @@ int IServer::ServeStaticFile(IServerConnection* connection, IServerRequest* requ
     FilePtr file = OpenRegularFile(path, &size);
     if (!file) {
         SendNotFound(connection, request);
-        LogConnection(4, connection, "Not found URL %s", request->url.c_str());
+        LogConnection(LogLevel::LogInformation, connection, "Not found URL %s", request->url.c_str());
         return 0;
     }
     bool head = EqualsNoCase(request->method.c_str(), "HEAD");
@@ -483,7 +485,7 @@ int IServer::ServeStaticFile(IServerConnection* connection, IServerRequest* requ
     SendFileHeader(connection, request, contentType, head ? 0 : size, &out);
     if (head) {
         if (connection->Write(out.data(), int(out.size())) != 0) {
-            LogConnection(4, connection, "Error writing header => disconnect");
+            LogConnection(LogLevel::LogInformation, connection, "Error writing header => disconnect");
             return 0;
         }
     } else {
@@ -509,7 +511,7 @@ int IServer::ServeStaticFile(IServerConnection* connection, IServerRequest* requ
             }
             left -= (long long)(filled - start);
             if (filled > 0 && connection->Write(out.data(), int(filled)) != 0) {
-                LogConnection(4, connection, first ? "Error writing header => disconnect"
+                LogConnection(LogLevel::LogInformation, connection, first ? "Error writing header => disconnect"
                                                    : "Error writing body => disconnect");
                 return 0;
             }
@@ -517,13 +519,13 @@ int IServer::ServeStaticFile(IServerConnection* connection, IServerRequest* requ
                 break;
             if (filled == start) {
                 // The file ended or failed before its size: the answer cannot be completed.
-                LogConnection(4, connection, "File read error => disconnect");
+                LogConnection(LogLevel::LogInformation, connection, "File read error => disconnect");
                 return 0;
             }
             first = false;
         }
     }
-    LogConnection(4, connection, "sent URL %s in type %s with %lld bytes", request->url.c_str(), contentType, size);
+    LogConnection(LogLevel::LogInformation, connection, "sent URL %s in type %s with %lld bytes", request->url.c_str(), contentType, size);
     return 1;
 }
 
@@ -533,7 +535,7 @@ int IServer::ServeTemplate(IServerConnection* connection, IServerRequest* reques
     FilePtr file = OpenRegularFile(path, &size);
     if (!file) {
         SendNotFound(connection, request);
-        LogConnection(4, connection, "Not found URL %s", request->url.c_str());
+        LogConnection(LogLevel::LogInformation, connection, "Not found URL %s", request->url.c_str());
         return 0;
     }
     OutputBuffer output;
@@ -544,7 +546,7 @@ int IServer::ServeTemplate(IServerConnection* connection, IServerRequest* reques
         size_t got = std::fread(block, 1, sizeof block, file.get());
         if (got == 0) {
             if (std::ferror(file.get())) {
-                LogConnection(4, connection, "File read error => disconnect");
+                LogConnection(LogLevel::LogInformation, connection, "File read error => disconnect");
                 return 0;
             }
             break;
@@ -565,17 +567,17 @@ int IServer::ServeTemplate(IServerConnection* connection, IServerRequest* reques
     if (!head && output.Length() <= SendBlock) {
         out.append(output.Data() ? output.Data() : "", output.Length());
         if (connection->Write(out.data(), int(out.size())) != 0) {
-            LogConnection(4, connection, "Error writing header => disconnect");
+            LogConnection(LogLevel::LogInformation, connection, "Error writing header => disconnect");
             return 0;
         }
         return 1;
     }
     if (connection->Write(out.data(), int(out.size())) != 0) {
-        LogConnection(4, connection, "Error writing header => disconnect");
+        LogConnection(LogLevel::LogInformation, connection, "Error writing header => disconnect");
         return 0;
     }
     if (!head && connection->Write(output.Data(), int(output.Length())) != 0) {
-        LogConnection(4, connection, "Error writing body => disconnect");
+        LogConnection(LogLevel::LogInformation, connection, "Error writing body => disconnect");
         return 0;
     }
     return 1;
@@ -631,7 +633,7 @@ bool IServer::IsSafeRedirect(const char* location)
 int IServer::SendRedirect(IServerConnection* connection, IServerRequest* request, const char* location)
 {
     if (!IsSafeRedirect(location)) {
-        LogConnection(2, connection, "unsafe redirect location refused, sent to /");
+        LogConnection(LogLevel::LogWarning, connection, "unsafe redirect location refused, sent to /");
         location = "/";
     }
     std::string page = "<HTML><HEAD><TITLE>302 Found</TITLE></HEAD><BODY><H1>Found</H1>The document has moved <A HREF=\"" +
@@ -641,7 +643,7 @@ int IServer::SendRedirect(IServerConnection* connection, IServerRequest* request
                int(page.size()), location, request->extraHeaders.c_str());
     answer += page;
     if (connection->Write(answer.data(), int(answer.size())) != 0) {
-        LogConnection(4, connection, "Error writing redirect => disconnect");
+        LogConnection(LogLevel::LogInformation, connection, "Error writing redirect => disconnect");
         return 0;
     }
     return 1;
@@ -664,7 +666,7 @@ IServerSession* IServer::NewSessionLocked(IServerConnection* connection, IServer
         // The generator failed: a key nobody can predict cannot be had; take the clock's
         // finest count and log the failure, the session still works.
         key = (int64_t)(std::chrono::high_resolution_clock::now().time_since_epoch().count() & LLONG_MAX) | 1;
-        LogError(1, "session key: the random generator failed");
+        LogError(LogLevel::LogError, "session key: the random generator failed");
     }
     session->m_key = key;
     std::snprintf(session->m_clientAddress, sizeof session->m_clientAddress, "%s", connection->GetPeerAddress());
