@@ -5,6 +5,7 @@
 #include "FileManager.h"
 #include "FileSet.h"
 #include "KalAMInst.h"
+#include "NetTransManager.h"
 
 int OpenClientDatabase(KalAMInst& instance) {
     for (int kind = 0; kind < 3; ++kind) {
@@ -14,6 +15,8 @@ int OpenClientDatabase(KalAMInst& instance) {
     long mode = instance.GetTMMode();
     DataBase::UseTransManager = (mode >= 0 && mode <= 2) ? int(mode) : 0;
     if (DataBase::UseTransManager == 2) {
+        // Mode 2: the data is the database server's, reached over the network.
+        NetTransManager::Install();
         if (*instance.GetServerIp()) DataBase::SetDbServerIp(instance.GetServerIp());
         if (instance.GetServerPort() > 0 && instance.GetServerPort() < 65536)
             DataBase::DbServerPort = int(instance.GetServerPort());

@@ -105,6 +105,25 @@ TEST_F(WorkstationNumber, NoneInIniTakesTheCounter) {
     EXPECT_EQ(reread.GetPlatz(), 7);
 }
 
+// Mode 2 reaches the data through the database server: with none listening the start fails with
+// the network's error instead of opening the data folder itself.
+TEST_F(WorkstationNumber, NetworkModeWithoutAServerFailsWithTheNetworksError) {
+    KalAMInst inst(Workstation("ws", "[Datenbank_intern]\nTMMode=2\nServerIp=127.0.0.1\nServerPort=1\n").c_str());
+    ASSERT_EQ(inst.ReadAllgemein(), 0);
+    int rc = OpenClientDatabase(inst);
+    if (rc == 0) {
+        // The connection may be made at the first use of the file set.
+        EXPECT_EQ(ClientEngineLink(DataBase::GetFileset(30)).TakeWorkstationNumber(), -1);
+    }
+    ASSERT_TRUE(FileManager::ep != nullptr);
+    EXPECT_EQ(FileManager::ep->GetCode(), int(FileManagerError::Network)) << FileManager::ep->GetShortText();
+    // The client has the network's transaction manager: it tried the server.
+    EXPECT_EQ(std::string(FileManager::ep->GetShortText()).find("no network transaction manager"), std::string::npos)
+        << FileManager::ep->GetShortText();
+    FileManager::ClearError();
+    EXPECT_FALSE(std::filesystem::exists(folder.File("data/dblog.log")));
+}
+
 TEST_F(WorkstationNumber, ThreadsStartingTogetherGetDistinctNumbers) {
     KalAMInst inst(Workstation("ws").c_str());
     ASSERT_EQ(inst.ReadAllgemein(), 0);
