@@ -108,7 +108,7 @@ public:
         kCmdCascade,
         kCmdTile,
         kCmdArrange,
-        kCmdAbout,
+        kCmdAbout = 10000,         // also the "About" item of the programs' own menus
         kCmdEntryFirst = 0xE200,   // toolbar entries: kCmdEntryFirst + number
         kFirstChildId = 0xFF00,    // MDI window list
     };

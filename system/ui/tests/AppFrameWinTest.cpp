@@ -440,4 +440,10 @@ TEST(AppFrame, DynamicDialogsAndTheAboutBox) {
     EXPECT_EQ(g_aboutText.rfind("Tidora Version 4.0i (", 0), 0u);
     EXPECT_EQ(g_aboutText.find("%s"), std::string::npos);
     EXPECT_NE(g_aboutText.find(") %d"), std::string::npos);   // no other directive is read
+
+    // The programs' own menus name the about box 10000 (their "?" > "About"): the frame shows it.
+    g_aboutText.clear();
+    SetTimer(nullptr, 0, 50, &CloseAbout);
+    SendMessageA(ApplicationManager::mainwin, WM_COMMAND, 10000, 0);
+    EXPECT_EQ(g_aboutText.rfind("Tidora Version 4.0i (", 0), 0u);
 }
