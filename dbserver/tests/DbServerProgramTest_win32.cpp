@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -363,11 +365,48 @@ TEST_F(DbServerProgram, TrayMenuOpensOnTheIconMessageAndItsEndItemEndsTheProgram
     HWND menu = WaitForWindow(server, "#32768", nullptr);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(WaitUntilShown(menu));
+    // Escape closes the menu and leaves the program running; the menu opens again.
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    for (int i = 0; i < 100 && IsWindowVisible(menu); ++i)
+        Sleep(50);
+    EXPECT_FALSE(IsWindowVisible(menu));
+    EXPECT_EQ(WaitForSingleObject(server.pi.hProcess, 0), DWORD(WAIT_TIMEOUT));
+    PostMessageA(main, 1690, 1, WM_RBUTTONDOWN);
+    menu = WaitForWindow(server, "#32768", nullptr);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(WaitUntilShown(menu));
     // Up from no selection is the last item, End.
     PostMessageA(menu, WM_KEYDOWN, VK_UP, 0);
     PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(server.Wait(30000), 0u);
     EXPECT_TRUE(Refused(port));
+}
+
+// Started by hand without a switch, the program is no service: it says so on its standard
+// error and ends at once with a failure, instead of waiting.
+TEST_F(DbServerProgram, NoSwitchOutsideTheServiceManagerEndsAtOnceWithAMessage)
+{
+    const std::string outName = folder + "\\out.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileA(outName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    std::string line = "\"" + exe + "\"";
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    Process p;
+    p.started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &p.pi) != 0;
+    CloseHandle(out);
+    ASSERT_TRUE(p.started);
+    EXPECT_EQ(p.Wait(30000), 1u);
+    std::ifstream in(outName);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Cant start service control dispatcher: 1063"), std::string::npos) << text;
+    EXPECT_NE(text.find("run it as a program with /r"), std::string::npos) << text;
 }
 
 TEST_F(DbServerProgram, StatisticsWindowListsClientsAndTransactions)

@@ -241,6 +241,16 @@ void WINAPI ServiceMain(DWORD, LPSTR*)
     ReportStatus();
 }
 
+// Writes the text to the process's standard error when it has one (a console or a file).
+bool WriteStandardError(const std::string& text)
+{
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (!error || error == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    return WriteFile(error, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+}
+
 int RunService()
 {
     std::string folder = ServiceText::ProgramFolder(ProcessCommandLine().c_str());
@@ -249,9 +259,18 @@ int RunService()
     std::snprintf(g.nameBuffer, sizeof g.nameBuffer, "%s", g.serviceName.c_str());
     SERVICE_TABLE_ENTRYA table[2] = {{g.nameBuffer, ServiceMain}, {nullptr, nullptr}};
     if (!StartServiceCtrlDispatcherA(table)) {
+        const DWORD error = GetLastError();
         char text[2048];
-        std::snprintf(text, sizeof text, LoadText(g.config->strings.dispatcher).c_str(), long(GetLastError()));
-        MessageBoxA(nullptr, text, LoadText(g.config->strings.errorCaption).c_str(), MB_OK | MB_ICONERROR);
+        std::snprintf(text, sizeof text, LoadText(g.config->strings.dispatcher).c_str(), long(error));
+        std::string message = text;
+        if (error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT)
+            message += "\r\nThe program was not started by the service manager: start the service, or run it as a "
+                       "program with /r.";
+        // Started from a console or with its output redirected, the program says so there and
+        // ends at once; a box would wait for a click that may never come.
+        if (!WriteStandardError(message + "\r\n"))
+            MessageBoxA(nullptr, message.c_str(), LoadText(g.config->strings.errorCaption).c_str(),
+                        MB_OK | MB_ICONERROR);
         return 1;
     }
     return 0;
@@ -287,6 +306,9 @@ LRESULT CALLBACK TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             GetCursorPos(&at);
             SetForegroundWindow(window);
             TrackPopupMenu(menu, 0, at.x, at.y, 0, window, nullptr);
+            // With the window in front and a message after it, Escape and a click elsewhere
+            // close the menu.
+            PostMessageA(window, WM_NULL, 0, 0);
             DestroyMenu(menu);
         }
         return 0;
