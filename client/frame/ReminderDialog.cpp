@@ -34,7 +34,8 @@ void PlayAlarm() {
     using PlaySoundProc = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
     static PlaySoundProc play = [] {
         HMODULE winmm = LoadLibraryExA("winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return winmm ? reinterpret_cast<PlaySoundProc>(GetProcAddress(winmm, "PlaySoundA")) : nullptr;
+        FARPROC found = winmm ? GetProcAddress(winmm, "PlaySoundA") : nullptr;
+        return reinterpret_cast<PlaySoundProc>(reinterpret_cast<void*>(found));
     }();
     if (!play) return;
     char path[MAX_PATH + 16] = {};

@@ -152,10 +152,10 @@ void ReminderLoop::Handle(const KalReminderEntry& entry) {
         std::unique_ptr<OmbraErinnerung> copy = FreshCopy(m_engine, entry.reminder);
         OmbraBenIdList kals;
         kals.AddId(m_watched);
-        if (m_actions.SendMail(m_engine, *copy, kals) == 0) {
-            lock.Release();
-            m_actions.ShowMailFailed();
-        }
+        // Not under the lock: the mailer may wait for its logon dialog, and a reading
+        // transaction held that long keeps every other program's commits waiting.
+        lock.Release();
+        if (m_actions.SendMail(m_engine, *copy, kals) == 0) m_actions.ShowMailFailed();
     }
 }
 

@@ -18,7 +18,9 @@
 //   4. the list is walked; a reminder is due when its moment lies in [window start, now)
 //      (closed at the start, open at now: consecutive windows take a reminder once) and counts
 //      when its object lies in the watched calendar. For each one, under the engine's table
-//      lock (LockTables 1), released around the script, the dialog and the failure message:
+//      lock (LockTables 1), released around the script, the dialog, the mail and the failure
+//      message (a reading transaction held while the mailer waits for a logon would keep every
+//      other program's commits waiting):
 //        - the object is loaded (none: the next reminder);
 //        - a completed object (a recurring one's occurrence the reminder belongs to) is
 //          skipped unless the completed flag is set;
@@ -70,7 +72,7 @@ public:
     virtual void RunScript(const std::string& text) = 0;
     // Opens the reminder dialog on the record, which the dialog owns from then on. Outside the lock.
     virtual void ShowDialog(std::unique_ptr<OmbraErinnerung> record) = 0;
-    // Mails the reminder; 0 when it was not sent. Under the lock, on the thread's engine.
+    // Mails the reminder; 0 when it was not sent. Outside the lock, on the thread's engine.
     virtual int SendMail(OmbraKalender& engine, const OmbraErinnerung& record, const OmbraBenIdList& kals) = 0;
     // Tells the user that the mail was not sent. Outside the lock.
     virtual void ShowMailFailed() = 0;

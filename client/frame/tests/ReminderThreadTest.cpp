@@ -77,8 +77,12 @@ protected:
     XDatum yesterday;
 };
 
+// A script that copies half a megabyte at every step: only the time limit (10 s) would end it.
+constexpr const char* kLongScript =
+    "@@t := \"xxxxxxxxxxxxxxxx\"\nwhile len(t) < 400000 do\nt := t + t\nendwhile\nwhile 1\ny := t + \"a\"\nendwhile";
+
 TEST_F(ReminderThreadTest, AStopEndsANoteScriptThatNeverEnds) {
-    Remind("@@while 1\nx := 1\nendwhile");
+    Remind(kLongScript);
     TestHost host;
     KalAMInst instance("unused.ini");
     instance.SetReminderScripts(true);

@@ -204,7 +204,9 @@ TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread) {
 // A note script that never ends (scripts allowed here) is ended by the stop within a second;
 // the dialog that would follow it never opens, and nothing is left open.
 TEST_F(ReminderWinTest, AStopEndsALoopingNoteScript) {
-    Due("Loop", "@while 1\nx := 1\nendwhile");
+    // Half a megabyte copied at every step: only the time limit (10 s) would end it.
+    Due("Loop", "@t := \"xxxxxxxxxxxxxxxx\"\nwhile len(t) < 400000 do\nt := t + t\nendwhile\n"
+                "while 1\ny := t + \"a\"\nendwhile");
     instance->SetReminderScripts(true);
     Start();
     PumpFor(1500);   // the script has long begun
