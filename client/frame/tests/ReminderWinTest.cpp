@@ -48,7 +48,6 @@ protected:
         ObjectHookRelay::Install(Instance(), &ShowProc, &AskProc);
         host = std::make_unique<ReminderDesktop>(Instance(), 5, 20);
         thread = std::make_unique<ReminderThread>(*instance, *host, "Tidora.exe");
-        instance->SetReminderControl(thread.get());
     }
     void TearDown() override {
         thread.reset();
@@ -77,7 +76,10 @@ protected:
         EXPECT_EQ(engine->SaveObject(a.get()), 0);
         return a->GetId();
     }
+    // Installs the thread and starts it (installed earlier, a calendar window's opening would
+    // start it already).
     void Start() {
+        instance->SetReminderControl(thread.get());
         instance->SetAlarmKal(kalId);
         ASSERT_EQ(instance->StartReminder(), 0);
     }
@@ -233,6 +235,24 @@ TEST_F(ReminderWinTest, TheMailFailureShowsWhileMailIsNotAvailable) {
     SendMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(PumpUntil([] { return FindWindowA("#32770", "Note") == nullptr; }));
     EXPECT_EQ(Dialogs().size(), 1u);
+    // The thread's end closes the dialogs it left open.
+    instance->StopReminder();
+    EXPECT_TRUE(Dialogs().empty());
+}
+
+// The ask-right question waits a bounded time for the user-interface thread: when that thread
+// does not answer in time, the answer is 0 and the engine's own test decides (no login here:
+// no rights).
+TEST_F(ReminderWinTest, AnAskRightThatTimesOutLeavesTheEngineToDecide) {
+    Due("Private matter");
+    KalWindow* window = OpenAsAdmin();   // it would answer yes
+    ASSERT_NE(window, nullptr);
+    ObjectHookRelay::Install(Instance(), &ShowProc, &AskProc, 200);
+    Start();
+    Sleep(2000);   // this thread answers nothing meanwhile
+    ASSERT_TRUE(PumpUntil([] { return Dialogs().size() == 1; }));
+    std::string text = Text(Dialogs()[0]);
+    EXPECT_NE(text.find(": No rights for the object!"), std::string::npos) << text;
     instance->StopReminder();
 }
 
