@@ -44,7 +44,7 @@ public:
 
     void Wait(const std::atomic<int32_t>& stopRequest) override {
         for (int i = 0; i < m_waitSteps && !stopRequest; ++i) {
-            ReminderDesktop::PumpWaiting();
+            ApplicationManager::PumpWaitingMessages();
             if (stopRequest) break;
             Sleep(DWORD(m_stepMs));
         }
@@ -72,19 +72,4 @@ std::unique_ptr<ReminderActions> ReminderDesktop::MakeActions(ReminderScriptRunn
     return std::make_unique<DesktopActions>(m_instance, scripts, m_waitSteps, m_stepMs);
 }
 
-void ReminderDesktop::PumpCaller() { PumpWaiting(); }
-
-void ReminderDesktop::PumpWaiting() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            // Left for the message loop that owns the thread.
-            PostQuitMessage(int(msg.wParam));
-            return;
-        }
-        if (!ApplicationManager::AMTranslateMessage(&msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-}
+void ReminderDesktop::PumpCaller() { ApplicationManager::PumpWaitingMessages(); }

@@ -13,7 +13,8 @@
 //   - wait: waitSteps times, every message waiting for the thread is taken (the framework's
 //     translation first, else TranslateMessage and DispatchMessage), then a sleep of stepMs;
 //     a stop request ends it early. Tidora.exe waits 600 x 100 ms; a test may wait less.
-// PumpCaller serves the stopping thread's waiting messages the same way.
+// PumpCaller serves the stopping thread's waiting messages the same way
+// (ApplicationManager::PumpWaitingMessages).
 #include "ReminderThread.h"
 
 #include <windows.h>
@@ -25,9 +26,6 @@ public:
 
     std::unique_ptr<ReminderActions> MakeActions(ReminderScriptRunner& scripts) override;
     void PumpCaller() override;
-
-    // Takes every message waiting for the calling thread.
-    static void PumpWaiting();
 
 private:
     HINSTANCE m_instance;
