@@ -345,6 +345,13 @@ void SessionRunner::Run()
         if (rc == 4)
             continue;
         if (rc != 0) {
+            // A connection ended by abortclient or a stop is not a socket error.
+            if (m_s.abortFlag.load())
+                return;
+            if (m_server.IsStopping()) {
+                Log(LogInformation, "server shutdown");
+                return;
+            }
             Log(LogInformation, "socket error reading command => aborting client");
             return;
         }
@@ -984,8 +991,12 @@ void DbServer::ServeClient(DbServerSocket* socket)
         LogMessage(LogInformation, text);
     }
     socket->SetSession(session.get());
-    AddSession(session.get());
     socket->ZeroSendPuffer();
+    // The thread waits in the system for its client's next command: one call per request
+    // instead of a failed read, a wait and a read; a stop or abortclient ends the connection to
+    // wake it (DbServer::InterruptLocked).
+    socket->UseBlockingTransfers();
+    AddSession(session.get());
 
     if (DataBase::TM) {
         SessionRunner runner(*this, socket, *session);

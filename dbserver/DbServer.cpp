@@ -45,24 +45,30 @@ void DbServer::Start()
 
 void DbServer::Stop()
 {
-    bool first = true;
     while (m_listenerRunning.load() || m_clientCount.load()) {
         m_stop = 1;
-        if (first) {
-            // Clients that wait inside the database (for a lock) are woken, so that every
-            // client thread sees the stop at once.
+        // Every client thread sees the stop at once: one that waits for its client's next
+        // command is woken by the end of its connection, one that waits inside the database
+        // (for a lock) by the end of that wait. Again every round, for a client thread that put
+        // its session into the list after the last round.
+        {
             std::lock_guard<std::mutex> lock(m_lock);
-            for (DbClientSession* s : m_sessions) {
-                std::lock_guard<std::mutex> sessionLock(s->lock);
-                for (const auto& t : s->transactions)
-                    if (t->transaction && DataBase::TM)
-                        DataBase::TM->releasewaiting(t->transaction->id);
-            }
-            first = false;
+            for (DbClientSession* s : m_sessions)
+                InterruptLocked(s);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     m_stop = 1;
+}
+
+void DbServer::InterruptLocked(DbClientSession* s)
+{
+    if (s->socket)
+        s->socket->Interrupt();
+    std::lock_guard<std::mutex> sessionLock(s->lock);
+    for (const auto& t : s->transactions)
+        if (t->transaction && DataBase::TM)
+            DataBase::TM->releasewaiting(t->transaction->id);
 }
 
 int DbServer::GetSessionCount()
@@ -191,10 +197,7 @@ void DbServer::AbortClient(int32_t clientId)
         if (s->clientId != clientId)
             continue;
         s->abortFlag = 1;
-        std::lock_guard<std::mutex> sessionLock(s->lock);
-        for (const auto& t : s->transactions)
-            if (t->transaction && DataBase::TM)
-                DataBase::TM->releasewaiting(t->transaction->id);
+        InterruptLocked(s);
         return;
     }
 }

@@ -74,6 +74,9 @@ private:
     static void ListenThread(DbServer* server);
     static void ClientThread(DbServerSocket* socket);
     void ListenLoop();
+    // Under the server lock: ends the session's connection (its thread's wait for the next
+    // command returns) and any wait of its transactions inside the database.
+    void InterruptLocked(DbClientSession* session);
 
     std::list<DbClientSession*> m_sessions;
     std::atomic<int> m_stop{0};
