@@ -11,6 +11,7 @@
 //   reload    a pass with the reload request set (every third pass reads the day's list again;
 //             nothing is due), beside GetErinnerungByDay of that day. Goal: at most 1.5 times.
 // Both sides alternate in every round (TIDORA_BENCH_ROUNDS, default 7); min / median / max.
+#include "BenchFigures.h"
 #include "DataBase.h"
 #include "FileManager.h"
 #include "FileSet.h"
@@ -63,19 +64,6 @@ public:
     long scripts = 0, dialogs = 0, mails = 0;
 };
 
-struct Figures {
-    std::vector<double> ms;
-    void Add(double v) { ms.push_back(v); }
-    double Min() const { return *std::min_element(ms.begin(), ms.end()); }
-    double Max() const { return *std::max_element(ms.begin(), ms.end()); }
-    double Median() const {
-        std::vector<double> s = ms;
-        std::sort(s.begin(), s.end());
-        size_t n = s.size();
-        return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-    }
-};
-
 template <class F>
 double Time(F f) {
     auto start = Clock::now();
@@ -83,7 +71,7 @@ double Time(F f) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void Print(const char* name, const Figures& f) {
+void Print(const char* name, const BenchFigures& f) {
     std::printf("  %-44s min %9.2f  median %9.2f  max %9.2f ms\n", name, f.Min(), f.Median(), f.Max());
 }
 
@@ -152,7 +140,7 @@ int main() {
         clock.time = now;
         const std::string lastRun = ReminderLoop::LastRunName(kal[0]);
 
-        Figures catchUp, queries, reload, byDay;
+        BenchFigures catchUp, queries, reload, byDay;
         long handled = 0, listed = 0, dayListed = 0;
         for (int r = 0; r < rounds; ++r) {
             auto runLoop = [&] {
