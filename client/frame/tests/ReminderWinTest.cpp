@@ -145,7 +145,8 @@ TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread) {
             if (Text(d).find(text) != std::string::npos) return d;
         return HWND(nullptr);
     };
-    // Show, with no calendar window left: the window it opens belongs to this thread.
+    // Show, with no calendar window left: the window it opens belongs to this thread and
+    // stands on the object's day.
     SendMessageA(window->GetHwnd(), WM_CLOSE, 0, 0);
     Pump();
     ASSERT_EQ(CalendarWindows(), 0);
@@ -160,6 +161,9 @@ TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread) {
     ASSERT_TRUE(opened);
     HWND shown = FindWindowExA(ApplicationManager::mdiwin, nullptr, "QUKalWindow", nullptr);
     EXPECT_EQ(GetWindowThreadProcessId(shown, nullptr), GetCurrentThreadId());
+    KalWindow* shownWindow = KalWindow::FromWindow(shown);
+    ASSERT_NE(shownWindow, nullptr);
+    EXPECT_EQ(shownWindow->GetKalender().GetDatum(), due);   // it stands on the object's day
     EXPECT_EQ(Dialogs().size(), 2u);   // Show leaves the dialog open
 
     // A delay chosen, then the cancel id: the new moment is stored.
