@@ -6,6 +6,7 @@
 // to the same folder. The two sides alternate for the rounds (at least 5; BENCH_ROUNDS sets
 // more) and print min / median / max; the goal is an export core at most 1.2 times the
 // reference (median over median).
+#include "BenchFigures.h"
 #include "DataBase.h"
 #include "FileManager.h"
 #include "KalBenchCalendarData.h"
@@ -63,19 +64,6 @@ long ReadThenWrite(OmbraKalender& engine, const std::string& path) {
     return long(objects.size());
 }
 
-struct Figures {
-    std::vector<double> seconds;
-    void Add(double s) { seconds.push_back(s); }
-    double Min() const { return *std::min_element(seconds.begin(), seconds.end()); }
-    double Max() const { return *std::max_element(seconds.begin(), seconds.end()); }
-    double Median() const {
-        std::vector<double> s = seconds;
-        std::sort(s.begin(), s.end());
-        size_t n = s.size();
-        return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,7 +91,7 @@ int main(int argc, char** argv) {
         KalExportOptions options;
         options.calendars.assign(kal, kal + 4);
         options.privateEntries = 1;
-        Figures core, reference;
+        BenchFigures core, reference;
         long written = 0, read = 0;
         for (int round = 0; round < rounds; ++round) {
             auto t = Clock::now();

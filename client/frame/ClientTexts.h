@@ -42,6 +42,13 @@
 #define IDS_IMPORT_FAILED 667
 #define IDS_IMPORT_FAILED_CAPTION 668
 
+// The reminder thread and the reminder dialog (ReminderDialog.rc).
+#define IDD_REMINDER 1
+#define IDS_REMINDER_MAIL_FAILED 669
+#define IDS_REMINDER_MAIL_CAPTION 670
+#define IDS_REMINDER_DELAY_FIRST 671   // 671 .. 677: "5 minutes" .. "1 week"
+#define IDS_REMINDER_NO_RIGHTS 678
+
 // The client's own texts.
 #define IDS_SCRIPT_FAILED 3001            // "%s" the file, "%s" the engine's error
 #define IDS_SCRIPT_NO_FILE 3002
@@ -54,3 +61,5 @@
 #define IDS_BACKUP_FAILED 3032            // "%s" the program
 #define IDS_HELP_FAILED 3033              // "%s" the page
 #define IDS_SAVE_REFUSED 3034
+#define IDS_REMINDER_OBJECT_GONE 3035
+#define IDS_MAIL_NOT_AVAILABLE 3036

@@ -38,8 +38,15 @@ int KalAMInst::ReadAllgemein() {
     if (accessfile(1) != 0) return -1;
     setstrategy(0, 0, 0, 0, 0);
     long number = -1;
-    if (gosection("Allgemein") != 0 || getentrylong("UnserPlatz", number) < 0) number = -1;
+    long scripts = 0;
+    if (gosection("Allgemein") != 0) {
+        number = -1;
+    } else {
+        if (getentrylong("UnserPlatz", number) < 0) number = -1;
+        if (getentrylong("ReminderScripts", scripts) < 0) scripts = 0;
+    }
     SetPlatz(number);
+    m_reminderScripts = scripts == 1;
     initvorallgemein();
     initnachallgemein();
     initsections();
@@ -65,8 +72,13 @@ int KalAMInst::StartReminder() {
     StopReminder();
     int32_t watched = GetAlarmKal();
     if (watched < 1 && watched != -1) return 0;
+    reminderState[Running] = 1;
     reminderState[StopRequest] = 0;
-    return m_reminder->Start();
+    if (m_reminder->Start() != 0) {
+        reminderState[Running] = 0;
+        return -1;
+    }
+    return 0;
 }
 
 void KalAMInst::SetAlarmKal(int32_t id) {

@@ -9,9 +9,16 @@
 // into a log or shown; the client itself reads none of them.
 //
 // The reminder thread itself is started and stopped through a ReminderControl that the
-// reminder code installs; without one, StartReminder does nothing and answers -1.
+// reminder code installs (ReminderThread); without one, StartReminder does nothing and answers
+// -1. The six values of the reminder state are shared by the user-interface thread and the
+// reminder thread, hence atomics.
+//
+// Note scripts: a reminder's note that begins with an at sign runs as a script only when this
+// computer allows it: [Allgemein] ReminderScripts=1 in "qu.ini" (any other value, or none,
+// keeps them off). ReminderLoop.h says which objects qualify.
 #include "AMInst.h"
 
+#include <atomic>
 #include <cstdint>
 
 class ReminderControl {
@@ -32,21 +39,33 @@ public:
     void initvorallgemein() override;
     void initsections() override;
 
-    // Reads [Allgemein] UnserPlatz (-1 when it cannot be read or is negative), then runs the
-    // three init hooks while the file is open, and releases it. 0, or -1 when the file exists
-    // but cannot be read.
+    // Reads [Allgemein] UnserPlatz (-1 when it cannot be read or is negative) and
+    // ReminderScripts, then runs the three init hooks while the file is open, and releases it.
+    // 0, or -1 when the file exists but cannot be read.
     int ReadAllgemein();
+    // Whether note scripts of reminders may run on this computer ([Allgemein] ReminderScripts=1).
+    bool GetReminderScripts() const { return m_reminderScripts; }
+    void SetReminderScripts(bool allowed) { m_reminderScripts = allowed; }
 
     void SetReminderControl(ReminderControl* control) { m_reminder = control; }
+    ReminderControl* GetReminderControl() const { return m_reminder; }
     // Stops a running thread first; then starts it unless the watched calendar is not chosen
-    // (below 1 and not -1: answers 0 and nothing runs). -1 without a control installed.
+    // (below 1 and not -1: answers 0 and nothing runs): the running flag becomes 1 and the
+    // stop request 0 before the thread exists. -1 without a control installed, or when the
+    // thread could not be started (the running flag is then 0 again).
     int StartReminder();
+    // Returns when the thread has ended (ReminderControl::Stop sets the stop request).
     void StopReminder();
     bool IsReminderRunning() const { return m_reminder && m_reminder->IsRunning(); }
+    // Asks the thread to read the day's reminder list again at its next pass.
+    void ReloadReminder() { reminderState[ReloadRequest] = 1; }
 
-    // The reminder state: six values, all 0 at construction.
+    // The reminder state: six values, all 0 at construction. The running flag is set by the
+    // starter and cleared by the thread as its last act; the stop and reload requests are set
+    // by one side and polled by the thread; the other three are read by the thread at each
+    // record (the watched calendar once, at its start).
     enum ReminderField { Running = 0, StopRequest = 1, ReloadRequest = 2, WatchedKal = 3, MailFlag = 4, DoneFlag = 5 };
-    int32_t reminderState[6] = {0, 0, 0, 0, 0, 0};
+    std::atomic<int32_t> reminderState[6] = {0, 0, 0, 0, 0, 0};
 
     // The watched calendar: 0 not chosen yet, -1 none, else a calendar id. Changing it
     // restarts a running thread (for the new calendar); a thread that did not run stays off.
@@ -64,4 +83,5 @@ public:
 
 private:
     ReminderControl* m_reminder = nullptr;
+    bool m_reminderScripts = false;
 };

@@ -11,3 +11,8 @@ void SetShowObjectHook(ShowObjectHook hook);
 void SetAskRightHook(AskRightHook hook);
 ShowObjectHook GetShowObjectHook();
 AskRightHook GetAskRightHook();
+
+// Call the hook that is set: 1 when the show-object hook ran, 0 when none is set; the ask-right
+// hook's answer, 0 when none is set.
+int CallShowObjectHook(XDatum date, long objectId);
+int CallAskRightHook(long objectId);

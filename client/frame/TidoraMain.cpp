@@ -18,8 +18,10 @@
 #include "KalWindowOpeners.h"
 #include "MReact.h"
 #include "MemVerwalt.h"
-#include "ObjectHooks.h"
+#include "ObjectHookRelay.h"
 #include "ProgramFolder.h"
+#include "ReminderDesktop.h"
+#include "ReminderThread.h"
 #include "ResString.h"
 #include "ThreadManager.h"
 
@@ -138,8 +140,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     KalAMInst::SetCurrent(kalInst.get());
     g_kalInst = kalInst.get();
 
-    SetShowObjectHook(&ShowObjectProc);
-    SetAskRightHook(&AskRightProc);
+    // The reminder dialogs live on the reminder thread: the hooks carry their calls to this one.
+    ObjectHookRelay::Install(instance, &ShowObjectProc, &AskRightProc);
 
     manager->AboutDlgVersionString("Tidora Version 4.0i (%s)");
     manager->AboutDlgIcon(IDI_TIDORA);
@@ -165,6 +167,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
 
     auto threads = std::make_unique<ThreadManager>();
+    ReminderDesktop reminderHost(instance);
+    auto reminder = std::make_unique<ReminderThread>(*kalInst, reminderHost, GetCommandLineA());
+    kalInst->SetReminderControl(reminder.get());
 
     ClientRunFlags flags;
     if (rc == 0) {
@@ -187,6 +192,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         kalInst->StopReminder();
     }
 
+    reminder.reset();
+    ObjectHookRelay::Remove();
     threads.reset();
     ApplicationManager::SetAMInst(nullptr);
     KalAMInst::SetCurrent(nullptr);

@@ -70,3 +70,5 @@ void appframe::PumpWaitingMessages() {
         }
     }
 }
+
+void ApplicationManager::PumpWaitingMessages() { appframe::PumpWaitingMessages(); }

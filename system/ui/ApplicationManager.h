@@ -69,6 +69,9 @@ public:
     // the MDI system keys, keyboard of a modeless dialog); the caller then neither translates
     // nor dispatches it.
     static int AMTranslateMessage(MSG* message);
+    // Takes every message waiting for the calling thread (AMTranslateMessage first, else
+    // TranslateMessage and DispatchMessage); a WM_QUIT is left for the thread's own loop.
+    static void PumpWaitingMessages();
 
     struct CreateRecord {
         DWORD size;
