@@ -91,6 +91,7 @@ void WorkerContext::SysVerwaltCallBack(const char* text, void* data)
 
 int WorkerContext::InitFramework(const char* iniName)
 {
+    m_shutDown = false;
     log.OpenEventSource("TidoraWorker");
     m_files = std::make_unique<FileManager>();
     m_memory = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
