@@ -58,3 +58,17 @@ TEST(WorkerSettingsPagesTest, CalendarListsShowOnlyLocalCalendarsAndDropTheOther
 }
 
 }  // namespace
+
+#include "WorkerService.h"
+
+namespace {
+
+TEST(WorkerServiceTest, DependenciesOnlyWhenAskedWithTheDatabaseServerOfTheSameInstance)
+{
+    EXPECT_EQ(WorkerService::Dependencies(0, false), "");
+    EXPECT_EQ(WorkerService::Dependencies(3, false), "");
+    EXPECT_EQ(WorkerService::Dependencies(0, true), std::string("Tidora Database Server\0LanmanWorkstation\0", 41));
+    EXPECT_EQ(WorkerService::Dependencies(8, true), std::string("Tidora Database Server 8\0LanmanWorkstation\0", 43));
+}
+
+}  // namespace
