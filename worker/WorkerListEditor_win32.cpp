@@ -31,6 +31,8 @@ void WorkerListEditor::Create(HWND page, HINSTANCE module, int placeholderId, HW
     SendMessageA(grid, WM_SETFONT, WPARAM(SendMessageA(placeholder, WM_GETFONT, 0, 0)), TRUE);
     SetWindowPos(grid, behind ? behind : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowLongPtrA(grid, GWL_STYLE, GetWindowLongPtrA(grid, GWL_STYLE) | WS_TABSTOP);
+    SetWindowLongPtrA(grid, GWL_EXSTYLE, GetWindowLongPtrA(grid, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+    SetWindowPos(grid, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 
     std::vector<std::string> entries = calendars ? WorkerPages::CalendarCells(value, *calendars)
                                                  : WorkerSettings::ListEntries(value);
@@ -38,7 +40,8 @@ void WorkerListEditor::Create(HWND page, HINSTANCE module, int placeholderId, HW
     m_grid->SetMaxExtents(1, rows);
     m_grid->SetExtents(1, rows);
     m_grid->SetHeader(0, 1);
-    m_grid->SetColumnWidth(kColumn, (r.right - r.left) - GetSystemMetrics(SM_CXHSCROLL) - 3);
+    m_grid->SetColumnWidth(kColumn, (r.right - r.left) - GetSystemMetrics(SM_CXHSCROLL) - 3 -
+                                        2 * GetSystemMetrics(SM_CXEDGE));
     m_grid->Input(kColumn, 0, header.c_str());
     for (size_t i = 0; i < entries.size(); ++i)
         m_grid->Input(kColumn, int(i) + 1, entries[i].c_str());
