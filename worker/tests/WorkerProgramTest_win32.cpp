@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -389,6 +390,102 @@ TEST_F(WorkerProgram, SettingsFromTheTrayMenuReloadAfterTheSheetCloses)
     EXPECT_TRUE(Serves(second)) << "closing the sheet, even cancelled, reloads";
     PostMessageA(main, 1692, 0, 0);
     EXPECT_EQ(worker.Wait(30000), 0u);
+}
+
+// A kept-alive connection that reads answers by their Content-Length.
+class KeepAliveClient {
+public:
+    explicit KeepAliveClient(int port) { connected = m_socket.ConnectTo("127.0.0.1", port, 10) == 0; }
+    bool Send(const std::string& bytes) { return m_socket.Write(bytes.data(), int(bytes.size())) == 0; }
+    // The status and body of the next answer; 0 when the connection ended first.
+    int Read(std::string& body, int seconds = 60)
+    {
+        size_t head;
+        while ((head = m_pending.find("\r\n\r\n")) == std::string::npos)
+            if (!Fill(seconds))
+                return 0;
+        int status = atoi(m_pending.c_str() + 9);
+        size_t at = m_pending.find("Content-Length:");
+        size_t length = at != std::string::npos && at < head ? size_t(atol(m_pending.c_str() + at + 15)) : 0;
+        while (m_pending.size() < head + 4 + length)
+            if (!Fill(seconds))
+                return 0;
+        body = m_pending.substr(head + 4, length);
+        m_pending.erase(0, head + 4 + length);
+        return status;
+    }
+    // True when the server closes the connection without an answer within the time.
+    bool ClosedWithoutAnswer(int seconds = 10)
+    {
+        char buffer[256];
+        int got = 0;
+        int rc = m_socket.Read(buffer, sizeof buffer, &got, seconds);
+        return rc == SysSocket::ErrClosed || rc == SysSocket::ErrReceive;
+    }
+    bool connected = false;
+
+private:
+    bool Fill(int seconds)
+    {
+        char buffer[4096];
+        int got = 0;
+        if (m_socket.Read(buffer, sizeof buffer, &got, seconds) != 0)
+            return false;
+        m_pending.append(buffer, size_t(got));
+        return true;
+    }
+    SysSocket m_socket;
+    std::string m_pending;
+};
+
+// The running worker with its maximum of clients holds that many kept-alive connections,
+// answers every request on them, and closes one connection more at once. 100 clients here,
+// 1000 with TIDORA_LOAD_LONG set.
+TEST_F(WorkerProgram, HoldsItsMaximumOfKeptAliveClientsAndClosesOneMore)
+{
+    const bool longRun = getenv("TIDORA_LOAD_LONG") != nullptr;
+    const int clients = longRun ? 1000 : 100;
+    Store({{"TDWIServerMaxClientsPlatz0", std::to_string(clients)},
+           {"TDWIServerSslModePlatz0", "0"},
+           {"TDWLogWhatToFilePlatz0", "Warning"}});
+    Process worker;
+    ASSERT_TRUE(Start(worker, "/r"));
+    ASSERT_TRUE(Serves(port));
+    Sleep(300);   // the probing connections' threads end
+
+    auto start = GetTickCount();
+    std::vector<std::unique_ptr<KeepAliveClient>> connections;
+    for (int i = 0; i < clients; ++i) {
+        connections.push_back(std::make_unique<KeepAliveClient>(port));
+        ASSERT_TRUE(connections.back()->connected) << i;
+        ASSERT_TRUE(connections.back()->Send("GET /hello.htm?n=" + std::to_string(i) + " HTTP/1.1\r\n\r\n"));
+    }
+    std::string body;
+    for (int i = 0; i < clients; ++i) {
+        ASSERT_EQ(connections[size_t(i)]->Read(body), 200) << i;
+        ASSERT_EQ(body, "<p>hello</p>") << i;
+    }
+    KeepAliveClient extra(port);
+    ASSERT_TRUE(extra.connected);
+    extra.Send("GET /hello.htm HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(extra.ClosedWithoutAnswer(10)) << "one connection beyond the maximum is closed at once";
+
+    const int rounds = longRun ? 5 : 2;
+    long answers = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const char* url = round % 2 ? "/page.xtm" : "/hello.htm";
+        for (auto& c : connections)
+            ASSERT_TRUE(c->Send(std::string("GET ") + url + " HTTP/1.1\r\n\r\n"));
+        for (auto& c : connections) {
+            ASSERT_EQ(c->Read(body), 200) << url;
+            ++answers;
+        }
+    }
+    printf("load: %d kept-alive clients, %ld answers after the first in %lu ms\n", clients, answers,
+           (unsigned long)(GetTickCount() - start));
+    connections.clear();
+    RunTool("/e /x");
+    EXPECT_EQ(worker.Wait(60000), 0u);
 }
 
 // ---- the settings sheet ------------------------------------------------------------------------
