@@ -4,6 +4,7 @@
 // service through the service control manager (install with and without dependencies and
 // account, start, reload by control 166, stop, delete). Every case runs a copy of the program
 // in a scratch folder with its own "qu.ini" and data folder, as instance 8.
+#include "DesktopTest_win32.h"
 #include "SysSslSocket.h"
 #include "WorkerContext.h"
 
@@ -25,39 +26,15 @@
 
 namespace {
 
+using namespace desktop;
+
 constexpr int kInstance = 8;
 const char* const kServiceName = "Tidora Mail Internet 8";
 const char* const kSheetTitle = "Settings Tidora worker process";
 
-std::string WindowsPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 std::string TestData(const std::string& relative)
 {
     return WindowsPath(std::string(TIDORA_TESTDATA) + "/" + relative);
-}
-
-std::string TempFolder(const char* tag)
-{
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    std::string root = std::string(temp) + "tidora_worker_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "_" +
-                       std::to_string(GetTickCount());
-    CreateDirectoryA(root.c_str(), nullptr);
-    return root;
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
 
 std::string ReadText(const std::string& path)
@@ -66,112 +43,6 @@ std::string ReadText(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-int FreePort()
-{
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    int length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    closesocket(s);
-    return ntohs(a.sin_port);
-}
-
-struct Process {
-    PROCESS_INFORMATION pi = {};
-    bool started = false;
-    ~Process()
-    {
-        if (!started)
-            return;
-        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(pi.hProcess, 99);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    DWORD Wait(DWORD ms)
-    {
-        if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0)
-            return STILL_ACTIVE;
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return code;
-    }
-};
-
-struct WindowSearch {
-    DWORD pid;
-    const char* className;
-    const char* title;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam)
-{
-    auto* s = reinterpret_cast<WindowSearch*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char name[128] = {}, title[128] = {};
-    GetClassNameA(window, name, sizeof name);
-    GetWindowTextA(window, title, sizeof title);
-    if (pid != s->pid || (s->className && lstrcmpA(name, s->className) != 0) ||
-        (s->title && lstrcmpA(title, s->title) != 0))
-        return TRUE;
-    s->found = window;
-    return FALSE;
-}
-
-HWND WaitForWindow(Process& p, const char* className, const char* title, int tenths = 300)
-{
-    WindowSearch s{p.pi.dwProcessId, className, title};
-    for (int i = 0; i < tenths && !s.found; ++i) {
-        EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&s));
-        if (!s.found && WaitForSingleObject(p.pi.hProcess, 100) == WAIT_OBJECT_0)
-            break;
-    }
-    return s.found;
-}
-
-LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result))
-        return -1;
-    return LRESULT(result);
-}
-
-std::string Text(HWND window)
-{
-    char buffer[512] = {};
-    Send(window, WM_GETTEXT, sizeof buffer, LPARAM(buffer));
-    return buffer;
-}
-
-bool WaitUntilShown(HWND window)
-{
-    for (int i = 0; i < 300; ++i) {
-        if (IsWindowVisible(window))
-            return true;
-        Sleep(100);
-    }
-    return false;
-}
-
-// Time for a screenshot from outside, when TIDORA_SCREENSHOT gives the seconds.
-void PauseForScreenshot(const char* what)
-{
-    const char* shot = getenv("TIDORA_SCREENSHOT");
-    if (shot && *shot) {
-        printf("screenshot: %s\n", what);
-        fflush(stdout);
-        Sleep(DWORD(atoi(shot) * 1000));
-    }
 }
 
 // One GET on a new connection (TLS checked against the test root); the status, 0 when none.
@@ -216,7 +87,7 @@ class WorkerProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = TempFolder("tidora_worker_", ::testing::UnitTest::GetInstance()->current_test_info()->name());
         exe = folder + "\\TidoraWorker.exe";
         ASSERT_TRUE(CopyFileA(WindowsPath(TIDORA_WORKER_EXE).c_str(), exe.c_str(), FALSE));
         CreateDirectoryA((folder + "\\data").c_str(), nullptr);
@@ -277,14 +148,7 @@ protected:
 
     bool Start(Process& p, const std::string& arguments)
     {
-        std::string line = "\"" + exe + "\" /" + std::to_string(kInstance) + " " + arguments;
-        std::vector<char> buffer(line.begin(), line.end());
-        buffer.push_back(0);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        p.started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                                   &p.pi) != 0;
-        return p.started;
+        return p.Start("\"" + exe + "\" /" + std::to_string(kInstance) + " " + arguments, folder);
     }
     DWORD RunTool(const std::string& arguments)
     {
@@ -304,6 +168,7 @@ TEST_F(WorkerProgram, ProgramModeServesOverHttpAndHttpsAndEndsOnTheEndSwitch)
     ASSERT_TRUE(Start(worker, "/r"));
     ASSERT_NE(WaitForWindow(worker, "TidoraWorkerMain", "TidoraWorkerMain"), nullptr);
     ASSERT_TRUE(Serves(port));
+    ASSERT_TRUE(Serves(tlsPort, "/hello.htm", 1));   // the TLS listener may start a moment later
     std::string body;
     EXPECT_EQ(Get(tlsPort, "/hello.htm", 1, &body), 200);
     EXPECT_EQ(body, "<p>hello</p>");
@@ -758,14 +623,6 @@ TEST_F(WorkerProgram, CertificateImportFillsTheCertificateName)
 }
 
 // ---- the service -------------------------------------------------------------------------------
-
-const QUERY_SERVICE_CONFIGA* ServiceConfig(SC_HANDLE service, std::vector<char>& buffer)
-{
-    buffer.assign(8192, 0);
-    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    DWORD needed = 0;
-    return QueryServiceConfigA(service, config, DWORD(buffer.size()), &needed) ? config : nullptr;
-}
 
 TEST_F(WorkerProgram, InstallWithDependenciesAndAQuotedAccount)
 {
