@@ -2,6 +2,7 @@
 
 #include "WorkerOperations.h"
 #include "WorkerSettings.h"
+#include "LogWriter.h"
 
 #include <cstdio>
 
@@ -73,7 +74,7 @@ void WorkerTick::Start()
         XDateTime earlier;
         if (!stored.empty()) {
             if (!ParseReminderTime(stored, earlier))
-                m_env.Log(2, "The stored reminder time \"" + stored + "\" is not understood; reminders start now");
+                m_env.Log(LogLevelWarning, "The stored reminder time \"" + stored + "\" is not understood; reminders start now");
             else if (earlier < now)
                 reminderTime = earlier;
         }
@@ -154,7 +155,7 @@ void WorkerTick::MailSchedule()
     if (changed && !announced)
         ownAddresses.clear();
     if (failed)
-        m_env.Log(2, "The mail run over MAPI failed; it is tried again at the next mail run");
+        m_env.Log(LogLevelWarning, "The mail run over MAPI failed; it is tried again at the next mail run");
     lastMailRun = now;
 }
 

@@ -29,6 +29,11 @@
 #include <mutex>
 #include <string>
 
+// The level of a line: one bit each. The event-log flag of WriteLog: ToEventLog lets the line
+// reach the event log (by its mask), FileOnly keeps it out.
+enum LogLevel : int { LogLevelError = 1, LogLevelWarning = 2, LogLevelInformation = 4, LogLevelDetail = 8 };
+enum LogTarget : int { FileOnly = 0, ToEventLog = 1 };
+
 class LogWriter {
 public:
     explicit LogWriter(const char* prefix);

@@ -11,12 +11,12 @@ constexpr int kCalendarFileSet = 30;
 // detail (8) is written as information. 0 for none of them.
 int WrittenLevel(int level)
 {
-    if (level & 1)
-        return 1;
-    if (level & 2)
-        return 2;
-    if (level & 12)
-        return 4;
+    if (level & LogLevelError)
+        return LogLevelError;
+    if (level & LogLevelWarning)
+        return LogLevelWarning;
+    if (level & (LogLevelInformation | LogLevelDetail))
+        return LogLevelInformation;
     return 0;
 }
 
@@ -62,13 +62,13 @@ void KalWebServer::Write(int level, const char* text, bool eventLog)
 {
     int written = WrittenLevel(level);
     if (written && m_log)
-        m_log->WriteLog(written, text, eventLog ? 1 : 0);
+        m_log->WriteLog(written, text, eventLog ? ToEventLog : FileOnly);
 }
 
 void KalWebServer::LogError(int level, const char* text)
 {
     if (level & errorMask)
-        Write(level, text, (level & 7) != 0);
+        Write(level, text, (level & (LogLevelError | LogLevelWarning | LogLevelInformation)) != 0);
 }
 
 void KalWebServer::LogInfo(int level, const char* text)
@@ -82,11 +82,11 @@ int KalWebServer::AcquireKalender()
     KalPool::Failure failure = KalPool::Failure::None;
     int slot = m_pool.Acquire(maxClients, poolWaitLimitMs, &failure);
     if (failure == KalPool::Failure::Busy)
-        LogError(2, ("Every calendar engine stayed busy for " + std::to_string(poolWaitLimitMs / 1000) +
+        LogError(LogLevelWarning, ("Every calendar engine stayed busy for " + std::to_string(poolWaitLimitMs / 1000) +
                      " s; the request was answered with 503")
                         .c_str());
     else if (failure == KalPool::Failure::NoEngine)
-        LogError(1, "A calendar engine could not be made; the request was answered with 503");
+        LogError(LogLevelError, "A calendar engine could not be made; the request was answered with 503");
     return slot;
 }
 
