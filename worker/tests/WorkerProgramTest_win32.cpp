@@ -66,6 +66,39 @@ int Get(int port, const std::string& url, int tls, std::string* body = nullptr)
     return got.size() > 12 ? atoi(got.c_str() + 9) : 0;
 }
 
+// The Linux curl of this machine, started through Wine's start /unix (which does not wait for
+// it): what it fetched from the url once that equals `expected`, else what it wrote (and its
+// error text) after 20 s. TLS is checked against the test root.
+bool HaveUnixCurl()
+{
+    return GetFileAttributesA("Z:\\usr\\bin\\curl") != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string UnixCurl(const std::string& url, const std::string& expected, const std::string& folder)
+{
+    static int calls = 0;
+    std::string out = "/tmp/tidora-worker-curl-" + std::to_string(GetCurrentProcessId()) + "-" +
+                      std::to_string(++calls) + ".txt";
+    std::string err = out + ".err";
+    Process curl;
+    std::string line = "start.exe /unix /usr/bin/curl -s -S --max-time 10 --cacert " + std::string(TIDORA_TESTDATA) +
+                       "/net/ca.pem -o " + out + " --stderr " + err + " " + url;
+    if (!curl.Start(line, folder))
+        return "(start failed)";
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text = ReadText(WindowsPath(out));
+        if (text == expected)
+            break;
+        Sleep(100);
+    }
+    if (text != expected)
+        text += ReadText(WindowsPath(err));
+    DeleteFileA(WindowsPath(out).c_str());
+    DeleteFileA(WindowsPath(err).c_str());
+    return text;
+}
+
 // Waits (up to 30 s) until the port answers the url with 200.
 bool Serves(int port, const std::string& url = "/hello.htm", int tls = 0)
 {
@@ -175,6 +208,13 @@ TEST_F(WorkerProgram, ProgramModeServesOverHttpAndHttpsAndEndsOnTheEndSwitch)
     EXPECT_EQ(Get(port, "/page.xtm", 0, &body), 200);
     EXPECT_EQ(body, "<p><!--@@Anything@@--><b>Replacetag not known!</b></p>");
     EXPECT_EQ(Get(port, "/tidoralogin.add", 0), 404);
+    // curl checks the configured certificate against the test root.
+    if (HaveUnixCurl()) {
+        const std::string page = "<p><!--@@Anything@@--><b>Replacetag not known!</b></p>";
+        std::string https = "https://localhost:" + std::to_string(tlsPort);
+        EXPECT_EQ(UnixCurl(https + "/hello.htm", "<p>hello</p>", folder), "<p>hello</p>");
+        EXPECT_EQ(UnixCurl(https + "/page.xtm", page, folder), page);
+    }
 
     // "/e /x": the program ends; without an installed service the switch fails quietly.
     EXPECT_EQ(RunTool("/e /x"), 1u);
@@ -684,10 +724,17 @@ TEST_F(WorkerProgram, ServiceCycle)
             Sleep(100);
         return state();
     };
-    EXPECT_EQ(RunTool("/s /x"), 0u);
+    {
+        Process net;
+        ASSERT_TRUE(net.Start("net.exe start \"Tidora Mail Internet 8\"", folder));
+        EXPECT_EQ(net.Wait(60000), 0u);
+    }
     EXPECT_EQ(waitState(SERVICE_RUNNING), DWORD(SERVICE_RUNNING));
     EXPECT_TRUE(Serves(port));
     EXPECT_TRUE(Serves(tlsPort, "/hello.htm", 1));
+    if (HaveUnixCurl())
+        EXPECT_EQ(UnixCurl("https://localhost:" + std::to_string(tlsPort) + "/hello.htm", "<p>hello</p>", folder),
+                  "<p>hello</p>");
 
     int second = FreePort();
     Store({{"TDWIServerPortPlatz0", std::to_string(second)}});
