@@ -161,6 +161,29 @@ const QUERY_SERVICE_CONFIGA* ServiceConfig(SC_HANDLE service, std::vector<char>&
     return QueryServiceConfigA(service, config, DWORD(buffer.size()), &needed) ? config : nullptr;
 }
 
+DWORD ServiceState(SC_HANDLE service)
+{
+    SERVICE_STATUS st{};
+    QueryServiceStatus(service, &st);
+    return st.dwCurrentState;
+}
+
+DWORD WaitForServiceState(SC_HANDLE service, DWORD wanted)
+{
+    for (int i = 0; i < 300 && ServiceState(service) != wanted; ++i)
+        Sleep(100);
+    return ServiceState(service);
+}
+
+bool ServiceExists(SC_HANDLE manager, const char* name)
+{
+    Sleep(500);
+    SC_HANDLE service = OpenServiceA(manager, name, SERVICE_QUERY_STATUS);
+    if (service)
+        CloseServiceHandle(service);
+    return service != nullptr;
+}
+
 void PauseForScreenshot(const char* what)
 {
     const char* shot = std::getenv("TIDORA_SCREENSHOT");

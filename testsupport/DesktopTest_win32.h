@@ -42,6 +42,12 @@ bool WaitUntilShown(HWND window);
 // The service's configuration as the service manager holds it, in the buffer; null when it
 // cannot be read.
 const QUERY_SERVICE_CONFIGA* ServiceConfig(SC_HANDLE service, std::vector<char>& buffer);
+// The service's current state, and the state once it is `wanted` (waiting up to 30 s).
+DWORD ServiceState(SC_HANDLE service);
+DWORD WaitForServiceState(SC_HANDLE service, DWORD wanted);
+// Whether the service manager knows a service of that name (after a short pause: a deleted
+// service goes once its last handle is closed).
+bool ServiceExists(SC_HANDLE manager, const char* name);
 // When TIDORA_SCREENSHOT gives a number of seconds: prints "screenshot: <what>" and waits that
 // long, so that a picture of the screen can be taken from outside.
 void PauseForScreenshot(const char* what);

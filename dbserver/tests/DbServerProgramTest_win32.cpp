@@ -359,19 +359,9 @@ TEST_F(DbServerProgram, ServiceCycle)
         EXPECT_EQ(config->dwStartType, DWORD(SERVICE_DEMAND_START));
         EXPECT_EQ(config->dwServiceType, DWORD(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS));
     }
-    auto state = [&] {
-        SERVICE_STATUS st{};
-        QueryServiceStatus(service, &st);
-        return st.dwCurrentState;
-    };
-    auto waitState = [&](DWORD wanted) {
-        for (int i = 0; i < 300 && state() != wanted; ++i)
-            Sleep(100);
-        return state();
-    };
 
     EXPECT_EQ(RunTool("/s /x"), 0u);
-    EXPECT_EQ(waitState(SERVICE_RUNNING), DWORD(SERVICE_RUNNING));
+    EXPECT_EQ(WaitForServiceState(service, SERVICE_RUNNING), DWORD(SERVICE_RUNNING));
     EXPECT_TRUE(Answers(port));
 
     int second = FreePort();
@@ -382,16 +372,12 @@ TEST_F(DbServerProgram, ServiceCycle)
     EXPECT_TRUE(Refused(port));
 
     EXPECT_EQ(RunTool("/e /x"), 0u);
-    EXPECT_EQ(waitState(SERVICE_STOPPED), DWORD(SERVICE_STOPPED));
+    EXPECT_EQ(WaitForServiceState(service, SERVICE_STOPPED), DWORD(SERVICE_STOPPED));
     EXPECT_TRUE(Refused(second));
 
     CloseServiceHandle(service);
     EXPECT_EQ(RunTool("/d /x"), 0u);
-    Sleep(500);
-    SC_HANDLE gone = OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS);
-    EXPECT_EQ(gone, nullptr);
-    if (gone)
-        CloseServiceHandle(gone);
+    EXPECT_FALSE(ServiceExists(manager, kServiceName));
     CloseServiceHandle(manager);
 }
 

@@ -714,22 +714,12 @@ TEST_F(WorkerProgram, ServiceCycle)
         EXPECT_EQ(config->dwServiceType, DWORD(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS));
         EXPECT_TRUE(!config->lpDependencies || !*config->lpDependencies) << "no dependencies without /d";
     }
-    auto state = [&] {
-        SERVICE_STATUS st{};
-        QueryServiceStatus(service, &st);
-        return st.dwCurrentState;
-    };
-    auto waitState = [&](DWORD wanted) {
-        for (int i = 0; i < 300 && state() != wanted; ++i)
-            Sleep(100);
-        return state();
-    };
     {
         Process net;
         ASSERT_TRUE(net.Start("net.exe start \"Tidora Mail Internet 8\"", folder));
         EXPECT_EQ(net.Wait(60000), 0u);
     }
-    EXPECT_EQ(waitState(SERVICE_RUNNING), DWORD(SERVICE_RUNNING));
+    EXPECT_EQ(WaitForServiceState(service, SERVICE_RUNNING), DWORD(SERVICE_RUNNING));
     EXPECT_TRUE(Serves(port));
     EXPECT_TRUE(Serves(tlsPort, "/hello.htm", 1));
     if (HaveUnixCurl())
@@ -744,18 +734,14 @@ TEST_F(WorkerProgram, ServiceCycle)
     EXPECT_TRUE(Refused(port));
 
     EXPECT_EQ(RunTool("/e /x"), 0u);
-    EXPECT_EQ(waitState(SERVICE_STOPPED), DWORD(SERVICE_STOPPED));
+    EXPECT_EQ(WaitForServiceState(service, SERVICE_STOPPED), DWORD(SERVICE_STOPPED));
     EXPECT_TRUE(Refused(second));
     std::string log = Log();
     EXPECT_NE(log.find(") I: Server running"), std::string::npos) << log;
 
     CloseServiceHandle(service);
     EXPECT_EQ(RunTool("/d /x"), 0u);
-    Sleep(500);
-    SC_HANDLE gone = OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS);
-    EXPECT_EQ(gone, nullptr);
-    if (gone)
-        CloseServiceHandle(gone);
+    EXPECT_FALSE(ServiceExists(manager, kServiceName));
     CloseServiceHandle(manager);
 }
 
