@@ -121,6 +121,13 @@ TEST(WorkerContextChild, TakesAWorkstationNumber)
 
 TEST_F(WorkerContextTest, TwoProcessesAtOnceNeverShareANumber)
 {
+    // The calendar data exists (a first worker took 0); four more start at once.
+    std::string first = MakeIni(folder, "first.ini", data);
+    {
+        WorkerContext c(0, 0);
+        ASSERT_EQ(c.InitFramework(first.c_str()), 0);
+        ASSERT_EQ(c.GetPlatz(), 0);
+    }
     std::vector<std::string> inis;
     std::vector<TestProcess> children;
     for (int i = 0; i < 4; ++i) {
@@ -138,7 +145,7 @@ TEST_F(WorkerContextTest, TwoProcessesAtOnceNeverShareANumber)
         ASSERT_NE(at, std::string::npos) << text;
         numbers.insert(text.substr(at + 11, text.find_first_of("\r\n", at) - at - 11));
     }
-    EXPECT_EQ(numbers, (std::set<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(numbers, (std::set<std::string>{"1", "2", "3", "4"}));
 }
 
 TEST_F(WorkerContextTest, ReloadStoresTheReminderTimeOnlyWhenItChanged)
