@@ -86,7 +86,7 @@ long WorkerContext::GetPlatz() const
 void WorkerContext::SysVerwaltCallBack(const char* text, void* data)
 {
     if (data)
-        static_cast<WorkerContext*>(data)->log.WriteLog(LogLevelError, text, ToEventLog);
+        static_cast<WorkerContext*>(data)->log.WriteLog(LogError, text, ToEventLog);
 }
 
 int WorkerContext::InitFramework(const char* iniName)
@@ -125,23 +125,23 @@ int WorkerContext::InitFramework(const char* iniName)
     }
     if (rc != 0) {
         startupError = rc;
-        log.WriteLog(LogLevelError, ("The database could not be started: " + TakeErrorText(rc)).c_str(), ToEventLog);
+        log.WriteLog(LogError, ("The database could not be started: " + TakeErrorText(rc)).c_str(), ToEventLog);
         return rc;
     }
     for (int kind = 0; kind < 3; ++kind)
         m_calendarData->SetLocation(kind, m_application->GetPfad(kind));
     m_kalender = std::make_unique<OmbraKalender>(m_calendarData);
     if (!m_kalender->IsReady())
-        log.WriteLog(LogLevelError, ("The calendar data could not be read: " + TakeErrorText(-1)).c_str(), ToEventLog);
+        log.WriteLog(LogError, ("The calendar data could not be read: " + TakeErrorText(-1)).c_str(), ToEventLog);
 
     if (m_application->GetPlatz() < 0) {
         long number = OmbraKalender::TakeNextPlatz(m_calendarData);
         if (number < 0) {
-            log.WriteLog(LogLevelError,
+            log.WriteLog(LogError,
                          ("No workstation number could be taken: " + TakeErrorText(-1)).c_str(), ToEventLog);
         } else if (m_application->WritePlatz(number) != 0) {
             m_application->SetPlatz(number);   // counts for this run even when "qu.ini" is read-only
-            log.WriteLog(LogLevelWarning, "The workstation number could not be written into \"qu.ini\"", ToEventLog);
+            log.WriteLog(LogWarning, "The workstation number could not be written into \"qu.ini\"", ToEventLog);
         }
     }
     return 0;
@@ -171,7 +171,7 @@ int WorkerContext::WriteSettings()
     EngineSettingStore store(*m_kalender);
     int rc = settings.Write(store, GetPlatz());
     if (rc != 0)
-        log.WriteLog(LogLevelError, ("The settings could not all be stored: " + TakeErrorText(rc)).c_str(), ToEventLog);
+        log.WriteLog(LogError, ("The settings could not all be stored: " + TakeErrorText(rc)).c_str(), ToEventLog);
     return rc;
 }
 
@@ -187,7 +187,7 @@ void WorkerContext::Start()
         if (extensions.makeMailOperations)
             m_mail = extensions.makeMailOperations(*this);
         else if (settings.AnyMailFeature())
-            log.WriteLog(LogLevelWarning,
+            log.WriteLog(LogWarning,
                          "Mail exchange is configured, but this worker has no mail exchange built in: "
                          "no mail is read or sent",
                          ToEventLog);
@@ -196,7 +196,7 @@ void WorkerContext::Start()
         if (extensions.makeReminderHandler)
             m_reminders = extensions.makeReminderHandler(*this);
         else
-            log.WriteLog(LogLevelWarning,
+            log.WriteLog(LogWarning,
                          "Reminders are configured, but this worker has no reminder handling built in: "
                          "no reminder is handled and the reminder time stays where it was",
                          ToEventLog);
@@ -306,7 +306,7 @@ int WorkerContext::LoadReminders(const XDatum& day, KalReminderList& list)
     int rc = m_kalender->GetErinnerungByDay(day, list);
     m_kalender->UnLockTables();
     if (rc != 0)
-        log.WriteLog(LogLevelError,
+        log.WriteLog(LogError,
                      ("The reminders of the day could not be read: " + TakeErrorText(rc)).c_str(), ToEventLog);
     return rc;
 }
@@ -319,7 +319,7 @@ std::string WorkerContext::ReadReminderTime()
 void WorkerContext::StoreReminderTime(const std::string& text)
 {
     if (m_kalender && m_kalender->SetSetting(WorkerSettings::Key("Alarm", GetPlatz()).c_str(), text.c_str()) != 0)
-        log.WriteLog(LogLevelError,
+        log.WriteLog(LogError,
                      ("The reminder time could not be stored: " + TakeErrorText(-1)).c_str(), ToEventLog);
 }
 

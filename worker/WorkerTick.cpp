@@ -74,7 +74,7 @@ void WorkerTick::Start()
         XDateTime earlier;
         if (!stored.empty()) {
             if (!ParseReminderTime(stored, earlier))
-                m_env.Log(LogLevelWarning, "The stored reminder time \"" + stored + "\" is not understood; reminders start now");
+                m_env.Log(LogWarning, "The stored reminder time \"" + stored + "\" is not understood; reminders start now");
             else if (earlier < now)
                 reminderTime = earlier;
         }
@@ -155,7 +155,7 @@ void WorkerTick::MailSchedule()
     if (changed && !announced)
         ownAddresses.clear();
     if (failed)
-        m_env.Log(LogLevelWarning, "The mail run over MAPI failed; it is tried again at the next mail run");
+        m_env.Log(LogWarning, "The mail run over MAPI failed; it is tried again at the next mail run");
     lastMailRun = now;
 }
 

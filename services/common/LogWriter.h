@@ -23,15 +23,16 @@
 //
 // Threads: WriteLog may be called from any thread. The file part runs under the writer's
 // own lock; the event-log report runs outside it.
+#include "LogLevel.h"
+
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
 
-// The level of a line: one bit each. The event-log flag of WriteLog: ToEventLog lets the line
-// reach the event log (by its mask), FileOnly keeps it out.
-enum LogLevel : int { LogLevelError = 1, LogLevelWarning = 2, LogLevelInformation = 4, LogLevelDetail = 8 };
+// The level of a line is a LogLevel (system/base). The event-log flag of WriteLog: ToEventLog
+// lets the line reach the event log (by its mask), FileOnly keeps it out.
 enum LogTarget : int { FileOnly = 0, ToEventLog = 1 };
 
 class LogWriter {

@@ -11,12 +11,12 @@ constexpr int kCalendarFileSet = 30;
 // detail (8) is written as information. 0 for none of them.
 int WrittenLevel(int level)
 {
-    if (level & LogLevelError)
-        return LogLevelError;
-    if (level & LogLevelWarning)
-        return LogLevelWarning;
-    if (level & (LogLevelInformation | LogLevelDetail))
-        return LogLevelInformation;
+    if (level & LogLevel::LogError)
+        return LogLevel::LogError;
+    if (level & LogLevel::LogWarning)
+        return LogLevel::LogWarning;
+    if (level & (LogLevel::LogInformation | LogLevel::LogDetail))
+        return LogLevel::LogInformation;
     return 0;
 }
 
@@ -68,7 +68,7 @@ void KalWebServer::Write(int level, const char* text, bool eventLog)
 void KalWebServer::LogError(int level, const char* text)
 {
     if (level & errorMask)
-        Write(level, text, (level & (LogLevelError | LogLevelWarning | LogLevelInformation)) != 0);
+        Write(level, text, (level & (LogLevel::LogError | LogLevel::LogWarning | LogLevel::LogInformation)) != 0);
 }
 
 void KalWebServer::LogInfo(int level, const char* text)
@@ -82,11 +82,11 @@ int KalWebServer::AcquireKalender()
     KalPool::Failure failure = KalPool::Failure::None;
     int slot = m_pool.Acquire(maxClients, poolWaitLimitMs, &failure);
     if (failure == KalPool::Failure::Busy)
-        LogError(LogLevelWarning, ("Every calendar engine stayed busy for " + std::to_string(poolWaitLimitMs / 1000) +
+        LogError(LogLevel::LogWarning, ("Every calendar engine stayed busy for " + std::to_string(poolWaitLimitMs / 1000) +
                      " s; the request was answered with 503")
                         .c_str());
     else if (failure == KalPool::Failure::NoEngine)
-        LogError(LogLevelError, "A calendar engine could not be made; the request was answered with 503");
+        LogError(LogLevel::LogError, "A calendar engine could not be made; the request was answered with 503");
     return slot;
 }
 
