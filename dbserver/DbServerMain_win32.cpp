@@ -31,6 +31,7 @@ ServiceFrameConfig MakeConfig()
     c.olderName = "Tidora Datenbank Server";
     c.olderNameFormat = "Tidora Datenbank Server %d";
     c.olderNameFirst = true;
+    c.olderNameFirstOnReload = true;
     c.windowClass = "TidoraDbServerMain";
     c.eventSource = "TidoraDbServer";
     c.style = ServiceCommand::Style::DbServer;

@@ -75,3 +75,42 @@ if [ -e "$dbserver" ]; then
     fi
   fi
 fi
+
+# --- The worker (TidoraWorker) beside the client, on the demo data folder. ---
+# It runs as a program (/r) from build/windows/demo/worker with its own "qu.ini" on demo/data.
+# TidoraWorkerDemoSettings stores the demo's settings for its workstation: the web server on
+# 127.0.0.1 only (the listen-address setting "TDWIServerListenAddressPlatz<n>"), at the port in
+# TIDORA_WORKER_PORT (8180 by default), content folder .\Web, a copy of worker/content.
+worker="$build/worker/TidoraWorker.exe"
+workerdemo_settings="$build/worker/TidoraWorkerDemoSettings.exe"
+if [ -e "$worker" ] && [ -e "$workerdemo_settings" ]; then
+  wdemo="$(pwd)/$build/demo"
+  wport=${TIDORA_WORKER_PORT:-8180}
+  mkdir -p "$wdemo/worker/Web" "$wdemo/data"
+  if (exec 3<>/dev/tcp/127.0.0.1/$wport) 2>/dev/null; then
+    echo "Something already answers on 127.0.0.1:$wport; the worker is not started (set TIDORA_WORKER_PORT)."
+  else
+    cp -f "$worker" "$wdemo/worker/TidoraWorker.exe"
+    cp -rf worker/content/. "$wdemo/worker/Web/"
+    if [ ! -e "$wdemo/worker/qu.ini" ]; then
+      printf '[Pfade]\r\nDaten=Z:%s\r\n' "$(echo "$wdemo/data" | tr / '\\')" > "$wdemo/worker/qu.ini"
+    fi
+    source scripts/wine-env.sh "$build"
+    wine_prepare || true
+    wini="Z:$(echo "$wdemo/worker/qu.ini" | tr / '\\')"
+    url=$(wine "$workerdemo_settings" "$wini" "$wport" </dev/null 2>/dev/null | tr -d '\r' | tail -1)
+    (cd "$wdemo/worker" && wine ./TidoraWorker.exe /r </dev/null >/dev/null 2>&1 &) </dev/null >/dev/null 2>&1
+    for _ in $(seq 100); do
+      (exec 3<>/dev/tcp/127.0.0.1/$wport) 2>/dev/null && break
+      sleep 0.2
+    done
+    if (exec 3<>/dev/tcp/127.0.0.1/$wport) 2>/dev/null; then
+      echo "Worker: $wdemo/worker/TidoraWorker.exe serving ${url:-http://127.0.0.1:$wport/}index.htm"
+      echo "  (127.0.0.1 only; log folder $wdemo/worker/Log). End it with:"
+      echo "  (cd $wdemo/worker && WINEPREFIX=$WINEPREFIX wine ./TidoraWorker.exe /e /x)"
+      echo "  or, without a display, with: WINEPREFIX=$WINEPREFIX wineserver -k"
+    else
+      echo "The worker did not start; see $wdemo/worker/Log."
+    fi
+  fi
+fi

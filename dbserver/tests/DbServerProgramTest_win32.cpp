@@ -6,6 +6,7 @@
 #include "DbRegistryStore_win32.h"
 #include "DbStatsClient.h"
 #include "DbTestSupport.h"
+#include "DesktopTest_win32.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -23,53 +24,10 @@
 
 namespace {
 
+using namespace desktop;
+
 constexpr int kInstance = 7;
 const char* const kServiceName = "Tidora Database Server 7";
-
-std::string WindowsPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
-std::string TempFolder(const char* tag)
-{
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    std::string root = std::string(temp) + "tidora_dbs_" + tag + "_" + std::to_string(GetCurrentProcessId()) + "_" +
-                       std::to_string(GetTickCount());
-    CreateDirectoryA(root.c_str(), nullptr);
-    return root;
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(h);
-}
-
-// A loopback port that nothing listens on at the moment.
-int FreePort()
-{
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    int length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    closesocket(s);
-    return ntohs(a.sin_port);
-}
 
 std::string ReadValue(const char* name)
 {
@@ -77,108 +35,6 @@ std::string ReadValue(const char* name)
     std::string value;
     store.Read(name, value);
     return value;
-}
-
-struct Process {
-    PROCESS_INFORMATION pi = {};
-    bool started = false;
-    ~Process()
-    {
-        if (!started)
-            return;
-        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(pi.hProcess, 99);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    // The exit code, or STILL_ACTIVE after the time.
-    DWORD Wait(DWORD ms)
-    {
-        if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0)
-            return STILL_ACTIVE;
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return code;
-    }
-};
-
-struct WindowSearch {
-    DWORD pid;
-    const char* className;
-    const char* title;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam)
-{
-    auto* s = reinterpret_cast<WindowSearch*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char name[128] = {}, title[128] = {};
-    GetClassNameA(window, name, sizeof name);
-    GetWindowTextA(window, title, sizeof title);
-    if (pid != s->pid || (s->className && lstrcmpA(name, s->className) != 0) ||
-        (s->title && lstrcmpA(title, s->title) != 0))
-        return TRUE;
-    s->found = window;
-    return FALSE;
-}
-
-// A top-level window of the process, waiting up to 30 s (null when the process ended first).
-HWND WaitForWindow(Process& p, const char* className, const char* title)
-{
-    WindowSearch s{p.pi.dwProcessId, className, title};
-    for (int i = 0; i < 300 && !s.found; ++i) {
-        EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&s));
-        if (!s.found && WaitForSingleObject(p.pi.hProcess, 100) == WAIT_OBJECT_0)
-            break;
-    }
-    return s.found;
-}
-
-// The service's configuration as the service manager holds it, in the buffer; null when it
-// cannot be read.
-const QUERY_SERVICE_CONFIGA* ServiceConfig(SC_HANDLE service, std::vector<char>& buffer)
-{
-    buffer.assign(8192, 0);
-    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    DWORD needed = 0;
-    return QueryServiceConfigA(service, config, DWORD(buffer.size()), &needed) ? config : nullptr;
-}
-
-// The system's error when the last Send got no answer (0 when it got one), for the failure
-// messages.
-DWORD g_lastSendError = 0;
-
-// The window's answer; -1 when the window did not answer within 10 s or is not there.
-LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result)) {
-        g_lastSendError = GetLastError();
-        return -1;
-    }
-    g_lastSendError = 0;
-    return LRESULT(result);
-}
-
-// A dialog is found by its title while its controls are still being made: it is ready once
-// it shows (after its initialisation), waiting up to 30 s.
-bool WaitUntilShown(HWND dialog)
-{
-    for (int i = 0; i < 300; ++i) {
-        if (IsWindowVisible(dialog))
-            return true;
-        Sleep(100);
-    }
-    return false;
-}
-
-std::string Text(HWND window)
-{
-    char buffer[256] = {};
-    Send(window, WM_GETTEXT, sizeof buffer, LPARAM(buffer));
-    return buffer;
 }
 
 // The number of rows of a list view once it has the wanted number (waiting up to 10 s).
@@ -197,7 +53,7 @@ LRESULT WaitForRows(HWND list, LRESULT wanted)
 std::string Describe(HWND window, Process& program)
 {
     std::string text = program.Wait(0) == STILL_ACTIVE ? "program running" : "program ended";
-    text += g_lastSendError ? ", the last message got no answer: error " + std::to_string(g_lastSendError)
+    text += LastSendError() ? ", the last message got no answer: error " + std::to_string(LastSendError())
                            : ", the last message was answered";
     struct Walk {
         static void Children(HWND parent, int depth, std::string& out)
@@ -237,11 +93,11 @@ class DbServerProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = TempFolder("tidora_dbs_", ::testing::UnitTest::GetInstance()->current_test_info()->name());
         exe = folder + "\\TidoraDbServer.exe";
         ASSERT_TRUE(CopyFileA(WindowsPath(TIDORA_DBSERVER_EXE).c_str(), exe.c_str(), FALSE));
         CreateDirectoryA((folder + "\\data").c_str(), nullptr);
-        WriteText(folder + "\\qu.ini", "[Pfade]\r\nDaten=" + folder + "\\data\r\n");
+        ASSERT_TRUE(WriteText(folder + "\\qu.ini", "[Pfade]\r\nDaten=" + folder + "\\data\r\n"));
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, DbRegistryStore::KeyName(kInstance).c_str());
         port = FreePort();
         DbRegistryStore store(kInstance);
@@ -259,14 +115,7 @@ protected:
 
     bool Start(Process& p, const std::string& arguments)
     {
-        std::string line = "\"" + exe + "\" /" + std::to_string(kInstance) + " " + arguments;
-        std::vector<char> buffer(line.begin(), line.end());
-        buffer.push_back(0);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        p.started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                                   &p.pi) != 0;
-        return p.started;
+        return p.Start("\"" + exe + "\" /" + std::to_string(kInstance) + " " + arguments, folder);
     }
     // A one-shot switch; its exit code (STILL_ACTIVE when it did not end within 30 s).
     DWORD RunTool(const std::string& arguments)
@@ -474,9 +323,7 @@ TEST_F(DbServerProgram, StatisticsWindowWithoutServerSaysSoAndFails)
     char text[128] = {};
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);   // the text of the box
     EXPECT_STREQ(text, "Can't find server");
-    WindowSearch dialog{window.pi.dwProcessId, nullptr, "Tidora Database-Server Clients+Transactions"};
-    EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&dialog));
-    EXPECT_EQ(dialog.found, nullptr);
+    EXPECT_EQ(WaitForWindow(window, nullptr, "Tidora Database-Server Clients+Transactions", 1), nullptr);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(window.Wait(30000), 1u);
 }
@@ -551,19 +398,9 @@ TEST_F(DbServerProgram, ServiceCycle)
         EXPECT_EQ(config->dwStartType, DWORD(SERVICE_DEMAND_START));
         EXPECT_EQ(config->dwServiceType, DWORD(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS));
     }
-    auto state = [&] {
-        SERVICE_STATUS st{};
-        QueryServiceStatus(service, &st);
-        return st.dwCurrentState;
-    };
-    auto waitState = [&](DWORD wanted) {
-        for (int i = 0; i < 300 && state() != wanted; ++i)
-            Sleep(100);
-        return state();
-    };
 
     EXPECT_EQ(RunTool("/s /x"), 0u);
-    EXPECT_EQ(waitState(SERVICE_RUNNING), DWORD(SERVICE_RUNNING));
+    EXPECT_EQ(WaitForServiceState(service, SERVICE_RUNNING), DWORD(SERVICE_RUNNING));
     EXPECT_TRUE(Answers(port));
 
     int second = FreePort();
@@ -574,16 +411,12 @@ TEST_F(DbServerProgram, ServiceCycle)
     EXPECT_TRUE(Refused(port));
 
     EXPECT_EQ(RunTool("/e /x"), 0u);
-    EXPECT_EQ(waitState(SERVICE_STOPPED), DWORD(SERVICE_STOPPED));
+    EXPECT_EQ(WaitForServiceState(service, SERVICE_STOPPED), DWORD(SERVICE_STOPPED));
     EXPECT_TRUE(Refused(second));
 
     CloseServiceHandle(service);
     EXPECT_EQ(RunTool("/d /x"), 0u);
-    Sleep(500);
-    SC_HANDLE gone = OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS);
-    EXPECT_EQ(gone, nullptr);
-    if (gone)
-        CloseServiceHandle(gone);
+    EXPECT_FALSE(ServiceExists(manager, kServiceName));
     CloseServiceHandle(manager);
 }
 

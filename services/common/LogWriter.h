@@ -23,11 +23,17 @@
 //
 // Threads: WriteLog may be called from any thread. The file part runs under the writer's
 // own lock; the event-log report runs outside it.
+#include "LogLevel.h"
+
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
+
+// The level of a line is a LogLevel (system/base). The event-log flag of WriteLog: ToEventLog
+// lets the line reach the event log (by its mask), FileOnly keeps it out.
+enum LogTarget : int { FileOnly = 0, ToEventLog = 1 };
 
 class LogWriter {
 public:

@@ -35,7 +35,8 @@ struct ServiceFrameConfig {
     const char* serviceNameFormat = nullptr;   // with an instance ("... %d")
     const char* olderName = nullptr;           // the name of earlier installations
     const char* olderNameFormat = nullptr;     // null: the older name never carries an instance
-    bool olderNameFirst = false;               // open the service by its older name first
+    bool olderNameFirst = false;               // the commands (/e, /s, /d, /i) open the older name first
+    bool olderNameFirstOnReload = false;       // the reload after the settings sheet does
     const char* windowClass = nullptr;         // the hidden main window's class and name
     const char* eventSource = nullptr;
     ServiceCommand::Style style = ServiceCommand::Style::Worker;
@@ -71,6 +72,10 @@ public:
     // One step of the cycle; 0 ends the service or the program.
     virtual int CycleTick() = 0;
     virtual void CycleEnd() = 0;
+    // After CycleStart: 0, or the code of a start-up that failed (no database). A service then
+    // tears the cycle down and reports itself stopped with ERROR_SERVICE_SPECIFIC_ERROR and
+    // this code as its service-specific exit code; the program mode ends.
+    virtual int StartupError() { return 0; }
     // Whether the program mode shows its icon (asked after CycleStart).
     virtual bool WantsTrayIcon() = 0;
     // A tray menu command other than End (runs on the main thread, inside the message pump).
@@ -98,6 +103,6 @@ public:
     // Processes every pending window message of the calling thread without waiting.
     static void PumpMessages();
     // After the settings were stored: SM_RELOAD to every main window of the program's class
-    // and control code 166 to the service (older name first when the config says so).
+    // and control code 166 to the service (older name first when olderNameFirstOnReload).
     static void NotifyReload();
 };

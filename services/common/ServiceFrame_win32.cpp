@@ -65,11 +65,11 @@ SC_HANDLE OpenManager()
     return OpenSCManagerA(nullptr, "ServicesActive", SC_MANAGER_ALL_ACCESS);
 }
 
-// The service by the names of the config, in its order; null when neither opens.
-SC_HANDLE OpenOurService(SC_HANDLE manager)
+// The service by its two names, the older one first when asked; null when neither opens.
+SC_HANDLE OpenOurService(SC_HANDLE manager, bool olderFirst)
 {
-    const std::string& first = g.config->olderNameFirst ? g.olderName : g.serviceName;
-    const std::string& second = g.config->olderNameFirst ? g.serviceName : g.olderName;
+    const std::string& first = olderFirst ? g.olderName : g.serviceName;
+    const std::string& second = olderFirst ? g.serviceName : g.olderName;
     SC_HANDLE s = OpenServiceA(manager, first.c_str(), SERVICE_ALL_ACCESS);
     if (!s && !second.empty())
         s = OpenServiceA(manager, second.c_str(), SERVICE_ALL_ACCESS);
@@ -88,7 +88,7 @@ int Install(const ServiceCommand& c)
     SC_HANDLE manager = OpenManager();
     if (!manager)
         return Failure(c, cfg.strings.openManager, GetLastError());
-    if (SC_HANDLE old = OpenOurService(manager)) {
+    if (SC_HANDLE old = OpenOurService(manager, g.config->olderNameFirst)) {
         SERVICE_STATUS st;
         if (ControlService(old, SERVICE_CONTROL_STOP, &st))
             Sleep(500);
@@ -142,7 +142,7 @@ int Control(const ServiceCommand& c)
     SC_HANDLE manager = OpenManager();
     if (!manager)
         return Failure(c, cfg.strings.openManager, GetLastError());
-    SC_HANDLE service = OpenOurService(manager);
+    SC_HANDLE service = OpenOurService(manager, cfg.olderNameFirst);
     if (!service) {
         DWORD e = GetLastError();
         CloseServiceHandle(manager);
@@ -218,6 +218,16 @@ void WINAPI ServiceMain(DWORD, LPSTR*)
         g.program->CycleStart(true);
         g.reload = 0;
         ResetEvent(g.wake);
+        if (int error = g.program->StartupError()) {
+            g.program->CycleEnd();
+            SetState(SERVICE_STOPPED, 0);
+            EnterCriticalSection(&g.statusLock);
+            g.status.dwWin32ExitCode = ERROR_SERVICE_SPECIFIC_ERROR;
+            g.status.dwServiceSpecificExitCode = DWORD(error);
+            LeaveCriticalSection(&g.statusLock);
+            ReportStatus();
+            return;
+        }
         if (!g.stopRequested) {
             SetState(SERVICE_RUNNING, 0);
             if (!ReportStatus()) {
@@ -340,6 +350,10 @@ int RunAsProgram()
     g.window = CreateWindowA(cfg.windowClass, cfg.windowClass, 0, 0, 0, 1, 1, nullptr, nullptr, g.module, nullptr);
     while (!g.end) {
         g.program->CycleStart(false);
+        if (g.program->StartupError()) {
+            g.program->CycleEnd();
+            break;
+        }
         NOTIFYICONDATAA icon{};
         bool shown = false;
         if (g.program->WantsTrayIcon()) {
@@ -460,7 +474,7 @@ void ServiceFrame::NotifyReload()
     SC_HANDLE manager = OpenManager();
     if (!manager)
         return;
-    if (SC_HANDLE service = OpenOurService(manager)) {
+    if (SC_HANDLE service = OpenOurService(manager, g.config->olderNameFirstOnReload)) {
         SERVICE_STATUS st;
         ControlService(service, SERVICE_CONTROL_RELOAD, &st);
         CloseServiceHandle(service);

@@ -24,6 +24,9 @@ const char NotImplementedPage[] =
 const char ForbiddenPage[] =
     "<head><title>Forbidden character in URL</title></head><body><h1>Forbidden character in URL</h1></body>";
 const char NotFoundPage[] = "<head><title>Not found</title></head><body><h1>Not found</h1></body>";
+const char UnavailablePage[] =
+    "<head><title>Service unavailable</title></head><body><h1>Service unavailable</h1>"
+    "<p>The server is busy. Please try again.</p></body>";
 const char ContinueAnswer[] = "HTTP/1.1 100 Continue\r\nContent-Length:0\r\n\r\n";
 
 // Bytes of a file answer gathered before one Write: the header and the first part of the file
@@ -603,6 +606,11 @@ int IServer::SendForbidden(IServerConnection* connection, IServerRequest* reques
 int IServer::SendNotFound(IServerConnection* connection, IServerRequest* request)
 {
     return SendErrorPage(connection, request, "404 Not Found", NotFoundPage);
+}
+
+int IServer::SendServiceUnavailable(IServerConnection* connection, IServerRequest* request)
+{
+    return SendErrorPage(connection, request, "503 Service Unavailable", UnavailablePage);
 }
 
 bool IServer::IsSafeRedirect(const char* location)

@@ -80,6 +80,8 @@ public:
     int SendRedirect(IServerConnection* connection, IServerRequest* request, const char* location);
     int SendForbidden(IServerConnection* connection, IServerRequest* request);
     int SendNotFound(IServerConnection* connection, IServerRequest* request);
+    // 503 with "Connection: close" (HTTP/1.1): the server cannot serve the request now.
+    int SendServiceUnavailable(IServerConnection* connection, IServerRequest* request);
     static bool IsSafeRedirect(const char* location);
 
     // Sessions (every operation takes the server lock).
