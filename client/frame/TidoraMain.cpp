@@ -19,6 +19,7 @@
 #include "ObjectHooks.h"
 #include "ProgramFolder.h"
 #include "ResString.h"
+#include "TabscopeLibrary.h"
 #include "ThreadManager.h"
 
 #include <windows.h>
@@ -145,6 +146,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     scripts.commandLine = GetCommandLineA();
     scripts.report = &ReportScript;
     scripts.makeConsole = &MakeConsole;
+    scripts.runCommandWindow = &TabscopeLibrary::RunCommandWindow;
     InstallClientScriptHooks(scripts);
 
     int rc = OpenClientDatabase(*kalInst);

@@ -42,17 +42,17 @@ void DbfBrowseModel::Fill()
     m_count = m_file ? m_file->GetRecordCount() : 0;
     m_filled = false;
     int columns = int(m_fields.size()) + 2;
-    m_grid.SetMaxExtents(columns, int(m_count) + 2);
-    m_grid.SetHeader(1, 1);
-    m_grid.SetExtents(columns, int(m_count) + 2);
-    m_grid.SetText(1, 0, "Del");
-    m_grid.SetColumnWidth(0, NumberColumnWidth);
-    m_grid.SetColumnWidth(1, MarkColumnWidth);
+    m_grid->SetMaxExtents(columns, int(m_count) + 2);
+    m_grid->SetHeader(1, 1);
+    m_grid->SetExtents(columns, int(m_count) + 2);
+    m_grid->SetText(1, 0, "Del");
+    m_grid->SetColumnWidth(0, NumberColumnWidth);
+    m_grid->SetColumnWidth(1, MarkColumnWidth);
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        m_grid.SetText(int(i) + 2, 0, DbfHeaderText(m_fields[i]));
-        m_grid.SetColumnWidth(int(i) + 2, DbfColumnWidth(m_fields[i]));
+        m_grid->SetText(int(i) + 2, 0, DbfHeaderText(m_fields[i]));
+        m_grid->SetColumnWidth(int(i) + 2, DbfColumnWidth(m_fields[i]));
     }
-    m_grid.SetCursor(1, 1);
+    m_grid->SetCursor(1, 1);
     m_filled = true;
 }
 
@@ -78,7 +78,7 @@ bool DbfBrowseModel::WriteRecord(long record)
     *m_file << m_record.data();
     if (FileManager::ep) {
         std::unique_ptr<FileManagerError> e = FileManager::TakeError();
-        m_grid.Message(e ? e->GetShortText() : std::string("The record could not be written."), "Note");
+        m_grid->Message(e ? e->GetShortText() : std::string("The record could not be written."), "Note");
         return false;
     }
     return true;
@@ -88,24 +88,24 @@ void DbfBrowseModel::SupplyText(int column, int row)
 {
     if (row == 0) {
         if (column == 0)
-            m_grid.SetText(0, 0, std::string());
+            m_grid->SetText(0, 0, std::string());
         return;
     }
     bool newRow = row == NewRow();
     if (column == 0) {
-        m_grid.SetText(0, row, newRow ? std::string(NewRowLabel) : std::to_string(row));
+        m_grid->SetText(0, row, newRow ? std::string(NewRowLabel) : std::to_string(row));
         return;
     }
     if (newRow) {
-        m_grid.SetText(column, row, column == 1 ? std::string(PresentMark) : std::string());
+        m_grid->SetText(column, row, column == 1 ? std::string(PresentMark) : std::string());
         return;
     }
     if (!ReadRecord(row - 1))
         return;
     if (column == 1)
-        m_grid.SetText(1, row, m_record[0] == '*' ? DeletedMark : PresentMark);
+        m_grid->SetText(1, row, m_record[0] == '*' ? DeletedMark : PresentMark);
     else if (size_t(column - 2) < m_fields.size())
-        m_grid.SetText(column, row, DbfCellText(m_record.data(), m_fields[size_t(column - 2)]));
+        m_grid->SetText(column, row, DbfCellText(m_record.data(), m_fields[size_t(column - 2)]));
 }
 
 int DbfBrowseModel::Commit(int column, int row, const std::string& text)
@@ -129,20 +129,20 @@ void DbfBrowseModel::LeaveRow(int row)
         return;
     bool any = false;
     for (size_t i = 0; i < m_fields.size(); ++i)
-        any = any || !TrimBlanks(m_grid.GetText(int(i) + 2, row)).empty();
+        any = any || !TrimBlanks(m_grid->GetText(int(i) + 2, row)).empty();
     if (!any)
         return;
     std::memset(m_record.data(), ' ', size_t(m_recordLength));
-    if (MarksDeleted(m_grid.GetText(1, row)))
+    if (MarksDeleted(m_grid->GetText(1, row)))
         m_record[0] = '*';
     for (size_t i = 0; i < m_fields.size(); ++i)
-        PlaceDbfText(m_record.data(), m_fields[i], m_grid.GetText(int(i) + 2, row));
+        PlaceDbfText(m_record.data(), m_fields[i], m_grid->GetText(int(i) + 2, row));
     if (!WriteRecord(m_count))
         return;
-    m_grid.SetExtents(-1, int(m_count) + 3);
-    m_grid.SetText(0, int(m_count) + 1, std::to_string(m_count + 1));
-    m_grid.SetText(1, int(m_count) + 1, PresentMark);
-    m_grid.SetText(0, int(m_count) + 2, NewRowLabel);
+    m_grid->SetExtents(-1, int(m_count) + 3);
+    m_grid->SetText(0, int(m_count) + 1, std::to_string(m_count + 1));
+    m_grid->SetText(1, int(m_count) + 1, PresentMark);
+    m_grid->SetText(0, int(m_count) + 2, NewRowLabel);
     ++m_count;
-    m_grid.SetCursor(2, int(m_count) + 1);
+    m_grid->SetCursor(2, int(m_count) + 1);
 }

@@ -23,7 +23,7 @@
 
 class DbfBrowseModel {
 public:
-    explicit DbfBrowseModel(BrowseGrid& grid) : m_grid(grid) {}
+    explicit DbfBrowseModel(BrowseGrid& grid) : m_grid(&grid) {}
     ~DbfBrowseModel();
     DbfBrowseModel(const DbfBrowseModel&) = delete;
     DbfBrowseModel& operator=(const DbfBrowseModel&) = delete;
@@ -32,6 +32,8 @@ public:
     // in error (the file is then closed).
     int Open(const std::string& path, std::string& error);
     void Close();
+    // The grid the model fills (the window's, once it exists).
+    void SetGrid(BrowseGrid& grid) { m_grid = &grid; }
 
     void Fill();
     bool IsFilled() const { return m_filled; }
@@ -48,7 +50,7 @@ private:
     bool ReadRecord(long record);
     bool WriteRecord(long record);
 
-    BrowseGrid& m_grid;
+    BrowseGrid* m_grid;
     std::unique_ptr<FileDBASE> m_format;
     std::unique_ptr<File> m_file;
     std::vector<DbfField> m_fields;
