@@ -49,7 +49,7 @@ Database g;
 
 void Build()
 {
-    g.folder = (std::filesystem::temp_directory_path() / ("tidora_browse_bench_" + std::to_string(::getpid()))).string();
+    g.folder = (std::filesystem::temp_directory_path() / ("tidora_browse_bench_" + std::to_string(Clock::now().time_since_epoch().count()))).string();
     std::filesystem::remove_all(g.folder);
     std::filesystem::create_directories(g.folder);
     g.fm = std::make_unique<FileManager>();

@@ -1,7 +1,7 @@
 #include "BrowseWinDbf.h"
 
+#include "BrowseWindowFrame.h"
 #include "SysGridBrowseGrid.h"
-#include "TabscopeResources.h"
 
 #include "SysGrid.h"
 
@@ -9,12 +9,10 @@ using tabscope::Host;
 
 int BrowseWinDbf::isregistered = 0;
 
+using namespace browseframe;
+
 namespace {
 const char* const kClass = "TBSCMBrowseDbf";
-constexpr int kGridId = 99;
-constexpr int kObjectOffset = sizeof(LONG_PTR);
-constexpr int kNotifyBase = 1224;
-constexpr int kLibrarySlot = 2;
 } // namespace
 
 BrowseWinDbf::BrowseWinDbf() : m_model(std::make_unique<DbfBrowseModel>(m_pending)) {}
@@ -26,16 +24,7 @@ BrowseWinDbf* BrowseWinDbf::Open(const char* path)
         return nullptr;
     HINSTANCE module = tabscope::Module();
     if (!isregistered) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &BW_proc;
-        wc.cbWndExtra = 2 * sizeof(LONG_PTR);
-        wc.hInstance = module;
-        wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(IDI_BROWSE));
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-        wc.lpszClassName = kClass;
-        if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        if (!browseframe::RegisterClass(kClass, &BW_proc))
             MessageBoxA(nullptr, "Couldn't create windowclass!", "BrowseWindowDbf", MB_OK | MB_ICONEXCLAMATION);
         isregistered = 1;
     }
@@ -58,11 +47,11 @@ BrowseWinDbf* BrowseWinDbf::Open(const char* path)
         delete object->m_grid;
         object->m_grid = nullptr;
     } else {
-        SetWindowLongPtrA(object->m_gridWindow, GWLP_ID, kGridId);
+        SetWindowLongPtrA(object->m_gridWindow, GWLP_ID, GridId);
     }
     object->m_gridAccess = std::make_unique<SysGridBrowseGrid>(object->m_gridWindow, object->m_window);
     object->m_model->SetGrid(*object->m_gridAccess);
-    SendMessageA(object->m_gridWindow, sysgrid::SGM_SETMESSAGESTART, 0, kNotifyBase);
+    SendMessageA(object->m_gridWindow, sysgrid::SGM_SETMESSAGESTART, 0, NotifyBase);
     SendMessageA(object->m_window, WM_INITDIALOG, 0, 0);
     ShowWindow(object->m_window, SW_SHOW);
     ShowWindow(object->m_gridWindow, SW_SHOW);
@@ -70,19 +59,19 @@ BrowseWinDbf* BrowseWinDbf::Open(const char* path)
     GetClientRect(object->m_window, &client);
     SetWindowPos(object->m_window, nullptr, 0, 0, client.right, client.bottom, SWP_NOMOVE | SWP_NOZORDER);
     SetFocus(object->m_gridWindow);
-    object->m_libraryHeld = Host().opendll("tabscope.dll", kLibrarySlot, 1) == 0;
+    object->m_libraryHeld = Host().opendll("tabscope.dll", LibrarySlot, 1) == 0;
     return object;
 }
 
 BrowseWinDbf::~BrowseWinDbf()
 {
     if (m_window && IsWindow(m_window)) {
-        SetWindowLongPtrA(m_window, kObjectOffset, 0);
+        SetWindowLongPtrA(m_window, ObjectOffset, 0);
         Host().DestroyWindowAppl(m_window);
     }
     m_model->Close();
     if (m_libraryHeld)
-        Host().closedll(kLibrarySlot);
+        Host().closedll(LibrarySlot);
 }
 
 LRESULT BrowseWinDbf::BW_procInt(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -102,44 +91,16 @@ LRESULT BrowseWinDbf::BW_procInt(HWND window, UINT message, WPARAM wParam, LPARA
         if (m_gridWindow)
             SetFocus(m_gridWindow);
         return 0;
-    case kNotifyBase + sysgrid::SGN_MAYEDIT:
-        return m_model->MayEdit(int(wParam), int(lParam));
-    case kNotifyBase + sysgrid::SGN_COMMIT: {
-        int row = int(SendMessageA(m_gridWindow, sysgrid::SGM_GETCURSORY, 0, 0));
-        const char* text = reinterpret_cast<const char*>(lParam);
-        return m_model->Commit(int(wParam), row, text ? text : "");
+    case NotifyBase + sysgrid::SGN_DBLCLICK:
+        return 0;   // no chooser
     }
-    case kNotifyBase + sysgrid::SGN_KEY:
-    case kNotifyBase + sysgrid::SGN_EDITCANCELLED:
-    case kNotifyBase + sysgrid::SGN_DBLCLICK:
-        return 0;
-    case kNotifyBase + sysgrid::SGN_LEAVEROW:
-        m_model->LeaveRow(int(wParam));
-        return 0;
-    case kNotifyBase + sysgrid::SGN_NEEDTEXT:
-        m_model->SupplyText(int(wParam), int(lParam));
-        return 0;
-    }
+    LRESULT result = 0;
+    if (GridNotification(*m_model, m_gridWindow, message, wParam, lParam, result))
+        return result;
     return Host().DefWindowProcAppl(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK BrowseWinDbf::BW_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* object = static_cast<BrowseWinDbf*>(tabscope::CreationParam(lParam));
-        SetWindowLongPtrA(window, kObjectOffset, reinterpret_cast<LONG_PTR>(object));
-        if (object)
-            object->m_window = window;
-    }
-    auto* object = reinterpret_cast<BrowseWinDbf*>(GetWindowLongPtrA(window, kObjectOffset));
-    if (!object)
-        return Host().DefWindowProcAppl(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        LRESULT result = Host().DefWindowProcAppl(window, message, wParam, lParam);
-        SetWindowLongPtrA(window, kObjectOffset, 0);
-        object->m_window = nullptr;
-        delete object;
-        return result;
-    }
-    return object->BW_procInt(window, message, wParam, lParam);
+    return ObjectProc<BrowseWinDbf>(window, message, wParam, lParam, &BrowseWinDbf::BW_procInt, &BrowseWinDbf::m_window);
 }

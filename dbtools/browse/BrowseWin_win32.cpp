@@ -1,7 +1,7 @@
 #include "BrowseWin.h"
 
+#include "BrowseWindowFrame.h"
 #include "SysGridBrowseGrid.h"
-#include "TabscopeResources.h"
 
 #include "SysGrid.h"
 
@@ -9,13 +9,11 @@ using tabscope::Host;
 
 int BrowseWin::isregistered = 0;
 
+using namespace browseframe;
+
 namespace {
 const char* const kClass = "TBSCMBrowse";
-constexpr int kGridId = 99;
 constexpr int kRefreshId = 98;
-constexpr int kObjectOffset = sizeof(LONG_PTR);
-constexpr int kNotifyBase = 1224;
-constexpr int kLibrarySlot = 2;
 } // namespace
 
 BrowseWin* BrowseWin::Open(HWND notify, long fileset, Select* selection, long table, long message, long param)
@@ -41,16 +39,7 @@ BrowseWin::BrowseWin(HWND notify, BrowseRecords* records, long message, long par
     HINSTANCE module = tabscope::Module();
     m_grid = new SysGrid;
     if (!isregistered) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &BW_proc;
-        wc.cbWndExtra = 2 * sizeof(LONG_PTR);
-        wc.hInstance = module;
-        wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(IDI_BROWSE));
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-        wc.lpszClassName = kClass;
-        if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        if (!browseframe::RegisterClass(kClass, &BW_proc))
             MessageBoxA(nullptr, "Can't create windowclass!", "BrowseWindow", MB_OK | MB_ICONEXCLAMATION);
         isregistered = 1;
     }
@@ -66,13 +55,13 @@ BrowseWin::BrowseWin(HWND notify, BrowseRecords* records, long message, long par
         delete m_grid;
         m_grid = nullptr;
     } else {
-        SetWindowLongPtrA(m_gridWindow, GWLP_ID, kGridId);
+        SetWindowLongPtrA(m_gridWindow, GWLP_ID, GridId);
     }
     m_refresh = CreateWindowExA(0, "Button", "Refresh", WS_CHILD | WS_BORDER, 10, 10, 100, 30, m_window,
                                 HMENU(kRefreshId), module, nullptr);
     m_gridAccess = std::make_unique<SysGridBrowseGrid>(m_gridWindow, m_window);
     m_model = std::make_unique<TableBrowseModel>(*m_records, *m_gridAccess);
-    SendMessageA(m_gridWindow, sysgrid::SGM_SETMESSAGESTART, 0, kNotifyBase);
+    SendMessageA(m_gridWindow, sysgrid::SGM_SETMESSAGESTART, 0, NotifyBase);
     SendMessageA(m_window, WM_INITDIALOG, 0, 0);
     ShowWindow(m_window, SW_SHOW);
     ShowWindow(m_gridWindow, SW_SHOW);
@@ -81,19 +70,19 @@ BrowseWin::BrowseWin(HWND notify, BrowseRecords* records, long message, long par
     GetClientRect(m_window, &client);
     SetWindowPos(m_window, nullptr, 0, 0, client.right, client.bottom, SWP_NOMOVE | SWP_NOZORDER);
     SetFocus(m_gridWindow);
-    m_libraryHeld = Host().opendll("tabscope.dll", kLibrarySlot, 1) == 0;
+    m_libraryHeld = Host().opendll("tabscope.dll", LibrarySlot, 1) == 0;
 }
 
 BrowseWin::~BrowseWin()
 {
     if (m_window && IsWindow(m_window)) {
-        SetWindowLongPtrA(m_window, kObjectOffset, 0);
+        SetWindowLongPtrA(m_window, ObjectOffset, 0);
         Host().DestroyWindowAppl(m_window);
     }
     m_model.reset();
     m_records.reset();   // lets go of the selection
     if (m_libraryHeld)
-        Host().closedll(kLibrarySlot);
+        Host().closedll(LibrarySlot);
 }
 
 void BrowseWin::Fill()
@@ -131,50 +120,21 @@ LRESULT BrowseWin::BW_procInt(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (m_gridWindow)
             SetFocus(m_gridWindow);
         return 0;
-    case kNotifyBase + sysgrid::SGN_MAYEDIT:
-        return m_model->MayEdit(int(wParam), int(lParam));
-    case kNotifyBase + sysgrid::SGN_COMMIT: {
-        int row = int(SendMessageA(m_gridWindow, sysgrid::SGM_GETCURSORY, 0, 0));
-        const char* text = reinterpret_cast<const char*>(lParam);
-        return m_model->Commit(int(wParam), row, text ? text : "");
-    }
-    case kNotifyBase + sysgrid::SGN_KEY:
-    case kNotifyBase + sysgrid::SGN_EDITCANCELLED:
-        return 0;
-    case kNotifyBase + sysgrid::SGN_DBLCLICK:
+    case NotifyBase + sysgrid::SGN_DBLCLICK:
         if (m_notifyMessage <= 0)
             return 0;
         if (m_notify && IsWindow(m_notify))
             SendMessageA(m_notify, UINT(m_notifyMessage), reinterpret_cast<WPARAM>(m_gridWindow), m_notifyParam);
         Host().DestroyWindowAppl(window);
         return 1;
-    case kNotifyBase + sysgrid::SGN_LEAVEROW:
-        m_model->LeaveRow(int(wParam));
-        return 0;
-    case kNotifyBase + sysgrid::SGN_NEEDTEXT:
-        m_model->SupplyText(int(wParam), int(lParam));
-        return 0;
     }
+    LRESULT result = 0;
+    if (GridNotification(*m_model, m_gridWindow, message, wParam, lParam, result))
+        return result;
     return Host().DefWindowProcAppl(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK BrowseWin::BW_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* object = static_cast<BrowseWin*>(tabscope::CreationParam(lParam));
-        SetWindowLongPtrA(window, kObjectOffset, reinterpret_cast<LONG_PTR>(object));
-        if (object)
-            object->m_window = window;
-    }
-    auto* object = reinterpret_cast<BrowseWin*>(GetWindowLongPtrA(window, kObjectOffset));
-    if (!object)
-        return Host().DefWindowProcAppl(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        LRESULT result = Host().DefWindowProcAppl(window, message, wParam, lParam);
-        SetWindowLongPtrA(window, kObjectOffset, 0);
-        object->m_window = nullptr;
-        delete object;
-        return result;
-    }
-    return object->BW_procInt(window, message, wParam, lParam);
+    return ObjectProc<BrowseWin>(window, message, wParam, lParam, &BrowseWin::BW_procInt, &BrowseWin::m_window);
 }

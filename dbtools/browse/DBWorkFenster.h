@@ -42,7 +42,8 @@ public:
     DBWorkFenster(const DBWorkFenster&) = delete;
     DBWorkFenster& operator=(const DBWorkFenster&) = delete;
 
-    // ---- IOContext, in the engine's order
+    // ---- IOContext, in the engine's order (ErrorOutputoff, ForbidTrace, OutputToFile and
+    // MessageHandling are IOContext's own: they keep the value and answer the previous one)
     void OutputError(const char* text) override;
     void Output(const char* text) override;
     int Input(std::string& line) override;
@@ -50,15 +51,11 @@ public:
     ExecuteReturn AfterExecute(Command* command, ExecuteReturn result) override;
     void TraceOn() override;
     void TraceOff() override;
-    short ErrorOutputoff(short off) override;
-    short ForbidTrace(short forbid) override;
     void StoreStackCommand(Command* block) override;
     void ReStoreStackCommand() override;
     short SetInteractive(short on) override;
-    FILE* OutputToFile(FILE* file) override;
     void Flush() override;
     void* WindowHandle() override { return m_main; }
-    int MessageHandling(int on) override;
     intptr_t HandleMessages(void* window, unsigned message, uintptr_t wParam, intptr_t lParam) override;
 
     // 1 when the console runs; 0 when interactive use is not allowed or the window cannot open.

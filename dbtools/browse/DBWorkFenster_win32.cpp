@@ -433,38 +433,10 @@ void DBWorkFenster::SetDebugEc(EvalContext* context, DBParser* parser)
 
 // ---- IOContext state --------------------------------------------------------------------
 
-short DBWorkFenster::ErrorOutputoff(short off)
-{
-    short old = m_errorOff;
-    m_errorOff = off;
-    return old;
-}
-
-short DBWorkFenster::ForbidTrace(short forbid)
-{
-    short old = m_traceForbidden;
-    m_traceForbidden = forbid;
-    return old;
-}
-
 short DBWorkFenster::SetInteractive(short on)
 {
     short old = short(int8_t(m_interactive));
     m_interactive = short(on & 0xFF);
-    return old;
-}
-
-FILE* DBWorkFenster::OutputToFile(FILE* file)
-{
-    FILE* old = m_file;
-    m_file = file;
-    return old;
-}
-
-int DBWorkFenster::MessageHandling(int on)
-{
-    int old = m_messages;
-    m_messages = on;
     return old;
 }
 

@@ -58,16 +58,16 @@ private:
 };
 
 // A changing sub-transaction: committed by Commit, dropped otherwise.
-class Change {
+class SubTransaction {
 public:
-    Change() : m_open(DataBase::beginsubtransaction(0) == 0) {}
-    ~Change()
+    SubTransaction() : m_open(DataBase::beginsubtransaction(0) == 0) {}
+    ~SubTransaction()
     {
         if (m_open && DataBase::TM)
             DataBase::TM->abortsubtransaction();
     }
-    Change(const Change&) = delete;
-    Change& operator=(const Change&) = delete;
+    SubTransaction(const SubTransaction&) = delete;
+    SubTransaction& operator=(const SubTransaction&) = delete;
     bool IsOpen() const { return m_open; }
     bool Commit()
     {
@@ -210,79 +210,62 @@ BrowseRecords::Result StoreBrowseRecords::Fail()
     return Failed;
 }
 
+BrowseRecords::Result StoreBrowseRecords::Change(const std::vector<std::string>& keyTexts, bool mustExist,
+                                                 const std::function<void(Table&)>& change)
+{
+    AccessBracket bracket(m_info);
+    std::vector<char> key = BuildKey(keyTexts);
+    SubTransaction transaction;
+    if (!transaction.IsOpen())
+        return Fail();
+    {
+        HeldRow record(m_fs, m_fs->GetTable(m_table, key.data()));
+        if (!record)
+            return Fail();
+        if (mustExist && record->isnew())
+            return NotFound;
+        if (!mustExist && !record->isnew())
+            return Exists;
+        change(*record);
+        if (record->save() != 0)
+            return Fail();
+    }
+    return transaction.Commit() ? Done : Fail();
+}
+
 BrowseRecords::Result StoreBrowseRecords::Update(const std::vector<std::string>& key, int position,
                                                  const std::string& text, std::string& stored)
 {
     if (!m_info || position < 0 || position >= int(m_layout.fields.size()))
         return NotFound;
-    AccessBracket bracket(m_info);
-    std::vector<char> raw = BuildKey(key);
-    Change change;
-    if (!change.IsOpen())
-        return Fail();
-    {
-        HeldRow record(m_fs, m_fs->GetTable(m_table, raw.data()));
-        if (!record)
-            return Fail();
-        if (record->isnew())
-            return NotFound;
-        (*record)[position] << text;
-        if (record->save() != 0)
-            return Fail();
-        stored = CellText(*record, position);
-    }
-    return change.Commit() ? Done : Fail();
+    return Change(key, true, [&](Table& record) {
+        record[position] << text;
+        stored = CellText(record, position);
+    });
 }
 
 BrowseRecords::Result StoreBrowseRecords::Delete(const std::vector<std::string>& key)
 {
     if (!m_info)
         return NotFound;
-    AccessBracket bracket(m_info);
-    std::vector<char> raw = BuildKey(key);
-    Change change;
-    if (!change.IsOpen())
-        return Fail();
-    {
-        HeldRow record(m_fs, m_fs->GetTable(m_table, raw.data()));
-        if (!record)
-            return Fail();
-        if (record->isnew())
-            return NotFound;
-        record->makeempty();
-        if (record->save() != 0)
-            return Fail();
-    }
-    return change.Commit() ? Done : Fail();
+    return Change(key, true, [](Table& record) { record.makeempty(); });
 }
 
 BrowseRecords::Result StoreBrowseRecords::Insert(const std::vector<std::string>& fields, std::vector<std::string>& stored)
 {
     if (!m_info)
         return Failed;
-    AccessBracket bracket(m_info);
-    std::vector<std::string> keyTexts;
+    std::vector<std::string> key;
     for (short id : m_info->GetIndexFields(0)) {
         int position = m_layout.FindField(id);
-        keyTexts.push_back(position >= 0 && size_t(position) < fields.size() ? fields[size_t(position)] : std::string());
+        key.push_back(position >= 0 && size_t(position) < fields.size() ? fields[size_t(position)] : std::string());
     }
-    std::vector<char> raw = BuildKey(keyTexts);
-    Change change;
-    if (!change.IsOpen())
-        return Fail();
-    {
-        HeldRow record(m_fs, m_fs->GetTable(m_table, raw.data()));
-        if (!record)
-            return Fail();
-        if (!record->isnew())
-            return Exists;
-        for (size_t i = 0; i < fields.size() && i < m_layout.fields.size(); ++i)
-            (*record)[int(i)] << fields[i];
-        if (record->save() != 0)
-            return Fail();
+    return Change(key, false, [&](Table& record) {
         stored.clear();
-        for (size_t i = 0; i < m_layout.fields.size(); ++i)
-            stored.push_back(CellText(*record, int(i)));
-    }
-    return change.Commit() ? Done : Fail();
+        for (size_t i = 0; i < m_layout.fields.size(); ++i) {
+            if (i < fields.size())
+                record[int(i)] << fields[i];
+            stored.push_back(CellText(record, int(i)));
+        }
+    });
 }

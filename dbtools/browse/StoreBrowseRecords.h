@@ -7,9 +7,11 @@
 // the constructor) and deletes the selection when it lets go of the last use.
 #include "BrowseRecords.h"
 
+#include <functional>
 #include <string>
 
 class FileSet;
+class Table;
 class Select;
 class TableInfo;
 
@@ -43,6 +45,9 @@ private:
     // The raw primary key from the key fields' texts.
     std::vector<char> BuildKey(const std::vector<std::string>& texts) const;
     Result Fail();
+    // Finds the record of the key (which must exist, or must not) and saves it after change,
+    // in one changing sub-transaction.
+    Result Change(const std::vector<std::string>& key, bool mustExist, const std::function<void(Table&)>& change);
 
     FileSet* m_fs;
     Select* m_selection;

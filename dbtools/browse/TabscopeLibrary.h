@@ -8,8 +8,9 @@
 // a text that names it; nothing is called then.
 //
 // RunCommandWindow is the interactive script console of /I: the command window with a new
-// script context of full rights (the local user types the lines) and its parser; it returns
-// when the window closes (its quit message ends the loop).
+// console context (ConsoleContext: full rights, since the local user types the lines, and the
+// library's functions showtableinfo, usetable, list, browse, browsedbf) and its parser, which
+// are also the debugger's; it returns when the window closes (its quit message ends the loop).
 #include <string>
 
 class DBWorkFenster;

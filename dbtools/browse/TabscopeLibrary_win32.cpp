@@ -1,5 +1,6 @@
 #include "TabscopeLibrary.h"
 
+#include "ConsoleContext.h"
 #include "DBWorkFenster.h"
 #include "StoreBrowseRecords.h"
 #include "TabscopeHost.h"
@@ -125,7 +126,14 @@ int RunCommandWindow(const std::string& commandLine, std::string& error)
         error = "The command window could not be made.";
         return -1;
     }
-    auto* context = new EvalContextFunc(commandLine.c_str(), 10000, ScriptRights::Full);
+    ConsoleContext::Library functions;
+    functions.showTableInfo = library->ShowTableInfo;
+    functions.list = library->list;
+    functions.browse = [](long fileset, long table) {
+        return g_exports.browsewindow(nullptr, fileset, nullptr, table) != nullptr;
+    };
+    functions.browseDbf = [](const char* path) { return g_exports.browsedbfwindow(path) != nullptr; };
+    auto* context = new ConsoleContext(commandLine.c_str(), functions);
     auto* parser = new DBParser(context);
     context->SetIOContext(static_cast<IOContext*>(window));
     context->SetInteractive(1);

@@ -3,6 +3,7 @@
 #include "DbfBrowseModel.h"
 
 #include "BrowseTestDatabase.h"
+#include "GridUser.h"
 
 #include "File.h"
 #include "FileDBASE.h"
@@ -117,19 +118,8 @@ protected:
         model.Close();
         std::filesystem::remove_all(folder);
     }
-    std::string Cell(int column, int row)
-    {
-        if (!grid.model.HasText(column, row))
-            model.SupplyText(column, row);
-        return grid.GetText(column, row);
-    }
-    int Edit(int column, int row, const std::string& text)
-    {
-        int keep = model.Commit(column, row, text);
-        if (keep)
-            grid.SetText(column, row, text);
-        return keep;
-    }
+    std::string Cell(int column, int row) { return user.Cell(column, row); }
+    int Edit(int column, int row, const std::string& text) { return user.Edit(column, row, text); }
     void Reopen()
     {
         model.Close();
@@ -142,6 +132,7 @@ protected:
     std::string folder, path;
     GridModelBrowseGrid grid;
     DbfBrowseModel model{grid};
+    GridUser<DbfBrowseModel> user{model, grid};
 };
 
 TEST_F(DbfBrowse, ShowsHeadersAndTrimmedFields)

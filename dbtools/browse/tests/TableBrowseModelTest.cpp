@@ -3,6 +3,7 @@
 #include "TableBrowseModel.h"
 
 #include "BrowseTestDatabase.h"
+#include "GridUser.h"
 #include "StoreBrowseRecords.h"
 
 #include "FileSet.h"
@@ -22,21 +23,8 @@ class Browse {
 public:
     Browse(FileSet* fs, Select* selection, long table) : records(fs, selection, table), model(records, grid) { model.Fill(); }
 
-    // What the grid shows in a cell: its text, asked for when it has none.
-    std::string Cell(int column, int row)
-    {
-        if (!grid.model.HasText(column, row))
-            model.SupplyText(column, row);
-        return grid.GetText(column, row);
-    }
-    // The user types text into a cell and leaves the editor.
-    int Edit(int column, int row, const std::string& text)
-    {
-        int keep = model.Commit(column, row, text);
-        if (keep)
-            grid.SetText(column, row, text);
-        return keep;
-    }
+    std::string Cell(int column, int row) { return user.Cell(column, row); }
+    int Edit(int column, int row, const std::string& text) { return user.Edit(column, row, text); }
     // Shows every cell of a row (as scrolling there does).
     void ShowRow(int row)
     {
@@ -47,6 +35,7 @@ public:
     StoreBrowseRecords records;
     GridModelBrowseGrid grid;
     TableBrowseModel model;
+    GridUser<TableBrowseModel> user{model, grid};
 };
 
 long CountRows(FileSet* fs, long table)

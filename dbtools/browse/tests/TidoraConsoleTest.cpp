@@ -176,7 +176,19 @@ TEST_F(TidoraConsole, SlashIOpensTheCommandWindow)
                         SMTO_ABORTIFHUNG, 10000, &result);
     SendMessageTimeoutA(window, DW_SUBMITLINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
     EXPECT_EQ(RemoteText(output), "=>print \"six times seven is \" + 6 * 7\r\nsix times seven is 42\r\n=>");
+
+    // The library's functions: a table's layout, and a browse window over it.
+    SendMessageTimeoutA(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("showtableinfo(30, 4)\r\nbrowse(30, 4)"),
+                        SMTO_ABORTIFHUNG, 10000, &result);
+    SendMessageTimeoutA(window, DW_SUBMITLINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+    std::string shown = RemoteText(output);
+    EXPECT_NE(shown.find("\r\nFileset 30 Table 4 Version "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\nNo.   Id    Type   Laenge  Bezeichnung\r\n"), std::string::npos) << shown;
+    HWND browse = WaitForWindow(tidora, "TBSCMBrowse");
+    ASSERT_NE(browse, nullptr) << "no browse window appeared";
     HoldForScreenshot("tidora-slash-i");
+    SendMessageTimeoutA(browse, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+    EXPECT_FALSE(IsWindow(browse));
     PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(tidora.Wait(20000), 0u);   // the closed console ends the program
 }
