@@ -93,11 +93,15 @@ std::vector<std::string> VariableLines(EvalContext& context, const std::string& 
 
 std::unique_ptr<Ausdruck> CompileTypedExpression(DBParser& parser, const std::string& text)
 {
+    // The keep switch goes back as it was: the debug parser is often the console's own, whose
+    // typed `eval` lines must still run.
+    int32_t keep = parser.GetKeep();
     parser.SetKeep(1);
     std::string script = "eval " + text + "\nquit\n";
     parser.lexstringdo(script.data(), long(script.size()));
     int accepted = parser.yyparse();
     parser.lexendstringdo();
+    parser.SetKeep(keep);
     std::unique_ptr<Command> kept(parser.TakeKeptStatement());
     if (!accepted || !kept || !kept->GetAusdruck())
         return nullptr;

@@ -32,7 +32,7 @@ std::vector<std::string> SymbolLines(EvalContext& context, int view);
 std::vector<std::string> VariableLines(EvalContext& context, const std::string& name);
 
 // Compiles a typed expression with the parser's keep switch ("eval <text>\nquit\n"); null on
-// a syntax error. The caller owns the copy.
+// a syntax error. The caller owns the copy. The keep switch is set back as it was.
 std::unique_ptr<Ausdruck> CompileTypedExpression(DBParser& parser, const std::string& text);
 
 // Sets the value of variable name (selectedLine 0, 1 or none: the variable itself; k >= 2:

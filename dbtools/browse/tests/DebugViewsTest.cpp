@@ -80,6 +80,7 @@ TEST_F(DebugViewsTest, WatchesAndGlobalBreakpoints)
     ASSERT_TRUE(failing);
     EXPECT_EQ(WatchLine(*failing, context), "undefined + 1=???");
     EXPECT_FALSE(CompileTypedExpression(parser, "n +"));
+    EXPECT_EQ(parser.GetKeep(), 0);   // typed `eval` lines of the console still run
 
     AusdruckList list;
     EXPECT_FALSE(GlobalBreakpointHolds(list, &context));
