@@ -49,7 +49,8 @@ const TBBUTTON kButtons[] = {
 };
 
 // The output control's text as lines (it shows CR LF line ends; its own wrapping of long
-// lines does not count). The text is read once and kept in step with every change.
+// lines does not count). The text is read once, changed here, and written back into the
+// control in one piece by Apply (one reformatting of the control per Output, not per line).
 class EditOutputSurface : public OutputSurface {
 public:
     explicit EditOutputSurface(HWND edit) : m_edit(edit)
@@ -68,7 +69,11 @@ public:
         return lines;
     }
     std::string LastLine() override { return m_text.substr(LastLineStart()); }
-    void ReplaceLastLine(const std::string& line) override { Replace(LastLineStart(), m_text.size(), line); }
+    void ReplaceLastLine(const std::string& line) override
+    {
+        m_text.replace(LastLineStart(), std::string::npos, line);
+        m_changed = true;
+    }
     void DeleteFirstLines(int count) override
     {
         size_t at = 0;
@@ -78,7 +83,15 @@ public:
                 break;
             at = next + 2;
         }
-        Replace(0, at, std::string());
+        m_text.erase(0, at);
+        m_changed = true;
+    }
+    // Writes the changed text into the control.
+    void Apply()
+    {
+        if (m_changed)
+            SetWindowTextA(m_edit, m_text.c_str());
+        m_changed = false;
     }
 
 private:
@@ -87,14 +100,9 @@ private:
         size_t at = m_text.rfind("\r\n");
         return at == std::string::npos ? 0 : at + 2;
     }
-    void Replace(size_t from, size_t to, const std::string& by)
-    {
-        SendMessageA(m_edit, EM_SETSEL, WPARAM(from), LPARAM(to));
-        SendMessageA(m_edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(by.c_str()));
-        m_text.replace(from, to - from, by);
-    }
     HWND m_edit;
     std::string m_text;
+    bool m_changed = false;
 };
 
 std::string WindowText(HWND window)
@@ -337,7 +345,9 @@ void DBWorkFenster::Output(const char* text)
     if (!text || !*text)
         return;
     EditOutputSurface surface(m_output);
-    if (m_lines.Write(surface, text))
+    bool finished = m_lines.Write(surface, text);
+    surface.Apply();
+    if (finished)
         Flush();
 }
 
@@ -347,6 +357,7 @@ void DBWorkFenster::Flush()
         return;
     EditOutputSurface surface(m_output);
     m_lines.Flush(surface);
+    surface.Apply();
     int caret = GetWindowTextLengthA(m_output) - int(surface.LastLine().size());
     SendMessageA(m_output, EM_SETSEL, WPARAM(caret), LPARAM(caret));
     SendMessageA(m_output, EM_SCROLLCARET, 0, 0);
@@ -452,9 +463,13 @@ void DBWorkFenster::StoreStackCommand(Command* block) { m_commandStack.push_back
 
 void DBWorkFenster::ReStoreStackCommand()
 {
-    if (!m_commandStack.empty())
-        m_commandStack.pop_back();
-    if (m_traceDialog)
+    if (m_commandStack.empty())
+        return;
+    Command* left = m_commandStack.back();
+    m_commandStack.pop_back();
+    // Only leaving the listed block empties the Trace listing: the debugger's own short runs
+    // (a typed expression, Execute) leave blocks of their own while the engine stands still.
+    if (m_traceDialog && left == m_listedBlock)
         DebugDialogs::ForgetTraceListing(*this);
 }
 

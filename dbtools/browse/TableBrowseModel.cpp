@@ -54,7 +54,16 @@ void TableBrowseModel::Fill()
     m_filled = true;
 }
 
-int TableBrowseModel::MayEdit(int column, int row) const { return column == 1 && row == NewRow() ? 0 : 1; }
+int TableBrowseModel::MayEdit(int column, int row) const
+{
+    if (column == 1 && row == NewRow())
+        return 0;
+    // The memo mark is the store's own (a record with it set would read as a piece of a memo).
+    const TableLayout& layout = m_records.Layout();
+    if (column >= 2 && size_t(column - 2) < layout.fields.size() && layout.fields[size_t(column - 2)].id == MemoMarkId)
+        return 0;
+    return 1;
+}
 
 void TableBrowseModel::SupplyText(int column, int row)
 {

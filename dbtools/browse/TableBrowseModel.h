@@ -4,7 +4,8 @@
 // table), and turns the grid's edits into changes of the records.
 //
 // Rules (the window's answers to the grid follow them):
-// - Column 1 of the new row cannot be edited; every other cell can (MayEdit).
+// - Column 1 of the new row cannot be edited, nor the store's memo mark field (id 32767);
+//   every other cell can (MayEdit).
 // - An edit of a record row finds the record by the primary key that the row's cells show.
 //   A row marked deleted is refused ("Deleted records cant be changed!"). A key that finds no
 //   record (the record went, or a key text was cut for the cell) is refused with a note; the
@@ -31,6 +32,7 @@ public:
     long Count() const { return m_count; }
     int NewRow() const { return int(m_count) + 1; }
 
+    static constexpr int16_t MemoMarkId = 32767;
     int MayEdit(int column, int row) const;
     // Gives the cell the text it shows.
     void SupplyText(int column, int row);

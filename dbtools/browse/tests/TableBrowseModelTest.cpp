@@ -94,6 +94,8 @@ TEST(TableBrowseModel, CellTextsOnDemand)
     EXPECT_EQ(b.model.MayEdit(1, 2), 0);   // the new row's mark
     EXPECT_EQ(b.model.MayEdit(1, 1), 1);
     EXPECT_EQ(b.model.MayEdit(4, 2), 1);
+    EXPECT_EQ(b.model.MayEdit(2, 1), 0);   // the memo mark
+    EXPECT_EQ(b.model.MayEdit(2, 2), 0);
 }
 
 TEST(TableBrowseModel, EditIsStoredAndShownAsStored)

@@ -289,6 +289,9 @@ TEST_F(TabscopeWin, DebuggerStopsStepsWatchesAndSets)
             SetDlgItemTextA(variable, IDC_VA_NEWVALUE, "7");
             Send(variable, WM_COMMAND, IDC_VA_SET);
             EXPECT_EQ(ListLines(GetDlgItem(variable, IDC_VA_LIST)).at(0), "Content:\t7");
+            // The debugger's own run of "eval 7" left a block of its own: the listing stays.
+            EXPECT_EQ(Send(GetDlgItem(trace, IDC_TR_LIST), LB_GETCOUNT), 3);
+            EXPECT_EQ(Send(GetDlgItem(trace, IDC_TR_LIST), LB_GETCURSEL), 1);
             Send(console.main, WM_COMMAND, CMD_DW_SYMBOLS);
             HoldForScreenshot("debugger-dialogs");
             Send(variable, WM_CLOSE);

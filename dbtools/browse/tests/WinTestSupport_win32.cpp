@@ -13,10 +13,14 @@ UINT_PTR g_timer = 0;
 
 VOID CALLBACK StepTimer(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (!g_step)
+    static bool running = false;   // a step that pumps messages is not entered again
+    if (!g_step || running)
         return;
     std::function<bool()> step = g_step;
-    if (step()) {
+    running = true;
+    bool done = step();
+    running = false;
+    if (done) {
         KillTimer(nullptr, g_timer);
         g_timer = 0;
         g_step = nullptr;
