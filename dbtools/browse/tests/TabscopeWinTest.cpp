@@ -200,6 +200,8 @@ TEST_F(TabscopeWin, LinesDialogTakesOnlyLimitsAboveTen)
             if (!dialog)
                 return false;
             SetDlgItemTextA(dialog, IDC_LI_COUNT, typed);
+            if (std::string(typed) == "50")
+                HoldForScreenshot("lines-dialog");
             PostMessageA(dialog, WM_COMMAND, IDOK, 0);
             return true;
         });
@@ -336,7 +338,49 @@ TEST_F(TabscopeWin, DebuggerStopsStepsWatchesAndSets)
     });
     console.TypeLine("call P");
     EXPECT_EQ(stoppedBefore, "c:=b + a");   // b = 2 after b := a + 1 with a = 1
+    HoldForScreenshot("global-breakpoints");
+    // Deleting the line deletes the expression: the next run does not stop.
+    Send(GetDlgItem(global, IDC_GB_LIST), LB_SETCURSEL, 0);
+    Send(global, WM_COMMAND, IDC_GB_DELETE);
+    EXPECT_EQ(Send(GetDlgItem(global, IDC_GB_LIST), LB_GETCOUNT), 0);
     Send(global, WM_CLOSE);
+    console.TypeLine("call P");
+    EXPECT_EQ(console.window->GetTraceDialog(), nullptr);
+
+    // The Procedure dialog lists P and sets a plain and an expression breakpoint.
+    Send(console.main, WM_COMMAND, CMD_DW_PROCEDURE);
+    HWND procedure = FindThreadWindow("Procedure");
+    ASSERT_NE(procedure, nullptr);
+    SetDlgItemTextA(procedure, IDC_PR_NAME, "P");
+    Send(procedure, WM_COMMAND, MAKEWPARAM(IDC_PR_NAME, EN_KILLFOCUS), LPARAM(GetDlgItem(procedure, IDC_PR_NAME)));
+    HWND list = GetDlgItem(procedure, IDC_PR_LIST);
+    EXPECT_EQ(Send(list, LB_GETCOUNT), 3);
+    EXPECT_EQ(Text(GetDlgItem(procedure, IDC_PR_ARGS)), "()");
+    Send(list, LB_SETCURSEL, 2);
+    Send(procedure, WM_COMMAND, IDC_PR_BREAK);
+    Command* third = BodyStatement(*console.context, "P", 2);
+    EXPECT_EQ(third->GetFlags() & Command::FLAG_BREAKPOINT, Command::FLAG_BREAKPOINT);
+    Send(list, LB_SETCURSEL, 1);
+    Every([&] {
+        HWND ask = FindThreadWindow("Expressionbreakpoint");
+        if (!ask)
+            return false;
+        SetDlgItemTextA(ask, IDC_EB_TEXT, "a > 0");
+        HoldForScreenshot("procedure-and-expression-breakpoint");
+        PostMessageA(ask, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    Send(procedure, WM_COMMAND, IDC_PR_EXPRBREAK);
+    Command* second = BodyStatement(*console.context, "P", 1);
+    ASSERT_NE(second->GetBreakExpression(), nullptr);
+    EXPECT_EQ(second->GetBreakExpression()->GetSourceText(), "a > 0");
+    // "Breakpoint" on a line with an expression breakpoint removes only that.
+    Send(list, LB_SETCURSEL, 1);
+    Send(procedure, WM_COMMAND, IDC_PR_BREAK);
+    EXPECT_EQ(second->GetBreakExpression(), nullptr);
+    EXPECT_EQ(second->GetFlags() & Command::FLAG_BREAKPOINT, 0);
+    Send(procedure, WM_CLOSE);
+    EXPECT_FALSE(IsWindow(procedure));
 }
 
 void ReadRow(FileSet* fs, long id, std::string& text)
