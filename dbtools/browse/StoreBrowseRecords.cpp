@@ -155,6 +155,13 @@ StoreBrowseRecords::~StoreBrowseRecords()
         delete m_selection;
 }
 
+void StoreBrowseRecords::LetGoOfSelection()
+{
+    if (m_selection)
+        --m_selection->usecount;
+    m_selection = nullptr;
+}
+
 long StoreBrowseRecords::Count()
 {
     if (m_selection)

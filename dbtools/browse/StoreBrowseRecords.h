@@ -29,8 +29,11 @@ public:
     StoreBrowseRecords(const StoreBrowseRecords&) = delete;
     StoreBrowseRecords& operator=(const StoreBrowseRecords&) = delete;
 
-    // false when the table is not described (the window then shows no fields).
+    // false when the table is not described.
     bool IsValid() const { return m_info != nullptr; }
+    // Gives the selection's use back without deleting it (the caller keeps it: no window
+    // was made).
+    void LetGoOfSelection();
 
     const TableLayout& Layout() const override { return m_layout; }
     long Count() override;

@@ -43,6 +43,6 @@ public:
     // The layout of a table of a file set; false when it is not described.
     virtual bool GetTableLayout(long fileset, long table, TableLayout& layout) = 0;
     // The records of a table or of a selection (whose use it holds until it is deleted); null
-    // when the file set cannot be had. The caller deletes it.
+    // when the file set cannot be had or does not describe the table. The caller deletes it.
     virtual BrowseRecords* OpenRecords(long fileset, Select* selection, long table) = 0;
 };

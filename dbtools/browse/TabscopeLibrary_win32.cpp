@@ -58,9 +58,16 @@ public:
     BrowseRecords* OpenRecords(long fileset, Select* selection, long table) override
     {
         FileSet* fs = DataBase::GetFileset(fileset);
+        FileManager::ClearError();
         if (!fs)
             return nullptr;
-        return new StoreBrowseRecords(fs, selection, table);
+        auto* records = new StoreBrowseRecords(fs, selection, table);
+        if (!records->IsValid()) {   // no window over a table the file set does not describe
+            records->LetGoOfSelection();
+            delete records;
+            return nullptr;
+        }
+        return records;
     }
 };
 

@@ -400,6 +400,7 @@ TEST_F(TabscopeWin, TableBrowseWindowEditsAddsRefusesAndDeletes)
     BrowseTestDatabase db;
     db.AddAllTypes(1, "one");
     db.AddAllTypes(2, "two");
+    EXPECT_EQ(g_library->browsewindow(nullptr, 30, nullptr, 77), nullptr);   // not described
     BrowseWin* browse = g_library->browsewindow(nullptr, 30, nullptr, 40);
     ASSERT_NE(browse, nullptr);
     HWND window = browse->GetWindow();
