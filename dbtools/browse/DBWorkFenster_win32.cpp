@@ -255,8 +255,6 @@ int DBWorkFenster::OpenWindow()
     SendMessageA(m_output, EM_SETLIMITTEXT, 0, 0);
     for (HWND w : {m_main, m_output, m_input, m_splitter})
         ShowWindow(w, SW_SHOW);
-    RECT r;
-    GetWindowRect(m_main, &r);
     SetWindowPos(m_main, nullptr, 0, 0, 399, 300, SWP_NOMOVE | SWP_NOZORDER);
     m_windowOpen = true;
     Layout();

@@ -72,22 +72,24 @@ TEST_F(Console, ListsARealTableOfEveryType)
     db.fs->FreeTable(row);
 
     ASSERT_EQ(Run("print usetable(30, 40), usetable(30, 77)\nlist(0, 1)\nprint #2"), 1) << out.errors;
-    const char* hyphens = "----------------------------------------------------------------------\n";
-    EXPECT_EQ(out.written, std::string("10\n") + hyphens + "0\n" + hyphens +
-                               "32767 |        INT |                  MemoMark |0\n"
-                               "   1 |       LONG |                        Id |1\n"
-                               "   2 |     STRING |                      Text |one\n"
-                               "   3 |       CHAR |                      Char |65\n"
-                               "   4 |        INT |                       Int |-7\n"
-                               "   5 |      FLOAT |                     Float |2.5\n"
-                               "   6 |       DATE |                    Date16 |24.12.2026\n"
-                               "   7 |       DATE |                    Date32 |01.01.2027\n"
-                               "   8 |       TIME |                      Time |09:30\n"
-                               "   9 |     DOUBLE |                    Double |1234.5\n"
-                               "  10 |       MEMO |                      Memo |a memo\n"
-                               "  11 |       TEXT |                      Note |\n"
-                               "  12 |       CALC |                      Calc |\n"
-                               "one\n");
+    const std::string hyphens(70, '-');
+    std::string expected = "10\n";
+    expected += hyphens + "\n0\n" + hyphens + "\n";
+    expected += "32767 |        INT |                  MemoMark |0\n"
+                "   1 |       LONG |                        Id |1\n"
+                "   2 |     STRING |                      Text |one\n"
+                "   3 |       CHAR |                      Char |65\n"
+                "   4 |        INT |                       Int |-7\n"
+                "   5 |      FLOAT |                     Float |2.5\n"
+                "   6 |       DATE |                    Date16 |24.12.2026\n"
+                "   7 |       DATE |                    Date32 |01.01.2027\n"
+                "   8 |       TIME |                      Time |09:30\n"
+                "   9 |     DOUBLE |                    Double |1234.5\n"
+                "  10 |       MEMO |                      Memo |a memo\n"
+                "  11 |       TEXT |                      Note |\n"
+                "  12 |       CALC |                      Calc |\n"
+                "one\n";
+    EXPECT_EQ(out.written, expected);
 }
 
 TEST_F(Console, ShowTableInfoBrowseAndErrors)
