@@ -383,6 +383,77 @@ TEST_F(TabscopeWin, DebuggerStopsStepsWatchesAndSets)
     EXPECT_FALSE(IsWindow(procedure));
 }
 
+// The command the Trace dialog marks as next to run.
+Command* MarkedCommand(HWND trace)
+{
+    HWND list = GetDlgItem(trace, IDC_TR_LIST);
+    LRESULT data = Send(list, LB_GETITEMDATA, WPARAM(Send(list, LB_GETCURSEL)));
+    if (data == LB_ERR || data == 0)
+        return nullptr;
+    return reinterpret_cast<ListingLine*>(data)->command;
+}
+
+TEST_F(TabscopeWin, StepOverGoHereAndExecute)
+{
+    Console console;
+    ASSERT_TRUE(console.opened);
+    console.TypeLine("procedure Q\nq := 10\nendprocedure\n"
+                     "procedure R\nr1 := 1\ncall Q\nr2 := q + 1\nr3 := 3\nendprocedure");
+    Command* r[4];
+    for (size_t i = 0; i < 4; ++i) {
+        r[i] = BodyStatement(*console.context, "R", i);
+        ASSERT_NE(r[i], nullptr);
+    }
+    r[0]->SetFlags(Command::FLAG_BREAKPOINT);
+    std::vector<Command*> stops;
+    int32_t executed = 0;
+    LRESULT linesAfterExecute = 0;
+    uint16_t flagsAtGoHere = 0;
+    Every([&] {
+        HWND trace = console.window->GetTraceDialog();
+        if (!trace || !IsWindowEnabled(GetDlgItem(trace, IDC_TR_STEP)))
+            return false;
+        stops.push_back(MarkedCommand(trace));
+        switch (stops.size()) {
+        case 1:   // before r1 := 1
+            Send(trace, WM_COMMAND, IDC_TR_STEP);
+            return false;
+        case 2:   // before call Q: run Q whole
+            Send(trace, WM_COMMAND, IDC_TR_STEPOVER);
+            return false;
+        case 3:   // before r2 := q + 1: a typed command runs; then run to r3 := 3
+            SetDlgItemTextA(trace, IDC_TR_COMMAND, "x := 99");
+            Send(trace, WM_COMMAND, IDC_TR_EXECUTE);
+            console.context->GetLongVariable("x", executed);
+            linesAfterExecute = Send(GetDlgItem(trace, IDC_TR_LIST), LB_GETCOUNT);
+            Send(GetDlgItem(trace, IDC_TR_LIST), LB_SETCURSEL, 3);
+            Send(trace, WM_COMMAND, IDC_TR_GOHERE);
+            return false;
+        default:   // before r3 := 3, once
+            flagsAtGoHere = r[3]->GetFlags();
+            Send(trace, WM_COMMAND, IDC_TR_GO);
+            return true;
+        }
+    });
+    console.TypeLine("call R");
+    ASSERT_EQ(stops.size(), 4u);
+    EXPECT_EQ(stops[0], r[0]);
+    EXPECT_EQ(stops[1], r[1]);
+    EXPECT_EQ(stops[2], r[2]);   // Step Over stopped after the call, not inside Q
+    EXPECT_EQ(stops[3], r[3]);
+    EXPECT_EQ(executed, 99);
+    EXPECT_EQ(linesAfterExecute, 4);   // Execute shows the listed block again
+    EXPECT_EQ(flagsAtGoHere & Command::FLAG_STOP_ONCE, 0);   // the mark is gone
+    int32_t r2 = 0;
+    EXPECT_EQ(console.context->GetLongVariable("r2", r2), 0);
+    EXPECT_EQ(r2, 11);
+
+    // Go Here's mark is gone: the next run stops only at the breakpoint.
+    r[0]->SetFlags(0);
+    console.TypeLine("call R");
+    EXPECT_EQ(console.window->GetTraceDialog(), nullptr);
+}
+
 void ReadRow(FileSet* fs, long id, std::string& text)
 {
     int32_t key = int32_t(id);
