@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -191,6 +192,46 @@ TEST_F(DbfBrowse, AppendsTheNewRowOnlyWithText)
     Reopen();
     EXPECT_EQ(Cell(2, 4), "dave");
     EXPECT_EQ(Cell(1, 4), "\x01X");
+}
+
+// What the dBASE reader of Debian's python3-dbfread (an independent implementation) reads
+// from the file: the present records, then the deleted ones.
+std::string ReadWithDbfread(const std::string& path)
+{
+#ifdef _WIN32
+    return std::string();
+#else
+    std::string command =
+        "/usr/bin/python3 -c 'import sys, dbfread\n"
+        "t = dbfread.DBF(sys.argv[1], encoding=\"latin-1\", load=True)\n"
+        "print(\" | \".join(\"%s %s %s\" % (r[\"NAME\"], r[\"AMOUNT\"], r[\"FLAG\"]) for r in t.records))\n"
+        "print(\" | \".join(\"%s %s %s\" % (r[\"NAME\"], r[\"AMOUNT\"], r[\"FLAG\"]) for r in t.deleted))' '" +
+        path + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return std::string();
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out;
+#endif
+}
+
+TEST_F(DbfBrowse, AnIndependentReaderReadsTheWrittenFile)
+{
+    if (ReadWithDbfread(path).rfind("alice 1 True", 0) != 0)
+        GTEST_SKIP() << "python3-dbfread is not installed";
+    EXPECT_EQ(Edit(3, 1, "42"), 1);
+    EXPECT_EQ(Edit(2, 3, "  ab  "), 1);
+    EXPECT_EQ(Edit(1, 2, "\x01 "), 1);   // bob is present again
+    EXPECT_EQ(Edit(1, 3, "\x01X"), 1);   // ab is deleted
+    EXPECT_EQ(Edit(2, 4, "eve"), 1);
+    EXPECT_EQ(Edit(3, 4, "7"), 1);
+    model.LeaveRow(4);
+    model.Close();
+    EXPECT_EQ(ReadWithDbfread(path), "alice 42 True | bob 2 False | eve 7 None\nab 33 True\n");
 }
 
 TEST(DbfBrowseOpen, FilesThatAreNotDbaseOpenNothing)
