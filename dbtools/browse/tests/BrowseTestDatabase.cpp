@@ -6,36 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-
-std::string BrowseScratchFolder(const std::string& tag)
-{
-    static std::atomic<int> counter{0};
-    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path p = std::filesystem::temp_directory_path() /
-                              ("tidora_tabscope_" + tag + "_" + std::to_string(now % 1000000007) + "_" +
-                               std::to_string(counter++));
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p.string();
-}
-
-TableInfo::Definition BrowseTestDatabase::AllTypesTable()
-{
-    TableInfo::Definition d;
-    d.table = 40;
-    d.name = "AllTypes";
-    d.fields = {{1, FieldType::Long, 4, "Id"},       {2, FieldType::String, 12, "Text"}, {3, FieldType::Char, 1, "Char"},
-                {4, FieldType::Int, 2, "Int"},       {5, FieldType::Float, 4, "Float"},  {6, FieldType::Date16, 2, "Date16"},
-                {7, FieldType::Date32, 4, "Date32"}, {8, FieldType::Time16, 2, "Time"},  {9, FieldType::Double, 8, "Double"},
-                {10, FieldType::Memo, 12, "Memo"},   {11, FieldType::Text, 12, "Note"},  {12, FieldType::Calc, 12, "Calc"}};
-    d.primary = {1};
-    d.secondary = {{7, 8}, {2}};
-    return d;
-}
-
 TableInfo::Definition BrowseTestDatabase::KeyedTable()
 {
     TableInfo::Definition d;
@@ -48,7 +18,7 @@ TableInfo::Definition BrowseTestDatabase::KeyedTable()
 
 BrowseTestDatabase::BrowseTestDatabase()
 {
-    folder = BrowseScratchFolder("db");
+    folder = ScratchFolder("tabscope_db");
     m_fm = std::make_unique<FileManager>();
     FileManager::enterpfad(0, folder.c_str());
     FileManager::enterpfad(1, folder.c_str());
@@ -71,8 +41,7 @@ BrowseTestDatabase::~BrowseTestDatabase()
     m_db.reset();
     m_mv.reset();
     m_fm.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    RemoveFolder(folder);
 }
 
 void BrowseTestDatabase::AddAllTypes(long id, const std::string& text)

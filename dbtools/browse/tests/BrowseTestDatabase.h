@@ -1,11 +1,12 @@
 #pragma once
 // A started database on a scratch data folder for the tabscope tests, with the fixture
-// tables: "AllTypes" (table 40: every field type, key 1 LONG, two secondary indices) and
+// tables: "AllTypes" (table 40, the store tests' table of every field type, key 1 LONG) and
 // "Keyed" (table 41: a STRING 60 key, so that a key can be longer than a cell shows).
 #include "DataBase.h"
 #include "FileManager.h"
 #include "FileSet.h"
 #include "MemVerwalt.h"
+#include "StoreTestSupport.h"
 #include "TableInfo.h"
 
 #include <memory>
@@ -21,7 +22,6 @@ public:
     FileSet* fs = nullptr;
     std::string folder;
 
-    static TableInfo::Definition AllTypesTable();
     static TableInfo::Definition KeyedTable();
     // Adds an AllTypes record with id, a text and a few values (no memo value: a memo value
     // takes record slots of its own, which a browse by record number shows as deleted rows).
@@ -32,6 +32,3 @@ private:
     std::unique_ptr<MemVerwalt> m_mv;
     std::unique_ptr<DataBase> m_db;
 };
-
-// A fresh folder name under the temporary directory.
-std::string BrowseScratchFolder(const std::string& tag);

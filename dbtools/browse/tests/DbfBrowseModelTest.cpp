@@ -108,7 +108,7 @@ class DbfBrowse : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = BrowseScratchFolder("dbf");
+        folder = ScratchFolder("tabscope_dbf");
         path = MakeDbf(folder);
         std::string error;
         ASSERT_EQ(model.Open(path, error), 0) << error;
@@ -236,7 +236,7 @@ TEST_F(DbfBrowse, AnIndependentReaderReadsTheWrittenFile)
 
 TEST(DbfBrowseOpen, FilesThatAreNotDbaseOpenNothing)
 {
-    std::string folder = BrowseScratchFolder("dbfbad");
+    std::string folder = ScratchFolder("tabscope_dbfbad");
     GridModelBrowseGrid grid;
     DbfBrowseModel model(grid);
     std::string error;

@@ -576,7 +576,7 @@ TEST_F(TabscopeWin, ChooserSendsTheRowAndCloses)
 
 TEST_F(TabscopeWin, DbaseBrowseWindowEditsAndAppends)
 {
-    std::string folder = BrowseScratchFolder("dbfwin");
+    std::string folder = ScratchFolder("tabscope_dbfwin");
     std::string path = folder + "/people.dbf";
     {
         FileDBASE format(path.c_str());

@@ -124,12 +124,20 @@ HWND WaitForWindow(Program& program, const char* cls)
     return search.found;
 }
 
+// A message to the program's windows waits for its answer however busy the program is (a
+// loaded machine can keep it from its message loop for seconds; a message given up on as
+// "hung" would read as an empty window).
+DWORD_PTR SendRemote(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, 30000, &result);
+    return result;
+}
+
 std::string RemoteText(HWND window)
 {
     std::string text(65536, '\0');
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                        10000, &result);
+    DWORD_PTR result = SendRemote(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(size_t(result));
     return text;
 }
@@ -171,23 +179,20 @@ TEST_F(TidoraConsole, SlashIOpensTheCommandWindow)
     HWND input = GetDlgItem(window, IDC_DW_INPUT);
     HWND output = GetDlgItem(window, IDC_DW_OUTPUT);
     EXPECT_EQ(RemoteText(output), "=>");
-    DWORD_PTR result = 0;
-    SendMessageTimeoutA(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("print \"six times seven is \" + 6 * 7"),
-                        SMTO_ABORTIFHUNG, 10000, &result);
-    SendMessageTimeoutA(window, DW_SUBMITLINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+    SendRemote(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("print \"six times seven is \" + 6 * 7"));
+    SendRemote(window, DW_SUBMITLINE);
     EXPECT_EQ(RemoteText(output), "=>print \"six times seven is \" + 6 * 7\r\nsix times seven is 42\r\n=>");
 
     // The library's functions: a table's layout, and a browse window over it.
-    SendMessageTimeoutA(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("showtableinfo(30, 4)\r\nbrowse(30, 4)"),
-                        SMTO_ABORTIFHUNG, 10000, &result);
-    SendMessageTimeoutA(window, DW_SUBMITLINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+    SendRemote(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("showtableinfo(30, 4)\r\nbrowse(30, 4)"));
+    SendRemote(window, DW_SUBMITLINE);
     std::string shown = RemoteText(output);
     EXPECT_NE(shown.find("\r\nFileset 30 Table 4 Version "), std::string::npos) << shown;
     EXPECT_NE(shown.find("\r\nNo.   Id    Type   Laenge  Bezeichnung\r\n"), std::string::npos) << shown;
     HWND browse = WaitForWindow(tidora, "TBSCMBrowse");
     ASSERT_NE(browse, nullptr) << "no browse window appeared";
     HoldForScreenshot("tidora-slash-i");
-    SendMessageTimeoutA(browse, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+    SendRemote(browse, WM_CLOSE);
     EXPECT_FALSE(IsWindow(browse));
     PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(tidora.Wait(20000), 0u);   // the closed console ends the program
