@@ -39,6 +39,7 @@ void InstallClientScriptHooks(const ClientScriptSetup& setup) {
     g_setup.commandLine = setup.commandLine;
     g_setup.report = setup.report;
     g_setup.makeConsole = setup.makeConsole;
+    g_setup.runCommandWindow = setup.runCommandWindow;
     DataBase::SetScriptHooks(&ExecFileHook, &ExecInteractiveHook);
 }
 
@@ -62,6 +63,12 @@ int RunClientScriptFile(const char* file) {
 }
 
 int RunClientScriptConsole() {
+    if (g_setup.runCommandWindow) {
+        std::string error;
+        int rc = g_setup.runCommandWindow(g_setup.commandLine, error);
+        if (rc != 0) Report(IDS_COMMAND_WINDOW_FAILED, error);
+        return rc;
+    }
     std::unique_ptr<IOContext> io = g_setup.makeConsole ? g_setup.makeConsole() : nullptr;
     if (!io) {
         Report(IDS_CONSOLE_NOT_AVAILABLE);

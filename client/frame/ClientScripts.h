@@ -7,7 +7,9 @@
 // DataBase (DataBase::execfile, DataBase::execinteraktiv). A script file that fails is
 // reported through the reporter with the engine's error text; the console reads and writes
 // through the IOContext that the console factory gives (the Windows program opens a console
-// window for it), and is reported as not available when the factory gives none.
+// window for it), and is reported as not available when the factory gives none. A program
+// that has the script command window (the inspection library) installs it as the console
+// instead: it runs until the window closes, and a failure is reported with its reason.
 #include <memory>
 #include <string>
 
@@ -22,6 +24,9 @@ struct ClientScriptSetup {
     void (*report)(int textId, const std::string& first, const std::string& second) = nullptr;
     // Makes the console's IOContext; null when no console can be had.
     std::unique_ptr<IOContext> (*makeConsole)() = nullptr;
+    // Runs the interactive console in the script command window; 0, or nonzero with the
+    // reason (reported as IDS_COMMAND_WINDOW_FAILED).
+    int (*runCommandWindow)(const std::string& commandLine, std::string& error) = nullptr;
 };
 
 void InstallClientScriptHooks(const ClientScriptSetup& setup);

@@ -54,6 +54,7 @@
 #define IDS_SCRIPT_NO_FILE 3002
 #define IDS_CONSOLE_NOT_AVAILABLE 3003
 #define IDS_SCRIPT_CAPTION 3004
+#define IDS_COMMAND_WINDOW_FAILED 3005     // "%s" the reason
 #define IDS_START_FAILED 3020              // "%s" the error
 #define IDS_START_CAPTION 3021
 #define IDS_NOT_AVAILABLE 3030            // "%s" what

@@ -23,6 +23,7 @@
 #include "ReminderDesktop.h"
 #include "ReminderThread.h"
 #include "ResString.h"
+#include "TabscopeLibrary.h"
 #include "ThreadManager.h"
 
 #include <windows.h>
@@ -153,6 +154,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     scripts.commandLine = GetCommandLineA();
     scripts.report = &ReportScript;
     scripts.makeConsole = &MakeConsole;
+    scripts.runCommandWindow = &TabscopeLibrary::RunCommandWindow;
     InstallClientScriptHooks(scripts);
 
     int rc = OpenClientDatabase(*kalInst);

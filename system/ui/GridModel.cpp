@@ -27,9 +27,9 @@ int GridModel::SetMaxExtents(int columns, int rows) {
     if (m_columns > m_maxColumns) m_columns = m_maxColumns;
     if (m_rows > m_maxRows) m_rows = m_maxRows;
     int roomRows = RoomRows(), roomColumns = RoomColumns();
-    if (int(m_cells.size()) > roomRows) m_cells.resize(size_t(roomRows));
+    m_cells.erase(m_cells.lower_bound(roomRows), m_cells.end());
     for (auto& row : m_cells)
-        if (row && int(row->size()) > roomColumns) row->resize(size_t(roomColumns));
+        if (row.second && int(row.second->size()) > roomColumns) row.second->resize(size_t(roomColumns));
     if (m_selTo >= m_rows) ClearLineSelection();
     ClampCursor();
     return 0;
@@ -75,16 +75,17 @@ bool GridModel::IsDataCell(int column, int row) const {
 }
 
 const GridModel::Cell* GridModel::FindCell(int column, int row) const {
-    if (column < 0 || row < 0 || row >= int(m_cells.size())) return nullptr;
-    const Row* r = m_cells[size_t(row)].get();
+    if (column < 0 || row < 0) return nullptr;
+    auto found = m_cells.find(row);
+    if (found == m_cells.end()) return nullptr;
+    const Row* r = found->second.get();
     if (!r || column >= int(r->size())) return nullptr;
     return &(*r)[size_t(column)];
 }
 
 GridModel::Cell* GridModel::MakeCell(int column, int row) {
     if (!InRoom(column, row)) return nullptr;
-    if (row >= int(m_cells.size())) m_cells.resize(size_t(row) + 1);
-    auto& r = m_cells[size_t(row)];
+    auto& r = m_cells[row];
     if (!r) r = std::make_unique<Row>();
     if (column >= int(r->size())) r->resize(size_t(column) + 1);
     return &(*r)[size_t(column)];
@@ -133,11 +134,7 @@ int GridModel::InsertRows(int row, int count) {
     if (row < 0 || row > m_rows || count < 0) return -1;
     if (count == 0) return 0;
     if (long(m_rows) + count > sysgrid::kMaxRows) return -1;
-    if (row < int(m_cells.size())) {
-        std::vector<std::unique_ptr<Row>> gap(static_cast<size_t>(count));
-        m_cells.insert(m_cells.begin() + row, std::make_move_iterator(gap.begin()),
-                       std::make_move_iterator(gap.end()));
-    }
+    ShiftRows(row, count);
     m_rows += count;
     if (m_maxRows < m_rows) m_maxRows = m_rows;
     if (m_cursorRow >= row) m_cursorRow += count;
@@ -152,10 +149,8 @@ int GridModel::DeleteRows(int row, int count) {
     if (row < 0 || count < 0 || row >= m_rows) return -1;
     if (count == 0) return 0;
     if (count > m_rows - row) count = m_rows - row;
-    if (row < int(m_cells.size())) {
-        int stop = row + count < int(m_cells.size()) ? row + count : int(m_cells.size());
-        m_cells.erase(m_cells.begin() + row, m_cells.begin() + stop);
-    }
+    m_cells.erase(m_cells.lower_bound(row), m_cells.lower_bound(row + count));
+    ShiftRows(row + count, -count);
     m_rows -= count;
     if (m_cursorRow >= row + count) m_cursorRow -= count;
     else if (m_cursorRow >= row) m_cursorRow = row;
@@ -164,6 +159,16 @@ int GridModel::DeleteRows(int row, int count) {
     if (m_selFrom >= 0) ClearLineSelection();
     ClampCursor();
     return 0;
+}
+
+void GridModel::ShiftRows(int row, int delta) {
+    if (delta == 0) return;
+    std::map<int, std::unique_ptr<Row>> moved;
+    for (auto it = m_cells.lower_bound(row); it != m_cells.end();) {
+        if (it->first + delta >= 0) moved.emplace(it->first + delta, std::move(it->second));
+        it = m_cells.erase(it);
+    }
+    for (auto& row : moved) m_cells[row.first] = std::move(row.second);
 }
 
 void GridModel::ClearCells() {

@@ -6,9 +6,9 @@
 // - Columns 0 .. headerColumns - 1 and rows 0 .. headerRows - 1 are header cells; the others
 //   are data cells. The extents are the columns and rows that exist and are shown.
 // - Cells may hold texts anywhere inside the room (the larger of the maximum extents and the
-//   extents), so columns beyond the shown extents can carry hidden values. Storage grows with
-//   the highest row that holds a cell, not with the extents, so a grid of millions of rows
-//   whose texts are supplied on demand stays small.
+//   extents), so columns beyond the shown extents can carry hidden values. Storage holds only
+//   the rows that hold a cell, not the extents, so a grid of millions of rows whose texts are
+//   supplied on demand stays small, and a cell far down costs what one near the top does.
 // - A cell that was never given a text "has no text" (HasText is false); its text reads as
 //   the empty text.
 // Every setter checks its arguments and answers 0 for success and -1 for a refusal; nothing
@@ -55,8 +55,8 @@ public:
     int InsertRows(int row, int count);
     int DeleteRows(int row, int count);
     void ClearCells();
-    // Rows that hold any cell: the storage's size (for tests and diagnostics).
-    int StoredRows() const { return int(m_cells.size()); }
+    // One past the highest row that holds any cell (for tests and diagnostics).
+    int StoredRows() const { return m_cells.empty() ? 0 : m_cells.rbegin()->first + 1; }
 
     // ---- input cell (the cell that the text messages address) ---------------------------
     int SetInputCell(int column, int row);
@@ -103,7 +103,9 @@ private:
     int m_maxColumns = 0, m_maxRows = 0;
     int m_columns = 0, m_rows = 0;
     int m_headerColumns = 0, m_headerRows = 0;
-    std::vector<std::unique_ptr<Row>> m_cells;
+    // Moves the rows from row on by delta (rows that would go before row are dropped).
+    void ShiftRows(int row, int delta);
+    std::map<int, std::unique_ptr<Row>> m_cells;   // by row
     int m_inputColumn = 0, m_inputRow = 0;
     int m_cursorColumn = 0, m_cursorRow = 0;
     int m_selFrom = -1, m_selTo = -1;

@@ -101,4 +101,38 @@ TEST_F(ClientScripts, ConsoleRunsLinesUntilExit) {
     EXPECT_EQ(g_messages[0].id, IDS_CONSOLE_NOT_AVAILABLE);
 }
 
+int FailingCommandWindow(const std::string& commandLine, std::string& error) {
+    error = "tabscope.dll is missing";
+    return -1;
+}
+int g_windowRuns = 0;
+std::string g_windowCommandLine;
+int RecordingCommandWindow(const std::string& commandLine, std::string&) {
+    ++g_windowRuns;
+    g_windowCommandLine = commandLine;
+    return 0;
+}
+
+TEST_F(ClientScripts, ConsoleInTheCommandWindowWhenInstalled) {
+    ClientScriptSetup setup;
+    setup.commandLine = "Tidora.exe /I";
+    setup.report = &Record;
+    setup.makeConsole = &MakeFeedConsole;
+    setup.runCommandWindow = &RecordingCommandWindow;
+    InstallClientScriptHooks(setup);
+    FeedConsole::lines = {"exit"};
+    EXPECT_EQ(DataBase::execinteraktiv(), 0);
+    EXPECT_EQ(g_windowRuns, 1);
+    EXPECT_EQ(g_windowCommandLine, "Tidora.exe /I");
+    EXPECT_EQ(FeedConsole::lines.size(), 1u);   // the plain console was not used
+    EXPECT_TRUE(g_messages.empty());
+
+    setup.runCommandWindow = &FailingCommandWindow;
+    InstallClientScriptHooks(setup);
+    EXPECT_NE(DataBase::execinteraktiv(), 0);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].id, IDS_COMMAND_WINDOW_FAILED);
+    EXPECT_EQ(g_messages[0].first, "tabscope.dll is missing");
+}
+
 } // namespace
