@@ -13,7 +13,9 @@
 
 namespace {
 
-std::unique_ptr<ConduitFramework> g_holder;
+// Not a static object with a destructor: at the end of the process the framework is left to the
+// system (its threads are gone by then, and deleting it would wait for them).
+ConduitFramework* g_holder = nullptr;
 
 void ConduitLogCallback(const char* text, void*)
 {
@@ -28,19 +30,20 @@ ConduitFramework* ConduitFramework::Get(const std::string& iniPath)
         std::unique_ptr<ConduitFramework> holder(new ConduitFramework());
         if (holder->Start(iniPath) != 0)
             return nullptr;
-        g_holder = std::move(holder);
+        g_holder = holder.release();
     }
-    return g_holder.get();
+    return g_holder;
 }
 
 ConduitFramework* ConduitFramework::Current()
 {
-    return g_holder.get();
+    return g_holder;
 }
 
 void ConduitFramework::Exit()
 {
-    g_holder.reset();
+    delete g_holder;
+    g_holder = nullptr;
 }
 
 ConduitFramework::~ConduitFramework()

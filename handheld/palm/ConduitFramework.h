@@ -1,6 +1,7 @@
 #pragma once
-// ConduitFramework: the framework inside the HotSync manager's process, one per process. The
-// first export call starts it, the library's detach ends it.
+// ConduitFramework: the framework inside the HotSync manager's process, one per process. An
+// export call starts it and, in the conduit library, ends it again before it returns (see
+// ConduitDll_win32.cpp); Exit ends it wherever it runs.
 //
 // Start (ConduitInitFramework): the file manager, the memory manager (2000000, 4000000,
 // 8000000), the database object and the application instance on the given "qu.ini" (Init(0,

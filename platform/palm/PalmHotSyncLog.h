@@ -4,12 +4,10 @@
 // (PalmLogActivity); a timestamp flag of 1 puts the time in front of the text.
 #include "PalmSyncTypes.h"
 
-#ifdef _WIN32
-#define PALM_LOG_API __declspec(dllimport)
-#ifdef PALM_LOG_BUILDING
-#undef PALM_LOG_API
+// Callers link either the stand-in's import library (Windows) or its static library; plain
+// declarations serve both (the import library brings the stubs).
+#if defined(_WIN32) && defined(PALM_LOG_BUILDING)
 #define PALM_LOG_API __declspec(dllexport)
-#endif
 #else
 #define PALM_LOG_API
 #endif

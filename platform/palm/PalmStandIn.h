@@ -24,19 +24,14 @@
 //   PalmStandInLogEntry(i, text, size, activity)  entry i: its text (cut to size - 1) and code
 #include "PalmSyncTypes.h"
 
-#ifdef _WIN32
-#define PALM_STANDIN_API __declspec(dllimport)
-#ifdef PALM_SYNC_BUILDING
-#undef PALM_STANDIN_API
+#if defined(_WIN32) && defined(PALM_SYNC_BUILDING)
 #define PALM_STANDIN_API __declspec(dllexport)
-#endif
-#define PALM_STANDIN_LOG_API __declspec(dllimport)
-#ifdef PALM_LOG_BUILDING
-#undef PALM_STANDIN_LOG_API
-#define PALM_STANDIN_LOG_API __declspec(dllexport)
-#endif
 #else
 #define PALM_STANDIN_API
+#endif
+#if defined(_WIN32) && defined(PALM_LOG_BUILDING)
+#define PALM_STANDIN_LOG_API __declspec(dllexport)
+#else
 #define PALM_STANDIN_LOG_API
 #endif
 

@@ -18,12 +18,10 @@
 // A record read into a buffer smaller than the record gives PalmSyncErrBadArgument.
 #include "PalmSyncTypes.h"
 
-#ifdef _WIN32
-#define PALM_SYNC_API __declspec(dllimport)
-#ifdef PALM_SYNC_BUILDING
-#undef PALM_SYNC_API
+// Callers link either the stand-in's import library (Windows) or its static library; plain
+// declarations serve both (the import library brings the stubs).
+#if defined(_WIN32) && defined(PALM_SYNC_BUILDING)
 #define PALM_SYNC_API __declspec(dllexport)
-#endif
 #else
 #define PALM_SYNC_API
 #endif
