@@ -44,20 +44,17 @@ std::string ConduitModule::IniPath()
 // The framework runs threads of its own (the data store's), whose code lies in this library.
 // Each export ends the framework before it returns, where the store's threads can still be
 // waited for; ended from the library's detach instead, the wait would happen under the loader's
-// lock, which those threads need to end, and the HotSync manager would hang. Once the framework
-// has run, the library stays loaded until the process ends, so that no thread that outlives a
-// call (the store's block reserve) loses its code to a FreeLibrary.
+// lock, which those threads need to end, and the HotSync manager would hang. From the first call
+// on, the library stays loaded until the process ends, so that no thread that outlives a call
+// (the store's block reserve) loses its code to a FreeLibrary.
 namespace {
 
 ConduitFramework* StartFramework()
 {
-    ConduitFramework* framework = ConduitFramework::Get(ConduitModule::IniPath());
-    if (framework) {
-        HMODULE self = nullptr;
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                           reinterpret_cast<LPCSTR>(&StartFramework), &self);
-    }
-    return framework;
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&StartFramework), &self);
+    return ConduitFramework::Get(ConduitModule::IniPath());
 }
 
 } // namespace
