@@ -2,8 +2,10 @@
 // outside input. The first byte chooses the database (bit 0: ToDoDB, else DatebookDB) and the
 // private attribute (bit 1); the rest is the record.
 //
-// A record that is taken must pack again, and what it packs to must read back to the same
-// fingerprint and pack to the same bytes: a record the conduit wrote must be read as it meant.
+// A record that is taken must pack again, and what it packs to must read back and pack to the
+// same bytes with the same fingerprint: a record the conduit wrote is read as it meant it. (The
+// first packing may change a record read from the handheld: a CR of its texts is dropped on
+// the way out.)
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -32,10 +34,13 @@ void RoundTrip(const uint8_t* data, size_t size, UnpackFn unpack)
     std::vector<uint8_t> packed(d1.data, d1.data + d1.recordSize);
     Record second;
     Check(unpack(second, packed.data(), packed.size()) == 0);
-    Check(second.Fingerprint() == first.Fingerprint());
     PalmRawRecord d2;
     Check(second.Pack(d2) == PalmPackOk);
-    Check(std::vector<uint8_t>(d2.data, d2.data + d2.recordSize) == packed);
+    std::vector<uint8_t> again(d2.data, d2.data + d2.recordSize);
+    Check(again == packed);
+    Record third;
+    Check(unpack(third, again.data(), again.size()) == 0);
+    Check(third.Fingerprint() == second.Fingerprint());
 }
 
 } // namespace
