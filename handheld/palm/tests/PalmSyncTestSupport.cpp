@@ -271,8 +271,9 @@ PalmDatebookRecord PalmSyncFixture::DatebookRecord(uint32_t id)
     PalmDatebookRecord r;
     PalmDeviceRecord* stored = Datebook().Find(id);
     EXPECT_NE(stored, nullptr);
-    if (stored)
+    if (stored) {
         EXPECT_EQ(r.Unpack(stored->bytes.data(), stored->bytes.size(), stored->attributes & PalmRecPrivate), 0);
+    }
     return r;
 }
 
@@ -281,8 +282,9 @@ PalmToDoRecord PalmSyncFixture::ToDoRecord(uint32_t id)
     PalmToDoRecord r;
     PalmDeviceRecord* stored = ToDo().Find(id);
     EXPECT_NE(stored, nullptr);
-    if (stored)
+    if (stored) {
         EXPECT_EQ(r.Unpack(stored->bytes.data(), stored->bytes.size()), 0);
+    }
     return r;
 }
 
