@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xauth fonts-wine imagemagick netcat-openbsd
-  python3 python3-dateutil python3-icalendar
+  python3 python3-dateutil python3-icalendar python3-dbfread
   curl dpkg-dev perl
 )
 

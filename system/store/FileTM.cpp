@@ -1,7 +1,9 @@
 #include "FileTM.h"
 
+#include "DataBase.h"
 #include "File.h"
 #include "FileManager.h"
+#include "MaintenanceLibrary.h"
 #include "StoreFolder.h"
 #include "StoreFormat.h"
 
@@ -150,19 +152,37 @@ int FileTM::IsText()
 
 int FileTM::fm_beforechange(File&)
 {
+    return StepAside(DataFolder(), FileManager::GetPath(1));
+}
+
+void FileTM::fm_afterchange(File&)
+{
+    ReadAnew(DataFolder());
+}
+
+int FileTM::StepAside(const std::string& dataFolder, const std::string& indexFolder)
+{
+    if (const HostLink* host = DataBase::GetHost()) {
+        int rc = host->beforeDirectChange(dataFolder.c_str(), indexFolder.c_str());
+        if (rc)
+            DataBase::PullHostError();
+        return rc;
+    }
     // Everything the log holds goes into the files first, and the store lets go of them. When
     // that cannot be done (this thread holds the writer lock in a transaction of its own, or
     // another program does not let go), the direct change does not happen.
     int rc = 0;
-    StoreFolder* folder = StoreFolder::Open(DataFolder(), FileManager::GetPath(1), rc);
+    StoreFolder* folder = StoreFolder::Open(dataFolder, indexFolder, rc);
     if (!folder)
         return rc ? rc : FileManagerError::OpenFailed;
     return folder->DropFilesAndBuffers();
 }
 
-void FileTM::fm_afterchange(File&)
+void FileTM::ReadAnew(const std::string& dataFolder)
 {
-    if (StoreFolder* folder = StoreFolder::FindOpen(DataFolder()))
+    if (const HostLink* host = DataBase::GetHost())
+        host->afterDirectChange(dataFolder.c_str());
+    else if (StoreFolder* folder = StoreFolder::FindOpen(dataFolder))
         folder->DropFilesAndBuffers();
     FileManager::ClearError();
 }
