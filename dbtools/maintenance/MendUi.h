@@ -3,7 +3,7 @@
 // run (and are tested) without windows: the dynamic dialogs of the error handler, its protocol
 // window, wait boxes with progress, and message boxes. The Windows build shows them with the
 // framework's AppDyna, SysWait and ApplicationManager::SysMeldungIcon (MendUi_win32.cpp); the
-// native build has no windows and answers every dialog with its first button (MendUi_posix.cpp).
+// native build has no windows and answers every dialog with its last button (MendUi_posix.cpp).
 #include <memory>
 #include <string>
 #include <vector>

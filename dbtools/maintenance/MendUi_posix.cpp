@@ -3,7 +3,8 @@
 #include <cstdio>
 
 namespace {
-// No windows here: every dialog is answered with its first button, messages go to stderr.
+// No windows here, and nobody to ask: every dialog is answered with its last button (OK, "No
+// error-description", Cancel: nothing is repaired without a user), messages go to stderr.
 class HeadlessWait : public MendWaitBox {
 public:
     void Update(long) override {}
@@ -13,7 +14,7 @@ class HeadlessUi : public MendUi {
 public:
     int Dialog(const DynaDialog& dialog) override
     {
-        return dialog.buttons.empty() ? 0 : dialog.buttons.front().id;
+        return dialog.buttons.empty() ? 0 : dialog.buttons.back().id;
     }
     void ProtocolOpen(const std::string&) override {}
     void ProtocolLine(int, const std::string&) override {}

@@ -144,6 +144,15 @@ std::map<long, long> MendFixture::ReadBalances(long table)
     return rows;
 }
 
+long MendFixture::CountRows(long table)
+{
+    Select* s = fs->SelectTables(table, static_cast<TBed*>(nullptr));
+    EXPECT_NE(s, nullptr) << TakeErrorText();
+    long n = s ? s->GetCount() : -1;
+    delete s;
+    return n;
+}
+
 std::string MendFixture::Check(long table)
 {
     std::string why;

@@ -34,6 +34,7 @@ protected:
     // Every row of the table by its primary key (the Id field), read through a selection.
     std::map<long, NoteRow> ReadNotes(long table);
     std::map<long, long> ReadBalances(long table);
+    long CountRows(long table);
     // The indices agree with the table file ("" when they do).
     std::string Check(long table);
 

@@ -4,7 +4,6 @@
 
 #include "FieldTypes.h"
 #include "File.h"
-#include "Select.h"
 #include "FileTEXT.h"
 #include "Table.h"
 #include "TableRecordFile.h"
@@ -108,10 +107,7 @@ TEST_F(TableRecordFileTest, RecordsReadBackInOrderIntoTheGivenFileSet)
     int32_t fileset = -1;
     EXPECT_EQ(Library()->readfromfile(&file, &fileset), nullptr);   // the end of the file
     TakeErrorText();
-    Select* all = fs->SelectTables(AllTypes, static_cast<TBed*>(nullptr));
-    ASSERT_NE(all, nullptr);
-    EXPECT_EQ(all->GetCount(), 2);   // both rows stored again
-    delete all;
+    EXPECT_EQ(CountRows(AllTypes), 2);   // both rows stored again
 }
 
 TEST_F(TableRecordFileTest, FieldsMatchByIdAcrossTableVersions)
