@@ -106,7 +106,8 @@ void Empty(uint8_t* d)
     Put32(d + 8, 0);
 }
 
-int Read(File& file, long recordSize, long count, int position, const uint8_t* d, std::string& value)
+int Read(File& file, long recordSize, long count, int position, const uint8_t* d, std::string& value,
+         std::vector<uint8_t>& rec)
 {
     value.clear();
     int32_t first = int32_t(Get32(d));
@@ -121,7 +122,7 @@ int Read(File& file, long recordSize, long count, int position, const uint8_t* d
     // ends here).
     const long need = (long(length) + capacity - 1) / capacity;
     value.reserve(size_t(length));
-    std::vector<uint8_t> rec(static_cast<size_t>(recordSize));
+    rec.resize(size_t(recordSize));
     int32_t r = first;
     for (long step = 0; step < need; ++step) {
         if (r < 0 || r >= count)

@@ -65,7 +65,9 @@ enum Result { Sound = 0, Broken = 1, ReadError = 2 };
 // table file (count records of recordSize bytes). A chain that is not whole, leads into a
 // record of another kind or field, is longer than its value needs or fails the checksum is
 // Broken; a file that cannot be read is ReadError.
-int Read(File& file, long recordSize, long count, int position, const uint8_t* descriptor, std::string& value);
+// scratch: a buffer the call may use (kept by the caller for the next call).
+int Read(File& file, long recordSize, long count, int position, const uint8_t* descriptor, std::string& value,
+         std::vector<uint8_t>& scratch);
 // Appends value as continuation records of the field at position and fills the descriptor.
 int Write(RecordAppender& out, long recordSize, int position, const std::string& value, uint8_t* descriptor);
 // An empty value's descriptor.

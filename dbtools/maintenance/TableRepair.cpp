@@ -54,6 +54,8 @@ private:
     int m_storage;
     long m_size;
     long m_records = 0, m_deleted = 0, m_errors = 0;
+    std::string m_value;             // a memo value being copied
+    std::vector<uint8_t> m_scratch;  // MemoChain's record buffer
 };
 
 void Repair::DeleteIndices()
@@ -89,10 +91,10 @@ bool Repair::OpenTable(DirectTableFile& table)
 
 bool Repair::CopyMemos(File& chains, long count, long recno, uint8_t* rec, RecordAppender& out, bool& memoFailed)
 {
-    std::string value;
+    std::string& value = m_value;
     for (int p : m_info->GetMemoPositions()) {
         uint8_t* d = rec + 1 + m_info->GetField(p).offset;
-        int read = MemoChain::Read(chains, m_size, count, p, d, value);
+        int read = MemoChain::Read(chains, m_size, count, p, d, value, m_scratch);
         if (read == MemoChain::Broken) {
             Say(MendStrings::Format(193, recno, p, long(StoreFormat::Get32(d + 8))));
             MemoChain::Empty(d);
@@ -340,6 +342,8 @@ short Repair::Run(bool& restart)
         SayError();
         return 0;
     }
+    // A chain mostly lies just before its record: a small read buffer of its own serves it.
+    chains.file().setbuffer(256 << 10);
     bool memoFailed = false;
     if (!Copy(table.file(), chains.file(), out, memoFailed))
         return 0;

@@ -89,6 +89,8 @@ int ConvertInto(FileSet* fs, TableInfo* info, RecordAppender& out, int& oldVersi
     std::vector<uint8_t> target(static_cast<size_t>(outSize));
     std::vector<std::string> memoIn(size_t(older->GetFieldCount()));
     std::string memoOut;
+    std::vector<uint8_t> scratch;
+    chainsOf.file().setbuffer(256 << 10);
     for (long r = 0; r < count; ++r) {
         in[1] = r;
         in >> reinterpret_cast<char*>(rec.data());
@@ -114,7 +116,7 @@ int ConvertInto(FileSet* fs, TableInfo* info, RecordAppender& out, int& oldVersi
             if (FieldType::IsMemo(from.type)) {
                 memo = &memoIn[size_t(q)];
                 // A damaged value of the old version is not carried over.
-                if (MemoChain::Read(chainsOf.file(), inSize, count, q, src, *memo) != MemoChain::Sound)
+                if (MemoChain::Read(chainsOf.file(), inSize, count, q, src, *memo, scratch) != MemoChain::Sound)
                     memo->clear();
             }
             memoOut.clear();

@@ -132,9 +132,8 @@ TEST_F(TableAdaptationTest, RepairConvertsAFileThatStillHoldsAnOlderVersion)
 {
     OldRows();
     TableInfo* v1 = Define(ItemsNext(1, 0));
-    Stop();
-    WaitingFile(1, v1 ? v1->GetFileRecordSize() : 0);
-    Start();
+    ASSERT_NE(v1, nullptr);
+    WaitingFile(1, v1->GetFileRecordSize());
     long id = 1;
     EXPECT_EQ(fs->GetTable(Items, &id), nullptr);   // the store does not read a waiting file
     TakeErrorText();
