@@ -44,6 +44,9 @@ private:
     bool PutInPlace(DirectTableFile& table, DirectTableFile& repair, int convertedVersion);
     bool BuildIndices();
     bool DropDuplicates(bool& dropped);
+    // The primary key of a record copied to the repair file, with its number there.
+    void NoteKey(const uint8_t* fileRecord, long recno);
+    bool ReadKeys(File& f);
     bool IsContinuation(const uint8_t* rec) const { return m_info->HasMemo() && (rec[1] | rec[2]); }
 
     TransManager* m_tm;
@@ -56,7 +59,38 @@ private:
     long m_records = 0, m_deleted = 0, m_errors = 0;
     std::string m_value;             // a memo value being copied
     std::vector<uint8_t> m_scratch;  // MemoChain's record buffer
+    std::vector<uint8_t> m_keys;     // normalized primary key and record number of each record
+    bool m_keysWhole = true;         // m_keys holds every record of the repaired file
 };
+
+void Repair::NoteKey(const uint8_t* rec, long recno)
+{
+    const size_t keyLength = size_t(m_info->GetPrimaryKeyLength());
+    size_t at = m_keys.size();
+    m_keys.resize(at + keyLength + sizeof(int32_t));
+    m_info->NormalizedKeyFromRecord(0, rec + 1, m_keys.data() + at);
+    int32_t n = int32_t(recno);
+    std::memcpy(m_keys.data() + at + keyLength, &n, sizeof n);
+}
+
+bool Repair::ReadKeys(File& f)
+{
+    m_keys.clear();
+    std::vector<uint8_t> rec(static_cast<size_t>(m_size));
+    f.setbuffer(ReadBuffer);
+    const long count = f.GetRecordCount();
+    for (long r = 0; r < count; ++r) {
+        f[1] = r;
+        f >> reinterpret_cast<char*>(rec.data());
+        if (FileManager::HasError()) {
+            FileManager::ClearError();
+            break;
+        }
+        if (!(rec[0] & 1) && !IsContinuation(rec.data()))
+            NoteKey(rec.data(), r);
+    }
+    return true;
+}
 
 void Repair::DeleteIndices()
 {
@@ -139,6 +173,7 @@ bool Repair::Copy(File& table, File& chains, RecordAppender& out, bool& memoFail
                 continue;
             CopyMemos(chains, count, r, rec.data(), out, memoFailed);
         }
+        NoteKey(rec.data(), out.Next());
         if (out.Append(rec.data()) != 0) {
             Say(MendStrings::Format(m_info->HasMemo() ? 195 : 196, r));
             SayError();
@@ -240,29 +275,15 @@ bool Repair::DropDuplicates(bool& dropped)
         return false;
     }
     // The primary index holds equal keys in record order, so a lookup of a key finds its first
-    // record: every later record with that key is one the index cannot find.
+    // record: every later record with that key is one the index cannot find. The keys were
+    // noted while the records were copied (the file is read for them only after a conversion).
     const int keyLength = m_info->GetPrimaryKeyLength();
     const size_t entry = size_t(keyLength) + sizeof(int32_t);
-    std::vector<uint8_t> keys;
-    std::vector<uint8_t> rec(static_cast<size_t>(m_size));
     File& f = table.file();
-    f.setbuffer(ReadBuffer);
-    const long count = f.GetRecordCount();
-    for (long r = 0; r < count; ++r) {
-        f[1] = r;
-        f >> reinterpret_cast<char*>(rec.data());
-        if (FileManager::HasError()) {
-            FileManager::ClearError();
-            break;
-        }
-        if (rec[0] & 1 || IsContinuation(rec.data()))
-            continue;
-        size_t at = keys.size();
-        keys.resize(at + entry);
-        m_info->NormalizedKeyFromRecord(0, rec.data() + 1, keys.data() + at);
-        int32_t n = int32_t(r);
-        std::memcpy(keys.data() + at + size_t(keyLength), &n, sizeof n);
-    }
+    if (!m_keysWhole)
+        ReadKeys(f);
+    const std::vector<uint8_t>& keys = m_keys;
+    std::vector<uint8_t> rec(static_cast<size_t>(m_size));
     const size_t n = keys.size() / entry;
     std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i)
@@ -329,6 +350,7 @@ short Repair::Run(bool& restart)
     int convertedVersion = -1;
     if (table.file().getheaderbyte(3) != 0) {
         Say(187);
+        m_keysWhole = false;
         if (VersionConversion::ConvertInto(m_fs, m_info, out, convertedVersion) != 1) {
             Say(188);
             SayError();

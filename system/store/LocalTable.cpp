@@ -433,18 +433,28 @@ int LocalTable::ScanAll(Transaction* tx, const std::function<bool(int32_t, const
         uint32_t p = uint32_t(offset / PageSize);
         uint32_t at = uint32_t(offset % PageSize);
         const uint8_t* rec;
+        if (p != pageNo) {
+            if ((rc = StoreAccess::PageRead(tx, data, p, page, keep)) != 0)
+                return rc;
+            pageNo = p;
+        }
         if (at + R <= PageSize) {
-            if (p != pageNo) {
-                if ((rc = StoreAccess::PageRead(tx, data, p, page, keep)) != 0)
-                    return rc;
-                pageNo = p;
-            }
             rec = page + at;
         } else {
-            if ((rc = StoreAccess::ReadBytes(tx, data, offset, R, straddle.data())) != 0)
-                return rc;
+            // A record across pages is put together from them; the last one stays the current
+            // page, so that every page is read once.
+            uint32_t done = 0;
+            while (done < R) {
+                uint32_t take = std::min<uint32_t>(R - done, PageSize - at);
+                std::memcpy(straddle.data() + done, page + at, take);
+                done += take;
+                at = 0;
+                if (done < R) {
+                    if ((rc = StoreAccess::PageRead(tx, data, ++pageNo, page, keep)) != 0)
+                        return rc;
+                }
+            }
             rec = straddle.data();
-            pageNo = UINT32_MAX;
         }
         if (!visit(int32_t(r), rec + 1, Status(rec)))
             break;
