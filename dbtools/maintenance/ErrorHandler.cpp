@@ -6,11 +6,13 @@
 #include "MendStrings.h"
 #include "TransManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -306,75 +308,61 @@ void LogPlace(int number, int& place, int& adviceClass)
         }
 }
 
+namespace {
+// The dialogs of the handler: title, box, runs of lines (string ids first to last from a column
+// and row down), the row of the error's text (0: none) and the buttons (id, string, column,
+// row).
+struct LineRun {
+    int first, last, column, row;
+};
+struct ButtonSpec {
+    int id, string, column, row;
+};
+struct DialogSpec {
+    const char* name;
+    int title, column, row, width, height;
+    std::vector<LineRun> lines;
+    int textColumn, textRow;
+    std::vector<ButtonSpec> buttons;
+};
+const std::vector<DialogSpec>& Dialogs()
+{
+    static const std::vector<DialogSpec> dialogs = {
+        {"critical", 14, 5, 7, 70, 10, {{15, 18, 2, 1}, {19, 19, 2, 6}}, 2, 5, {{Ok, 6, 30, 8}}},
+        {"server", 20, 2, 3, 76, 15, {{21, 22, 1, 1}, {23, 24, 1, 4}}, 1, 3, {{Ok, 6, 14, 9}}},
+        {"logrecursion", 26, 5, 3, 70, 15, {{27, 30, 2, 1}}, 0, 0, {{Ok, 6, 14, 7}}},
+        {"logfile", 31, 2, 3, 76, 15, {{32, 37, 1, 1}}, 0, 0, {{Print, 7, 14, 9}, {Show, 8, 14, 10}, {NoDescription, 9, 14, 11}}},
+        {"first", 91, 5, 7, 70, 10, {{92, 92, 2, 1}, {93, 95, 2, 3}}, 0, 0, {{Help, 4, 30, 7}, {Ok, 6, 30, 8}}},
+        {"help", 96, 1, 1, 78, 20, {{97, 97, 1, 1}, {98, 102, 1, 3}, {103, 109, 1, 9}}, 0, 0, {{Ok, 6, 34, 17}}},
+        {"description", 110, 5, 5, 70, 13, {{111, 115, 1, 1}}, 0, 0,
+         {{Print, 7, 14, 7}, {Show, 8, 14, 8}, {NoDescription, 9, 14, 9}}},
+        {"repair", 147, 5, 5, 70, 13, {{148, 154, 1, 1}}, 0, 0, {{Repair, 5, 20, 9}, {Cancel, 10, 20, 10}}},
+        {"confirm", 157, 5, 5, 70, 13, {{158, 162, 1, 1}}, 0, 0, {{Repair, 5, 20, 7}, {Cancel, 10, 20, 8}}},
+        {"giveup", 170, 2, 7, 75, 10, {{171, 175, 1, 1}}, 0, 0, {{Ok, 6, 36, 7}}},
+    };
+    return dialogs;
+}
+} // namespace
+
 DynaDialog MakeDialog(const std::string& name, const std::string& text)
 {
     DynaDialog d;
-    auto box = [&d](int title, int column, int row, int width, int height) {
-        d.title = T(title);
-        d.column = column;
-        d.row = row;
-        d.width = width;
-        d.height = height;
-    };
-    auto lines = [&d](int first, int last, int column, int row) {
-        for (int id = first; id <= last; ++id)
-            d.lines.push_back({column, row++, T(id)});
-    };
-    auto button = [&d](int id, int string, int column, int row) { d.buttons.push_back({id, T(string), column, row}); };
-    if (name == "critical") {
-        box(14, 5, 7, 70, 10);
-        lines(15, 18, 2, 1);
-        d.lines.push_back({2, 5, text});
-        lines(19, 19, 2, 6);
-        button(Ok, 6, 30, 8);
-    } else if (name == "server") {
-        box(20, 2, 3, 76, 15);
-        lines(21, 22, 1, 1);
-        d.lines.push_back({1, 3, text});
-        lines(23, 24, 1, 4);
-        button(Ok, 6, 14, 9);
-    } else if (name == "logrecursion") {
-        box(26, 5, 3, 70, 15);
-        lines(27, 30, 2, 1);
-        button(Ok, 6, 14, 7);
-    } else if (name == "logfile") {
-        box(31, 2, 3, 76, 15);
-        lines(32, 37, 1, 1);
-        button(Print, 7, 14, 9);
-        button(Show, 8, 14, 10);
-        button(NoDescription, 9, 14, 11);
-    } else if (name == "first") {
-        box(91, 5, 7, 70, 10);
-        lines(92, 92, 2, 1);
-        lines(93, 95, 2, 3);
-        button(Help, 4, 30, 7);
-        button(Ok, 6, 30, 8);
-    } else if (name == "help") {
-        box(96, 1, 1, 78, 20);
-        lines(97, 97, 1, 1);
-        lines(98, 102, 1, 3);
-        lines(103, 109, 1, 9);
-        button(Ok, 6, 34, 17);
-    } else if (name == "description") {
-        box(110, 5, 5, 70, 13);
-        lines(111, 115, 1, 1);
-        button(Print, 7, 14, 7);
-        button(Show, 8, 14, 8);
-        button(NoDescription, 9, 14, 9);
-    } else if (name == "repair") {
-        box(147, 5, 5, 70, 13);
-        lines(148, 154, 1, 1);
-        button(Repair, 5, 20, 9);
-        button(Cancel, 10, 20, 10);
-    } else if (name == "confirm") {
-        box(157, 5, 5, 70, 13);
-        lines(158, 162, 1, 1);
-        button(Repair, 5, 20, 7);
-        button(Cancel, 10, 20, 8);
-    } else if (name == "giveup") {
-        box(170, 2, 7, 75, 10);
-        lines(171, 175, 1, 1);
-        button(Ok, 6, 36, 7);
+    for (const DialogSpec& spec : Dialogs()) {
+        if (name != spec.name)
+            continue;
+        d.title = T(spec.title);
+        d.column = spec.column;
+        d.row = spec.row;
+        d.width = spec.width;
+        d.height = spec.height;
+        for (const LineRun& run : spec.lines)
+            for (int id = run.first, row = run.row; id <= run.last; ++id, ++row)
+                d.lines.push_back({run.column, row, T(id)});
+        if (spec.textRow)
+            d.lines.push_back({spec.textColumn, spec.textRow, text});
+        std::sort(d.lines.begin(), d.lines.end(), [](const DynaDialog::Line& a, const DynaDialog::Line& b) { return a.row < b.row; });
+        for (const ButtonSpec& b : spec.buttons)
+            d.buttons.push_back({b.id, T(b.string), b.column, b.row});
     }
     return d;
 }

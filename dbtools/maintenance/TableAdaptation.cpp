@@ -33,6 +33,19 @@ short CloseOnly(TransManager* tm, long fileset, long table, short version, File*
     FileManager::ClearError();
     return 0;
 }
+// One index (index >= 0) or all of them, in one pass of the store's sorted bulk load over the
+// table file, which also sets the table file's index marker when it builds all.
+short BuildIndices(TransManager* tm, long fileset, long table, short version, File* data, int index)
+{
+    long records = data && data->IsOpen() ? data->GetRecordCount() : 0;
+    std::unique_ptr<MendWaitBox> wait = MendUiHolder::Get().Wait(MendStrings::Text(220), MendStrings::Text(221), records);
+    int built = index < 0 ? tm->rebuildindices(int(fileset), int32_t(table), version)
+                          : tm->rebuildindex(int(fileset), int32_t(table), version, index);
+    if (built != 1)
+        DataBase::PullHostError();
+    wait->Update(records);
+    return built == 1 ? 1 : 0;
+}
 } // namespace
 
 namespace TableAdaptation {
@@ -69,39 +82,23 @@ short ConvertVersion(TransManager* tm, long fileset, const FileTMDescription* de
 
 short CreateIndex(TransManager* tm, long fileset, long table, short version, File* data, int index, TableInfo* info)
 {
-    if (!tm)
-        return 0;
     if (!info)
         info = InfoOf(fileset, table, version);
-    if (!info || index < 0 || index >= info->GetIndexCount()) {
-        FileManager::SetError(FileManagerError::InvalidArgument, "no such index of table " + std::to_string(table));
+    if (!tm || !info || index < 0 || index >= info->GetIndexCount()) {
+        if (!FileManager::HasError())
+            FileManager::SetError(FileManagerError::InvalidArgument, "no such index of table " + std::to_string(table));
         return 0;
     }
-    long records = data && data->IsOpen() ? data->GetRecordCount() : 0;
-    std::unique_ptr<MendWaitBox> wait = MendUiHolder::Get().Wait(MendStrings::Text(220), MendStrings::Text(221), records);
-    int built = tm->rebuildindex(int(fileset), int32_t(table), version, index);
-    if (built != 1)
-        DataBase::PullHostError();
-    wait->Update(records);
-    return built == 1 ? 1 : 0;
+    return BuildIndices(tm, fileset, table, version, data, index);
 }
 
 short CreateIndices(TransManager* tm, long fileset, long table, short version, short close, File* data)
 {
     if (close)
         return CloseOnly(tm, fileset, table, version, data);
-    TableInfo* info = InfoOf(fileset, table, version);
-    if (!tm || !info)
+    if (!tm || !InfoOf(fileset, table, version))
         return 0;
-    // One pass over the table file builds every index; the table file's marker is set with
-    // them.
-    long records = data && data->IsOpen() ? data->GetRecordCount() : 0;
-    std::unique_ptr<MendWaitBox> wait = MendUiHolder::Get().Wait(MendStrings::Text(220), MendStrings::Text(221), records);
-    int built = tm->rebuildindices(int(fileset), int32_t(table), version);
-    if (built != 1)
-        DataBase::PullHostError();
-    wait->Update(records);
-    return built == 1 ? 1 : 0;
+    return BuildIndices(tm, fileset, table, version, data, -1);
 }
 
 short ConvertFromOld(TransManager* tm, long fileset, long table, short version, short close, File* file)

@@ -22,42 +22,21 @@ constexpr long Accounts = 50;
 class DbaseTransferTest : public MendFixture {
 protected:
     std::string DbfPath() { return dir + "/out.dbf"; }
-    void AddAllTypesRow(long id, const char* text, double d)
-    {
-        Table* t = fs->GetTable(AllTypes, &id);
-        ASSERT_NE(t, nullptr);
-        (*t)(2) << text;
-        (*t)(3) << 200L;
-        (*t)(4) << -2L;
-        (*t)(5) << 1.5;
-        (*t)(6) << 40000L;
-        (*t)(7) << 45000L;
-        (*t)(8) << 601L;
-        (*t)(9) << d;
-        (*t)(10).setmemo("memo", 4);
-        ASSERT_EQ(t->save(), 0) << TakeErrorText();
-        fs->FreeTable(t);
-    }
     // Every row's fields but the memo fields, as text.
     std::map<long, std::string> AllTypesRows()
     {
         std::map<long, std::string> rows;
-        Select* s = fs->SelectTables(AllTypes, static_cast<TBed*>(nullptr));
-        EXPECT_NE(s, nullptr);
-        for (long i = 0; s && i < s->GetCount(); ++i) {
-            Table* t = s->GetTable(i);
+        ForEachRow(AllTypes, [&](Table& t) {
             long id = 0;
-            (*t)(1) >> id;
+            t(1) >> id;
             std::string all;
             for (long f = 2; f <= 9; ++f) {
                 std::string v;
-                (*t)(f) >> v;
+                t(f) >> v;
                 all += v + "|";
             }
             rows[id] = all;
-            fs->FreeTable(t);
-        }
-        delete s;
+        });
         return rows;
     }
 };
@@ -100,7 +79,7 @@ std::string HandMadeDbf(const std::vector<std::tuple<std::string, char, int, int
 TEST_F(DbaseTransferTest, GoldenBytesOfEveryColumnType)
 {
     Define(AllTypesTable(AllTypes));
-    AddAllTypesRow(7, "Hello", 2.25);
+    AddAllTypesRow(AllTypes, 7, "Hello", 2.25, "memo");
     Library()->todbase(30, AllTypes, DbfPath().c_str());
     EXPECT_EQ(TakeErrorText(), "");
     std::vector<unsigned char> want = LoadHexFile("dbmend/alltypes.dbf.hex");
@@ -133,9 +112,9 @@ std::string DbfRead(const std::string& path)
 TEST_F(DbaseTransferTest, AnIndependentReaderReadsTheExport)
 {
     Define(AllTypesTable(AllTypes));
-    AddAllTypesRow(7, "Hello", 2.25);
-    AddAllTypesRow(8, "Gr\xfc\xdf" "e", -1234567.5);
-    AddAllTypesRow(9, "", 1e300);   // a number longer than its column keeps its value, in fewer digits
+    AddAllTypesRow(AllTypes, 7, "Hello", 2.25, "memo");
+    AddAllTypesRow(AllTypes, 8, "Gr\xfc\xdf" "e", -1234567.5, "memo");
+    AddAllTypesRow(AllTypes, 9, "", 1e300, "memo");   // a number longer than its column keeps its value, in fewer digits
     Library()->todbase(30, AllTypes, DbfPath().c_str());
     EXPECT_EQ(DbfRead(DbfPath()),
               "Id        |N|15|0\n"
@@ -178,8 +157,8 @@ TEST_F(DbaseTransferTest, HandMadeFileImportsByColumnNameWhateverItsCase)
 TEST_F(DbaseTransferTest, ExportedTableImportsBackUnchanged)
 {
     Define(AllTypesTable(AllTypes));
-    AddAllTypesRow(7, "Hello", 2.25);
-    AddAllTypesRow(8, "World", -3.5);
+    AddAllTypesRow(AllTypes, 7, "Hello", 2.25, "memo");
+    AddAllTypesRow(AllTypes, 8, "World", -3.5, "memo");
     auto before = AllTypesRows();
     Library()->todbase(30, AllTypes, DbfPath().c_str());
     DeleteRow(AllTypes, 7);

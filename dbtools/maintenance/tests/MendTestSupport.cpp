@@ -95,52 +95,65 @@ void MendFixture::DeleteRow(long table, long id)
     fs->FreeTable(t);
 }
 
+void MendFixture::AddAllTypesRow(long table, long id, const std::string& text, double d, const std::string& memo)
+{
+    Table* t = fs->GetTable(table, &id);
+    ASSERT_NE(t, nullptr) << TakeErrorText();
+    (*t)(2) << text;
+    (*t)(3) << 200L;
+    (*t)(4) << -2L;
+    (*t)(5) << 1.5;
+    (*t)(6) << 40000L;
+    (*t)(7) << 45000L;
+    (*t)(8) << 601L;
+    (*t)(9) << d;
+    (*t)(10).setmemo(memo.data(), long(memo.size()));
+    (*t)(12).setmemo("x", 1);
+    ASSERT_EQ(t->save(), 0) << TakeErrorText();
+    fs->FreeTable(t);
+}
+
+void MendFixture::ForEachRow(long table, const std::function<void(Table& row)>& visit)
+{
+    Select* s = fs->SelectTables(table, static_cast<TBed*>(nullptr));
+    EXPECT_NE(s, nullptr) << TakeErrorText();
+    for (long i = 0; s && i < s->GetCount(); ++i) {
+        if (Table* t = s->GetTable(i)) {
+            visit(*t);
+            fs->FreeTable(t);
+        }
+    }
+    delete s;
+}
+
 std::map<long, NoteRow> MendFixture::ReadNotes(long table)
 {
     std::map<long, NoteRow> rows;
-    Select* s = fs->SelectTables(table, static_cast<TBed*>(nullptr));
-    EXPECT_NE(s, nullptr) << TakeErrorText();
-    if (!s)
-        return rows;
-    for (long i = 0; i < s->GetCount(); ++i) {
-        Table* t = s->GetTable(i);
-        if (!t)
-            continue;
+    ForEachRow(table, [&](Table& t) {
         long id = 0, group = 0;
         NoteRow row;
-        (*t)(1) >> id;
-        (*t)(2) >> row.name;
+        t(1) >> id;
+        t(2) >> row.name;
         const char* data = nullptr;
         long length = 0;
-        EXPECT_EQ((*t)(3).getmemo(data, length), 0) << "row " << id << ": " << TakeErrorText();
+        EXPECT_EQ(t(3).getmemo(data, length), 0) << "row " << id << ": " << TakeErrorText();
         row.note.assign(data ? data : "", size_t(length));
-        (*t)(4) >> group;
+        t(4) >> group;
         row.group = group;
         rows[id] = row;
-        fs->FreeTable(t);
-    }
-    delete s;
+    });
     return rows;
 }
 
 std::map<long, long> MendFixture::ReadBalances(long table)
 {
     std::map<long, long> rows;
-    Select* s = fs->SelectTables(table, static_cast<TBed*>(nullptr));
-    EXPECT_NE(s, nullptr) << TakeErrorText();
-    if (!s)
-        return rows;
-    for (long i = 0; i < s->GetCount(); ++i) {
-        Table* t = s->GetTable(i);
-        if (!t)
-            continue;
+    ForEachRow(table, [&](Table& t) {
         long id = 0, balance = 0;
-        (*t)(1) >> id;
-        (*t)(2) >> balance;
+        t(1) >> id;
+        t(2) >> balance;
         rows[id] = balance;
-        fs->FreeTable(t);
-    }
-    delete s;
+    });
     return rows;
 }
 

@@ -6,9 +6,12 @@
 
 #include "MaintenanceLibrary.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+class Table;
 
 // 1 Id LONG (key), 2 Name STRING 20, 3 Note MEMO, 4 Group INT (secondary index).
 TableInfo::Definition NotesTable(long table = 60);
@@ -31,6 +34,11 @@ protected:
     void AddNote(long table, long id, const std::string& name, const std::string& note, long group);
     void AddAccount(long table, long id, long balance, long group);
     void DeleteRow(long table, long id);
+    // A row of AllTypesTable: text and double as given, char 200, int -2, float 1.5, dates
+    // 40000 and 45000, time 10:00, the memo field 10 as given, the calculated field 12 "x".
+    void AddAllTypesRow(long table, long id, const std::string& text, double d, const std::string& memo);
+    // Calls visit for every row of the table (through a selection).
+    void ForEachRow(long table, const std::function<void(Table& row)>& visit);
     // Every row of the table by its primary key (the Id field), read through a selection.
     std::map<long, NoteRow> ReadNotes(long table);
     std::map<long, long> ReadBalances(long table);

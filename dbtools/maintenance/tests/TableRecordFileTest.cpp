@@ -10,7 +10,6 @@
 #include "TableZugriff.h"
 #include "TestData.h"
 
-#include <cstring>
 
 namespace {
 
@@ -19,24 +18,13 @@ constexpr long AllTypes = 40;
 class TableRecordFileTest : public MendFixture {
 protected:
     std::string RecordPath() { return dir + "/rows.rec"; }
-
-    void AddAllTypesRow(long id, const char* memo, size_t memoLength = 0)
+    // A new, empty record file, open for reading and writing.
+    void OpenNew(File& file)
     {
-        Table* t = fs->GetTable(AllTypes, &id);
-        ASSERT_NE(t, nullptr);
-        (*t)(2) << "Hello";
-        (*t)(3) << 200L;
-        (*t)(4) << -2L;
-        (*t)(5) << 1.5;
-        (*t)(6) << 40000L;
-        (*t)(7) << 45000L;
-        (*t)(8) << 601L;
-        (*t)(9) << 2.25;
-        (*t)(10).setmemo(memo, long(memoLength ? memoLength : std::strlen(memo)));
-        (*t)(12).setmemo("x", 1);
-        ASSERT_EQ(t->save(), 0) << TakeErrorText();
-        fs->FreeTable(t);
+        ASSERT_EQ(file.create(), 0);
+        ASSERT_EQ(file.open(2, 1, 1), 0);
     }
+
     int32_t WriteRow(long table, long id, File& file)
     {
         Table* t = fs->GetTable(table, &id);
@@ -50,11 +38,10 @@ protected:
 TEST_F(TableRecordFileTest, GoldenBytesOfEveryFieldType)
 {
     Define(AllTypesTable(AllTypes));
-    AddAllTypesRow(7, "abc");
+    AddAllTypesRow(AllTypes, 7, "Hello", 2.25, "abc");
     FileTEXT kind(RecordPath().c_str());
     File file(&kind);
-    ASSERT_EQ(file.create(), 0);
-    ASSERT_EQ(file.open(2, 1, 1), 0);
+    OpenNew(file);
     EXPECT_EQ(WriteRow(AllTypes, 7, file), 1);
     file.close();
     std::vector<unsigned char> want = LoadHexFile("dbmend/alltypes_record.hex");
@@ -65,12 +52,11 @@ TEST_F(TableRecordFileTest, GoldenBytesOfEveryFieldType)
 TEST_F(TableRecordFileTest, RecordsReadBackInOrderIntoTheGivenFileSet)
 {
     Define(AllTypesTable(AllTypes));
-    AddAllTypesRow(7, "abc");
-    AddAllTypesRow(8, "");
+    AddAllTypesRow(AllTypes, 7, "Hello", 2.25, "abc");
+    AddAllTypesRow(AllTypes, 8, "Hello", 2.25, "");
     FileTEXT kind(RecordPath().c_str());
     File file(&kind);
-    ASSERT_EQ(file.create(), 0);
-    ASSERT_EQ(file.open(2, 1, 1), 0);
+    OpenNew(file);
     EXPECT_EQ(WriteRow(AllTypes, 7, file), 1);
     EXPECT_EQ(WriteRow(AllTypes, 8, file), 1);
     // Both rows go; reading brings them back as new rows, in order.
@@ -126,8 +112,7 @@ TEST_F(TableRecordFileTest, FieldsMatchByIdAcrossTableVersions)
     fs->FreeTable(t);
     FileTEXT kind(RecordPath().c_str());
     File file(&kind);
-    ASSERT_EQ(file.create(), 0);
-    ASSERT_EQ(file.open(2, 1, 1), 0);
+    OpenNew(file);
     EXPECT_EQ(WriteRow(45, 5, file), 1);
     // Version 1: field 2 removed, field 3 now a text, field 4 new.
     TableInfo::Definition v1 = v0;
@@ -152,11 +137,10 @@ TEST_F(TableRecordFileTest, MemoLongerThanTheFormatTakesIsRefusedAndNothingWritt
 {
     Define(AllTypesTable(AllTypes));
     std::string big(70000, 'z');
-    AddAllTypesRow(7, big.data(), big.size());
+    AddAllTypesRow(AllTypes, 7, "Hello", 2.25, big);
     FileTEXT kind(RecordPath().c_str());
     File file(&kind);
-    ASSERT_EQ(file.create(), 0);
-    ASSERT_EQ(file.open(2, 1, 1), 0);
+    OpenNew(file);
     EXPECT_EQ(WriteRow(AllTypes, 7, file), 0);
     EXPECT_NE(TakeErrorText().find("at most 65535"), std::string::npos);
     EXPECT_EQ(file.pos(0, 0, 2), 0);
