@@ -302,3 +302,24 @@ TEST(ErrorHandlerTableTest, RoutineStrings)
     EXPECT_EQ(ErrorHandler::RoutineString(13), 0);
     EXPECT_EQ(MendStrings::Text(131), "TransManagerOne::getrecordex (#12)");
 }
+
+TEST_F(ErrorHandlerTest, TheStoresErrorHookReachesTheLibraryAsTheServersUseIt)
+{
+    // As the services run: the error library on, their callback installed. A damaged table
+    // file met by a read ends the program after one line.
+    Define(AccountTable(50));
+    AddAccount(50, 1, 10, 0);
+    Restart();
+    Stop();
+    Patch(TablePath(50), 0, "garbage!");
+    Start();
+    EXPECT_EXIT(
+        {
+            DataBase::UseErrorLibrary(1);
+            DataBase::SysVerwaltCallBackFunc = PrintLine;
+            long id = 1;
+            fs->GetTable(50, &id);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(ErrorHandler::ExitCode), "callback: Database error: Values \\(0,30,50,0,0,1,0,0,3\\)");
+}
