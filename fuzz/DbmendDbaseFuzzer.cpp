@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Session {
     Session()
     {
         PlatformFile::SetSyncDisabled(true);
-        folder = (std::filesystem::temp_directory_path() / ("tidora_dbase_fuzz_" + std::to_string(::getpid()))).string();
+        folder = (std::filesystem::temp_directory_path() / ("tidora_dbase_fuzz_" + std::to_string(std::random_device{}()))).string();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         file = folder + "/input.dbf";

@@ -313,6 +313,9 @@ TEST_F(ErrorHandlerTest, TheStoresErrorHookReachesTheLibraryAsTheServersUseIt)
     Stop();
     Patch(TablePath(50), 0, "garbage!");
     Start();
+    // The child runs the test anew in a program of its own: a forked copy of this one would
+    // lack the store's threads that may hold its locks.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             DataBase::UseErrorLibrary(1);
