@@ -4,9 +4,11 @@
 // PlatformFile_posix.cpp (pread/pwrite, fsync/fdatasync, fcntl record locks) and
 // PlatformFile_win32.cpp (ReadFile/WriteFile at an offset, FlushFileBuffers, LockFileEx).
 //
-// Locks belong to the process (POSIX record locks) or to the handle (Windows); the data
-// store keeps one PlatformFile per lock file and process and coordinates its threads
-// itself. A lock range may lie beyond the end of the file.
+// Locks belong to the open file (Linux's open-file-description locks; classic POSIX record
+// locks, which belong to the process, where the system has no others) or to the handle
+// (Windows); closing another opening of the same file leaves them alone. The data store keeps
+// one PlatformFile per lock file and process and coordinates its threads itself. A lock range
+// may lie beyond the end of the file.
 //
 // Results: 0 success; otherwise a FileManagerError code (the caller puts it into the error
 // slot); LastSystemError gives the system's number of the last failure.

@@ -170,6 +170,18 @@ int PlatformFile::DataSync()
     return 0;
 }
 
+namespace {
+// Locks of the open file (Linux's "open file description" locks) where the system has them:
+// they belong to this PlatformFile as a Windows lock belongs to its handle, so that no other
+// opening and closing of the same file in this process can let go of them, as it would of
+// the classic record locks of the process.
+#ifdef F_OFD_SETLK
+constexpr int SetLockCommand = F_OFD_SETLK;
+#else
+constexpr int SetLockCommand = F_SETLK;
+#endif
+} // namespace
+
 int PlatformFile::TryLock(uint64_t offset, uint64_t length, bool exclusive)
 {
     struct flock fl = {};
@@ -178,7 +190,7 @@ int PlatformFile::TryLock(uint64_t offset, uint64_t length, bool exclusive)
     fl.l_start = off_t(offset);
     fl.l_len = off_t(length);
     for (;;) {
-        if (::fcntl(m_fd, F_SETLK, &fl) == 0)
+        if (::fcntl(m_fd, SetLockCommand, &fl) == 0)
             return 0;
         if (errno == EINTR)
             continue;
@@ -196,7 +208,7 @@ int PlatformFile::Unlock(uint64_t offset, uint64_t length)
     fl.l_whence = SEEK_SET;
     fl.l_start = off_t(offset);
     fl.l_len = off_t(length);
-    while (::fcntl(m_fd, F_SETLK, &fl) != 0) {
+    while (::fcntl(m_fd, SetLockCommand, &fl) != 0) {
         if (errno != EINTR) {
             m_lastError = errno;
             return FileManagerError::OpenFailed;

@@ -1,9 +1,11 @@
 #include "StoreFolder.h"
 
 #include "FileManager.h"
+#include "StoreFolderInternal.h"
 #include "Transaction.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -13,13 +15,46 @@
 
 using namespace StoreFormat;
 
+namespace StoreFolderInternal {
+
+std::atomic<int> g_lockTimeout{60000};
+std::atomic<uint64_t> g_checkpointLimit{uint64_t(32) << 20};
+std::atomic<size_t> g_cacheBytes{size_t(64) << 20};
+std::atomic<int> g_fault{0};
+std::atomic<int> g_linger{2};
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int Fail(int code, const std::string& text, const std::string& line)
+{
+    FileManagerError* e = FileManager::SetError(code, text);
+    if (!line.empty())
+        e->AddLine(line);
+    return code;
+}
+
+void MaybeCrash(int step)
+{
+    if (g_fault == step)
+        std::_Exit(77);
+}
+
+std::string ParentOf(const std::string& path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace StoreFolderInternal
+
+using namespace StoreFolderInternal;
+
 namespace {
 
-constexpr uint64_t LockBase = uint64_t(1) << 40;
-constexpr uint64_t LockWriter = LockBase + 0;
-constexpr uint64_t LockReader = LockBase + 1;
-constexpr uint64_t LockGate = LockBase + 2;
-constexpr uint64_t LockPresence = LockBase + 3;
 constexpr size_t PieceBytes = size_t(1) << 20;
 // A commit with at least this many bytes of pages new to their files writes them straight into
 // the files (StoreFolder::WriteNewPagesFirst); below, forcing each file would cost more than
@@ -29,11 +64,6 @@ constexpr uint64_t NewPagesFirstBytes = uint64_t(1) << 20;
 constexpr char NewPage = 1;           // beyond the file's end before this commit
 constexpr char NewPageOfNewFile = 2;  // the same in a file with no header on the disk yet
 
-std::atomic<int> g_lockTimeout{60000};
-std::atomic<uint64_t> g_checkpointLimit{uint64_t(32) << 20};
-std::atomic<size_t> g_cacheBytes{size_t(64) << 20};
-std::atomic<int> g_fault{0};
-std::atomic<int> g_linger{2};
 std::atomic<uint32_t> g_nextFileNumber{1};
 
 std::mutex g_foldersLock;
@@ -43,24 +73,10 @@ std::map<std::string, std::unique_ptr<StoreFolder>>& Folders()
     return folders;
 }
 
-int64_t NowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 const Page& ZeroPage()
 {
     static const Page zero{};
     return zero;
-}
-
-int Fail(int code, const std::string& text, const std::string& line = std::string())
-{
-    FileManagerError* e = FileManager::SetError(code, text);
-    if (!line.empty())
-        e->AddLine(line);
-    return code;
 }
 
 // The changed byte range of a page (a page new to its file counts as zeros before). False when
@@ -110,258 +126,7 @@ bool DiffRange(const DirtyPage& d, size_t& first, size_t& last)
     return true;
 }
 
-void MaybeCrash(int step)
-{
-    if (g_fault == step)
-        std::_Exit(77);
-}
-
-std::string ParentOf(const std::string& path)
-{
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// StoreFile
-
-StoreFile::StoreFile(StoreFolder* folder_, const FileIdentity& id_, std::string path_, uint32_t recordSize_,
-                     uint32_t headerSize_, uint32_t number_)
-    : folder(folder_), id(id_), path(std::move(path_)), recordSize(recordSize_), headerSize(headerSize_),
-      number(number_)
-{
-}
-
-int StoreFile::OpenLocked(bool create)
-{
-    if (m_open)
-        return 0;
-    int rc = m_io.Open(path, PlatformFile::ReadWrite);
-    if (rc == 0) {
-        m_open = 1;
-        return 0;
-    }
-    if (rc == FileManagerError::FileMissing) {
-        if (!create)
-            return rc;
-        PlatformFile::MakeDirectory(ParentOf(path));
-        rc = m_io.Open(path, PlatformFile::ReadWriteCreate);
-        if (rc == 0) {
-            m_open = 1;
-            return 0;
-        }
-        return rc;
-    }
-    if (!create && m_io.Open(path, PlatformFile::ReadOnly) == 0) {
-        m_open = 2;
-        return 0;
-    }
-    return rc;
-}
-
-int StoreFile::LoadPage(uint32_t page, Page& out)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        int rc = OpenLocked(false);
-        if (rc == FileManagerError::FileMissing) {
-            out.fill(0);
-            return 0;
-        }
-        if (rc)
-            return Fail(rc, "cannot open " + path);
-    }
-    int64_t n = m_io.ReadAt(uint64_t(page) * PageSize, out.data(), PageSize);
-    if (n < 0)
-        return Fail(FileManagerError::ReadFailed, "read error in " + path);
-    if (n < int64_t(PageSize))
-        std::memset(out.data() + n, 0, PageSize - size_t(n));
-    return 0;
-}
-
-int StoreFile::WriteAt(uint64_t offset, const uint8_t* data, size_t n)
-{
-    const PlatformFile::Piece piece{data, n};
-    return WriteGather(offset, &piece, 1);
-}
-
-int StoreFile::WriteGather(uint64_t offset, const PlatformFile::Piece* pieces, size_t count)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    int rc = OpenLocked(true);
-    if (rc)
-        return Fail(rc, "cannot open " + path + " for writing");
-    if (m_open != 1)
-        return Fail(FileManagerError::OpenFailed, "no write access to " + path);
-    rc = m_io.WriteGather(offset, pieces, count);
-    if (rc)
-        return Fail(rc, "write error in " + path);
-    return 0;
-}
-
-int StoreFile::Sync()
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    int rc = OpenLocked(false);
-    if (rc == FileManagerError::FileMissing)
-        return 0;
-    if (rc)
-        return rc;
-    return m_io.Sync();
-}
-
-void StoreFile::CloseHandle()
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_io.Close();
-    m_open = 0;
-    m_headerValid = false;
-}
-
-int StoreFile::Exists()
-{
-    return PlatformFile::Exists(path) ? 1 : 0;
-}
-
-StoreFormat::FileHeader StoreFile::FreshHeader() const
-{
-    FileHeader h;
-    h.kind = id.kind;
-    h.fileset = id.fileset;
-    h.table = id.table;
-    h.version = id.version;
-    h.recordSize = recordSize;
-    h.headerSize = headerSize;
-    h.count = id.kind == 0 ? 0 : 1;   // an index file's page 0 is its header
-    h.freeHead = -1;
-    return h;
-}
-
-int StoreFile::CommittedHeader(FileHeader& out)
-{
-    int64_t size;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_headerValid) {
-            out = m_header;
-            return 0;
-        }
-        int rc = OpenLocked(false);
-        if (rc == FileManagerError::FileMissing)
-            size = 0;
-        else if (rc)
-            return Fail(rc, "cannot open " + path);
-        else
-            size = m_io.Size();
-    }
-    FileHeader h;
-    if (size <= 0) {
-        h = FreshHeader();
-    } else {
-        PagePtr p;
-        int rc = folder->ReadPage(this, 0, p);
-        if (rc)
-            return rc;
-        rc = DecodeHeader(p->data(), h);
-        if (rc == FileManagerError::Foreign)
-            return Fail(rc, "not a table or index file of this database: " + path);
-        if (rc)
-            return Fail(rc, "damaged file header: " + path);
-        if (h.kind != id.kind || h.table != id.table || h.version != id.version ||
-            h.recordSize != recordSize || h.headerSize != headerSize)
-            return Fail(FileManagerError::Foreign, "the file belongs to another table or layout: " + path);
-        uint64_t need = id.kind == 0 ? uint64_t(headerSize) + uint64_t(h.count) * recordSize
-                                     : uint64_t(h.count) * PageSize;
-        if (uint64_t(size) < need)
-            return Fail(FileManagerError::Damaged, "the file is shorter than its header says: " + path);
-    }
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_header = h;
-    m_headerValid = true;
-    m_headerOnDisk = size > 0;
-    out = h;
-    return 0;
-}
-
-uint64_t StoreFile::Extent(const FileHeader& h)
-{
-    return h.kind == 0 ? uint64_t(h.headerSize) + uint64_t(h.count) * h.recordSize : uint64_t(h.count) * PageSize;
-}
-
-int StoreFile::CommittedExtent(uint64_t& bytes)
-{
-    FileHeader h;
-    int rc = CommittedHeader(h);
-    if (rc)
-        return rc;
-    std::lock_guard<std::mutex> lock(m_lock);
-    bytes = m_headerOnDisk ? Extent(h) : 0;
-    return 0;
-}
-
-void StoreFile::SetCommittedHeader(const FileHeader& h)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_header = h;
-    m_headerValid = true;
-    m_headerOnDisk = true;
-}
-
-void StoreFile::InvalidateHeader()
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_headerValid = false;
-}
-
-int StoreFile::WriterHeader(FileHeader& out)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_pendingValid) {
-            out = m_pendingHeader;
-            return 0;
-        }
-    }
-    return CommittedHeader(out);
-}
-
-int StoreFile::WriterExtent(uint64_t& bytes)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_pendingValid) {
-            bytes = Extent(m_pendingHeader);
-            return 0;
-        }
-    }
-    return CommittedExtent(bytes);
-}
-
-void StoreFile::SetPendingHeader(const FileHeader& h, uint64_t commit)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_pendingHeader = h;
-    m_pendingCommit = commit;
-    m_pendingValid = true;
-}
-
-void StoreFile::ApplyPendingHeader(const FileHeader& h, uint64_t commit)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_header = h;
-    m_headerValid = true;
-    m_headerOnDisk = true;
-    if (m_pendingValid && m_pendingCommit == commit)
-        m_pendingValid = false;
-}
-
-void StoreFile::DropPendingHeader()
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_pendingValid = false;
-}
 
 // ---------------------------------------------------------------------------------------------
 // StoreFolder: registry and settings
@@ -388,7 +153,7 @@ StoreFolder::StoreFolder(std::string dataDir, std::string indexDir)
 StoreFolder::~StoreFolder()
 {
     {
-        std::lock_guard<std::mutex> lk(m_lock);
+        std::lock_guard<CheckedMutex> lk(m_lock);
         m_stop = true;
     }
     m_keeperWake.notify_all();
@@ -397,7 +162,10 @@ StoreFolder::~StoreFolder()
     std::lock_guard<std::mutex> lock(m_filesLock);
     for (auto& f : m_files)
         f.second->CloseHandle();
+    // Closing the log lets go of every lock of this process on the folder at once.
     m_log.Close();
+    std::lock_guard<CheckedMutex> lk(m_lock);
+    SetPresenceLocked(FolderPresence::Closed);
 }
 
 StoreFolder* StoreFolder::Open(const std::string& dataDir, const std::string& indexDir, int& rc)
@@ -525,596 +293,6 @@ int StoreFolder::ReadPageUnchecked(StoreFile* file, uint32_t page, PagePtr& out)
         return rc;
     out = loaded;
     return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Opening, replay, recovery
-
-int StoreFolder::OpenLog()
-{
-    if (PlatformFile::MakeDirectory(m_dataDir) || PlatformFile::MakeDirectory(m_indexDir))
-        return Fail(FileManagerError::WriteFailed, "cannot make the data folder " + m_dataDir);
-    std::string path = FileManager::JoinPath(m_dataDir, "dblog.log");
-    int rc = m_log.Open(path);
-    if (rc)
-        return Fail(rc == FileManagerError::Foreign || rc == FileManagerError::Damaged ? rc : FileManagerError::LogFailed,
-                    "cannot open the transaction log " + path);
-    PlatformFile& f = m_log.File();
-    bool first = f.TryLock(LockPresence, 1, true) == 0;
-    if (first)
-        f.Unlock(LockPresence, 1);
-    rc = PollFileLock(LockPresence, false, nullptr, NowMs() + g_lockTimeout);
-    if (rc)
-        return rc;
-    if (first) {
-        // No other process works on the folder: whatever the log holds is replayed before the
-        // first use (after a power cut the files may lack what the log has).
-        Transaction internal;
-        bool dummy = false;
-        std::unique_lock<std::mutex> lk(m_lock);
-        m_writer = &internal;
-        lk.unlock();
-        rc = PollFileLock(LockWriter, true, nullptr, NowMs() + g_lockTimeout);
-        lk.lock();
-        if (rc) {
-            m_writer = nullptr;
-            return rc;
-        }
-        m_fileWrite = true;
-        lk.unlock();
-        (void)dummy;
-        rc = AcquireApply(&internal);
-        if (rc == 0) {
-            rc = Replay(false);
-            ReleaseApply(&internal);
-        }
-        ReleaseWrite(&internal);
-        return rc;
-    }
-    return 0;
-}
-
-int StoreFolder::Replay(bool trustControl)
-{
-    // Writer lock and reader lock (exclusive) are held.
-    TransactionLog::Control old;
-    if (m_log.ReadControl(old) != 0)
-        old = TransactionLog::Control();
-    std::set<StoreFile*> touched;
-    std::vector<uint8_t> data;
-    uint64_t validEnd = 0;
-    int rc = m_log.Scan(
-        [&](const std::vector<TransactionLog::Write>& writes) {
-            for (const TransactionLog::Write& w : writes) {
-                StoreFile* f = GetFile(w.file, w.recordSize);
-                data.resize(w.length);
-                int r = m_log.ReadData(w, data.data());
-                if (r)
-                    return Fail(r, "cannot read the transaction log");
-                r = f->WriteAt(w.offset, data.data(), w.length);
-                if (r)
-                    return r;
-                touched.insert(f);
-            }
-            return 0;
-        },
-        validEnd);
-    if (rc)
-        return rc;
-    std::set<std::string> dirs;
-    for (StoreFile* f : touched) {
-        if ((rc = f->Sync()) != 0)
-            return Fail(rc, "cannot flush " + f->path);
-        dirs.insert(ParentOf(f->path));
-    }
-    for (const std::string& d : dirs)
-        PlatformFile::SyncDirectory(d);
-    if ((rc = m_log.Reset()) != 0)
-        return Fail(FileManagerError::LogFailed, "cannot renew the transaction log");
-    TransactionLog::Control c;
-    c.counter = old.counter + 1;
-    c.state = 0;
-    c.fileEpoch = old.fileEpoch + 1;
-    c.end = TransactionLog::RecordStart;
-    c.schemaCounter = old.schemaCounter + 1;
-    if ((rc = m_log.WriteControl(c)) != 0)
-        return Fail(FileManagerError::LogFailed, "cannot write the transaction log");
-    (void)trustControl;
-    DropOverlay();
-    InvalidateFilesLocked(true);
-    m_cache.Clear();
-    m_seen = c;
-    Publish();
-    std::lock_guard<std::mutex> lk(m_lock);
-    m_broken = false;
-    return 0;
-}
-
-void StoreFolder::InvalidateFilesLocked(bool closeHandles)
-{
-    std::lock_guard<std::mutex> lock(m_filesLock);
-    for (auto& f : m_files) {
-        if (closeHandles)
-            f.second->CloseHandle();
-        else
-            f.second->InvalidateHeader();
-    }
-}
-
-int StoreFolder::Validate(bool& needRecovery)
-{
-    // Called when this process takes its first lock on the folder: no thread of it reads.
-    needRecovery = false;
-    TransactionLog::Control c;
-    if (m_log.ReadControl(c) != 0 || c.state != 0) {
-        needRecovery = true;
-        return 0;
-    }
-    if (m_log.RecordAt(c.end)) {
-        // Records after the log end: a committer died before its commits were in the files,
-        // unless a live one holds the writer lock (its commits are on their way; they cannot
-        // reach the files while this process holds the reader lock).
-        bool live = false;
-        if (!m_fileWrite) {
-            int probe = m_log.File().TryLock(LockWriter, 1, true);
-            if (probe == 0)
-                m_log.File().Unlock(LockWriter, 1);
-            live = probe == 1;
-        }
-        if (!live) {
-            needRecovery = true;
-            return 0;
-        }
-    }
-    if (c.fileEpoch != m_seen.fileEpoch) {
-        InvalidateFilesLocked(true);
-        m_cache.Clear();
-    } else if (c.counter != m_seen.counter) {
-        InvalidateFilesLocked(false);
-        m_cache.Clear();
-    }
-    m_seen = c;
-    Publish();
-    return 0;
-}
-
-void StoreFolder::Publish()
-{
-    m_epochSeen.store(m_seen.fileEpoch, std::memory_order_release);
-    m_schemaSeen.store(m_seen.schemaCounter, std::memory_order_release);
-}
-
-uint32_t StoreFolder::FileEpoch()
-{
-    return m_epochSeen.load(std::memory_order_acquire);
-}
-
-bool StoreFolder::SchemaChangedSince(uint64_t& seen)
-{
-    uint64_t now = m_schemaSeen.load(std::memory_order_acquire);
-    if (seen == now)
-        return false;
-    seen = now;
-    return true;
-}
-
-int StoreFolder::RecoverIfNeeded()
-{
-    Transaction internal;
-    int rc = AcquireWrite(&internal);   // recovers while it holds the writer lock
-    ReleaseWrite(&internal);
-    return rc;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Locks
-
-int StoreFolder::PollFileLock(uint64_t offset, bool exclusive, Transaction* tx, int64_t deadlineMs)
-{
-    PlatformFile& f = m_log.File();
-    int sleepMs = 1;
-    for (;;) {
-        int rc = f.TryLock(offset, 1, exclusive);
-        if (rc == 0)
-            return 0;
-        if (rc != 1)
-            return Fail(FileManagerError::OpenFailed, "cannot lock the transaction log of " + m_dataDir);
-        if (tx && tx->cancelled)
-            return Fail(FileManagerError::Cancelled, "the wait for a lock was cancelled");
-        if (deadlineMs >= 0 && NowMs() > deadlineMs)
-            return Fail(FileManagerError::LockTimeout, "another program holds the database lock of " + m_dataDir);
-        FileManager::idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-        if (sleepMs < 8)
-            sleepMs *= 2;
-    }
-}
-
-int StoreFolder::AcquireRead(Transaction* tx)
-{
-    for (int attempt = 0;; ++attempt) {
-        std::unique_lock<std::mutex> lk(m_lock);
-        std::thread::id me = std::this_thread::get_id();
-        for (const Reader& r : m_readers)
-            if (r.tx == tx)
-                return 0;
-        int64_t deadline = NowMs() + g_lockTimeout;
-        bool broken = false;
-        for (;;) {
-            if (m_broken) {
-                broken = true;
-                break;
-            }
-            bool blocked = (m_applier && m_applier->thread != me) || (m_applyWaiting > 0 && m_applyWaitingThread != me) ||
-                           m_busy;
-            if (!blocked)
-                break;
-            if (tx->cancelled)
-                return Fail(FileManagerError::Cancelled, "the wait for a lock was cancelled");
-            if (NowMs() > deadline)
-                return Fail(FileManagerError::LockTimeout, "a commit in " + m_dataDir + " takes too long");
-            m_changed.wait_for(lk, std::chrono::milliseconds(50));
-        }
-        if (broken) {
-            // The files lack commits that are safe in the log: a replay brings them in.
-            lk.unlock();
-            if (attempt > 3 || RecoverIfNeeded() != 0)
-                return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
-            continue;
-        }
-        if (m_fileRead == 1) {
-            // The lock is held already (by readers of this process or lingering): a committer of
-            // another process waiting at the gate goes first.
-            int64_t now = NowMs();
-            if (now != m_lastProbeMs) {
-                m_lastProbeMs = now;
-                int probe = m_log.File().TryLock(LockGate, 1, false);
-                if (probe == 0)
-                    m_log.File().Unlock(LockGate, 1);
-                else if (probe == 1)
-                    m_foreignWaiting = true;
-            }
-            if (m_foreignWaiting) {
-                if (!m_readers.empty()) {
-                    if (NowMs() > deadline)
-                        return Fail(FileManagerError::LockTimeout, "a commit in " + m_dataDir + " takes too long");
-                    m_changed.wait_for(lk, std::chrono::milliseconds(5));
-                    continue;
-                }
-                DropReaderLockLocked();
-            }
-        }
-        bool needRecovery = false;
-        if (m_fileRead == 0) {
-            m_busy = true;
-            lk.unlock();
-            int rc = PollFileLock(LockGate, false, tx, deadline);
-            if (rc == 0) {
-                rc = PollFileLock(LockReader, false, tx, deadline);
-                m_log.File().Unlock(LockGate, 1);
-            }
-            lk.lock();
-            m_busy = false;
-            m_changed.notify_all();
-            if (rc)
-                return rc;
-            m_fileRead = 1;
-            if (!m_fileWrite)
-                Validate(needRecovery);
-        }
-        m_readers.push_back({tx, me});
-        if (!needRecovery)
-            return 0;
-        lk.unlock();
-        ReleaseRead(tx);
-        if (attempt > 3)
-            return Fail(FileManagerError::LogFailed, "the transaction log of " + m_dataDir + " cannot be recovered");
-        int rc = RecoverIfNeeded();
-        if (rc)
-            return rc;
-    }
-}
-
-void StoreFolder::DropReaderLockLocked()
-{
-    if (m_fileRead == 1)
-        m_log.File().Unlock(LockReader, 1);
-    m_fileRead = 0;
-    m_sticky = false;
-    m_foreignWaiting = false;
-    m_changed.notify_all();
-}
-
-void StoreFolder::ReleaseRead(Transaction* tx)
-{
-    std::lock_guard<std::mutex> lk(m_lock);
-    auto it = std::find_if(m_readers.begin(), m_readers.end(), [&](const Reader& r) { return r.tx == tx; });
-    if (it == m_readers.end())
-        return;
-    m_readers.erase(it);
-    tx->othersWaiting = 0;
-    if (m_readers.empty() && m_fileRead == 1) {
-        if (g_linger > 0 && !m_foreignWaiting && !m_stop) {
-            LingerLocked();
-        } else {
-            DropReaderLockLocked();
-        }
-    }
-    m_changed.notify_all();
-}
-
-void StoreFolder::KeeperLoop()
-{
-    std::unique_lock<std::mutex> lk(m_lock);
-    while (!m_stop) {
-        if (!m_sticky || m_fileRead == 0) {
-            m_sticky = false;
-            // Awake for a while in case the lock comes back soon (no wake-up call needed
-            // then), asleep after that.
-            if (NowMs() - m_idleSinceMs < 1000) {
-                m_keeperWake.wait_for(lk, std::chrono::milliseconds(20));
-                continue;
-            }
-            m_keeperParked = true;
-            m_keeperWake.wait(lk);
-            m_keeperParked = false;
-            continue;
-        }
-        int64_t wait = m_idleSinceMs + g_linger - NowMs();
-        if (m_fileRead == 1 && m_readers.empty() && !m_busy && wait <= 0) {
-            DropReaderLockLocked();
-            continue;
-        }
-        m_keeperWake.wait_for(lk, std::chrono::milliseconds(wait > 0 ? wait : g_linger.load()));
-    }
-}
-
-void StoreFolder::LingerLocked()
-{
-    m_idleSinceMs = NowMs();
-    m_sticky = true;
-    if (!m_keeper.joinable())
-        m_keeper = std::thread([this] { KeeperLoop(); });
-    else if (m_keeperParked)
-        m_keeperWake.notify_one();
-}
-
-Transaction* StoreFolder::WriteOwner()
-{
-    std::lock_guard<std::mutex> lk(m_lock);
-    return m_writer;
-}
-
-int StoreFolder::AcquireWrite(Transaction* tx)
-{
-    std::unique_lock<std::mutex> lk(m_lock);
-    if (m_writer == tx)
-        return 0;
-    std::thread::id me = std::this_thread::get_id();
-    int64_t deadline = NowMs() + g_lockTimeout;
-    if (m_writer || !m_writeWaiters.empty()) {
-        WriteWaiter waiter;
-        waiter.tx = tx;
-        m_writeWaiters.push_back(&waiter);
-        // A waiter gives up only while it has not been handed the lock: it leaves the queue.
-        auto giveUp = [&](int code, const std::string& text) {
-            tx->waitingFor = 0;
-            m_writeWaiters.erase(std::find(m_writeWaiters.begin(), m_writeWaiters.end(), &waiter));
-            return Fail(code, text);
-        };
-        while (!waiter.granted) {
-            if (m_broken)
-                return giveUp(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
-            Transaction* holder = m_writer;
-            if (holder) {
-                if (holder->thread == me)
-                    return giveUp(FileManagerError::Deadlock,
-                                  "transaction " + std::to_string(holder->id) + " of this thread holds the writer lock");
-                // A wait for a transaction that (through others) waits for this one never ends.
-                int32_t next = holder->id;
-                for (int steps = 0; steps < 64 && next > 0; ++steps) {
-                    if (next == tx->id)
-                        return giveUp(FileManagerError::Deadlock, "deadlock with transaction " + std::to_string(holder->id));
-                    next = Transaction::WaitingFor(next);
-                }
-                tx->waitingFor = holder->id;
-            }
-            if (tx->cancelled)
-                return giveUp(FileManagerError::Cancelled, "the wait for a lock was cancelled");
-            if (NowMs() > deadline)
-                return giveUp(FileManagerError::LockTimeout, "transaction " + std::to_string(holder ? holder->id : 0) +
-                                                                 " holds the writer lock too long");
-            waiter.wake.wait_for(lk, std::chrono::milliseconds(50));
-        }
-    }
-    m_writer = tx;
-    // The file lock may still be the process's, kept for commits on their way into the files:
-    // then no other process can have changed anything.
-    bool held = m_fileWrite;
-    tx->waitingFor = -1;
-    lk.unlock();
-    int rc = held ? 0 : PollFileLock(LockWriter, true, tx, deadline);
-    tx->waitingFor = 0;
-    lk.lock();
-    if (rc) {
-        HandOverWriteLocked();
-        m_changed.notify_all();
-        return rc;
-    }
-    bool needRecovery = false;
-    if (!held) {
-        m_fileWrite = true;
-        if (m_fileRead == 0)
-            Validate(needRecovery);
-    }
-    if (m_broken)
-        needRecovery = true;
-    lk.unlock();
-    if (needRecovery) {
-        rc = Drain();
-        FileManager::ClearError();
-        rc = AcquireApply(tx);
-        if (rc == 0) {
-            TransactionLog::Control c;
-            if (m_log.ReadControl(c) != 0 || c.state != 0 || m_log.RecordAt(c.end) || m_broken) {
-                rc = Replay(true);
-            } else {
-                m_seen = c;
-                Publish();
-            }
-            ReleaseApply(tx);
-        }
-        if (rc) {
-            ReleaseWrite(tx);
-            return rc;
-        }
-    }
-    return 0;
-}
-
-void StoreFolder::ReleaseWrite(Transaction* tx)
-{
-    std::lock_guard<std::mutex> lk(m_lock);
-    if (m_writer != tx)
-        return;
-    // While commits of this process are on their way into the files, the file lock stays (the
-    // committer that writes them lets it go).
-    if (m_fileWrite && m_pending.empty()) {
-        m_log.File().Unlock(LockWriter, 1);
-        m_fileWrite = false;
-    }
-    HandOverWriteLocked();
-    m_changed.notify_all();
-}
-
-void StoreFolder::HandOverWriteLocked()
-{
-    m_writer = nullptr;
-    if (m_writeWaiters.empty())
-        return;
-    WriteWaiter* next = m_writeWaiters.front();
-    m_writeWaiters.pop_front();
-    m_writer = next->tx;
-    next->granted = true;
-    next->wake.notify_one();
-}
-
-int StoreFolder::AcquireApply(Transaction* tx, bool forGroup)
-{
-    std::unique_lock<std::mutex> lk(m_lock);
-    std::thread::id me = std::this_thread::get_id();
-    ++m_applyWaiting;
-    m_applyWaitingThread = me;
-    auto waitsForGroup = [&](std::thread::id t) {
-        return forGroup && std::find(m_groupThreads.begin(), m_groupThreads.end(), t) != m_groupThreads.end();
-    };
-    for (;;) {
-        bool others = false;
-        for (const Reader& r : m_readers)
-            if (r.thread != me && !waitsForGroup(r.thread)) {
-                others = true;
-                r.tx->othersWaiting = 1;
-            }
-        if (!others && !m_busy && !m_applier)
-            break;
-        m_changed.wait_for(lk, std::chrono::milliseconds(20));
-    }
-    --m_applyWaiting;
-    m_applier = tx;
-    m_busy = true;
-    m_foreignWaiting = false;
-    bool hadShared = m_fileRead == 1;
-    lk.unlock();
-    PlatformFile& f = m_log.File();
-    // Where locks convert in place, a held shared lock is raised to exclusive (and stays held
-    // while the wait lasts); elsewhere it is released first.
-    if (hadShared && !PlatformFile::LocksConvert())
-        f.Unlock(LockReader, 1);
-    // Without readers elsewhere the reader lock comes at once; otherwise the gate is closed
-    // first, so that no new reader of another process slips in while this commit waits.
-    int rc = 0;
-    m_gateHeld = false;
-    if (f.TryLock(LockReader, 1, true) != 0) {
-        rc = PollFileLock(LockGate, true, nullptr, -1);
-        m_gateHeld = rc == 0;
-        if (rc == 0)
-            rc = PollFileLock(LockReader, true, nullptr, -1);
-    }
-    lk.lock();
-    m_busy = false;
-    if (rc) {
-        m_applier = nullptr;
-        m_fileRead = 0;
-        m_changed.notify_all();
-        return rc;
-    }
-    m_fileRead = 2;
-    return 0;
-}
-
-void StoreFolder::ReleaseApply(Transaction* tx)
-{
-    std::lock_guard<std::mutex> lk(m_lock);
-    if (m_applier != tx)
-        return;
-    std::thread::id me = std::this_thread::get_id();
-    bool mine = false;
-    for (const Reader& r : m_readers)
-        if (r.thread == me)
-            mine = true;
-    PlatformFile& f = m_log.File();
-    // The reader lock goes back to shared and lingers (nobody else can want it exclusively
-    // while this process has the writer lock), so that the next reader needs no lock calls and
-    // no check: no other commit can have come between.
-    if (!PlatformFile::LocksConvert())
-        f.Unlock(LockReader, 1);
-    m_fileRead = 0;
-    if (f.TryLock(LockReader, 1, false) == 0) {
-        m_fileRead = 1;
-        if (!mine && g_linger > 0 && !m_stop) {
-            LingerLocked();
-        } else if (!mine) {
-            f.Unlock(LockReader, 1);
-            m_fileRead = 0;
-        }
-    } else if (PlatformFile::LocksConvert()) {
-        f.Unlock(LockReader, 1);
-    }
-    if (m_gateHeld)
-        f.Unlock(LockGate, 1);
-    m_gateHeld = false;
-    m_applier = nullptr;
-    for (const Reader& r : m_readers)
-        r.tx->othersWaiting = 0;
-    m_changed.notify_all();
-}
-
-int StoreFolder::TrySole()
-{
-    PlatformFile& f = m_log.File();
-    std::lock_guard<std::mutex> lk(m_lock);
-    if (m_sole)
-        return 1;
-    f.Unlock(LockPresence, 1);
-    if (f.TryLock(LockPresence, 1, true) == 0) {
-        m_sole = true;
-        return 1;
-    }
-    for (int i = 0; i < 1000 && f.TryLock(LockPresence, 1, false) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return 0;
-}
-
-void StoreFolder::ReleaseSole()
-{
-    PlatformFile& f = m_log.File();
-    std::lock_guard<std::mutex> lk(m_lock);
-    if (!m_sole)
-        return;
-    f.Unlock(LockPresence, 1);
-    for (int i = 0; i < 1000 && f.TryLock(LockPresence, 1, false) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    m_sole = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1323,6 +501,7 @@ void StoreFolder::WriteNewPagesFirst(PendingCommit& commit, const std::vector<ch
 
 uint64_t StoreFolder::LogTailLocked() const
 {
+    AssertHeld(m_lock);
     return m_pending.empty() ? m_seen.end : m_pending.back()->end;
 }
 
@@ -1342,7 +521,8 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
         return 0;
     uint64_t tail;
     {
-        std::lock_guard<std::mutex> lk(m_lock);
+        std::lock_guard<CheckedMutex> lk(m_lock);
+        assert(m_writer == tx && m_fileWrite && "a commit without the writer lock");
         if (m_broken)
             return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
         tail = LogTailLocked();
@@ -1351,11 +531,11 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
         // The log has grown beyond its limit: the files are made durable and the log begins
         // anew before this commit (a failure only leaves the log longer).
         if (Drain() == 0 && Checkpoint(tx) == 0) {
-            std::lock_guard<std::mutex> lk(m_lock);
+            std::lock_guard<CheckedMutex> lk(m_lock);
             tail = LogTailLocked();
         } else {
             FileManager::ClearError();
-            std::lock_guard<std::mutex> lk(m_lock);
+            std::lock_guard<CheckedMutex> lk(m_lock);
             if (m_broken)
                 return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
             tail = LogTailLocked();
@@ -1484,17 +664,20 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
     uint32_t writes = uint32_t(commit->pages.size());
     if (writes == 0 && commit->written.empty())
         return 0;
-    uint64_t total = 16 + 16;
+    int rc = CheckLogUnchanged();
+    if (rc)
+        return rc;
+    uint64_t total = LogFormat::CommitRecordSize;
     for (const PendingCommit::PageWrite& w : commit->pages)
-        total += 16 + 28 + (w.last - w.first + 1);
+        total += LogFormat::WriteRecordSize(w.last - w.first + 1);
     const uint64_t start = tail;
-    int rc = m_log.Reserve(start + total);
+    rc = m_log.Reserve(start + total);
     if (rc)
         return Fail(FileManagerError::LogFailed, "cannot make room in the transaction log of " + m_dataDir);
     commit->grew = m_log.Growing();
     uint64_t sequence;
     {
-        std::lock_guard<std::mutex> lk(m_lock);
+        std::lock_guard<CheckedMutex> lk(m_lock);
         sequence = m_seen.counter + m_pending.size() + 1;
     }
     // The records go out in pieces of about a megabyte from one buffer kept for all commits.
@@ -1536,7 +719,7 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
         if (h.second.dirty)
             commit->headers.emplace_back(h.first, h.second.header);
 
-    std::lock_guard<std::mutex> lk(m_lock);
+    std::lock_guard<CheckedMutex> lk(m_lock);
     if (m_broken) {
         // A group before this one failed: these records follow an invalidated one and never
         // count.
@@ -1560,7 +743,7 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
 
 StoreFolder::CommitTicket StoreFolder::LastPending()
 {
-    std::lock_guard<std::mutex> lk(m_lock);
+    std::lock_guard<CheckedMutex> lk(m_lock);
     return m_pending.empty() ? CommitTicket() : m_pending.back();
 }
 
@@ -1568,7 +751,7 @@ int StoreFolder::AwaitCommit(const CommitTicket& ticket, bool report)
 {
     if (!ticket)
         return 0;
-    std::unique_lock<std::mutex> lk(m_lock);
+    std::unique_lock<CheckedMutex> lk(m_lock);
     std::thread::id me = std::this_thread::get_id();
     m_groupThreads.push_back(me);
     if (m_applyWaiting > 0)
@@ -1602,8 +785,9 @@ int StoreFolder::AwaitCommit(const CommitTicket& ticket, bool report)
     return 0;
 }
 
-void StoreFolder::LeadGroupLocked(std::unique_lock<std::mutex>& lk)
+void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
 {
+    AssertHeld(m_lock);
     // Every commit written so far forms the group; one force of the log covers them all.
     std::vector<CommitTicket> group(m_pending.begin(), m_pending.end());
     if (group.empty())
@@ -1654,6 +838,15 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<std::mutex>& lk)
     internal.thread = std::this_thread::get_id();
     rc = AcquireApply(&internal, true);
     bool applying = rc == 0;
+    if (applying) {
+        std::lock_guard<CheckedMutex> held(m_lock);
+        assert(m_fileRead == ReaderFileLock::Exclusive && m_fileWrite && "pages go into the files under W and R exclusive");
+    }
+    // Before the first page goes into a file, the control block says that the files are being
+    // changed: should this process die before the end, every other one replays from the log end
+    // before it reads, whoever holds the writer lock by then.
+    if (applying && MarkFilesChanging(m_seen) != 0)
+        rc = Fail(FileManagerError::LogFailed, "cannot write the transaction log of " + m_dataDir);
     for (size_t i = 0; rc == 0 && i < group.size(); ++i)
         rc = ApplyPages(*group[i]);
     if (rc) {
@@ -1707,7 +900,7 @@ int StoreFolder::Drain()
 {
     CommitTicket last;
     {
-        std::lock_guard<std::mutex> lk(m_lock);
+        std::lock_guard<CheckedMutex> lk(m_lock);
         if (m_pending.empty())
             return 0;
         last = m_pending.back();
@@ -1721,6 +914,7 @@ int StoreFolder::Checkpoint(Transaction* tx)
     std::set<StoreFile*> files;
     uint64_t validEnd = 0;
     int rc = m_log.Scan(
+        TransactionLog::RecordStart,
         [&](const std::vector<TransactionLog::Write>& writes) {
             for (const TransactionLog::Write& w : writes)
                 files.insert(GetFile(w.file, w.recordSize));
@@ -1729,6 +923,23 @@ int StoreFolder::Checkpoint(Transaction* tx)
         validEnd);
     if (rc)
         return Fail(rc, "cannot read the transaction log of " + m_dataDir);
+    // The header first, then the control block of the new generation (see Replay).
+    if ((rc = ForceFilesAndRenewLog(files)) != 0)
+        return rc;
+    std::lock_guard<CheckedMutex> lk(m_lock);
+    assert(m_fileWrite && m_pending.empty());
+    TransactionLog::Control c = m_seen;
+    c.end = TransactionLog::RecordStart;
+    c.generation = m_log.Generation();
+    m_log.WriteControl(c);
+    m_seen = c;
+    Publish();
+    return 0;
+}
+
+int StoreFolder::ForceFilesAndRenewLog(const std::set<StoreFile*>& files)
+{
+    int rc = 0;
     std::set<std::string> dirs;
     for (StoreFile* f : files) {
         if ((rc = f->Sync()) != 0)
@@ -1739,11 +950,6 @@ int StoreFolder::Checkpoint(Transaction* tx)
         PlatformFile::SyncDirectory(d);
     if ((rc = m_log.Reset()) != 0)
         return Fail(FileManagerError::LogFailed, "cannot renew the transaction log of " + m_dataDir);
-    TransactionLog::Control c = m_seen;
-    c.end = TransactionLog::RecordStart;
-    m_log.WriteControl(c);
-    m_seen = c;
-    Publish();
     return 0;
 }
 
@@ -1785,7 +991,7 @@ int StoreFolder::DropFilesAndBuffers()
         rc = AcquireApply(&internal);
     if (rc == 0) {
         rc = Checkpoint(&internal);
-        InvalidateFilesLocked(true);
+        InvalidateFiles(true);
         m_cache.Clear();
         TransactionLog::Control c = m_seen;
         ++c.fileEpoch;

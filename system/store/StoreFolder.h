@@ -11,7 +11,14 @@
 //   gate G          exclusive while a committer waits for R, so that new readers of other
 //                   processes queue behind it
 //   presence P      shared by every process that has the folder open; the process that gets
-//                   it exclusively is the only one and replays the log before anyone works
+//                   it exclusively is the only one
+//   door D          exclusive while a process opens the folder (or changes its hold on P), so
+//                   that openers come one at a time
+// A process that opens the folder and finds itself alone (P exclusive under D) replays the
+// whole log and begins a new generation before it lets others in; one that finds others there
+// joins the current generation. Every lock of W or R reads the log's header and control block
+// again, so that a process always writes the generation and log end that are current.
+// system/store/README.md ("Opening and recovery") draws the states and their transitions.
 // Inside the process the same locks are kept per thread and transaction; the file locks are
 // taken by the first holder and released by the last.
 //
@@ -25,12 +32,16 @@
 // file lock W stays with the process until every commit it wrote is in the files, so that no
 // other process reads or writes the files before. A process that finds the counter changed when
 // it takes a lock drops its cache; one that finds a record at the log end (the committer died
-// while writing the files) replays the log. When the log grows beyond its limit, the files
-// written since the last checkpoint are forced to the disk and the log begins a new generation.
+// while writing the files) replays the log from there. When the log grows beyond its limit, the
+// files written since the last checkpoint are forced to the disk and the log begins a new
+// generation.
 #include "PageCache.h"
 #include "PlatformFile.h"
+#include "StoreFile.h"
 #include "StoreFormat.h"
 #include "TransactionLog.h"
+
+#include "CheckedMutex.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -39,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -48,58 +60,27 @@ class Transaction;
 struct FolderTx;
 class StoreFolder;
 
-// One table or index file of a folder.
-class StoreFile {
-public:
-    StoreFile(StoreFolder* folder, const FileIdentity& id, std::string path, uint32_t recordSize, uint32_t headerSize,
-              uint32_t number);
+// How a process stands to a data folder, through the presence lock P and the door lock D.
+enum class FolderPresence : uint8_t {
+    Closed,     // the log is not open, or the process waits to enter (a repair has it alone)
+    Entering,   // D held: the process looks whether it is alone, and makes a new log
+    Sole,       // P held exclusively: no other process has the folder open
+    Shared,     // P held shared, beside other processes or none
+};
 
-    StoreFolder* const folder;
-    const FileIdentity id;
-    const std::string path;
-    const uint32_t recordSize;   // record size in the file (index files: the page size)
-    const uint32_t headerSize;
-    const uint32_t number;       // process-wide number, the page cache's key
+// A process's hold on the file lock of R.
+enum class ReaderFileLock : uint8_t {
+    None,
+    Shared,      // readers of this process (or the lock lingering after the last of them)
+    Exclusive,   // commits are being put into the files, or a replay runs
+};
 
-    // Reads a page from the disk; beyond the end (or without a file) it is zeros.
-    int LoadPage(uint32_t page, Page& out);
-    // Writes bytes at an offset, making the file when it is missing.
-    int WriteAt(uint64_t offset, const uint8_t* data, size_t n);
-    // Writes the pieces one after another from an offset, making the file when it is missing.
-    int WriteGather(uint64_t offset, const PlatformFile::Piece* pieces, size_t count);
-    int Sync();
-    void CloseHandle();
-    int Exists();
-
-    // The header as committed (a missing or empty file has a fresh one).
-    int CommittedHeader(StoreFormat::FileHeader& out);
-    void SetCommittedHeader(const StoreFormat::FileHeader& h);
-    // Bytes of the file that the committed header covers (0 for a file not on the disk).
-    int CommittedExtent(uint64_t& bytes);
-    // The same as the holder of the writer lock sees them: with the changes of commits that are
-    // in the log but not yet in the files.
-    int WriterHeader(StoreFormat::FileHeader& out);
-    int WriterExtent(uint64_t& bytes);
-    static uint64_t Extent(const StoreFormat::FileHeader& h);
-    void InvalidateHeader();
-    StoreFormat::FileHeader FreshHeader() const;
-
-private:
-    friend class StoreFolder;
-    int OpenLocked(bool create);
-    void SetPendingHeader(const StoreFormat::FileHeader& h, uint64_t commit);
-    // Commit number commit is in the files: its header becomes the committed one.
-    void ApplyPendingHeader(const StoreFormat::FileHeader& h, uint64_t commit);
-    void DropPendingHeader();
-    std::mutex m_lock;
-    PlatformFile m_io;
-    int m_open = 0;   // 0 not open, 1 read-write, 2 read-only
-    bool m_headerValid = false;
-    bool m_headerOnDisk = false;
-    StoreFormat::FileHeader m_header;
-    bool m_pendingValid = false;
-    uint64_t m_pendingCommit = 0;
-    StoreFormat::FileHeader m_pendingHeader;
+// Where a replay begins.
+enum class ReplayFrom : uint8_t {
+    LogStart,   // every whole transaction of the generation: the first opener, alone (after a
+                // power cut the files may lack what the control block says they hold)
+    LogEnd,     // the transactions from the control block's log end: a committer died before
+                // its commits were in the files, while other processes may work on the folder
 };
 
 class StoreFolder {
@@ -173,24 +154,50 @@ public:
     // Test hook: the process ends at once (exit code 77) at that step of its next commit:
     // 1 after the log was forced, 2 when half of the pages are in the files, 3 after all
     // pages are in the files but before the control block says so, 4 when a large commit has
-    // written and forced the pages new to their files, before its log record.
+    // written and forced the pages new to their files, before its log record; 5 in a replay,
+    // when the new generation has begun but before its control block is written.
     static void SetFaultInjection(int step);
 
-    // Presence lock: nonzero when no other process has the folder open (then kept until
-    // ReleaseSole); used to lock out other users during a repair.
-    int TrySole();
+    // Presence lock: true when no other process has the folder open (then kept until
+    // ReleaseSole, and no other process can open the folder meanwhile); used to lock out other
+    // users during a repair.
+    bool TrySole();
     void ReleaseSole();
+    FolderPresence Presence();
 
 private:
     StoreFolder(std::string dataDir, std::string indexDir);
+    // Closed -> Entering -> (Sole -> replay ->) Shared; see the README's diagram.
     int OpenLog();
-    int Replay(bool trustControl);
+    // The first opener's replay of the whole log, alone on the folder.
+    int ReplayAlone();
+    void SetPresenceLocked(FolderPresence next);
+    // P from exclusive to shared (or back with exclusive true): in place where locks convert,
+    // else released and taken again, which the door lock held by the caller makes safe.
+    int ConvertPresence(bool exclusive);
+    int Replay(ReplayFrom from);
     int RecoverIfNeeded();
-    int Validate(bool& needRecovery);
+    // Reads the log's header and control block after this process took the file lock of R or
+    // W: the generation to write, what other processes committed (the cache is dropped), and
+    // whether a dead committer left commits that the files lack (needRecovery).
+    int ValidateLocked(bool& needRecovery);
+    // Under the writer lock: the log is still in the generation this process writes, and with
+    // no commit of this process on its way its log end and counter are the ones seen. 0, or an
+    // error (the error slot set) when the folder moved on: the state is read anew at the next
+    // lock and nothing is written.
+    int CheckLogUnchanged();
+    // W and R exclusive held, before pages go into the files: the control block (now, with
+    // state 1) asks the next process that locks for a replay until the final control block
+    // replaces it. 0 or an error code.
+    int MarkFilesChanging(const TransactionLog::Control& now);
+    // Forces those files (and their folders) to the disk, then begins a new log generation: what
+    // the log held is in them for good. The caller writes the control block afterwards.
+    int ForceFilesAndRenewLog(const std::set<StoreFile*>& files);
+    void SetReaderLockLocked(ReaderFileLock next);
     int AcquireApply(Transaction* tx, bool forGroup = false);
     void ReleaseApply(Transaction* tx);
     int PollFileLock(uint64_t offset, bool exclusive, Transaction* tx, int64_t deadlineMs);
-    void InvalidateFilesLocked(bool closeHandles);
+    void InvalidateFiles(bool closeHandles);
     // Writes the commit's pages into their files; with force, also forces each file to the disk.
     int ApplyPages(const PendingCommit& commit, bool force = false);
     // The large commit's part of BeginCommit: pages new to their files go straight into them.
@@ -198,7 +205,7 @@ private:
     // Writes the commit's pages [begin, end) into their files; with halfway, the crash test's
     // step 2 comes after about half of them.
     static int WritePages(const PendingCommit& commit, size_t begin, size_t end, bool halfway);
-    void LeadGroupLocked(std::unique_lock<std::mutex>& lk);
+    void LeadGroupLocked(std::unique_lock<CheckedMutex>& lk);
     uint64_t LogTailLocked() const;
     void DropOverlay();
 
@@ -210,14 +217,15 @@ private:
     std::map<FileIdentity, std::unique_ptr<StoreFile>> m_files;
 
     // Lock state of the process.
-    std::mutex m_lock;
-    std::condition_variable m_changed;
+    CheckedMutex m_lock;
+    CheckedCondition m_changed;
+    FolderPresence m_presence = FolderPresence::Closed;
     Transaction* m_writer = nullptr;
     // Threads waiting for the writer lock, first come first served: the releasing thread hands
     // the lock to the first one and wakes only that one.
     struct WriteWaiter {
         Transaction* tx = nullptr;
-        std::condition_variable wake;
+        CheckedCondition wake;
         bool granted = false;
     };
     std::deque<WriteWaiter*> m_writeWaiters;
@@ -230,10 +238,9 @@ private:
     Transaction* m_applier = nullptr;
     int m_applyWaiting = 0;
     std::thread::id m_applyWaitingThread;
-    int m_fileRead = 0;      // 0 none, 1 shared, 2 exclusive
-    bool m_fileWrite = false;
-    bool m_busy = false;     // a thread changes the file lock of R
-    bool m_sole = false;
+    ReaderFileLock m_fileRead = ReaderFileLock::None;
+    bool m_fileWrite = false;   // this process holds the file lock of W
+    bool m_busy = false;        // a thread changes the file lock of R
     // The reader lock stays held for a moment after the last reader (so that short reading
     // transactions one after the other need no lock calls); a keeper thread lets it go after
     // that moment, and a committer of another process waiting at the gate makes it go at once.
@@ -243,7 +250,7 @@ private:
     int64_t m_lastProbeMs = 0;
     bool m_stop = false;
     std::thread m_keeper;
-    std::condition_variable m_keeperWake;
+    CheckedCondition m_keeperWake;
     bool m_keeperParked = false;
     bool m_gateHeld = false;
     void KeeperLoop();
@@ -265,7 +272,7 @@ private:
     std::deque<CommitTicket> m_pending;
     uint64_t m_nextCommit = 1;
     bool m_leading = false;
-    std::condition_variable m_groupDone;
+    CheckedCondition m_groupDone;
     std::vector<std::thread::id> m_groupThreads;
     // The newest image of every page that a pending commit changed, for the writers (under its
     // own lock, taken for single lookups only).

@@ -14,40 +14,39 @@ using StoreFormat::Put32;
 using StoreFormat::Put64;
 
 namespace {
-constexpr char Magic[8] = {'T', 'D', 'L', 'O', 'G', '0', '0', '1'};
-constexpr uint32_t TypeBase = 0x544C0000u;
-constexpr uint32_t TypeWrite = TypeBase | 1;
-constexpr uint32_t TypeCommit = TypeBase | 2;
-constexpr uint32_t HeadSize = 16;
-constexpr uint32_t WriteFixed = 28;
-constexpr uint32_t CommitSize = 16;
-constexpr uint32_t MaxPayload = WriteFixed + TransactionLog::MaxChunk;
+using namespace LogFormat;
+constexpr uint32_t MaxPayload = WriteFixedSize + MaxChunk;
 
 void PutRecordHead(uint8_t* p, uint32_t type, uint32_t generation, uint32_t payload)
 {
-    Put32(p, type);
-    Put32(p + 4, generation);
-    Put32(p + 8, payload);
-    Put32(p + 12, 0);
+    Put32(p + HeadTypeAt, type);
+    Put32(p + HeadGenerationAt, generation);
+    Put32(p + HeadLengthAt, payload);
+    Put32(p + HeadCrcAt, 0);
 }
 
 void SealRecord(std::vector<uint8_t>& out, size_t start)
 {
     uint8_t* p = out.data() + start;
-    uint32_t payload = Get32(p + 8);
-    uint32_t crc = Crc32(p, HeadSize + payload);
-    Put32(p + 12, crc);
+    uint32_t payload = Get32(p + HeadLengthAt);
+    uint32_t crc = Crc32(p, RecordHeadSize + payload);
+    Put32(p + HeadCrcAt, crc);
 }
 } // namespace
 
 int TransactionLog::Open(const std::string& path)
 {
-    int rc = m_file.Open(path, PlatformFile::ReadWriteCreate);
-    if (rc)
-        return rc;
+    m_size = 0;
+    m_generation = 0;
+    return m_file.Open(path, PlatformFile::ReadWriteCreate);
+}
+
+int TransactionLog::Load()
+{
     m_size = m_file.Size();
     if (m_size < 0)
         return FileManagerError::ReadFailed;
+    int rc;
     if (m_size < int64_t(RecordStart)) {
         // A new log (or one whose making was cut short before anything was in it).
         m_generation = 1;
@@ -64,14 +63,14 @@ int TransactionLog::Open(const std::string& path)
         m_size = int64_t(RecordStart);
         return 0;
     }
-    uint8_t head[512];
+    uint8_t head[HeaderSize];
     if (m_file.ReadAt(0, head, sizeof head) != int64_t(sizeof head))
         return FileManagerError::ReadFailed;
-    if (std::memcmp(head, Magic, 8) != 0 || Get32(head + 8) != 1)
+    if (std::memcmp(head, Magic, sizeof Magic) != 0 || Get32(head + HeaderVersionAt) != Version)
         return FileManagerError::Foreign;
-    if (Get32(head + 508) != Crc32(head, 508))
+    if (Get32(head + HeaderCrcAt) != Crc32(head, HeaderCrcAt))
         return FileManagerError::Damaged;
-    m_generation = Get32(head + 12);
+    m_generation = Get32(head + HeaderGenerationAt);
     return 0;
 }
 
@@ -82,38 +81,52 @@ void TransactionLog::Close()
 
 int TransactionLog::WriteHeader()
 {
-    uint8_t head[512] = {};
-    std::memcpy(head, Magic, 8);
-    Put32(head + 8, 1);
-    Put32(head + 12, m_generation);
-    Put32(head + 508, Crc32(head, 508));
+    uint8_t head[HeaderSize] = {};
+    std::memcpy(head, Magic, sizeof Magic);
+    Put32(head + HeaderVersionAt, Version);
+    Put32(head + HeaderGenerationAt, m_generation);
+    Put32(head + HeaderCrcAt, Crc32(head, HeaderCrcAt));
     return m_file.WriteAt(0, head, sizeof head);
 }
 
-int TransactionLog::ReadControl(Control& c)
+int TransactionLog::ReadState(uint32_t& generation, Control& c)
 {
-    uint8_t b[40];
-    if (m_file.ReadAt(512, b, sizeof b) != int64_t(sizeof b))
+    uint8_t b[HeaderSize + ControlSize];
+    static_assert(ControlAt == HeaderSize, "the control block follows the header");
+    if (m_file.ReadAt(0, b, sizeof b) != int64_t(sizeof b))
         return FileManagerError::ReadFailed;
-    c.counter = Get64(b);
-    c.state = Get32(b + 8);
-    c.fileEpoch = Get32(b + 12);
-    c.end = Get64(b + 16);
-    c.schemaCounter = Get64(b + 24);
+    if (std::memcmp(b, Magic, sizeof Magic) != 0 || Get32(b + HeaderVersionAt) != Version ||
+        Get32(b + HeaderCrcAt) != Crc32(b, HeaderCrcAt))
+        return FileManagerError::Damaged;
+    generation = Get32(b + HeaderGenerationAt);
+    const uint8_t* q = b + ControlAt;
+    c.counter = Get64(q + ControlCounterAt);
+    c.state = Get32(q + ControlStateAt);
+    c.fileEpoch = Get32(q + ControlEpochAt);
+    c.end = Get64(q + ControlEndAt);
+    c.schemaCounter = Get64(q + ControlSchemaAt);
+    c.generation = Get32(q + ControlGenerationAt);
     if (c.end < RecordStart || c.state > 1)
         return FileManagerError::Damaged;
+    if (c.generation != generation) {
+        // Written before the header's generation began (the process that began it ended
+        // before its control block): nothing of the new generation is in the log yet.
+        c.end = RecordStart;
+        c.generation = generation;
+    }
     return 0;
 }
 
 int TransactionLog::WriteControl(const Control& c)
 {
-    uint8_t b[40] = {};
-    Put64(b, c.counter);
-    Put32(b + 8, c.state);
-    Put32(b + 12, c.fileEpoch);
-    Put64(b + 16, c.end);
-    Put64(b + 24, c.schemaCounter);
-    return m_file.WriteAt(512, b, sizeof b);
+    uint8_t b[ControlSize] = {};
+    Put64(b + ControlCounterAt, c.counter);
+    Put32(b + ControlStateAt, c.state);
+    Put32(b + ControlEpochAt, c.fileEpoch);
+    Put64(b + ControlEndAt, c.end);
+    Put64(b + ControlSchemaAt, c.schemaCounter);
+    Put32(b + ControlGenerationAt, m_generation);
+    return m_file.WriteAt(ControlAt, b, sizeof b);
 }
 
 void TransactionLog::AddWrite(std::vector<uint8_t>& out, uint32_t generation, const FileIdentity& file, uint32_t recordSize,
@@ -122,9 +135,9 @@ void TransactionLog::AddWrite(std::vector<uint8_t>& out, uint32_t generation, co
     while (length > 0) {
         uint32_t n = length > MaxChunk ? MaxChunk : length;
         size_t start = out.size();
-        uint8_t head[HeadSize + WriteFixed];
-        PutRecordHead(head, TypeWrite, generation, WriteFixed + n);
-        uint8_t* q = head + HeadSize;
+        uint8_t head[RecordHeadSize + WriteFixedSize];
+        PutRecordHead(head, TypeWrite, generation, WriteFixedSize + n);
+        uint8_t* q = head + RecordHeadSize;
         Put16(q, file.fileset);
         q[2] = file.version;
         q[3] = file.kind;
@@ -145,12 +158,12 @@ void TransactionLog::AddWrite(std::vector<uint8_t>& out, uint32_t generation, co
 void TransactionLog::AddCommit(std::vector<uint8_t>& out, uint32_t generation, uint64_t sequence, uint32_t writes)
 {
     size_t start = out.size();
-    out.resize(start + HeadSize + CommitSize);
+    out.resize(start + CommitRecordSize);
     uint8_t* p = out.data() + start;
-    PutRecordHead(p, TypeCommit, generation, CommitSize);
-    Put64(p + HeadSize, sequence);
-    Put32(p + HeadSize + 8, writes);
-    Put32(p + HeadSize + 12, 0);
+    PutRecordHead(p, TypeCommit, generation, CommitPayloadSize);
+    Put64(p + RecordHeadSize, sequence);
+    Put32(p + RecordHeadSize + 8, writes);
+    Put32(p + RecordHeadSize + 12, 0);
     SealRecord(out, start);
 }
 
@@ -202,43 +215,44 @@ int TransactionLog::Force(bool withSize)
 void TransactionLog::Invalidate(uint64_t start)
 {
     // Make sure that nothing of this transaction can come back after a crash.
-    uint8_t zero[HeadSize] = {};
+    uint8_t zero[RecordHeadSize] = {};
     if (m_file.WriteAt(start, zero, sizeof zero) == 0)
         m_file.DataSync();
 }
 
-int TransactionLog::Scan(const std::function<int(const std::vector<Write>&)>& apply, uint64_t& validEnd)
+int TransactionLog::Scan(uint64_t from, const std::function<int(const std::vector<Write>&)>& apply, uint64_t& validEnd)
 {
     validEnd = RecordStart;
     int64_t size = m_file.Size();
     if (size < 0)
         return FileManagerError::ReadFailed;
     uint64_t at = RecordStart;
+    uint64_t transactionStart = at;
     std::vector<Write> pending;
     std::vector<uint8_t> payload;
     for (;;) {
-        uint8_t head[HeadSize];
-        if (at + HeadSize > uint64_t(size))
+        uint8_t head[RecordHeadSize];
+        if (at + RecordHeadSize > uint64_t(size))
             break;
-        if (m_file.ReadAt(at, head, HeadSize) != int64_t(HeadSize))
+        if (m_file.ReadAt(at, head, RecordHeadSize) != int64_t(RecordHeadSize))
             return FileManagerError::ReadFailed;
-        uint32_t type = Get32(head);
-        uint32_t gen = Get32(head + 4);
-        uint32_t len = Get32(head + 8);
-        uint32_t crc = Get32(head + 12);
+        uint32_t type = Get32(head + HeadTypeAt);
+        uint32_t gen = Get32(head + HeadGenerationAt);
+        uint32_t len = Get32(head + HeadLengthAt);
+        uint32_t crc = Get32(head + HeadCrcAt);
         if ((type != TypeWrite && type != TypeCommit) || gen != m_generation || len > MaxPayload ||
-            at + HeadSize + len > uint64_t(size))
+            at + RecordHeadSize + len > uint64_t(size))
             break;
         payload.resize(len);
-        if (len && m_file.ReadAt(at + HeadSize, payload.data(), len) != int64_t(len))
+        if (len && m_file.ReadAt(at + RecordHeadSize, payload.data(), len) != int64_t(len))
             return FileManagerError::ReadFailed;
-        Put32(head + 12, 0);
-        uint32_t actual = Crc32(head, HeadSize);
+        Put32(head + HeadCrcAt, 0);
+        uint32_t actual = Crc32(head, RecordHeadSize);
         actual = Crc32(payload.data(), len, actual);
         if (actual != crc)
             break;
         if (type == TypeWrite) {
-            if (len < WriteFixed)
+            if (len < WriteFixedSize)
                 break;
             Write w;
             const uint8_t* q = payload.data();
@@ -250,22 +264,25 @@ int TransactionLog::Scan(const std::function<int(const std::vector<Write>&)>& ap
             w.headerSize = Get32(q + 12);
             w.offset = Get64(q + 16);
             w.length = Get32(q + 24);
-            w.dataAt = at + HeadSize + WriteFixed;
-            if (w.length != len - WriteFixed || w.file.kind > StoreFormat::MaxIndices ||
+            w.dataAt = at + RecordHeadSize + WriteFixedSize;
+            if (w.length != len - WriteFixedSize || w.file.kind > StoreFormat::MaxIndices ||
                 (w.headerSize != StoreFormat::DataHeaderSize && w.headerSize != StoreFormat::IndexHeaderSize) ||
                 w.recordSize == 0 || w.offset > (uint64_t(1) << 42))
                 break;
             pending.push_back(w);
         } else {
-            if (len != CommitSize || Get32(payload.data() + 8) != pending.size())
+            if (len != CommitPayloadSize || Get32(payload.data() + 8) != pending.size())
                 break;
-            int rc = apply(pending);
-            if (rc)
-                return rc;
+            if (transactionStart >= from) {
+                int rc = apply(pending);
+                if (rc)
+                    return rc;
+            }
             pending.clear();
-            validEnd = at + HeadSize + len;
+            validEnd = at + RecordHeadSize + len;
+            transactionStart = validEnd;
         }
-        at += HeadSize + len;
+        at += RecordHeadSize + len;
     }
     return 0;
 }
@@ -279,11 +296,11 @@ int TransactionLog::ReadData(const Write& w, uint8_t* buffer)
 
 bool TransactionLog::RecordAt(uint64_t at)
 {
-    uint8_t head[HeadSize];
-    if (m_file.ReadAt(at, head, HeadSize) != int64_t(HeadSize))
+    uint8_t head[RecordHeadSize];
+    if (m_file.ReadAt(at, head, RecordHeadSize) != int64_t(RecordHeadSize))
         return false;
-    uint32_t type = Get32(head);
-    return (type == TypeWrite || type == TypeCommit) && Get32(head + 4) == m_generation;
+    uint32_t type = Get32(head + HeadTypeAt);
+    return (type == TypeWrite || type == TypeCommit) && Get32(head + HeadGenerationAt) == m_generation;
 }
 
 int TransactionLog::Reset()

@@ -1,28 +1,19 @@
 #pragma once
-// TransactionLog: the write-ahead log "dblog.log" of one data folder.
+// TransactionLog: the write-ahead log "dblog.log" of one data folder. Its layout is in
+// LogFormat.h.
 //
-// Layout (all integers little-endian):
-//   bytes 0..511     durable header: "TDLOG001", u32 format (1), u32 generation, reserved,
-//                    u32 CRC-32 of bytes 0..507 at 508. Written and flushed only when a new
-//                    generation begins.
-//   bytes 512..1023  control block, shared by the processes that work on the folder (read and
-//                    written under the folder's locks, not flushed): u64 commit counter,
-//                    u32 state (0; 1 asks the next process for a replay), u32 file epoch,
-//                    u64 log end (the end of the last transaction put into the files),
-//                    u64 schema counter. A record of the current generation at the log end
-//                    means that a commit was not put into the files whole: it is replayed.
-//   from 4096        records of the current generation, back to back:
-//                    u32 type ('TL' << 16 | 1 write, | 2 commit), u32 generation,
-//                    u32 payload length, u32 CRC-32 of the 16 bytes (CRC taken as 0) and the
-//                    payload, then the payload.
-//                    write:  u16 file set, u8 version, u8 kind, i32 table, u32 record size,
-//                            u32 header size, u64 offset in the file, u32 data length, data
-//                    commit: u64 transaction sequence, u32 number of write records, u32 0
 // A transaction counts only when its commit record and every write record before it are
 // whole and carry the current generation; reading stops at the first record that is not.
+// The control block's log end says how far the records are in the table files; it counts only
+// with the generation written beside it (a log end of an older generation means that nothing
+// of the current one is in the log yet).
 // The file is kept larger than its contents (zero-filled in steps of 4 MB) so that a commit
 // overwrites allocated space and its flush need not change the file's size; a transaction
 // of a megabyte or more lets the file grow by its own records and flushes the size with them.
+//
+// Which process may do what with the log (the folder's locks) is StoreFolder's business: this
+// class reads and writes what it is told.
+#include "LogFormat.h"
 #include "PlatformFile.h"
 
 #include <cstdint>
@@ -53,8 +44,8 @@ struct FileIdentity {
 
 class TransactionLog {
 public:
-    static constexpr uint64_t RecordStart = 4096;
-    static constexpr uint32_t MaxChunk = 1u << 20;   // data bytes per write record
+    static constexpr uint64_t RecordStart = LogFormat::RecordStart;
+    static constexpr uint32_t MaxChunk = LogFormat::MaxChunk;
     static constexpr uint64_t GrowStep = 4u << 20;
 
     struct Control {
@@ -63,6 +54,7 @@ public:
         uint32_t fileEpoch = 0;
         uint64_t end = RecordStart;
         uint64_t schemaCounter = 0;
+        uint32_t generation = 0;   // the generation that end belongs to
     };
 
     struct Write {
@@ -74,13 +66,25 @@ public:
         uint64_t dataAt = 0;   // where the data lie in the log
     };
 
-    // Opens (making when missing) the log; a damaged or foreign header is an error.
+    // Opens (making when missing) the log file; nothing is read or written yet.
     int Open(const std::string& path);
+    // Reads the durable header; a file too short to hold one is made a new, empty log first.
+    // The caller holds the folder's door lock, so that no two processes make one at once. A
+    // damaged or foreign header is an error (FileManagerError::Foreign or Damaged).
+    int Load();
     void Close();
     PlatformFile& File() { return m_file; }
+    // The generation whose records this process writes and reads.
     uint32_t Generation() const { return m_generation; }
 
-    int ReadControl(Control& c);
+    // The generation of the durable header and the control block, read together. A control
+    // block written in an older generation comes back with its log end at RecordStart (and its
+    // generation set to the current one). 0, ReadFailed, or Damaged for a header or control
+    // block that cannot be right.
+    int ReadState(uint32_t& generation, Control& c);
+    // Takes the generation that ReadState found as the one this process writes and reads.
+    void Adopt(uint32_t generation) { m_generation = generation; }
+    // Writes the control block, stamped with the generation this process writes.
     int WriteControl(const Control& c);
 
     // Encoding of a transaction's records into a buffer.
@@ -100,12 +104,14 @@ public:
     void Invalidate(uint64_t start);
 
     // Reads the records of the current generation from RecordStart. For each whole
-    // transaction it calls apply with its writes (the data are read with ReadData). Returns 0
-    // and sets validEnd to the end of the last whole transaction.
-    int Scan(const std::function<int(const std::vector<Write>&)>& apply, uint64_t& validEnd);
+    // transaction that begins at or after from it calls apply with its writes (the data are
+    // read with ReadData). Returns 0 (or apply's first error) and sets validEnd to the end of
+    // the last whole transaction.
+    int Scan(uint64_t from, const std::function<int(const std::vector<Write>&)>& apply, uint64_t& validEnd);
     int ReadData(const Write& w, uint8_t* buffer);
 
-    // Begins a new generation: the records written so far no longer count. Flushed.
+    // Begins a new generation: the records written so far no longer count. Forced to the disk
+    // before it returns; the caller writes the control block after it.
     int Reset();
     // Whether a record of the current generation begins at that offset (a commit whose
     // writing into the files was not finished).

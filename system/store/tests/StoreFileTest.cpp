@@ -30,30 +30,6 @@
 
 namespace {
 
-std::vector<char> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void CompareGolden(const std::vector<char>& bytes, const std::string& name)
-{
-    std::string folder = TIDORA_TESTDATA;
-    folder += "/store";
-    std::string path = folder;
-    path += "/";
-    path += name;
-    if (EnvOr("TIDORA_UPDATE_GOLDEN") == "1") {
-        std::filesystem::create_directories(folder);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    std::vector<char> golden = ReadAll(path);
-    ASSERT_FALSE(golden.empty()) << "missing golden file " << path;
-    EXPECT_EQ(bytes.size(), golden.size()) << name;
-    EXPECT_TRUE(bytes == golden) << name << " differs from its golden file";
-}
-
 class StoreFileTest : public StoreFixture {
 protected:
     TableInfo* MakeTable()

@@ -3,6 +3,8 @@
 #include "FieldTypes.h"
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +23,28 @@ ChildDatabase::ChildDatabase(const std::string& folder)
     fs = DataBase::GetFileset(30);
     if (!fs)
         std::_Exit(2);
+}
+
+std::vector<char> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void CompareGolden(const std::vector<char>& bytes, const std::string& name)
+{
+    std::string folder = TIDORA_TESTDATA;
+    folder += "/store";
+    std::string path = folder + "/" + name;
+    if (std::getenv("TIDORA_UPDATE_GOLDEN") && std::string(std::getenv("TIDORA_UPDATE_GOLDEN")) == "1") {
+        std::filesystem::create_directories(folder);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    std::vector<char> golden = ReadAll(path);
+    ASSERT_FALSE(golden.empty()) << "missing golden file " << path;
+    EXPECT_EQ(bytes.size(), golden.size()) << name;
+    EXPECT_TRUE(bytes == golden) << name << " differs from its golden file";
 }
 
 std::string ScratchFolder(const std::string& tag)

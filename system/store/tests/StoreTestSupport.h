@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The suite runs a second time through the database server: the program that does so sets
 // these hooks. The start hook starts the database of the folder in place of a local InitTM;
@@ -54,6 +55,12 @@ std::string ScratchFolder(const std::string& tag);
 void RemoveFolder(const std::string& path);
 // The text of the error slot (and clears it); "" when empty.
 std::string TakeErrorText();
+
+// The bytes of a file ("" when it cannot be read).
+std::vector<char> ReadAll(const std::string& path);
+// Compares bytes with the golden file testdata/store/<name> (TIDORA_UPDATE_GOLDEN=1 writes it
+// anew after an intended change of the format).
+void CompareGolden(const std::vector<char>& bytes, const std::string& name);
 
 // Table layouts used by several tests.
 TableInfo::Definition CounterTable(long table = 14);          // 1 name STRING 20 (key), 2 value LONG
