@@ -18,12 +18,25 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace {
 
 constexpr long Fuzzed = 41;
 
+// The scratch folder goes after the database has closed its files (Windows deletes no open
+// file), and a folder that cannot go is left, never an exception out of a destructor.
+struct ScratchFolder {
+    std::string path;
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 struct Session {
+    ScratchFolder scratch;
     FileManager fm;
     MemVerwalt mv{2000000, 4000000, 8000000};
     DataBase db;
@@ -34,6 +47,7 @@ struct Session {
     {
         PlatformFile::SetSyncDisabled(true);
         folder = (std::filesystem::temp_directory_path() / ("tidora_dbase_fuzz_" + std::to_string(std::random_device{}()))).string();
+        scratch.path = folder;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         file = folder + "/input.dbf";
@@ -50,7 +64,6 @@ struct Session {
         if (!fs->DefineTable(d))
             std::abort();
     }
-    ~Session() { std::filesystem::remove_all(folder); }
 };
 
 long Rows(FileSet* fs)
