@@ -1,8 +1,8 @@
 #include "DynamicLibrary.h"
 
+#include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace {
 struct Builtin {
@@ -10,11 +10,11 @@ struct Builtin {
     DynamicLibrary::SymbolLookup lookup;
 };
 std::mutex g_lock;
-// Entries stay where they are once made (a handle points at one), so a removed library's
-// entry only loses its lookup.
-std::vector<Builtin*>& Builtins()
+// Entries stay where they are once made (a handle points at one; a deque keeps them in place
+// as it grows), so a removed library's entry only loses its lookup.
+std::deque<Builtin>& Builtins()
 {
-    static std::vector<Builtin*> all;
+    static std::deque<Builtin> all;
     return all;
 }
 bool SameName(const std::string& a, const char* b)
@@ -41,9 +41,9 @@ void* Load(const char* name)
     if (!name)
         return nullptr;
     std::lock_guard<std::mutex> lock(g_lock);
-    for (Builtin* b : Builtins())
-        if (b->lookup && SameName(b->name, name))
-            return b;
+    for (Builtin& b : Builtins())
+        if (b.lookup && SameName(b.name, name))
+            return &b;
     return nullptr;
 }
 
@@ -63,12 +63,12 @@ void RegisterBuiltin(const char* name, SymbolLookup lookup)
     if (!name)
         return;
     std::lock_guard<std::mutex> lock(g_lock);
-    for (Builtin* b : Builtins())
-        if (SameName(b->name, name)) {
-            b->lookup = lookup;
+    for (Builtin& b : Builtins())
+        if (SameName(b.name, name)) {
+            b.lookup = lookup;
             return;
         }
     if (lookup)
-        Builtins().push_back(new Builtin{name, lookup});
+        Builtins().push_back(Builtin{name, lookup});
 }
 } // namespace DynamicLibrary
