@@ -26,6 +26,10 @@ if [ -e "$client" ]; then
     demo="$(pwd)/$build/demo"
     mkdir -p "$demo/client" "$demo/data"
     cp -f "$client" "$demo/client/Tidora.exe"
+    # The libraries the framework loads by name sit beside the program.
+    if [ -e "$build/dbtools/maintenance/dbmend.dll" ]; then
+      cp -f "$build/dbtools/maintenance/dbmend.dll" "$demo/client/dbmend.dll"
+    fi
     if [ ! -e "$demo/client/qu.ini" ]; then
       printf '[Pfade]\r\nDaten=Z:%s\r\n' "$(echo "$demo/data" | tr / '\\')" > "$demo/client/qu.ini"
     fi

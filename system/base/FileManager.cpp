@@ -14,6 +14,7 @@ std::mutex g_pathLock;
 std::string g_paths[3];
 bool g_pathSet[3] = {false, false, false};
 std::atomic<FileManager::MessagePump> g_pump{nullptr};
+std::atomic<FileManager::PathSource> g_pathSource{nullptr};
 thread_local int t_pumping = 1;
 
 // An error left in a thread's slot when the thread ends goes with it.
@@ -59,6 +60,14 @@ std::unique_ptr<FileManagerError> FileManager::TakeError()
     return error;
 }
 
+void FileManager::PutError(FileManagerError* error)
+{
+    SlotGuards().Get();
+    if (ep != error)
+        delete ep;
+    ep = error;
+}
+
 void FileManager::ClearError()
 {
     delete ep;
@@ -78,6 +87,8 @@ std::string FileManager::GetPath(int kind)
 {
     if (kind < 0 || kind > 2)
         kind = 0;
+    if (PathSource source = g_pathSource.load())
+        return source(kind);
     std::lock_guard<std::mutex> lock(g_pathLock);
     if (!g_pathSet[kind])
         return g_paths[0];
@@ -122,4 +133,9 @@ void FileManager::idle()
 void FileManager::SetMessagePump(MessagePump pump)
 {
     g_pump.store(pump);
+}
+
+void FileManager::SetPathSource(PathSource source)
+{
+    g_pathSource.store(source);
 }

@@ -39,6 +39,9 @@ public:
     // Takes the error out of the slot (the slot becomes null).
     static std::unique_ptr<FileManagerError> TakeError();
     static void ClearError();
+    // Puts an error object into the calling thread's slot (the slot owns it then; an error
+    // already there is deleted).
+    static void PutError(FileManagerError* error);
     static int HasError() { return ep != nullptr; }
 
     // Paths by kind (0 data, 1 index, 2 work). The path is kept as given; "" is the
@@ -48,6 +51,11 @@ public:
     // path of the given kind joined with name, with the platform's separator.
     static std::string MakePath(int kind, const std::string& name);
     static std::string JoinPath(const std::string& folder, const std::string& name);
+    // A library that carries its own copy of the framework (a DLL loaded by name) answers
+    // GetPath with its host program's paths: the host's GetPath, set here when the library is
+    // attached to its host (null: the paths entered here).
+    using PathSource = std::string (*)(int kind);
+    static void SetPathSource(PathSource source);
 
     // Whether the framework pumps window messages while it waits; returns the old state.
     // The state is per thread; a new thread starts with pumping on.

@@ -4,6 +4,7 @@
 #include "FileManager.h"
 #include "FileSet.h"
 #include "LocalTransManager.h"
+#include "MaintenanceLibrary.h"
 #include "PlatformFile.h"
 #include "StoreFolder.h"
 #include "StoreFormat.h"
@@ -37,6 +38,9 @@ std::atomic<DataBase::ErrorHandler> g_errorHandler{nullptr};
 std::atomic<DataBase::ExecFileFunc> g_execFile{nullptr};
 std::atomic<DataBase::ExecInteractiveFunc> g_execInteractive{nullptr};
 bool g_quiet = false;
+std::atomic<const HostLink*> g_host{nullptr};
+std::atomic<int> g_useErrorLibrary{0};
+const char g_identity = 0;
 } // namespace
 
 DataBase::DataBase() = default;
@@ -108,6 +112,8 @@ int DataBase::IsStarted()
 
 FileSet* DataBase::GetFileset(long number)
 {
+    if (const HostLink* host = g_host.load())
+        return host->getFileset(number);
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     auto it = g_filesets.find(number);
     if (it != g_filesets.end())
@@ -201,7 +207,20 @@ void DataBase::SetErrorHandler(ErrorHandler handler)
 
 DataBase::ErrorHandler DataBase::GetErrorHandler()
 {
-    return g_errorHandler.load();
+    if (ErrorHandler handler = g_errorHandler.load())
+        return handler;
+    if (!g_useErrorLibrary.load())
+        return nullptr;
+    std::unique_ptr<FileManagerError> kept = FileManager::TakeError();
+    const MaintenanceLibrary* library = MaintenanceLibrary::Get();
+    if (kept)
+        FileManager::PutError(kept.release());
+    return library ? library->tmsysverwalt : nullptr;
+}
+
+int DataBase::UseErrorLibrary(int on)
+{
+    return g_useErrorLibrary.exchange(on ? 1 : 0);
 }
 
 void DataBase::SetRepairFunc(RepairFunc f)
@@ -211,12 +230,12 @@ void DataBase::SetRepairFunc(RepairFunc f)
 
 int DataBase::repair(long fileset, long table, short info, void* a, void* b)
 {
-    if (!TM)
+    if (!TM) {
+        FileManager::SetError(FileManagerError::NotAllowed, "the database is not started (InitTM)");
         return 0;
+    }
     if (g_repair)
         return g_repair(TM, fileset, table, info, a, b);
-    if (TM->IsNetwork())
-        return 0;
     FileSet* fs = GetFileset(fileset);
     if (!fs)
         return 0;
@@ -228,10 +247,60 @@ int DataBase::repair(long fileset, long table, short info, void* a, void* b)
             return 0;
         version = ti->GetVersion();
     }
-    if (TM->rebuildindices(int(fileset), int32_t(table), version) != 1)
+    const MaintenanceLibrary* library = MaintenanceLibrary::Get();
+    if (!library)
         return 0;
-    std::string why;
-    return static_cast<LocalTransManager*>(TM)->CheckTable(ti, why) == 0 ? 1 : 0;
+    return library->tmrepair(TM, fileset, table, short(version), short(ti->GetRecordLength()),
+                             reinterpret_cast<Maintenance::LineCallback>(a), b) == 1 ? 1 : 0;
+}
+
+void DataBase::AttachHost(const HostLink* link)
+{
+    if (!link || link->identity == &g_identity || link->size < int(sizeof(HostLink)))
+        return;
+    g_host = link;
+    TM = link->tm();
+    FileManager::SetPathSource(link->getPath);
+}
+
+const HostLink* DataBase::GetHost()
+{
+    return g_host.load();
+}
+
+const void* DataBase::Identity()
+{
+    return &g_identity;
+}
+
+void DataBase::PullHostError()
+{
+    const HostLink* host = g_host.load();
+    if (!host)
+        return;
+    TM = host->tm();
+    if (FileManager::ep)
+        return;
+    if (FileManagerError* e = host->takeError())
+        FileManager::PutError(e);
+}
+
+void DataBase::PushErrorToHost()
+{
+    const HostLink* host = g_host.load();
+    if (!host || !FileManager::ep)
+        return;
+    host->putError(FileManager::TakeError().release());
+}
+
+void DataBase::GetErrorCallback(void (**function)(const char*, void*), void** data)
+{
+    if (const HostLink* host = g_host.load()) {
+        host->errorCallback(function, data);
+        return;
+    }
+    *function = SysVerwaltCallBackFunc;
+    *data = SysVerwaltData;
 }
 
 int DataBase::AddLinkedFileSet(long number, long remote, int, long, long, long, const char* directory)

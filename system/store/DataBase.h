@@ -19,6 +19,7 @@
 class TransManager;
 class FileSet;
 class Transaction;
+struct HostLink;
 
 class DataBase {
 public:
@@ -90,7 +91,14 @@ public:
                                    const FileDescription* file, short opened, short shouldBeExclusive,
                                    short isExclusive, short lockedRecords);
     static void SetErrorHandler(ErrorHandler handler);
+    // The installed handler; else, when the program asked for the maintenance library's
+    // (UseErrorLibrary), its tmsysverwalt, loaded by name on the first error (a library that
+    // cannot be loaded leaves the error to the slot alone, and the slot's error is kept).
     static ErrorHandler GetErrorHandler();
+    // 1: database errors go to the maintenance library's handler (dialogs, or the host's
+    // callback and the program's end; see SysVerwaltCallBackFunc). Off by default. The old
+    // setting.
+    static int UseErrorLibrary(int on);
 
     // Another installation's database: in a directory (its file set remote), or through a
     // database server (needs the network client, see SetLinkedIpFactory). Nonzero on success.
@@ -113,6 +121,21 @@ public:
     static int execfile(const char* file, void* a = nullptr, void* b = nullptr, void* c = nullptr, void* d = nullptr,
                         void* e = nullptr);
     static int execinteraktiv();
+
+    // A library loaded by name carries its own copy of the framework (see MaintenanceLibrary.h);
+    // AttachHost makes that copy work on its host program's database: TM, GetFileset, the
+    // paths, the data store's step aside for direct file changes and the error callback are
+    // then the host's. A link to this very copy (a library linked into the program) does
+    // nothing. Errors cross through the link: PullHostError moves an error of the host's slot
+    // into this copy's empty slot (after a call into the host failed), PushErrorToHost hands
+    // this copy's error to the host's slot (before a library's export returns).
+    static void AttachHost(const HostLink* link);
+    static const HostLink* GetHost();
+    static const void* Identity();
+    static void PullHostError();
+    static void PushErrorToHost();
+    // The error callback of the program (the host's when attached).
+    static void GetErrorCallback(void (**function)(const char*, void*), void** data);
 
     // Settings of the local data store.
     static void SetLockTimeout(int milliseconds);

@@ -148,6 +148,15 @@ int File::close()
     return rc;
 }
 
+int File::sync()
+{
+    if (!m_io.IsOpen())
+        return Fail(FileManagerError::NotAllowed, "the file is not open");
+    if (m_written && m_io.Sync() != 0)
+        return Fail(FileManagerError::FlushFailed, "cannot flush " + m_path);
+    return 0;
+}
+
 long File::pos(short unit, long offset, short whence)
 {
     if (!m_io.IsOpen()) {

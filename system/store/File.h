@@ -38,6 +38,8 @@ public:
     // Gives the file the name that target's description makes (a file there is replaced).
     int rename(FileInfo& target);
     int close();
+    // Forces what was written to the disk (the file stays open): 0 or an error code.
+    int sync();
     int IsOpen() const { return m_io.IsOpen() ? 1 : 0; }
     int IsWritable() const { return m_writable; }
 

@@ -1,7 +1,9 @@
 #include "FileTM.h"
 
+#include "DataBase.h"
 #include "File.h"
 #include "FileManager.h"
+#include "MaintenanceLibrary.h"
 #include "StoreFolder.h"
 #include "StoreFormat.h"
 
@@ -121,20 +123,32 @@ int FileTM::fm_beforeclose(File& file)
         h.count = uint32_t(file.GetRecordCount());
         h.live = 0;
         h.freeHead = -1;
-        std::vector<uint8_t> rec(static_cast<size_t>(recordsize));
+        // Records are read (and, where the free list changes, written back) a megabyte at a time.
+        const uint32_t perChunk = uint32_t(std::max<long>(1, (1 << 20) / recordsize));
+        std::vector<uint8_t> chunk(size_t(perChunk) * size_t(recordsize));
         int32_t lastFree = -1;
-        for (uint32_t r = 0; r < h.count; ++r) {
-            if (file.ReadAt(uint64_t(headersize) + uint64_t(r) * uint64_t(recordsize), rec.data(), rec.size()) != 0)
+        bool whole = true;
+        for (uint32_t first = 0; whole && first < h.count; first += perChunk) {
+            const uint32_t n = std::min(perChunk, h.count - first);
+            const uint64_t at = uint64_t(headersize) + uint64_t(first) * uint64_t(recordsize);
+            const size_t bytes = size_t(n) * size_t(recordsize);
+            if (file.ReadAt(at, chunk.data(), bytes) != 0)
                 break;
-            if (rec[0] & 1) {
-                if (recordsize >= 5) {
-                    Put32(rec.data() + 1, uint32_t(lastFree));
-                    file.WriteAt(uint64_t(headersize) + uint64_t(r) * uint64_t(recordsize), rec.data(), rec.size());
+            bool changed = false;
+            for (uint32_t i = 0; i < n; ++i) {
+                uint8_t* rec = chunk.data() + size_t(i) * size_t(recordsize);
+                if (rec[0] & 1) {
+                    if (recordsize >= 5 && Get32(rec + 1) != uint32_t(lastFree)) {
+                        Put32(rec + 1, uint32_t(lastFree));
+                        changed = true;
+                    }
+                    lastFree = int32_t(first + i);
+                } else {
+                    ++h.live;
                 }
-                lastFree = int32_t(r);
-            } else {
-                ++h.live;
             }
+            if (changed && file.WriteAt(at, chunk.data(), bytes) != 0)
+                whole = false;
         }
         h.freeHead = recordsize >= 5 ? lastFree : -1;
         h.indexMarker = 0;
@@ -150,19 +164,37 @@ int FileTM::IsText()
 
 int FileTM::fm_beforechange(File&)
 {
+    return StepAside(DataFolder(), FileManager::GetPath(1));
+}
+
+void FileTM::fm_afterchange(File&)
+{
+    ReadAnew(DataFolder());
+}
+
+int FileTM::StepAside(const std::string& dataFolder, const std::string& indexFolder)
+{
+    if (const HostLink* host = DataBase::GetHost()) {
+        int rc = host->beforeDirectChange(dataFolder.c_str(), indexFolder.c_str());
+        if (rc)
+            DataBase::PullHostError();
+        return rc;
+    }
     // Everything the log holds goes into the files first, and the store lets go of them. When
     // that cannot be done (this thread holds the writer lock in a transaction of its own, or
     // another program does not let go), the direct change does not happen.
     int rc = 0;
-    StoreFolder* folder = StoreFolder::Open(DataFolder(), FileManager::GetPath(1), rc);
+    StoreFolder* folder = StoreFolder::Open(dataFolder, indexFolder, rc);
     if (!folder)
         return rc ? rc : FileManagerError::OpenFailed;
     return folder->DropFilesAndBuffers();
 }
 
-void FileTM::fm_afterchange(File&)
+void FileTM::ReadAnew(const std::string& dataFolder)
 {
-    if (StoreFolder* folder = StoreFolder::FindOpen(DataFolder()))
+    if (const HostLink* host = DataBase::GetHost())
+        host->afterDirectChange(dataFolder.c_str());
+    else if (StoreFolder* folder = StoreFolder::FindOpen(dataFolder))
         folder->DropFilesAndBuffers();
     FileManager::ClearError();
 }

@@ -40,6 +40,11 @@ public:
     void fm_afterchange(File& file) override;
 
     const FileTMDescription* GetDescription() const { return m_desc; }
+    // The data store's step aside before a direct change of the files of a data folder (0,
+    // or an error code when it cannot: then nothing may be changed), and its reading them
+    // anew afterwards. A library attached to its host (DataBase::AttachHost) asks the host's.
+    static int StepAside(const std::string& dataFolder, const std::string& indexFolder);
+    static void ReadAnew(const std::string& dataFolder);
     // The folder whose store must step aside for a direct change.
     std::string DataFolder() const;
 

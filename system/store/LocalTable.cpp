@@ -433,18 +433,28 @@ int LocalTable::ScanAll(Transaction* tx, const std::function<bool(int32_t, const
         uint32_t p = uint32_t(offset / PageSize);
         uint32_t at = uint32_t(offset % PageSize);
         const uint8_t* rec;
+        if (p != pageNo) {
+            if ((rc = StoreAccess::PageRead(tx, data, p, page, keep)) != 0)
+                return rc;
+            pageNo = p;
+        }
         if (at + R <= PageSize) {
-            if (p != pageNo) {
-                if ((rc = StoreAccess::PageRead(tx, data, p, page, keep)) != 0)
-                    return rc;
-                pageNo = p;
-            }
             rec = page + at;
         } else {
-            if ((rc = StoreAccess::ReadBytes(tx, data, offset, R, straddle.data())) != 0)
-                return rc;
+            // A record across pages is put together from them; the last one stays the current
+            // page, so that every page is read once.
+            uint32_t done = 0;
+            while (done < R) {
+                uint32_t take = std::min<uint32_t>(R - done, PageSize - at);
+                std::memcpy(straddle.data() + done, page + at, take);
+                done += take;
+                at = 0;
+                if (done < R) {
+                    if ((rc = StoreAccess::PageRead(tx, data, ++pageNo, page, keep)) != 0)
+                        return rc;
+                }
+            }
             rec = straddle.data();
-            pageNo = UINT32_MAX;
         }
         if (!visit(int32_t(r), rec + 1, Status(rec)))
             break;
@@ -837,15 +847,31 @@ int LocalTable::ConvertFromOlder(Transaction* tx, bool& converted)
 
 int LocalTable::RebuildIndices(Transaction* tx)
 {
+    return Rebuild(tx, -1);
+}
+
+int LocalTable::RebuildIndex(Transaction* tx, int index)
+{
+    if (index < 0 || size_t(index) >= trees.size())
+        return Fail(FileManagerError::InvalidArgument, "table " + std::to_string(info->GetTableNumber()) +
+                                                           " has no index " + std::to_string(index));
+    return Rebuild(tx, index);
+}
+
+int LocalTable::Rebuild(Transaction* tx, int only)
+{
     int rc;
+    auto chosen = [only](size_t i) { return only < 0 || size_t(only) == i; };
     std::vector<std::vector<uint8_t>> entries(trees.size());
     for (size_t i = 0; i < trees.size(); ++i)
-        if ((rc = trees[i]->Clear(tx)) != 0)
+        if (chosen(i) && (rc = trees[i]->Clear(tx)) != 0)
             return rc;
     rc = ScanAll(tx, [&](int32_t r, const uint8_t* record, int status) {
         if (status != Live)
             return true;
         for (size_t i = 0; i < trees.size(); ++i) {
+            if (!chosen(i))
+                continue;
             uint32_t k = trees[i]->KeyLength();
             size_t at = entries[i].size();
             entries[i].resize(at + k + 4);
@@ -857,6 +883,8 @@ int LocalTable::RebuildIndices(Transaction* tx)
     if (rc)
         return rc;
     for (size_t i = 0; i < trees.size(); ++i) {
+        if (!chosen(i))
+            continue;
         uint32_t e = trees[i]->EntrySize();
         size_t n = entries[i].size() / e;
         std::vector<uint32_t> idx(n);
@@ -878,6 +906,8 @@ int LocalTable::RebuildIndices(Transaction* tx)
         w->keyLength = trees[i]->KeyLength();
         w->live = uint32_t(n);
     }
+    if (only >= 0)
+        return 0;
     FileHeader* w;
     if ((rc = StoreAccess::HeaderForWrite(tx, data, w)) != 0)
         return rc;

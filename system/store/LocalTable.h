@@ -62,6 +62,8 @@ public:
                bool descending, long limit, std::vector<int32_t>& out, bool* usedIndex = nullptr);
 
     int RebuildIndices(Transaction* tx);
+    // One index (0 primary, n the n-th secondary); the table file's marker stays.
+    int RebuildIndex(Transaction* tx, int index);
     // Compares every index with the table file; 0 when they agree, else Damaged with why.
     int CheckIndices(Transaction* tx, std::string& why);
 
@@ -72,6 +74,7 @@ private:
     int NeedsRebuild(Transaction* tx, bool& need);
     int ConvertFromOlder(Transaction* tx, bool& converted);
     int MarkIndicesBuilt(Transaction* tx);
+    int Rebuild(Transaction* tx, int only);
     int Status(const uint8_t* fileRecord) const;
     uint32_t m_recordSize;
 };

@@ -917,6 +917,11 @@ int LocalTransManager::deletefiles(int fileset, int32_t table, int version, int 
 
 int LocalTransManager::rebuildindices(int fileset, int32_t table, int version)
 {
+    return rebuildindex(fileset, table, version, -1);
+}
+
+int LocalTransManager::rebuildindex(int fileset, int32_t table, int version, int index)
+{
     FileSet* fs = DataBase::GetFileset(fileset);
     TableInfo* info = fs ? fs->GetTableInfoV(table, version) : nullptr;
     LocalTable* lt = info ? Local(info) : nullptr;
@@ -926,9 +931,9 @@ int LocalTransManager::rebuildindices(int fileset, int32_t table, int version)
     FolderTx* ftx;
     int rc = StoreAccess::Enter(s.tx, lt->folder, true, ftx);
     if (rc == 0)
-        rc = lt->RebuildIndices(s.tx);
+        rc = index < 0 ? lt->RebuildIndices(s.tx) : lt->RebuildIndex(s.tx, index);
     rc = s.Done(rc);
-    if (rc == 0) {
+    if (rc == 0 && index < 0) {
         lt->verifiedEpoch = lt->folder->FileEpoch();
         lt->verified = true;
     }

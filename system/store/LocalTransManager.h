@@ -77,6 +77,7 @@ public:
     int32_t opentable(int fileset, int32_t table, int version, int kind, int32_t recordLength) override;
     int deletefiles(int fileset, int32_t table, int version, int kind) override;
     int rebuildindices(int fileset, int32_t table, int version) override;
+    int rebuildindex(int fileset, int32_t table, int version, int index) override;
     int32_t registertablefile(int fileset, int32_t table, int version, int kind) override;
     File* fileofhandle(int32_t handle) override;
     void releasehandle(int32_t handle) override;

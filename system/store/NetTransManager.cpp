@@ -1011,6 +1011,11 @@ int NetTransManager::rebuildindices(int, int32_t, int)
     return 0;
 }
 
+int NetTransManager::rebuildindex(int fileset, int32_t table, int version, int)
+{
+    return rebuildindices(fileset, table, version);
+}
+
 int32_t NetTransManager::registertablefile(int fileset, int32_t table, int version, int kind)
 {
     return registerfile(fileset, table, version, kind, 0);

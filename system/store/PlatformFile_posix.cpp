@@ -242,6 +242,14 @@ int PlatformFile::Rename(const std::string& from, const std::string& to)
     return errno == ENOENT ? FileManagerError::FileMissing : FileManagerError::WriteFailed;
 }
 
+int PlatformFile::HardLink(const std::string& from, const std::string& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return 0;
+    return errno == ENOENT ? FileManagerError::FileMissing
+                           : (errno == EEXIST ? FileManagerError::FileExists : FileManagerError::WriteFailed);
+}
+
 int PlatformFile::MakeDirectory(const std::string& path)
 {
     if (path.empty())

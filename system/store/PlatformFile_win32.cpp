@@ -192,6 +192,16 @@ int PlatformFile::Rename(const std::string& from, const std::string& to)
                                                                     : FileManagerError::WriteFailed;
 }
 
+int PlatformFile::HardLink(const std::string& from, const std::string& to)
+{
+    if (CreateHardLinkA(to.c_str(), from.c_str(), nullptr))
+        return 0;
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
+        return FileManagerError::FileMissing;
+    return e == ERROR_ALREADY_EXISTS ? FileManagerError::FileExists : FileManagerError::WriteFailed;
+}
+
 int PlatformFile::MakeDirectory(const std::string& path)
 {
     if (path.empty())

@@ -130,6 +130,9 @@ public:
     virtual int deletefiles(int fileset, int32_t table, int version, int kind) = 0;
     // Builds the indices of the table (version) anew from its table file: 1 done, 0 failed.
     virtual int rebuildindices(int fileset, int32_t table, int version) = 0;
+    // Builds one index (0 primary, n the n-th secondary) anew from the table file: 1 done, 0
+    // failed. The table file's index marker stays as it is.
+    virtual int rebuildindex(int fileset, int32_t table, int version, int index) = 0;
     // A table's file for direct work (the maintenance tool): a handle (the file number), the
     // File on it (FileTM; null when the manager cannot give files, as over the network), and
     // the end of that use.

@@ -66,14 +66,26 @@ void AppDyna::MakeControls() {
                                       x, y, w > 0 ? w : 1, m_cellHeight, window, nullptr, instance, nullptr);
         SendMessageA(line.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
+    // Buttons in one column share the widest one's width; a button with another right below it
+    // is one row high, so that a column of buttons in consecutive rows does not overlap.
+    auto cellsOf = [](const Button& b) {
+        int cells = int(strlen(b.item.GetText())) + 4;
+        return cells < 10 ? 10 : cells;
+    };
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         auto& b = m_buttons[i];
         if (b.window) continue;
-        int cells = int(strlen(b.item.GetText())) + 4;
-        if (cells < 10) cells = 10;
+        int cells = cellsOf(b);
+        bool stacked = false;
+        for (const auto& other : m_buttons) {
+            if (other.column != b.column) continue;
+            if (cellsOf(other) > cells) cells = cellsOf(other);
+            if (other.row == b.row + 1) stacked = true;
+        }
+        int height = stacked ? m_cellHeight : m_cellHeight + m_cellHeight / 2;
         DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         b.window = CreateWindowExA(0, "BUTTON", b.item.GetText(), style, b.column * m_cellWidth, b.row * m_cellHeight,
-                                   cells * m_cellWidth, m_cellHeight + m_cellHeight / 2, window,
+                                   cells * m_cellWidth, height, window,
                                    reinterpret_cast<HMENU>(INT_PTR(kButtonBase + int(i))), instance, nullptr);
         SendMessageA(b.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }

@@ -33,7 +33,9 @@ public:
     int SetText(int index, const char* text);
     int GetTextCount() const { return int(m_lines.size()); }
     std::string GetLineText(int index) const;
-    // A button at (column, row); its id is the dialog's result when it is pressed.
+    // A button at (column, row); its id is the dialog's result when it is pressed. Buttons of
+    // one column are as wide as the widest of them; one with another in the next row is one
+    // row high (else one and a half).
     int AddButton(const DynaItem& item, int column, int row);
 
     // Shows the window; 0, or -1 when it could not be made.

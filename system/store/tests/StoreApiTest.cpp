@@ -1092,7 +1092,8 @@ TEST_F(StoreApiTest, IndicesAreRebuiltFromTheTableFile)
     TBed g(3, TBed::Equal, 3);
     EXPECT_EQ(CountRows(50, &g), 72);
 
-    // A damaged index that is found only when read: an error, then the repair mends it.
+    // A damaged index that is found only when read: an error, then an index rebuild mends it
+    // (the whole repair, DataBase::repair, is the maintenance library's: dbmend's tests).
     Stop();
     {
         std::fstream f(dir + "/fs030/t00050v0.ix2", std::ios::in | std::ios::out | std::ios::binary);
@@ -1103,7 +1104,7 @@ TEST_F(StoreApiTest, IndicesAreRebuiltFromTheTableFile)
     Select* s = fs->SelectTables(50, &g);
     EXPECT_EQ(s, nullptr);
     EXPECT_NE(TakeErrorText(), "");
-    EXPECT_EQ(DataBase::repair(30, 50, fs->GetTableInfo(50)->GetRepairInfo(), nullptr, nullptr), 1);
+    EXPECT_EQ(DataBase::TM->rebuildindices(30, 50, fs->GetTableInfo(50)->GetVersion()), 1);
     EXPECT_EQ(CountRows(50, &g), 72);
     EXPECT_EQ(Check(50), "");
 
