@@ -24,7 +24,9 @@ to standard output and to <folder>/ports.
 Faults: <folder>/faults.json, read anew for every command and connection, may hold
     {"smtp": {"<VERB>": "<reply line>"}}           answer that command with the reply
     {"smtp_drop_after_data_bytes": n}              close the connection after n bytes of DATA
-    {"smtp_hang_after_data": true}                 take DATA and never answer
+    {"smtp_hang_after_data": true}                 take DATA and never answer (and write
+                                                   <folder>/hanging)
+    {"smtp_hang_after_data_count": n}              the same once n mails were accepted
     {"pop3_cut_after_retr_bytes": n}               proxy: close n server bytes after a RETR
     {"pop3_drop_on_quit": true}                    proxy: close when the client sends QUIT
 """
@@ -108,7 +110,9 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         f = faults(self.folder)
-        if f.get("smtp_hang_after_data"):
+        hang_after = f.get("smtp_hang_after_data_count")
+        if f.get("smtp_hang_after_data") or (hang_after is not None and getattr(self, "count", 0) >= hang_after):
+            open(os.path.join(self.folder, "hanging"), "w").close()
             await asyncio.sleep(3600)
         reply = f.get("smtp", {}).get("DATA_END")
         if reply:
