@@ -185,6 +185,8 @@ std::vector<ReceivedMail> MailServers::Received() const
                 m.tls = value == "1";
             else if (key == "port")
                 m.port = std::atoi(value.c_str());
+            else if (key == "peer")
+                m.peer = std::atoi(value.c_str());
             else if (key == "to") {
                 std::istringstream list(value);
                 for (std::string r; std::getline(list, r, ',');)

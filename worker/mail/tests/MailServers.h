@@ -19,6 +19,7 @@ struct ReceivedMail {
     std::string auth;    // the AUTH PLAIN user, "" without
     bool tls = false;
     int port = 0;
+    int peer = 0;        // the client's port: one connection, one number
     std::string data;    // the message as the server took it
 };
 

@@ -15,7 +15,7 @@ Starts, and stops again on SIGTERM or SIGINT:
   - an SMTP server of ours on aiosmtpd: STARTTLS with the same certificate, AUTH PLAIN
     (the POP3 users, also without TLS), delivery of every accepted message to the maildir
     of each recipient "<user>@example.org" and a record of it in <folder>/received:
-    <n>.eml (the data as received) and <n>.meta (lines from=, to=, auth=, tls=, port=);
+    <n>.eml (the data as received) and <n>.meta (lines from=, to=, auth=, tls=, port=, peer=);
   - a second SMTP port without STARTTLS (credentials there travel in clear);
   - a fault proxy in front of dovecot that can cut a connection (see faults below).
 When everything listens it writes "READY smtp=<p> smtp_plain=<p> pop3=<p> pop3_proxy=<p>"
@@ -121,9 +121,9 @@ class Handler:
         if isinstance(data, str):
             data = data.encode("latin-1")
         auth = session.auth_data.login.decode() if session.authenticated and session.auth_data else ""
-        meta = "from=%s\nto=%s\nauth=%s\ntls=%d\nport=%d\n" % (
+        meta = "from=%s\nto=%s\nauth=%s\ntls=%d\nport=%d\npeer=%d\n" % (
             envelope.mail_from, ",".join(envelope.rcpt_tos), auth, 1 if session.ssl is not None else 0,
-            server.transport.get_extra_info("sockname")[1])
+            server.transport.get_extra_info("sockname")[1], session.peer[1])
         with self.lock:
             received = os.path.join(self.folder, "received")
             os.makedirs(received, exist_ok=True)
