@@ -136,6 +136,7 @@ private:
     bool m_asUserReady = false;
     bool m_impersonating = false;
     unsigned long long m_session = 0;
+    std::string m_savedDirectory;   // the current folder BeginAsUser found
     bool m_deadRunChecked = false;
     std::map<int32_t, int> m_attempts;   // failed sends of an outbox mail in this cycle
 };

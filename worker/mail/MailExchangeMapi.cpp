@@ -12,6 +12,7 @@
 #include "OmbraKalender.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -113,6 +114,9 @@ bool MailExchange::HasMapiSession() const
 
 int MailExchange::BeginAsUser()
 {
+    // Whatever the mail program does meanwhile, the worker's current folder stays its own.
+    std::error_code ec;
+    m_savedDirectory = std::filesystem::current_path(ec).string();
     if (!m_asUser || !m_asUserReady)
         return m_runsAsService ? 0 : 1;
     std::string failure;
@@ -130,6 +134,9 @@ void MailExchange::EndAsUser()
     if (m_asUser && m_impersonating)
         m_asUser->End();
     m_impersonating = false;
+    std::error_code ec;
+    if (!m_savedDirectory.empty())
+        std::filesystem::current_path(m_savedDirectory, ec);
 }
 
 void MailExchange::ReplyMapi(const MapiRecipient& originator, const std::string& subject, const std::string& text)

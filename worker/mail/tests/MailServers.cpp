@@ -3,6 +3,7 @@
 
 #include "TestData.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,7 @@ bool MailServers::Start(std::string& whyNot)
     const char* shared = std::getenv("TIDORA_MAIL_SERVERS");
     if (shared && *shared) {
         folder = LocalPath(shared);
+        Reset();
     } else {
 #ifdef _WIN32
         whyNot = "TIDORA_MAIL_SERVERS is not set (run through mail_test_servers.py --run)";
@@ -161,15 +163,34 @@ void MailServers::SetFaults(const std::string& json)
     fs::rename(tmp, folder + "/faults.json", ec);
 }
 
+void MailServers::Reset()
+{
+    // Servers shared by the tests of one program: each test begins with empty mailboxes, no
+    // faults and no mail received, and counts only its own logins.
+    std::error_code ec;
+    fs::remove(folder + "/faults.json", ec);
+    fs::remove(folder + "/hanging", ec);
+    for (const auto& e : fs::directory_iterator(folder + "/received", ec))
+        fs::remove(e.path(), ec);
+    for (const auto& box : fs::directory_iterator(folder + "/mail", ec))
+        for (const char* sub : {"/new", "/cur"})
+            for (const auto& m : fs::directory_iterator(box.path().string() + sub, ec))
+                fs::remove(m.path(), ec);
+    m_logOffset = ReadFileText(folder + "/dovecot.log").size();
+}
+
 std::vector<ReceivedMail> MailServers::Received() const
 {
     std::vector<ReceivedMail> out;
-    for (int n = 1;; ++n) {
-        char base[32];
-        std::snprintf(base, sizeof base, "/received/%06d", n);
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder + "/received", ec))
+        if (e.path().extension() == ".meta")
+            names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string base = "/received/" + name;
         const std::string meta = folder + base + ".meta";
-        if (!fs::exists(meta))
-            break;
         ReceivedMail m;
         std::istringstream lines(ReadFileText(meta));
         for (std::string l; std::getline(lines, l);) {
@@ -201,7 +222,8 @@ std::vector<ReceivedMail> MailServers::Received() const
 
 int MailServers::Pop3Logins(const std::string& user) const
 {
-    const std::string log = ReadFileText(folder + "/dovecot.log");
+    std::string log = ReadFileText(folder + "/dovecot.log");
+    log.erase(0, std::min(log.size(), m_logOffset));
     const std::string needle = "Login: user=<" + user + ">";
     int n = 0;
     for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))

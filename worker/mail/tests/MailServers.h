@@ -5,7 +5,7 @@
 // Natively Start runs the script as a child process and Stop ends it by its pid. When the
 // environment variable TIDORA_MAIL_SERVERS names a folder (the Windows tests under Wine, which
 // the script starts with --run), Start uses the servers already running there and Stop leaves
-// them running. Start fails with the reason when the servers cannot run (dovecot or aiosmtpd
+// them running, and Start empties their mailboxes and records first. Start fails with the reason when the servers cannot run (dovecot or aiosmtpd
 // missing); the tests then skip with that reason.
 //
 // Users: "user1" .. "user30" with the passwords "secret1" .. "secret30"; mail to
@@ -49,7 +49,9 @@ public:
     std::string folder;  // as this process names it (a Z:\ path under Wine)
 
 private:
+    void Reset();
     long long m_pid = 0;
+    size_t m_logOffset = 0;
     std::string m_ownFolder;
 };
 

@@ -6,7 +6,8 @@
 
 The second form starts the servers in a scratch folder, runs the command with the folder in
 the environment variable TIDORA_MAIL_SERVERS, stops the servers and answers the command's
-exit code (the Windows tests under Wine reach the servers this way). Without dovecot or
+exit code (the Windows tests under Wine reach the servers this way; Wine is told to prefer
+the Simple MAPI stand-in MAPI32.DLL where one lies beside the program). Without dovecot or
 aiosmtpd the script ends with exit code 3 and names what is missing.
 
 Starts, and stops again on SIGTERM or SIGINT:
@@ -111,7 +112,9 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         f = faults(self.folder)
         hang_after = f.get("smtp_hang_after_data_count")
-        if f.get("smtp_hang_after_data") or (hang_after is not None and getattr(self, "count", 0) >= hang_after):
+        received = os.path.join(self.folder, "received")
+        taken = len([n for n in os.listdir(received) if n.endswith(".meta")]) if os.path.isdir(received) else 0
+        if f.get("smtp_hang_after_data") or (hang_after is not None and taken >= hang_after):
             open(os.path.join(self.folder, "hanging"), "w").close()
             await asyncio.sleep(3600)
         reply = f.get("smtp", {}).get("DATA_END")
@@ -384,6 +387,9 @@ def run_with_servers(command):
         sys.stderr.write("the mail servers did not start\n")
         return 3
     env = dict(os.environ, TIDORA_MAIL_SERVERS=folder)
+    # Under Wine the Simple MAPI stand-in beside a test program comes before Wine's own.
+    overrides = env.get("WINEDLLOVERRIDES", "")
+    env["WINEDLLOVERRIDES"] = (overrides + ";" if overrides else "") + "mapi32=n,b"
     try:
         rc = subprocess.call(command, env=env)
     finally:
