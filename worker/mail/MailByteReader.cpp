@@ -33,23 +33,40 @@ int MailByteReader::ReadLine(std::string& line, size_t maxChars, int timeoutSeco
 {
     line.clear();
     for (;;) {
-        unsigned char c = 0;
-        if (ReadByte(timeoutSeconds, c) != 0)
-            return LineReadFailed;
-        if (c == '\n')
-            return LineOk;
+        if (m_position >= m_count) {
+            // Refill through ReadByte (it waits as the time-out says), then give the byte back.
+            unsigned char c = 0;
+            if (ReadByte(timeoutSeconds, c) != 0)
+                return LineReadFailed;
+            UnreadByte();
+        }
+        // The rest of the line in this block, taken at once.
+        const unsigned char* start = m_buffer + m_position;
+        const unsigned char* end = m_buffer + m_count;
+        const unsigned char* p = start;
+        while (p < end && *p != '\n' && *p != '\r')
+            ++p;
+        const size_t n = size_t(p - start);
+        if (line.size() + n > maxChars) {
+            const size_t fits = maxChars - line.size();
+            line.append(reinterpret_cast<const char*>(start), fits);
+            m_position += int(fits) + 1;   // the byte that does not fit is taken too
+            m_lineTooLongSeen = true;
+            return LineTooLong;
+        }
+        line.append(reinterpret_cast<const char*>(start), n);
+        m_position += int(n);
+        if (p == end)
+            continue;
+        const unsigned char c = *p;
+        ++m_position;
         if (c == '\r') {
             unsigned char partner = 0;
             // A carriage return at the very end of what the peer sent ends the line as well.
             if (ReadByte(partnerTimeoutSeconds, partner) == 0 && partner != '\n')
                 UnreadByte();
-            return LineOk;
         }
-        if (line.size() >= maxChars) {
-            m_lineTooLongSeen = true;
-            return LineTooLong;
-        }
-        line.push_back(char(c));
+        return LineOk;
     }
 }
 

@@ -14,26 +14,42 @@ int HexValue(unsigned char c)
     return -1;
 }
 
-int Base64Value(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
+// The value of each byte in the base64 alphabet: 0 to 63, Pad for "=", Skip for the rest.
+constexpr signed char Pad = -2;
+constexpr signed char Skip = -1;
+struct Base64Table {
+    signed char value[256];
+    constexpr Base64Table() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = Skip;
+        for (int i = 0; i < 26; ++i) {
+            value['A' + i] = static_cast<signed char>(i);
+            value['a' + i] = static_cast<signed char>(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<signed char>(52 + i);
+        value[int('+')] = 62;
+        value[int('/')] = 63;
+        value[int('=')] = Pad;
+    }
+};
+constexpr Base64Table Base64Values;
 
 std::string QDecode(const char* text, size_t length, bool underscoreIsBlank)
 {
     std::string out;
     out.reserve(length);
     for (size_t i = 0; i < length; ++i) {
+        // A run without "=" (and "_" in words) goes over at once.
+        size_t run = i;
+        while (run < length && text[run] != '=' && !(underscoreIsBlank && text[run] == '_'))
+            ++run;
+        if (run > i) {
+            out.append(text + i, run - i);
+            i = run - 1;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '_' && underscoreIsBlank) {
             out.push_back(' ');
@@ -74,36 +90,77 @@ std::string QuotedPrintableDecode(const std::string& text)
     return QDecode(text.data(), text.size(), false);
 }
 
-std::string Base64Decode(const char* text, size_t length)
+void Base64DecodeAppend(const char* text, size_t length, Base64State& state, std::string& out)
 {
-    std::string out;
-    out.reserve(length / 4 * 3 + 3);
-    int group[4];
-    int n = 0;
+    // Decoded into a buffer on the stack, appended in blocks (no zero-filled room in out).
+    char buffer[3072];
+    char* o = buffer;
+    char* const flushAt = buffer + sizeof buffer - 6;
+    int* group = state.group;
+    int n = state.count;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '=') {
+        if (o >= flushAt) {
+            out.append(buffer, size_t(o - buffer));
+            o = buffer;
+        }
+        // Whole groups of four alphabet characters at once.
+        if (n == 0 && i + 4 <= length) {
+            const int a = Base64Values.value[p[i]], b = Base64Values.value[p[i + 1]], c = Base64Values.value[p[i + 2]],
+                      d = Base64Values.value[p[i + 3]];
+            if ((a | b | c | d) >= 0) {
+                o[0] = char((a << 2) | (b >> 4));
+                o[1] = char(((b & 15) << 4) | (c >> 2));
+                o[2] = char(((c & 3) << 6) | d);
+                o += 3;
+                i += 3;
+                continue;
+            }
+        }
+        const int v = Base64Values.value[p[i]];
+        if (v == Pad) {
             // Padding ends the group: two characters give one byte, three give two.
             if (n >= 2) {
-                out.push_back(char((group[0] << 2) | (group[1] >> 4)));
+                *o++ = char((group[0] << 2) | (group[1] >> 4));
                 if (n == 3)
-                    out.push_back(char(((group[1] & 15) << 4) | (group[2] >> 2)));
+                    *o++ = char(((group[1] & 15) << 4) | (group[2] >> 2));
             }
             n = 0;
             continue;
         }
-        const int v = Base64Value(c);
         if (v < 0)
             continue;
         group[n++] = v;
         if (n == 4) {
-            out.push_back(char((group[0] << 2) | (group[1] >> 4)));
-            out.push_back(char(((group[1] & 15) << 4) | (group[2] >> 2)));
-            out.push_back(char(((group[2] & 3) << 6) | group[3]));
+            o[0] = char((group[0] << 2) | (group[1] >> 4));
+            o[1] = char(((group[1] & 15) << 4) | (group[2] >> 2));
+            o[2] = char(((group[2] & 3) << 6) | group[3]);
+            o += 3;
             n = 0;
         }
     }
+    state.count = n;
+    out.append(buffer, size_t(o - buffer));
+}
+
+std::string Base64Decode(const char* text, size_t length)
+{
+    // An incomplete last group is dropped: the state is not looked at afterwards.
+    std::string out;
+    out.reserve(length / 4 * 3 + 3);
+    Base64State state;
+    Base64DecodeAppend(text, length, state, out);
     return out;
+}
+
+void QuotedPrintableDecodeLine(const char* line, size_t length, std::string& out)
+{
+    if (length > 0 && line[length - 1] == '=') {
+        out += QDecode(line, length - 1, false);
+        return;
+    }
+    out += QDecode(line, length, false);
+    out += "\r\n";
 }
 
 std::string Base64Decode(const std::string& text)

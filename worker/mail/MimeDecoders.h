@@ -23,3 +23,15 @@ std::string QuotedPrintableDecode(const char* text, size_t length);
 std::string Base64Decode(const std::string& text);
 std::string Base64Decode(const char* text, size_t length);
 std::string DecodeEncodedWords(const std::string& value);
+
+// The decoders a line at a time, for bodies read line by line (MimeParser):
+// Base64DecodeAppend takes any piece of base64 text and keeps an unfinished group in the state
+// for the next piece; QuotedPrintableDecodeLine decodes one line (without its line end) and
+// appends it with CR LF, or without one when the line ends in a soft break "=". Both give what
+// the whole-text decoders give for the body the lines make (each line and CR LF).
+struct Base64State {
+    int group[4] = {};
+    int count = 0;
+};
+void Base64DecodeAppend(const char* text, size_t length, Base64State& state, std::string& out);
+void QuotedPrintableDecodeLine(const char* line, size_t length, std::string& out);

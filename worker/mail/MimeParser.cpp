@@ -168,22 +168,6 @@ void MimeParser::ReadContentType(const std::string& v)
     encapsulated = EqualsIgnoringCase(type, "message");
 }
 
-void MimeParser::DecodeBody()
-{
-    if (body.empty())
-        return;
-    const MimeHeaderField* encoding = FindField("Content-Transfer-Encoding");
-    if (!encoding)
-        return;
-    std::string e = encoding->value;
-    while (!e.empty() && IsBlank(e.back()))
-        e.pop_back();
-    if (EqualsIgnoringCase(e, "base64"))
-        body = Base64Decode(body);
-    else if (EqualsIgnoringCase(e, "quoted-printable"))
-        body = QuotedPrintableDecode(body);
-}
-
 int MimeParser::ParsePart(MailByteReader& reader, const std::string* parentBoundary, bool inheritedMimeVersion,
                           int depth)
 {
@@ -245,7 +229,18 @@ int MimeParser::ParsePart(MailByteReader& reader, const std::string* parentBound
         return rc;
     }
 
-    // Body.
+    // Body, decoded line by line as it comes.
+    enum { Plain, Base64Body, QuotedPrintableBody } encoding = Plain;
+    if (const MimeHeaderField* e = FindField("Content-Transfer-Encoding")) {
+        std::string name = e->value;
+        while (!name.empty() && IsBlank(name.back()))
+            name.pop_back();
+        if (EqualsIgnoringCase(name, "base64"))
+            encoding = Base64Body;
+        else if (EqualsIgnoringCase(name, "quoted-printable"))
+            encoding = QuotedPrintableBody;
+    }
+    Base64State base64;
     bool afterLastPart = false;
     int result = MessageEnd;
     for (;;) {
@@ -271,8 +266,12 @@ int MimeParser::ParsePart(MailByteReader& reader, const std::string* parentBound
         if (afterLastPart)
             continue;
         if (!multipart) {
-            body += line;
-            body += "\r\n";
+            if (encoding == Base64Body)
+                Base64DecodeAppend(line.data(), line.size(), base64, body);
+            else if (encoding == QuotedPrintableBody)
+                QuotedPrintableDecodeLine(line.data(), line.size(), body);
+            else
+                body.append(line).append("\r\n", 2);
             continue;
         }
         const int kind = BoundaryKind(line, boundary);
@@ -294,10 +293,8 @@ int MimeParser::ParsePart(MailByteReader& reader, const std::string* parentBound
                 afterLastPart = true;
                 break;
             }
-            DecodeBody();
             return MessageEnd;
         }
     }
-    DecodeBody();
     return result;
 }

@@ -29,8 +29,9 @@
 //
 // Body. Lines are kept with CR LF after each (the last one included). With a parent boundary
 // b, "--b" gives 4 and "--b--" gives 5. A multipart part skips its preamble up to "--" and its
-// own boundary, reads parts until "--boundary--" or the end, and skips its epilogue. At the end
-// a body whose Content-Transfer-Encoding is "base64" or "quoted-printable" is decoded.
+// own boundary, reads parts until "--boundary--" or the end, and skips its epilogue. A body
+// whose Content-Transfer-Encoding is "base64" or "quoted-printable" is decoded as its lines come
+// (the result is that of decoding the whole body: MimeDecoders.h).
 #include "MailByteReader.h"
 
 #include <memory>
@@ -76,6 +77,5 @@ private:
     int ReadLine(MailByteReader& reader, std::string& line);
     void FinishField(MailByteReader& reader, MimeHeaderField* field);
     void ReadContentType(const std::string& value);
-    void DecodeBody();
     bool m_mimeVersion = false;
 };
