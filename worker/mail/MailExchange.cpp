@@ -16,22 +16,9 @@
 #include "TransManager.h"
 
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
-std::vector<std::string> ListEntries(const std::string& list)
-{
-    std::vector<std::string> out;
-    std::istringstream in(list);
-    for (std::string e; std::getline(in, e);) {
-        if (!e.empty() && e.back() == '\r')
-            e.pop_back();
-        if (!e.empty())
-            out.push_back(e);
-    }
-    return out;
-}
 
 // A changing transaction around one mail's effect: Commit reports whether it reached the disk.
 class MailTransaction {
@@ -86,9 +73,9 @@ void MailExchange::Log(int level, const std::string& text)
 
 void MailExchange::Start(int importObjects, int importIps, const std::string& ipSenders)
 {
-    if (importObjects && ListEntries(acceptedSenders).empty())
+    if (importObjects && MailListEntries(acceptedSenders).empty())
         Log(2, "Object mails are imported from every sender: the list of accepted senders is empty.");
-    if (importIps && ListEntries(ipSenders).empty())
+    if (importIps && MailListEntries(ipSenders).empty())
         Log(2, "IP-address mails are imported from every sender: the list of accepted senders is empty.");
 }
 
@@ -173,7 +160,7 @@ MailExchange::Outcome MailExchange::ProcessObjectMail(const ObjectMailContent& m
         reply(r.subject, r.text);
         return Outcome::Delete;
     }
-    const std::vector<std::string> allowed = ListEntries(importCalendars);
+    const std::vector<std::string> allowed = MailListEntries(importCalendars);
     bool calendarAllowed = allowed.empty();
     for (const std::string& e : allowed)
         if (std::atol(e.c_str()) == long(target->GetId()))
@@ -400,7 +387,7 @@ int MailExchange::SendIpSmtp(SmtpClient& smtp, const char* server, const char* s
                              const std::vector<std::string>& addresses, const char* ownServerName,
                              const std::string& recipients, const char* user, const char* password)
 {
-    const std::vector<std::string> to = ListEntries(recipients);
+    const std::vector<std::string> to = MailListEntries(recipients);
     if (to.empty())
         return 1;
     const XDateTime now = clock();

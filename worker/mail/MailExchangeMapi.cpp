@@ -18,18 +18,6 @@
 
 namespace {
 
-std::vector<std::string> Entries(const std::string& list)
-{
-    std::vector<std::string> out;
-    std::istringstream in(list);
-    for (std::string e; std::getline(in, e);) {
-        if (!e.empty() && e.back() == '\r')
-            e.pop_back();
-        if (!e.empty())
-            out.push_back(e);
-    }
-    return out;
-}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
@@ -301,7 +289,7 @@ int MailExchange::ExportMapi()
 int MailExchange::SendIpMapi(const std::vector<std::string>& addresses, const char* ownServerName,
                              const std::string& recipients)
 {
-    const std::vector<std::string> to = Entries(recipients);
+    const std::vector<std::string> to = MailListEntries(recipients);
     if (to.empty())
         return 1;
     if (!m_loggedOn)

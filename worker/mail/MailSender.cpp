@@ -3,7 +3,6 @@
 
 #include "MailText.h"
 
-#include <sstream>
 
 bool SenderAddress(const std::string& from, std::string& address)
 {
@@ -28,12 +27,7 @@ bool SenderAllowed(const std::string& address, const std::string& list)
     const std::string lowered = LowerAscii(address);
     const size_t at = lowered.rfind('@');
     const std::string domain = at == std::string::npos ? std::string() : lowered.substr(at + 1);
-    std::istringstream entries(list);
-    for (std::string entry; std::getline(entries, entry);) {
-        if (!entry.empty() && entry.back() == '\r')
-            entry.pop_back();
-        if (entry.empty())
-            continue;
+    for (const std::string& entry : MailListEntries(list)) {
         anyEntry = true;
         const std::string e = LowerAscii(entry);
         if (e.find('@') != std::string::npos ? e == lowered : (at != std::string::npos && e == domain))

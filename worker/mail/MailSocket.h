@@ -25,7 +25,3 @@ public:
 private:
     MailSocketOwner* m_owner;
 };
-
-// The names the two clients give their socket.
-using Pop3Socket = MailSocket;
-using SmtpSocket = MailSocket;

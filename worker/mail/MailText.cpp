@@ -47,3 +47,21 @@ bool EqualsNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
 }
+
+std::vector<std::string> MailListEntries(const std::string& list)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = list.find('\n', at);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string e = list.substr(at, end - at);
+        if (!e.empty() && e.back() == '\r')
+            e.pop_back();
+        if (!e.empty())
+            out.push_back(std::move(e));
+        at = end + 1;
+    }
+    return out;
+}

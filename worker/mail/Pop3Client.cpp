@@ -4,51 +4,13 @@
 #include "MailText.h"
 #include "MimeParser.h"
 
-#include <cstdarg>
 #include <cstdlib>
 #include <sstream>
-
-Pop3Client::Pop3Client() : m_socket(std::make_unique<Pop3Socket>(this)) {}
 
 Pop3Client::~Pop3Client()
 {
     if (IsConnected())
         Quit();
-}
-
-void Pop3Client::LogProtocol(int level, const char* text)
-{
-    if (level & protocolLogMask)
-        WriteLine(false, level, text);
-}
-
-void Pop3Client::SocketMessage(int level, const char* text)
-{
-    if (level & socketLogMask)
-        WriteLine(true, level, text);
-}
-
-void Pop3Client::WriteLine(bool fromSocket, int level, const char* text)
-{
-    (void)fromSocket;
-    (void)level;
-    (void)text;
-}
-
-void Pop3Client::Logf(int level, const char* format, ...)
-{
-    if (!(level & protocolLogMask))
-        return;
-    va_list args;
-    va_start(args, format);
-    const std::string text = MailFormatV(format, args);
-    va_end(args);
-    WriteLine(false, level, text.c_str());
-}
-
-int Pop3Client::Fill(unsigned char* buffer, int size, int* received, int timeoutSeconds)
-{
-    return m_socket->Read(buffer, size, received, timeoutSeconds);
 }
 
 int Pop3Client::ReadAnswer(std::string* out)

@@ -21,27 +21,23 @@
 // hangs up; without a connection it answers 0 and logs nothing.
 //
 // Log texts: "POP3 ..." at levels 1 (error), 2 (warning), 4 (information), 8 (detail), through
-// LogProtocol when the protocol mask has the level; the socket's own texts when the socket
-// mask has it. WriteLine receives both; the base class drops them (WorkerMailLog.h routes
-// them to the worker's log).
+// the plumbing of MailProtocolClient.h.
 // Commands and their texts never carry the caller's CR or LF: they are dropped from every
 // argument.
-#include "MailByteReader.h"
-#include "MailSocket.h"
+#include "MailProtocolClient.h"
 
-#include <memory>
 #include <string>
 
 class MimeParser;
 
-class Pop3Client : public MailByteReader, public MailSocketOwner {
+class Pop3Client : public MailProtocolClient {
 public:
     enum Result { Ok = 0, SocketFailed = 1, StatTooShort = 2, Refused = 3 };
     static constexpr int AnswerTimeoutSeconds = 30;
     static constexpr int PartnerTimeoutSeconds = 10;
     static constexpr size_t MaxAnswer = 999;
 
-    Pop3Client();
+    Pop3Client() = default;
     ~Pop3Client() override;
 
     int Connect(const char* server, const char* user, const char* password, int port);
@@ -59,31 +55,19 @@ public:
     // was read to its end, so the connection can go on with the next message.
     bool LastMessageSkipped() const { return m_lastMessageSkipped; }
     int GetMessageCount() const { return m_messageCount; }
-    bool IsConnected() const { return m_socket->GetStatus() == SysSocket::StatusConnected; }
-    // Whether the current connection runs over TLS.
-    bool IsTls() const { return m_socket->IsTls() != 0; }
-    // A PEM file of trusted roots for the server's certificate, beside the system's.
-    void SetTrustFile(const std::string& path) { m_socket->SetTrustFile(path.c_str()); }
 
-    // The client's own texts (and the parser's) when the protocol mask has the level, and the
-    // socket's texts when the socket mask has it, go to WriteLine; here it does nothing.
-    void LogProtocol(int level, const char* text) override;
-    void SocketMessage(int level, const char* text) override;
-    virtual void WriteLine(bool fromSocket, int level, const char* text);
-
-    int socketLogMask = 0;
-    int protocolLogMask = 3;
-
-protected:
-    int Fill(unsigned char* buffer, int size, int* received, int timeoutSeconds) override;
+    // The base client logs nothing.
+    void WriteLine(bool fromSocket, int level, const char* text) override
+    {
+        (void)fromSocket;
+        (void)level;
+        (void)text;
+    }
 
 private:
     int SendCommand(const std::string& command, const char* failureText);
     int Fetch(const char* verb, int number, MimeParser& parser);
     int StartTlsIfOffered(const char* server);
-    void Logf(int level, const char* format, ...);
-
-    std::unique_ptr<Pop3Socket> m_socket;
     int m_messageCount = 0;
     bool m_lastMessageSkipped = false;
 };

@@ -5,7 +5,6 @@
 #include "MimeEncoders.h"
 #include "XDateTime.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,47 +52,10 @@ bool HasLineLongerThan(const std::string& text, size_t limit)
 
 } // namespace
 
-SmtpClient::SmtpClient() : m_socket(std::make_unique<SmtpSocket>(this)) {}
-
 SmtpClient::~SmtpClient()
 {
     if (IsConnected())
         Quit();
-}
-
-void SmtpClient::LogProtocol(int level, const char* text)
-{
-    if (level & protocolLogMask)
-        WriteLine(false, level, text);
-}
-
-void SmtpClient::SocketMessage(int level, const char* text)
-{
-    if (level & socketLogMask)
-        WriteLine(true, level, text);
-}
-
-void SmtpClient::WriteLine(bool fromSocket, int level, const char* text)
-{
-    (void)fromSocket;
-    (void)level;
-    std::printf("%s\n", text);
-}
-
-void SmtpClient::Logf(int level, const char* format, ...)
-{
-    if (!(level & protocolLogMask))
-        return;
-    va_list args;
-    va_start(args, format);
-    const std::string text = MailFormatV(format, args);
-    va_end(args);
-    WriteLine(false, level, text.c_str());
-}
-
-int SmtpClient::Fill(unsigned char* buffer, int size, int* received, int timeoutSeconds)
-{
-    return m_socket->Read(buffer, size, received, timeoutSeconds);
 }
 
 void SmtpClient::CurrentTime(XDateTime& local, int& zoneMinutes)

@@ -33,11 +33,9 @@
 // Send does not reset the dialogue after a failure. The pieces of a command or of the message
 // are gathered and sent before the next reply is read.
 //
-// Log texts: "SMTP ..." through LogProtocol (mask protocolLogMask), the socket's through the
-// socket mask; both reach WriteLine, which writes them to standard output here.
-#include "MailByteReader.h"
+// Log texts: "SMTP ..." through the plumbing of MailProtocolClient.h.
 #include "MailMessage.h"
-#include "MailSocket.h"
+#include "MailProtocolClient.h"
 
 #include <memory>
 #include <string>
@@ -45,7 +43,7 @@
 
 class XDateTime;
 
-class SmtpClient : public MailByteReader, public MailSocketOwner {
+class SmtpClient : public MailProtocolClient {
 public:
     enum Result { Ok = 0, SocketFailed = 1, Malformed = 2, Unexpected = 3 };
     static constexpr int ReplyTimeoutSeconds = 10;
@@ -53,7 +51,7 @@ public:
     static constexpr const char* Boundary = "#BOUNDARY#";
     static constexpr size_t MaxBodyLine = 998;
 
-    SmtpClient();
+    SmtpClient() = default;
     ~SmtpClient() override;
 
     int Connect(const char* server, int port, const char* user, const char* password);
@@ -65,24 +63,13 @@ public:
     static int ReadReplyFrom(MailByteReader& reader, int expectedCode, int& code, std::vector<std::string>& lines);
 
     int GetLastReplyCode() const { return m_lastReplyCode; }
-    bool IsConnected() const { return m_socket->GetStatus() == SysSocket::StatusConnected; }
-    bool IsTls() const { return m_socket->IsTls() != 0; }
-    void SetTrustFile(const std::string& path) { m_socket->SetTrustFile(path.c_str()); }
 
     // "Date: Mon, 5 Jan 2026 09:03:07 +0530": the weekday, the day without a leading zero, the
     // month, the year, the time, and the zone (local minus UTC in minutes) as sign, hours and
     // minutes.
     static std::string DateLine(const XDateTime& local, int zoneMinutes);
 
-    void LogProtocol(int level, const char* text) override;
-    void SocketMessage(int level, const char* text) override;
-    virtual void WriteLine(bool fromSocket, int level, const char* text);
-
-    int socketLogMask = 0;
-    int protocolLogMask = 3;
-
 protected:
-    int Fill(unsigned char* buffer, int size, int* received, int timeoutSeconds) override;
     // The local time of sending and the zone (minutes, local minus UTC); tests fix them.
     virtual void CurrentTime(XDateTime& local, int& zoneMinutes);
 
@@ -95,9 +82,6 @@ private:
     int Hello(const char* command, const std::string& host);
     int Authenticate(const std::string& user, const std::string& password);
     int SendBody(const MailMessage& message, bool eightBit);
-    void Logf(int level, const char* format, ...);
-
-    std::unique_ptr<SmtpSocket> m_socket;
     int m_lastReplyCode = 0;
     std::vector<std::string> m_replyLines;   // the texts after the code of the last reply
     std::string m_pending;

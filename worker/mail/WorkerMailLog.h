@@ -16,9 +16,11 @@ using MailLogSink = std::function<void(int level, const char* text, int toEventL
 
 void RouteMailLogLine(const MailLogSink& sink, bool fromSocket, int level, const char* text);
 
-class WorkerPop3Client : public Pop3Client {
+// A client whose texts go to the worker's log.
+template <class Client>
+class WorkerMailClient : public Client {
 public:
-    explicit WorkerPop3Client(MailLogSink sink) : m_sink(std::move(sink)) {}
+    explicit WorkerMailClient(MailLogSink sink) : m_sink(std::move(sink)) {}
     void WriteLine(bool fromSocket, int level, const char* text) override
     {
         RouteMailLogLine(m_sink, fromSocket, level, text);
@@ -28,14 +30,5 @@ private:
     MailLogSink m_sink;
 };
 
-class WorkerSmtpClient : public SmtpClient {
-public:
-    explicit WorkerSmtpClient(MailLogSink sink) : m_sink(std::move(sink)) {}
-    void WriteLine(bool fromSocket, int level, const char* text) override
-    {
-        RouteMailLogLine(m_sink, fromSocket, level, text);
-    }
-
-private:
-    MailLogSink m_sink;
-};
+using WorkerPop3Client = WorkerMailClient<Pop3Client>;
+using WorkerSmtpClient = WorkerMailClient<SmtpClient>;

@@ -3,6 +3,7 @@
 
 #include "KalObjectType.h"
 #include "LocaleText.h"
+#include "MailText.h"
 #include "OmbraAufgabe.h"
 #include "OmbraBenIdList.h"
 #include "OmbraEreignis.h"
@@ -12,7 +13,6 @@
 #include "ReminderOccurrence.h"
 
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -138,13 +138,8 @@ std::vector<std::string> ReminderRecipients(const OmbraErinnerung& reminder, con
     String address;
     for (int i = 0; reminder.GetEMail(i, address); ++i)
         out.push_back(address.GetS());
-    std::istringstream extra(extraList);
-    for (std::string e; std::getline(extra, e);) {
-        if (!e.empty() && e.back() == '\r')
-            e.pop_back();
-        if (!e.empty())
-            out.push_back(e);
-    }
+    for (const std::string& e : MailListEntries(extraList))
+        out.push_back(e);
     if (calendars) {
         for (int i = 0;; ++i) {
             const int32_t id = (*calendars)[i];

@@ -5,6 +5,7 @@
 // mode with Wine's logon and impersonation.
 #include "KalOutbox.h"
 #include "KalTestSupport.h"
+#include "MailClientTestSupport.h"
 #include "MailExchange.h"
 #include "MailServers.h"
 #include "ObjectMail.h"
@@ -16,16 +17,6 @@
 #include <fstream>
 
 namespace {
-
-struct LogLines {
-    std::string text;
-    MailLogSink Sink()
-    {
-        return [this](int level, const char* line, int toEventLog) {
-            text += std::to_string(level) + (toEventLog ? "E " : "  ") + line + "\n";
-        };
-    }
-};
 
 class MailExchangeMapiTest : public KalFixture {
 protected:

@@ -20,16 +20,6 @@
 
 namespace {
 
-struct LogLines {
-    std::string text;
-    MailLogSink Sink()
-    {
-        return [this](int level, const char* line, int toEventLog) {
-            text += std::to_string(level) + (toEventLog ? "E " : "  ") + line + "\n";
-        };
-    }
-};
-
 class MailExchangeTest : public KalFixture {
 protected:
     void SetUp() override
