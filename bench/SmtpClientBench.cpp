@@ -1,7 +1,8 @@
 // The SMTP client's side of bench/smtp_client_bench.py: sends <count> copies of one text mail
 // (about 1 KB, one recipient) to <host>:<port> on one connection, then prints the wall time and
 // the process's CPU time of the sending ("wall=<s> cpu=<s>"). With --message it prints the
-// mail's data as the client sends it (for the other side to send the same bytes).
+// mail's data as the client sends it (for the other side to send the same bytes). Without
+// arguments it runs the whole comparison (bench/smtp_client_bench.py with itself).
 #include "SmtpClient.h"
 
 #include <chrono>
@@ -45,8 +46,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: smtp_client_bench <host> <port> <count>\n");
-        return 2;
+        // Run by itself (make bench): the whole comparison, through the script.
+        const std::string command = std::string("/usr/bin/python3 ") + TIDORA_SMTP_BENCH_SCRIPT + " " + argv[0];
+        return std::system(command.c_str()) == 0 ? 0 : 1;
     }
     const int count = std::atoi(argv[3]);
     const std::string body = Body();
