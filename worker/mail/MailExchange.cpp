@@ -2,6 +2,7 @@
 #include "MailExchange.h"
 
 #include "DataBase.h"
+#include "FileManager.h"
 #include "IpAddressMail.h"
 #include "KalImportEngineKalender.h"
 #include "KalOutbox.h"
@@ -181,9 +182,19 @@ MailExchange::Outcome MailExchange::ProcessObjectMail(const ObjectMailContent& m
     KalImportEngineKalender engine(*m_calendar);
     MailImportSink reader(&engine, target->GetId());
     reader.SetUpForMail(mail.deletion, importAsk, importAskOverlap, sender);
+    FileManager::ClearError();
     const String error = reader.ImportData(mail.attachment.data(), mail.attachment.size());
     const std::string errorText = error.GetS();
     const std::string warnings = reader.warnings.GetS();
+    if (FileManager::HasError()) {
+        // The store failed under the import (not the mail's content): nothing of it is kept,
+        // and the mail waits for the next run.
+        auto e = FileManager::TakeError();
+        tx.Abort();
+        Log(1, "Mail from " + sender + " stays in the mailbox: the database refused its object (" +
+                   (e ? e->GetShortText() : std::string()) + ").");
+        return Outcome::Keep;
+    }
     if (!tx.Commit()) {
         Log(1, "Mail from " + sender + " stays in the mailbox: its object could not be committed.");
         return Outcome::Keep;

@@ -22,6 +22,8 @@
 
 class OmbraKalender;
 
+// The host must outlive every dialog it made (a reload of the settings leaves open dialogs
+// open): the worker keeps one host for its process, not one per cycle.
 class ReminderDialogHost {
 public:
     virtual ~ReminderDialogHost() = default;
