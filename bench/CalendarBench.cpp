@@ -11,8 +11,7 @@
 #include "DataBase.h"
 #include "FileManager.h"
 #include "FileSet.h"
-#include "KalObjectDb.h"
-#include "KalPassword.h"
+#include "KalBenchCalendarData.h"
 #include "MemVerwalt.h"
 #include "OmbraKalender.h"
 
@@ -61,13 +60,6 @@ Store& S()
     return s;
 }
 
-XDatum Length(int days)
-{
-    XDatum d;
-    d.SetValue(uint32_t(days));
-    return d;
-}
-
 // Fills a file set with n objects over n / 10,000 years.
 DataSet& Set(long n)
 {
@@ -76,19 +68,6 @@ DataSet& Set(long n)
         return it->second;
     DataSet& d = S().sets[n];
     d.fs = DataBase::GetFileset(n == 100000 ? 30 : 31);
-    KalPassword::SetIterations(1000);
-    int32_t kal[4];
-    if (OmbraKalender::CreateDatabase(d.fs, "admin", "bench", "Main", nullptr, &kal[0]) != 0)
-        std::abort();
-    d.engine = std::make_unique<OmbraKalender>(d.fs);
-    for (int i = 1; i < 4; ++i) {
-        OmbraBenutzer c;
-        c.SetId(d.engine->GetNextId(1));
-        c.SetText(("Calendar " + std::to_string(i)).c_str());
-        if (d.engine->SaveBenutzer(&c) != 0)
-            std::abort();
-        kal[i] = c.GetId();
-    }
     const int years = int(n / 10000);
     const int days = years * 365;
     d.first = XDatum(1, 1, 2020);
@@ -96,86 +75,11 @@ DataSet& Set(long n)
     d.query = d.first + days / 2;
     while (d.query.GetDayOfWeek() != 2)
         d.query += 1;
-    int32_t id = 1000;
-    for (long i = 0; i < n;) {
-        if (DataBase::beginsubtransaction(0) != 0)
-            std::abort();
-        for (long end = std::min(n, i + 5000); i < end; ++i) {
-            XDatum day = d.first + int(i * days / n);
-            std::unique_ptr<OmbraObject> o;
-            switch (i % 10) {
-            case 0: {
-                if (i % 30 == 0) {
-                    auto t = std::make_unique<OmbraTerminW>();
-                    t->SetTypW(2);
-                    t->SetParamW(0, 1);
-                    t->SetParamW(1, 1 << ((i / 30) % 5));
-                    t->SetBeginW(day);
-                    t->SetEndW(day + 7 * 12);
-                    t->SetVon(XTime(7 + int(i % 10), 0));
-                    t->SetText("weekly meeting");
-                    o = std::move(t);
-                } else if (i % 30 == 10) {
-                    auto e = std::make_unique<OmbraEreignisW>();
-                    e->SetTypW(3);
-                    e->SetParamW(0, day.GetDay());
-                    e->SetParamW(1, 1);
-                    e->SetBeginW(day);
-                    e->SetMaxZahlW(6);
-                    e->SetBis(Length(2));
-                    e->SetText("monthly event");
-                    o = std::move(e);
-                } else {
-                    auto a = std::make_unique<OmbraAufgabeW>();
-                    a->SetTypW(0);
-                    a->SetParamW(0, 7);
-                    a->SetBeginW(day);
-                    a->SetMaxZahlW(10);
-                    a->SetBis(Length(1));
-                    a->SetText("weekly task");
-                    o = std::move(a);
-                }
-                break;
-            }
-            case 7: {
-                auto e = std::make_unique<OmbraEreignis>();
-                e->SetVon(day);
-                e->SetBis(day + int(i % 3));
-                e->SetText("event");
-                o = std::move(e);
-                break;
-            }
-            case 8:
-            case 9: {
-                auto a = std::make_unique<OmbraAufgabe>();
-                a->SetVon(day);
-                a->SetBis(day + int(i % 8));
-                a->SetErledigt(i % 3 != 0);
-                a->SetText("task");
-                o = std::move(a);
-                break;
-            }
-            default: {
-                auto t = std::make_unique<OmbraTermin>();
-                t->SetDatum(day);
-                t->SetVon(XTime(8 + int(i % 9), 0));
-                t->SetBis(XTime(9 + int(i % 9), 0));
-                t->SetText("appointment");
-                o = std::move(t);
-            }
-            }
-            o->SetId(id++, 0);
-            o->GetIdList().AddId(kal[i % 4]);
-            if (KalObjectDb::Write(d.fs, *o) != 0)
-                std::abort();
-            if (day == d.query && i % 10 == 1 && d.sampleId == 0)
-                d.sampleId = o->GetId();
-        }
-        if (DataBase::endsubtransaction() != 0)
-            std::abort();
-    }
-    if (d.engine->Login("admin", "bench") != 1)
-        std::abort();
+    int32_t kal[4];
+    d.engine = MakeKalBenchData(d.fs, n, d.first, days, kal, [&d](long i, XDatum day, const OmbraObject& o) {
+        if (day == d.query && i % 10 == 1 && d.sampleId == 0)
+            d.sampleId = o.GetId();
+    });
     d.engine->SetDatum(d.query);
     return d;
 }

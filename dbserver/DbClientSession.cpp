@@ -19,6 +19,7 @@
 #include "TransManager.h"
 #include "Transaction.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -73,8 +74,9 @@ private:
     // Reading. ReadCommand: 0 a byte, 4 nothing yet (time-out or break-off), else an error.
     int ReadCommand(uint8_t& command);
     int ReadExact(void* out, int32_t n);
-    void ReadParams(uint8_t* out, int n, const char* name);
-    void ReadMore(void* out, int32_t n, const char* name);
+    void ReadParams(uint8_t* out, int n);
+    // Further bytes of the command being carried out.
+    void ReadMore(void* out, int32_t n);
     void Answer(const std::vector<uint8_t>& answer);
 
     void SetSessionText(const char* format, ...)
@@ -95,33 +97,80 @@ private:
     int32_t WaitFlag(DbOpenTransaction* t);
     TableInfo* Table(int fileset, int32_t table, int32_t version);
 
+    // One row per command of the protocol, in command order: its name in the log line at entry,
+    // its name when its parameter block cannot be read, and its handler, which gets the block
+    // (DbProtocol::ParamSize bytes, read before it is called).
+    using Handler = void (SessionRunner::*)(const uint8_t* params);
+    struct CommandRow {
+        DbProtocol::Command command;
+        const char* entryText;
+        const char* paramsName;
+        Handler handler;
+    };
+    static const CommandRow Commands[LastCommand + 1];
+
     void Do(uint8_t command);
-    void RegisterFile();
-    void BeginTransaction();
-    void SetTransReadOnly();
-    void AbortTransaction();
-    void EndTransaction();
-    void GetRecNumber();
-    void GetNewRecord();
-    void LockRecord();
-    void GetRecord(bool withStatus);
-    void SetChanged();
-    void ReadInfo(uint8_t command);
-    void Select(bool expression);
-    void GetTableLists(bool names);
-    void GetTable();
-    void RegisterAllFiles();
-    void SaveTable();
-    void DelTable();
-    void LockPrim();
-    void Statistics();
-    void AbortClient();
-    void BackupRecord();
+    void OnVersion(const uint8_t* params);
+    void OnQuit(const uint8_t* params);
+    void OnRegisterFile(const uint8_t* params);
+    void OnBeginTransaction(const uint8_t* params);
+    void OnSetTransReadOnly(const uint8_t* params);
+    void OnAbortTransaction(const uint8_t* params);
+    void OnEndTransaction(const uint8_t* params);
+    void OnGetRecNumber(const uint8_t* params);
+    void OnGetNewRecord(const uint8_t* params);
+    void OnLockRecord(const uint8_t* params);
+    void OnGetRecord(const uint8_t* params);
+    void OnSetChanged(const uint8_t* params);
+    void OnReadInfo(const uint8_t* params);
+    void OnSelect(const uint8_t* params);
+    void OnGetTableLists(const uint8_t* params);
+    void OnGetTable(const uint8_t* params);
+    void OnRegisterAllFiles(const uint8_t* params);
+    void OnSaveTable(const uint8_t* params);
+    void OnDelTable(const uint8_t* params);
+    void OnLockPrim(const uint8_t* params);
+    void OnStatistics(const uint8_t* params);
+    void OnAbortClient(const uint8_t* params);
+    void OnBackupRecord(const uint8_t* params);
 
     DbServer& m_server;
     DbServerSocket* m_socket;
     DbClientSession& m_s;
     TransManager* m_tm = DataBase::TM;
+    const CommandRow* m_row = nullptr;   // the command being carried out
+};
+
+const SessionRunner::CommandRow SessionRunner::Commands[LastCommand + 1] = {
+    {DbProtocol::Version, "version command", "version", &SessionRunner::OnVersion},
+    {DbProtocol::Quit, "quit command", "quit", &SessionRunner::OnQuit},
+    {DbProtocol::RegisterFile, "registerfile", "registerfile", &SessionRunner::OnRegisterFile},
+    {DbProtocol::BeginTransaction, "begintransaction", "begintransaction", &SessionRunner::OnBeginTransaction},
+    {DbProtocol::SetTransReadOnly, "settransreadonly", "settransreadonly", &SessionRunner::OnSetTransReadOnly},
+    {DbProtocol::AbortTransaction, "aborttransaction", "aborttransaction", &SessionRunner::OnAbortTransaction},
+    {DbProtocol::EndTransaction, "endtransaction", "endtransaction", &SessionRunner::OnEndTransaction},
+    {DbProtocol::GetRecNumber, "getrecnumber", "getrecnumber", &SessionRunner::OnGetRecNumber},
+    {DbProtocol::GetNewRecord, "getnewrecord", "getnewrecord", &SessionRunner::OnGetNewRecord},
+    {DbProtocol::LockRecord, "lockrecord", "lockrecord", &SessionRunner::OnLockRecord},
+    {DbProtocol::GetRecord, "getrecord", "getrecord", &SessionRunner::OnGetRecord},
+    {DbProtocol::GetRecordEx, "getrecordex", "getrecordex", &SessionRunner::OnGetRecord},
+    {DbProtocol::SetChanged, "setchanged", "setchanged", &SessionRunner::OnSetChanged},
+    {DbProtocol::ReadVInfo, "readvinfo", "readvinfo", &SessionRunner::OnReadInfo},
+    {DbProtocol::ReadIInfo, "readiinfo", "readiinfo", &SessionRunner::OnReadInfo},
+    {DbProtocol::ReadRInfo, "readrinfo", "readrinfo", &SessionRunner::OnReadInfo},
+    {DbProtocol::SelectTBed, "select (tbed)", "select", &SessionRunner::OnSelect},
+    {DbProtocol::GetTableFields, "gettablefields", "gettablefields", &SessionRunner::OnGetTableLists},
+    {DbProtocol::GetTableNames, "gettablenames", "gettablenames", &SessionRunner::OnGetTableLists},
+    {DbProtocol::GetTable, "gettable", "gettable", &SessionRunner::OnGetTable},
+    {DbProtocol::RegisterAllFiles, "registerallfilesfromfileset", "registerallfilesfromfileset",
+     &SessionRunner::OnRegisterAllFiles},
+    {DbProtocol::SaveTable, "savetable", "savetable", &SessionRunner::OnSaveTable},
+    {DbProtocol::DelTable, "deltable", "deltable", &SessionRunner::OnDelTable},
+    {DbProtocol::LockPrim, "lockprim", "lockprim", &SessionRunner::OnLockPrim},
+    {DbProtocol::SelectAus, "select (aus)", "select", &SessionRunner::OnSelect},
+    {DbProtocol::Statistics, "statistics", "statistics", &SessionRunner::OnStatistics},
+    {DbProtocol::AbortClient, "abortclient", "abortclient", &SessionRunner::OnAbortClient},
+    {DbProtocol::BackupRecord, "backuprecord", "backuprecord", &SessionRunner::OnBackupRecord},
 };
 
 void SessionRunner::Log(int level, const char* format, ...)
@@ -139,14 +188,14 @@ void SessionRunner::Log(int level, const char* format, ...)
 
 void SessionRunner::Fail(const char* format, ...)
 {
-    if (4 & m_server.logMask) {
+    if (LogInformation & m_server.logMask) {
         char text[1200];
         int n = std::snprintf(text, sizeof text, "%s:%d: ", m_s.peerAddress, int(m_s.peerPort));
         va_list args;
         va_start(args, format);
         std::vsnprintf(text + n, sizeof text - size_t(n), format, args);
         va_end(args);
-        m_server.LogMessage(4, text);
+        m_server.LogMessage(LogInformation, text);
     }
     throw SessionEnd();
 }
@@ -207,16 +256,16 @@ int SessionRunner::ReadExact(void* out, int32_t n)
     return 0;
 }
 
-void SessionRunner::ReadParams(uint8_t* out, int n, const char* name)
-{
-    if (ReadExact(out, n) != 0)
-        Fail("socket error reading params for %s => aborting client", name);
-}
-
-void SessionRunner::ReadMore(void* out, int32_t n, const char* name)
+void SessionRunner::ReadParams(uint8_t* out, int n)
 {
     if (n > 0 && ReadExact(out, n) != 0)
-        Fail("socket error reading params for %s => aborting client", name);
+        Fail("socket error reading params for %s => aborting client", m_row->paramsName);
+}
+
+void SessionRunner::ReadMore(void* out, int32_t n)
+{
+    if (n > 0 && ReadExact(out, n) != 0)
+        Fail("socket error reading params for %s => aborting client", m_row->paramsName);
 }
 
 void SessionRunner::Answer(const std::vector<uint8_t>& answer)
@@ -288,7 +337,7 @@ void SessionRunner::Run()
 {
     while (!m_s.abortFlag.load()) {
         if (m_server.IsStopping()) {
-            Log(4, "server shutdown");
+            Log(LogInformation, "server shutdown");
             return;
         }
         uint8_t command = 0;
@@ -296,11 +345,18 @@ void SessionRunner::Run()
         if (rc == 4)
             continue;
         if (rc != 0) {
-            Log(4, "socket error reading command => aborting client");
+            // A connection ended by abortclient or a stop is not a socket error.
+            if (m_s.abortFlag.load())
+                return;
+            if (m_server.IsStopping()) {
+                Log(LogInformation, "server shutdown");
+                return;
+            }
+            Log(LogInformation, "socket error reading command => aborting client");
             return;
         }
         if (command > LastCommand) {
-            Log(4, "invalid command  => aborting client");
+            Log(LogInformation, "invalid command  => aborting client");
             return;
         }
         try {
@@ -316,51 +372,25 @@ void SessionRunner::Run()
 
 void SessionRunner::Do(uint8_t command)
 {
-    switch (command) {
-    case DbProtocol::Version: {
-        Log(8, "version command");
-        SetSessionText("version");
-        Answer({1});
-        return;
-    }
-    case DbProtocol::Quit:
-        Log(8, "quit command");
-        return;
-    case DbProtocol::RegisterFile: return RegisterFile();
-    case DbProtocol::BeginTransaction: return BeginTransaction();
-    case DbProtocol::SetTransReadOnly: return SetTransReadOnly();
-    case DbProtocol::AbortTransaction: return AbortTransaction();
-    case DbProtocol::EndTransaction: return EndTransaction();
-    case DbProtocol::GetRecNumber: return GetRecNumber();
-    case DbProtocol::GetNewRecord: return GetNewRecord();
-    case DbProtocol::LockRecord: return LockRecord();
-    case DbProtocol::GetRecord: return GetRecord(false);
-    case DbProtocol::GetRecordEx: return GetRecord(true);
-    case DbProtocol::SetChanged: return SetChanged();
-    case DbProtocol::ReadVInfo:
-    case DbProtocol::ReadIInfo:
-    case DbProtocol::ReadRInfo: return ReadInfo(command);
-    case DbProtocol::SelectTBed: return Select(false);
-    case DbProtocol::GetTableFields: return GetTableLists(false);
-    case DbProtocol::GetTableNames: return GetTableLists(true);
-    case DbProtocol::GetTable: return GetTable();
-    case DbProtocol::RegisterAllFiles: return RegisterAllFiles();
-    case DbProtocol::SaveTable: return SaveTable();
-    case DbProtocol::DelTable: return DelTable();
-    case DbProtocol::LockPrim: return LockPrim();
-    case DbProtocol::SelectAus: return Select(true);
-    case DbProtocol::Statistics: return Statistics();
-    case DbProtocol::AbortClient: return AbortClient();
-    case DbProtocol::BackupRecord: return BackupRecord();
-    default: return;
-    }
+    static_assert(sizeof Commands / sizeof Commands[0] == LastCommand + 1, "a row for every command");
+    m_row = &Commands[command];
+    assert(m_row->command == command && "the command table is in command order");
+    Log(LogDetail, "%s", m_row->entryText);
+    uint8_t params[MaxParamSize];
+    ReadParams(params, ParamSize[command]);
+    (this->*m_row->handler)(params);
 }
 
-void SessionRunner::RegisterFile()
+void SessionRunner::OnVersion(const uint8_t*)
 {
-    Log(8, "registerfile");
-    uint8_t b[11];
-    ReadParams(b, 11, "registerfile");
+    SetSessionText("version");
+    Answer({1});
+}
+
+void SessionRunner::OnQuit(const uint8_t*) {}
+
+void SessionRunner::OnRegisterFile(const uint8_t* b)
+{
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -369,17 +399,14 @@ void SessionRunner::RegisterFile()
     int32_t length = r.i32();
     SetSessionText("registerfile (%d,%ld,%d,%d,%ld)", fs, long(table), version, kind, long(length));
     int32_t file = m_tm->registerfile(fs, table, version, kind, length);
-    Log(8, "registerfile (%d,%ld,%d,%d,%ld) -> %ld", fs, long(table), version, kind, long(length), long(file));
+    Log(LogDetail, "registerfile (%d,%ld,%d,%d,%ld) -> %ld", fs, long(table), version, kind, long(length), long(file));
     std::vector<uint8_t> a;
     Writer(a).i32(file);
     Answer(a);
 }
 
-void SessionRunner::BeginTransaction()
+void SessionRunner::OnBeginTransaction(const uint8_t* b)
 {
-    Log(8, "begintransaction");
-    uint8_t b[5];
-    ReadParams(b, 5, "begintransaction");
     Reader r(b);
     int kind = r.u8();
     int32_t number = r.i32();
@@ -396,41 +423,32 @@ void SessionRunner::BeginTransaction()
         std::lock_guard<std::mutex> lock(m_s.lock);
         m_s.transactions.push_back(std::move(entry));
     }
-    Log(8, "begintransaction (%d,%ld)", kind, long(number));
+    Log(LogDetail, "begintransaction (%d,%ld)", kind, long(number));
 }
 
-void SessionRunner::SetTransReadOnly()
+void SessionRunner::OnSetTransReadOnly(const uint8_t* b)
 {
-    Log(8, "settransreadonly");
-    uint8_t b[4];
-    ReadParams(b, 4, "settransreadonly");
     int32_t number = Reader(b).i32();
     SetSessionText("settransreadonly (%d)", int(number));
     DbOpenTransaction* t = Require(number);
     SetTransactionText(t, "settransreadonly");
     m_tm->settransreadonly(t->transaction);
     t->readOnly = 1;
-    Log(8, "settransreadonly (%d)", int(number));
+    Log(LogDetail, "settransreadonly (%d)", int(number));
 }
 
-void SessionRunner::AbortTransaction()
+void SessionRunner::OnAbortTransaction(const uint8_t* b)
 {
-    Log(8, "aborttransaction");
-    uint8_t b[4];
-    ReadParams(b, 4, "aborttransaction");
     int32_t number = Reader(b).i32();
     SetSessionText("aborttransaction (%d)", int(number));
     DbOpenTransaction* t = Require(number);
     SetTransactionText(t, "aborttransaction");
     DataBase::aborttransaction(t->transaction);
-    Log(8, "aborttransaction (%d)", int(number));
+    Log(LogDetail, "aborttransaction (%d)", int(number));
 }
 
-void SessionRunner::EndTransaction()
+void SessionRunner::OnEndTransaction(const uint8_t* b)
 {
-    Log(8, "endtransaction");
-    uint8_t b[8];
-    ReadParams(b, 8, "endtransaction");
     Reader r(b);
     int32_t number = r.i32();
     int32_t wanted = r.i32();
@@ -456,7 +474,7 @@ void SessionRunner::EndTransaction()
         result = DataBase::endtransaction(entry->transaction);
     }
     entry.reset();
-    Log(8, "endtransaction (%d,%d) -> %d", int(number), int(wanted), int(result));
+    Log(LogDetail, "endtransaction (%d,%d) -> %d", int(number), int(wanted), int(result));
     if (wanted) {
         std::vector<uint8_t> a;
         Writer(a).i16(result);
@@ -464,27 +482,21 @@ void SessionRunner::EndTransaction()
     }
 }
 
-void SessionRunner::GetRecNumber()
+void SessionRunner::OnGetRecNumber(const uint8_t* b)
 {
-    Log(8, "getrecnumber");
-    uint8_t b[5];
-    ReadParams(b, 5, "getrecnumber");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
     SetSessionText("getrecnumber (%d,%ld)", fs, long(file));
     int32_t count = m_tm->getrecnumber(fs, file);
-    Log(8, "getrecnumber (%d,%ld) -> %ld", fs, long(file), long(count));
+    Log(LogDetail, "getrecnumber (%d,%ld) -> %ld", fs, long(file), long(count));
     std::vector<uint8_t> a;
     Writer(a).i32(count);
     Answer(a);
 }
 
-void SessionRunner::GetNewRecord()
+void SessionRunner::OnGetNewRecord(const uint8_t* b)
 {
-    Log(8, "getnewrecord");
-    uint8_t b[9];
-    ReadParams(b, 9, "getnewrecord");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -494,17 +506,14 @@ void SessionRunner::GetNewRecord()
     SetTransactionText(t, "getnewrecord (%d,%ld)", fs, long(file));
     MakeCurrent(t);
     int32_t record = m_tm->getnewrecord(fs, file);
-    Log(8, "getnewrecord (%d,%ld,%ld) -> %ld", fs, long(file), long(number), long(record));
+    Log(LogDetail, "getnewrecord (%d,%ld,%ld) -> %ld", fs, long(file), long(number), long(record));
     std::vector<uint8_t> a;
     Writer(a).i32(record);
     Answer(a);
 }
 
-void SessionRunner::LockRecord()
+void SessionRunner::OnLockRecord(const uint8_t* b)
 {
-    Log(8, "lockrecord");
-    uint8_t b[13];
-    ReadParams(b, 13, "lockrecord");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -515,18 +524,16 @@ void SessionRunner::LockRecord()
     SetTransactionText(t, "lockrecord (%d,%ld,%ld)", fs, long(file), long(record));
     MakeCurrent(t);
     short result = m_tm->lockrecord(fs, file, record);
-    Log(8, "lockrecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(result));
+    Log(LogDetail, "lockrecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(result));
     std::vector<uint8_t> a;
     Writer(a).i16(result).i32(WaitFlag(t));
     Answer(a);
 }
 
-void SessionRunner::GetRecord(bool withStatus)
+void SessionRunner::OnGetRecord(const uint8_t* b)
 {
-    const char* name = withStatus ? "getrecordex" : "getrecord";
-    Log(8, "%s", name);
-    uint8_t b[13];
-    ReadParams(b, 13, name);
+    const bool withStatus = m_row->command == GetRecordEx;
+    const char* name = m_row->entryText;
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -544,9 +551,9 @@ void SessionRunner::GetRecord(bool withStatus)
         length = recordLength >= 0 ? recordLength + 1 : 0;
     }
     if (withStatus)
-        Log(8, "getrecordex (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(status));
+        Log(LogDetail, "getrecordex (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(number), long(record), int(status));
     else
-        Log(8, "getrecord (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
+        Log(LogDetail, "getrecord (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
     std::vector<uint8_t> a;
     a.reserve(size_t(10 + length));
     Writer w(a);
@@ -560,11 +567,8 @@ void SessionRunner::GetRecord(bool withStatus)
     Answer(a);
 }
 
-void SessionRunner::SetChanged()
+void SessionRunner::OnSetChanged(const uint8_t* b)
 {
-    Log(8, "setchanged");
-    uint8_t b[17];
-    ReadParams(b, 17, "setchanged");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -600,17 +604,15 @@ void SessionRunner::SetChanged()
         if (!t->failed)
             t->failed = FileManagerError::OutOfRange;
     }
-    Log(8, "setchanged (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
+    Log(LogDetail, "setchanged (%d,%ld,%ld,%ld)", fs, long(file), long(number), long(record));
     if (data)
         m_tm->releaserecord(data);
 }
 
-void SessionRunner::ReadInfo(uint8_t command)
+void SessionRunner::OnReadInfo(const uint8_t* b)
 {
-    const char* name = command == ReadVInfo ? "readvinfo" : command == ReadIInfo ? "readiinfo" : "readrinfo";
-    Log(8, "%s", name);
-    uint8_t b[5];
-    ReadParams(b, 5, name);
+    const DbProtocol::Command command = m_row->command;
+    const char* name = m_row->entryText;
     Reader r(b);
     int fs = r.u8();
     int32_t count = r.i32();
@@ -646,17 +648,14 @@ void SessionRunner::ReadInfo(uint8_t command)
         Writer(a).bytes(data, size_t(count) * size_t(entry));
         list->free();
     }
-    Log(8, "%s (%d,%ld)", name, fs, long(count));
+    Log(LogDetail, "%s (%d,%ld)", name, fs, long(count));
     Answer(a);
 }
 
-void SessionRunner::Select(bool expression)
+void SessionRunner::OnSelect(const uint8_t* b)
 {
-    const char* name = expression ? "select (aus)" : "select (tbed)";
-    Log(8, "%s", name);
-    uint8_t b[25];
-    int size = expression ? 25 : 21;
-    ReadParams(b, size, "select");
+    const bool expression = m_row->command == SelectAus;
+    const char* name = m_row->entryText;
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -695,17 +694,17 @@ void SessionRunner::Select(bool expression)
     std::vector<long> values(static_cast<size_t>(n));
     if (n > 0) {
         std::vector<uint8_t> raw(size_t(n) * 4);
-        ReadMore(raw.data(), int32_t(raw.size()), "select");
+        ReadMore(raw.data(), int32_t(raw.size()));
         Reader vr(raw.data());
         for (int32_t i = 0; i < n; ++i)
             values[size_t(i)] = vr.i32();
     }
     std::vector<uint8_t> condition(static_cast<size_t>(conditionLength));
-    ReadMore(condition.data(), conditionLength, "select");
+    ReadMore(condition.data(), conditionLength);
     std::vector<uint8_t> symbols;
     if (expression && conditionLength > 0) {
         symbols.resize(size_t(symbolLength));
-        ReadMore(symbols.data(), symbolLength, "select");
+        ReadMore(symbols.data(), symbolLength);
     }
 
     ::Select* selection = nullptr;
@@ -730,7 +729,7 @@ void SessionRunner::Select(bool expression)
                 refused = !compiled;
             }
             if (refused)
-                Log(4, "select (aus): expression refused: %s",
+                Log(LogInformation, "select (aus): expression refused: %s",
                     FileManager::ep ? FileManager::ep->GetShortText() : "damaged");
         }
         if (!refused) {
@@ -759,7 +758,7 @@ void SessionRunner::Select(bool expression)
         wait = WaitFlag(t);
     }
     long rows = selection ? selection->GetCount() : -1;
-    Log(8, "%s (%d,%ld,%ld,%d) -> %ld", name, fs, long(table), long(number), int(n), rows);
+    Log(LogDetail, "%s (%d,%ld,%ld,%d) -> %ld", name, fs, long(table), long(number), int(n), rows);
     std::vector<uint8_t> a;
     int32_t streamSize = selection ? int32_t(selection->getstreamsize()) : 0;
     a.reserve(8 + size_t(streamSize));
@@ -772,12 +771,10 @@ void SessionRunner::Select(bool expression)
     Answer(a);
 }
 
-void SessionRunner::GetTableLists(bool names)
+void SessionRunner::OnGetTableLists(const uint8_t* b)
 {
-    const char* name = names ? "gettablenames" : "gettablefields";
-    Log(8, "%s", name);
-    uint8_t b[13];
-    ReadParams(b, 13, name);
+    const bool names = m_row->command == GetTableNames;
+    const char* name = m_row->entryText;
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -792,15 +789,12 @@ void SessionRunner::GetTableLists(bool names)
         info->GetFieldNames(reinterpret_cast<char*>(a.data()));
     else
         info->GetFieldDescriptors(reinterpret_cast<char*>(a.data()));
-    Log(8, "%s (%d,%ld,%d,%ld)", name, fs, long(table), int(version), long(count));
+    Log(LogDetail, "%s (%d,%ld,%d,%ld)", name, fs, long(table), int(version), long(count));
     Answer(a);
 }
 
-void SessionRunner::GetTable()
+void SessionRunner::OnGetTable(const uint8_t* b)
 {
-    Log(8, "gettable");
-    uint8_t b[13];
-    ReadParams(b, 13, "gettable");
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -813,12 +807,12 @@ void SessionRunner::GetTable()
     if (!info)
         Fail("invalid table => aborting client");
     std::vector<char> key(size_t(info->GetPrimaryKeyLength()) + 1, 0);
-    ReadMore(key.data(), int32_t(info->GetPrimaryKeyLength()), "gettable");
+    ReadMore(key.data(), int32_t(info->GetPrimaryKeyLength()));
     MakeCurrent(t);
     std::vector<char> record(size_t(info->GetRecordLength()) + 8, 0);
     long recno = -1;
     long result = info->readprim(key.data(), record.data(), &recno);
-    Log(8, "gettable (%d,%ld,%d,%ld)", fs, long(table), int(version), long(number));
+    Log(LogDetail, "gettable (%d,%ld,%d,%ld)", fs, long(table), int(version), long(number));
     std::vector<uint8_t> a;
     Writer w(a);
     w.i32(int32_t(result)).i32(int32_t(recno)).i32(WaitFlag(t));
@@ -827,11 +821,8 @@ void SessionRunner::GetTable()
     Answer(a);
 }
 
-void SessionRunner::RegisterAllFiles()
+void SessionRunner::OnRegisterAllFiles(const uint8_t* b)
 {
-    Log(8, "registerallfilesfromfileset");
-    uint8_t b[1];
-    ReadParams(b, 1, "registerallfilesfromfileset");
     int fs = b[0];
     SetSessionText("registerallfilesfromfileset (%d)", fs);
     char* entries = nullptr;
@@ -842,15 +833,12 @@ void SessionRunner::RegisterAllFiles()
     if (count > 0 && entries)
         w.bytes(entries, size_t(count) * FileEntrySize);
     delete[] entries;
-    Log(8, "registerallfilesfromfileset (%d)", fs);
+    Log(LogDetail, "registerallfilesfromfileset (%d)", fs);
     Answer(a);
 }
 
-void SessionRunner::SaveTable()
+void SessionRunner::OnSaveTable(const uint8_t* b)
 {
-    Log(8, "savetable");
-    uint8_t b[33];
-    ReadParams(b, 33, "savetable");
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -867,22 +855,19 @@ void SessionRunner::SaveTable()
     if (!info || length != info->GetRecordLength() || length <= 0 || length > MaxRecordBytes)
         Fail("invalid rec_len => aborting client");
     std::vector<char> record(size_t(length) + 8, 0);
-    ReadMore(record.data(), length, "savetable");
+    ReadMore(record.data(), length);
     MakeCurrent(t);
     FileManager::ClearError();
     long result = WireResult(info->save(record.data(), pa, pb, pc, pd, 0));
-    Log(8, "savetable (%d,%ld,%d,%ld,%ld,%d,%d,%d,%ld)", fs, long(table), int(version), long(number), long(pc), int(pa),
+    Log(LogDetail, "savetable (%d,%ld,%d,%ld,%ld,%d,%d,%d,%ld)", fs, long(table), int(version), long(number), long(pc), int(pa),
         int(pb), int(pd), long(length));
     std::vector<uint8_t> a;
     Writer(a).i32(int32_t(result));
     Answer(a);
 }
 
-void SessionRunner::DelTable()
+void SessionRunner::OnDelTable(const uint8_t* b)
 {
-    Log(8, "deltable");
-    uint8_t b[17];
-    ReadParams(b, 17, "deltable");
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -896,21 +881,18 @@ void SessionRunner::DelTable()
     if (!info || keyLength != info->GetPrimaryKeyLength() || keyLength <= 0)
         Fail("invalid primsize => aborting client");
     std::vector<char> key(size_t(keyLength) + 1, 0);
-    ReadMore(key.data(), keyLength, "deltable");
+    ReadMore(key.data(), keyLength);
     MakeCurrent(t);
     FileManager::ClearError();
     long result = WireResult(info->delprim(key.data()));
-    Log(8, "deltable (%d,%ld,%d,%d,%ld)", fs, long(table), int(version), int(keyLength), long(number));
+    Log(LogDetail, "deltable (%d,%ld,%d,%d,%ld)", fs, long(table), int(version), int(keyLength), long(number));
     std::vector<uint8_t> a;
     Writer(a).i32(int32_t(result));
     Answer(a);
 }
 
-void SessionRunner::LockPrim()
+void SessionRunner::OnLockPrim(const uint8_t* b)
 {
-    Log(8, "lockprim");
-    uint8_t b[21];
-    ReadParams(b, 21, "lockprim");
     Reader r(b);
     int fs = r.u8();
     int32_t table = r.i32();
@@ -927,44 +909,37 @@ void SessionRunner::LockPrim()
     if (!info || keyLength != info->GetPrimaryKeyLength() || keyLength <= 0)
         Fail("invalid primsize => aborting client");
     std::vector<char> key(size_t(keyLength) + 1, 0);
-    ReadMore(key.data(), keyLength, "lockprim");
+    ReadMore(key.data(), keyLength);
     MakeCurrent(ta);
     short q = 0;
     long result = info->lockprim(0, key.data(), &q, tb->transaction);
-    Log(8, "lockprim (%d,%ld,%d,%d,%ld,%ld)", fs, long(table), int(version), int(keyLength), long(numberA),
+    Log(LogDetail, "lockprim (%d,%ld,%d,%d,%ld,%ld)", fs, long(table), int(version), int(keyLength), long(numberA),
         long(numberB));
     std::vector<uint8_t> a;
     Writer(a).i16(result ? 1 : 0).i16(q);
     Answer(a);
 }
 
-void SessionRunner::Statistics()
+void SessionRunner::OnStatistics(const uint8_t*)
 {
-    Log(8, "statistics");
     SetSessionText("Statistics");
     if (!m_server.adminClients.Contains(m_s.peerAddress))
         Fail("statistics refused (not an administration address) => aborting client");
     Answer(m_server.BuildStatistics());
 }
 
-void SessionRunner::AbortClient()
+void SessionRunner::OnAbortClient(const uint8_t* b)
 {
-    Log(8, "abortclient");
-    uint8_t b[4];
-    ReadParams(b, 4, "abortclient");
     int32_t id = Reader(b).i32();
     SetSessionText("abortclient %ld", long(id));
     if (!m_server.adminClients.Contains(m_s.peerAddress))
         Fail("abortclient refused (not an administration address) => aborting client");
-    Log(8, "abortclient %ld", long(id));
+    Log(LogDetail, "abortclient %ld", long(id));
     m_server.AbortClient(id);
 }
 
-void SessionRunner::BackupRecord()
+void SessionRunner::OnBackupRecord(const uint8_t* b)
 {
-    Log(8, "backuprecord");
-    uint8_t b[13];
-    ReadParams(b, 13, "backuprecord");
     Reader r(b);
     int fs = r.u8();
     int32_t file = r.i32();
@@ -975,7 +950,7 @@ void SessionRunner::BackupRecord()
         Fail("invalid size in backuprecord => aborting client");
     std::vector<uint8_t> a(4 + size_t(size), 0);
     int32_t result = size > 0 ? m_tm->backuprecord(fs, file, record, reinterpret_cast<char*>(a.data() + 4), size) : 0;
-    Log(8, "backuprecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(record), long(size), int(result));
+    Log(LogDetail, "backuprecord (%d,%ld,%ld,%ld) -> %d", fs, long(file), long(record), long(size), int(result));
     if (result == 0)
         a.resize(4);
     a[0] = uint8_t(result);
@@ -1010,23 +985,27 @@ void DbServer::ServeClient(DbServerSocket* socket)
     std::snprintf(session->peerAddress, sizeof session->peerAddress, "%s", socket->GetPeerAddress());
     session->socket = socket;
     session->connectTime = LocalSystemTime();
-    if (4 & logMask) {
+    if (LogInformation & logMask) {
         char text[200];
         std::snprintf(text, sizeof text, "%s:%d: incoming call", session->peerAddress, int(session->peerPort));
-        LogMessage(4, text);
+        LogMessage(LogInformation, text);
     }
     socket->SetSession(session.get());
-    AddSession(session.get());
     socket->ZeroSendPuffer();
+    // The thread waits in the system for its client's next command: one call per request
+    // instead of a failed read, a wait and a read; a stop or abortclient ends the connection to
+    // wake it (DbServer::InterruptLocked).
+    socket->UseBlockingTransfers();
+    AddSession(session.get());
 
     if (DataBase::TM) {
         SessionRunner runner(*this, socket, *session);
         runner.Run();
-    } else if (1 & logMask) {
+    } else if (LogError & logMask) {
         char text[200];
         std::snprintf(text, sizeof text, "%s:%d: the database is not started => aborting client", session->peerAddress,
                       int(session->peerPort));
-        LogMessage(1, text);
+        LogMessage(LogError, text);
     }
 
     RemoveSession(session.get());

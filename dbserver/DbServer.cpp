@@ -39,30 +39,36 @@ void DbServer::Start()
         std::thread(&DbServer::ListenThread, this).detach();
     } catch (...) {
         m_listenerRunning = 0;
-        LogMessage(1, "Can't listen on our portnumber, server stopped");
+        LogMessage(LogError, "Can't listen on our portnumber, server stopped");
     }
 }
 
 void DbServer::Stop()
 {
-    bool first = true;
     while (m_listenerRunning.load() || m_clientCount.load()) {
         m_stop = 1;
-        if (first) {
-            // Clients that wait inside the database (for a lock) are woken, so that every
-            // client thread sees the stop at once.
+        // Every client thread sees the stop at once: one that waits for its client's next
+        // command is woken by the end of its connection, one that waits inside the database
+        // (for a lock) by the end of that wait. Again every round, for a client thread that put
+        // its session into the list after the last round.
+        {
             std::lock_guard<std::mutex> lock(m_lock);
-            for (DbClientSession* s : m_sessions) {
-                std::lock_guard<std::mutex> sessionLock(s->lock);
-                for (const auto& t : s->transactions)
-                    if (t->transaction && DataBase::TM)
-                        DataBase::TM->releasewaiting(t->transaction->id);
-            }
-            first = false;
+            for (DbClientSession* s : m_sessions)
+                InterruptLocked(s);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     m_stop = 1;
+}
+
+void DbServer::InterruptLocked(DbClientSession* s)
+{
+    if (s->socket)
+        s->socket->Interrupt();
+    std::lock_guard<std::mutex> sessionLock(s->lock);
+    for (const auto& t : s->transactions)
+        if (t->transaction && DataBase::TM)
+            DataBase::TM->releasewaiting(t->transaction->id);
 }
 
 int DbServer::GetSessionCount()
@@ -82,12 +88,12 @@ void DbServer::ListenLoop()
 {
     std::unique_ptr<DbServerSocket> listener(new DbServerSocket(this));
     if (listener->ListenTo(port, bindAddress.empty() ? nullptr : bindAddress.c_str()) != 0) {
-        LogMessage(1, "Can't listen on our portnumber, server stopped");
+        LogMessage(LogError, "Can't listen on our portnumber, server stopped");
         return;
     }
     m_boundPort = listener->GetLocalPort();
     m_listening = 1;
-    LogMessage(4, "Server running");
+    LogMessage(LogInformation, "Server running");
     while (!m_stop.load()) {
         SysSocket* call = nullptr;
         int rc = listener->ReceiveCall(call);
@@ -97,7 +103,7 @@ void DbServer::ListenLoop()
                 char text[200];
                 std::snprintf(text, sizeof text, "%s:%d: address not allowed => connection closed",
                               socket->GetPeerAddress(), socket->GetPeerPort());
-                LogMessage(2, text);
+                LogMessage(LogWarning, text);
                 delete socket;
                 continue;
             }
@@ -119,10 +125,10 @@ void DbServer::ListenLoop()
         }
         if (rc == 4 || rc == 5)
             continue;
-        LogMessage(1, "Can't receive call, server stopped");
+        LogMessage(LogError, "Can't receive call, server stopped");
         break;
     }
-    LogMessage(4, "Server stopped");
+    LogMessage(LogInformation, "Server stopped");
 }
 
 void DbServer::ClientThread(DbServerSocket* socket)
@@ -191,10 +197,7 @@ void DbServer::AbortClient(int32_t clientId)
         if (s->clientId != clientId)
             continue;
         s->abortFlag = 1;
-        std::lock_guard<std::mutex> sessionLock(s->lock);
-        for (const auto& t : s->transactions)
-            if (t->transaction && DataBase::TM)
-                DataBase::TM->releasewaiting(t->transaction->id);
+        InterruptLocked(s);
         return;
     }
 }

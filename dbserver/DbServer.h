@@ -18,6 +18,7 @@
 // socket layer's lines, tested against socketLogMask); the base versions write the text and a
 // line feed to the standard output. Levels: 1 error, 2 warning, 4 information, 8 detail.
 #include "DbAddressList.h"
+#include "LogLevel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -73,6 +74,9 @@ private:
     static void ListenThread(DbServer* server);
     static void ClientThread(DbServerSocket* socket);
     void ListenLoop();
+    // Under the server lock: ends the session's connection (its thread's wait for the next
+    // command returns) and any wait of its transactions inside the database.
+    void InterruptLocked(DbClientSession* session);
 
     std::list<DbClientSession*> m_sessions;
     std::atomic<int> m_stop{0};

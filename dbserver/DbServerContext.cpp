@@ -28,7 +28,7 @@ DbServerContext::~DbServerContext()
 void DbServerContext::SysVerwaltCallBack(const char* text, void* data)
 {
     if (data)
-        static_cast<DbServerContext*>(data)->log.WriteLog(1, text, 1);
+        static_cast<DbServerContext*>(data)->log.WriteLog(LogError, text, 1);
 }
 
 void DbServerContext::ApplyLogSettings()
@@ -63,7 +63,7 @@ int DbServerContext::StartFramework(bool withTM, const char* iniName)
         std::string text = "The database could not be started: ";
         auto e = FileManager::TakeError();
         text += e ? e->GetShortText() : std::to_string(rc);
-        log.WriteLog(1, text.c_str(), 1);
+        log.WriteLog(LogError, text.c_str(), 1);
     }
     return rc;
 }
@@ -95,9 +95,9 @@ void DbServerContext::StartServer()
     m_server->allowedClients.Parse(config.allowedClients);
     m_server->adminClients.Parse(config.adminClients);
     for (const std::string& bad : m_server->allowedClients.GetRejected())
-        log.WriteLog(2, ("AllowedClients: entry not understood: " + bad).c_str(), 1);
+        log.WriteLog(LogWarning, ("AllowedClients: entry not understood: " + bad).c_str(), 1);
     for (const std::string& bad : m_server->adminClients.GetRejected())
-        log.WriteLog(2, ("AdminClients: entry not understood: " + bad).c_str(), 1);
+        log.WriteLog(LogWarning, ("AdminClients: entry not understood: " + bad).c_str(), 1);
     m_server->Start();
 }
 

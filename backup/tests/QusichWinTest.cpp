@@ -82,7 +82,10 @@ struct ProgramRun {
 ProgramRun RunQusich(const std::string& arguments, bool pressOk)
 {
     ProgramRun run;
-    std::string line = std::string("\"") + QUSICH_EXE + "\" " + arguments;
+    std::string line = "\"";
+    line += QUSICH_EXE;
+    line += "\" ";
+    line += arguments;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -92,13 +95,14 @@ ProgramRun RunQusich(const std::string& arguments, bool pressOk)
         return run;
     std::atomic<bool> finished{false};
     std::set<HWND> answered;
+    const std::string partly = "Operation partly not complete!";
     std::thread answer([&] {
         while (!finished) {
-            if (HWND box = FindWindowA(nullptr, "Operation partly not complete!")) {
+            if (HWND box = FindWindowA(nullptr, partly.c_str())) {
                 // A loaded machine may not close the box before the next look: count each
                 // box once, however often it is seen.
                 if (answered.insert(box).second)
-                    run.seen.push_back("Operation partly not complete!");
+                    run.seen.push_back(partly);
                 PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
             } else if (pressOk) {
                 HWND dialog = FindWindowA(nullptr, "Datensicherung");

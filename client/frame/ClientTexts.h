@@ -13,6 +13,22 @@
 #define IDS_QUESTION 47
 #define IDS_IMPORT_ERROR_CAPTION 51
 
+// The calendar window's commands and search (KalWindowCommands.cpp, KalWindowSearch.cpp).
+#define IDS_REPAIR_FAILED 54
+#define IDS_NOTE 55
+#define IDS_FILTER_ICALENDAR 56
+#define IDS_FILTER_VCALENDAR 57
+#define IDS_EXPORT_TITLE 58
+#define IDS_ATTENTION 59
+#define IDS_EXPORT_FAILED 60
+#define IDS_IMPORT_TITLE 61
+#define IDS_IMPORT_MENU_ERROR_CAPTION 62
+#define IDS_SYNC_ERROR_CAPTION 63
+#define IDS_FREE_TIME_NONE 64             // "%d" the days searched
+#define IDS_FREE_TIME_CAPTION 65
+#define IDS_SEARCH_NOTHING 66
+#define IDS_SEARCH_FINISHED 67
+
 // Display properties sheet and its pages.
 #define IDS_PAGE_DAYVIEW 342
 #define IDS_PAGE_WEEKVIEW 343
@@ -33,3 +49,8 @@
 #define IDS_SCRIPT_CAPTION 3004
 #define IDS_START_FAILED 3020              // "%s" the error
 #define IDS_START_CAPTION 3021
+#define IDS_NOT_AVAILABLE 3030            // "%s" what
+#define IDS_NOT_AVAILABLE_CAPTION 3031
+#define IDS_BACKUP_FAILED 3032            // "%s" the program
+#define IDS_HELP_FAILED 3033              // "%s" the page
+#define IDS_SAVE_REFUSED 3034

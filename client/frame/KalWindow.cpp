@@ -8,9 +8,10 @@
 #include "KalDialogThunks.h"
 #include "KalImportEngineKalender.h"
 #include "KalImportVCal.h"
+#include "KalCommandIds.h"
+#include "KalPaneFactory.h"
 #include "KalToolbar.h"
 #include "KalWinWindow.h"
-#include "KalWindowLayout.h"
 #include "ResString.h"
 #include "SubTransaction.h"
 
@@ -19,7 +20,6 @@
 
 namespace {
 const char* const kClassName = "QUKalWindow";
-constexpr UINT_PTR kRefreshTimer = 1;
 
 void CopyText(char* target, const char* source) {
     std::strncpy(target, source ? source : "", KalWindow::kMaxLoginText);
@@ -114,7 +114,13 @@ INT_PTR KalWindow::WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
-void KalWindow::ImportFile(const std::string& name) {
+void KalWindow::ShowWarnings(const std::string& text) {
+    m_warningText = text;
+    RunOwnedDialog(*this, Instance(), kWarningsDialog, ApplicationManager::mainwin,
+                   &KalDialogThunk<KalWindow, &KalWindow::WarningsDlgProc>);
+}
+
+void KalWindow::ImportFile(const std::string& name, int errorCaption) {
     OmbraBenutzer* current = m_kalender.GetAktBenutzer();
     KalImportEngineKalender engine(m_kalender);
     KalImportVCal reader(&engine, current ? current->GetId() : 0);
@@ -123,13 +129,10 @@ void KalWindow::ImportFile(const std::string& name) {
     SetCursor(before ? before : LoadCursor(nullptr, IDC_ARROW));
     if (!m_hwnd) return;
     if (error.Length() > 0) {
-        MessageBoxA(m_hwnd, error.GetS(), LoadResString(Instance(), IDS_IMPORT_ERROR_CAPTION).c_str(), MB_ICONHAND);
+        MessageBoxA(m_hwnd, error.GetS(), LoadResString(Instance(), errorCaption).c_str(), MB_ICONHAND);
     } else if (reader.warnings.Length() > 0) {
-        m_warningText = reader.warnings.GetS();
-        RunOwnedDialog(*this, Instance(), kWarningsDialog, ApplicationManager::mainwin,
-                       &KalDialogThunk<KalWindow, &KalWindow::WarningsDlgProc>);
+        ShowWarnings(reader.warnings.GetS());
     }
-    // The panes reload what they show once they exist.
 }
 
 bool KalWindow::LogIn() {
@@ -270,22 +273,49 @@ void KalWindow::Open() {
                                  reinterpret_cast<HMENU>(INT_PTR(kFirstBarId)), instance, nullptr);
     m_secondBar = CreateWindowExA(0, "STATIC", "", barStyle, 0, 0, 0, 0, window,
                                   reinterpret_cast<HMENU>(INT_PTR(kSecondBarId)), instance, nullptr);
+    KeepBarsExact(m_firstBar);
+    KeepBarsExact(m_secondBar);
+    CreatePanes();
     m_opening = 0;
 
     ReadPaneSettings();
-    ShowBars();
+    ReloadPanes(1, 0);
+    ShowPanesByMode();
     ::ShowWindow(window, SW_SHOWNORMAL);
 
     const KalPlacement& p = m_settings.placement;
     MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left) + 1, int(p.bottom - p.top) + 1, TRUE);
     MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left), int(p.bottom - p.top), TRUE);
     if (p.maximized) ApplicationManager::ShowWindow(window, 3);
+    KalWinWindow* const initial[] = {m_dayView, m_weekView, m_emptyView, m_taskPane, m_monthNavigator, m_taskView};
+    for (KalWinWindow* pane : initial)
+        if (pane) pane->InitialShow();
+    // The focus to the calendar window activates it as an MDI child; its WM_SETFOCUS hands the
+    // focus on to the pane of the display mode.
     SetFocus(window);
     // The menu's pictures: the image of each command's toolbar button.
     SendMessageA(window, kMsgMenuImages, WPARAM(KalToolbar::kMenuImageCount),
                  reinterpret_cast<LPARAM>(KalToolbar::MenuImages()));
     SetTimer(window, kRefreshTimer, 1000, nullptr);
+    // The questions and the list below may see the window closed under them: the object then
+    // stays for Open's caller, which finds no window and destroys it.
+    ++m_busy;
     SetUpReminder();
+    RunStartupConfirmations();
+    --m_busy;
+}
+
+// The confirmation requests the settings ask for at start: the result list (dialog 122) in
+// its confirmation mode.
+void KalWindow::RunStartupConfirmations() {
+    const int32_t* flags = m_settings.startSearches;
+    if (!m_hwnd || !(flags[0] || flags[1] || flags[2] || flags[3])) return;
+    for (int i = 0; i < 4; ++i) m_confirmationCriteria[i] = flags[i];
+    m_confirmationMode = 1;
+    m_focusAfterDialog = nullptr;
+    RunDialog(kConfirmationResultDialog, "The list of confirmation requests");
+    if (m_hwnd && m_focusAfterDialog) SetFocus(m_focusAfterDialog);
+    m_confirmationMode = 0;
 }
 
 // The calendar whose reminders this client shows: the one the settings name (else the current
@@ -315,23 +345,6 @@ void KalWindow::SetUpReminder() {
         }
     }
     if (!instance->IsReminderRunning()) instance->StartReminder();
-}
-
-void KalWindow::ShowBars() {
-    bool notTasks = m_settings.displayMode != 3;
-    bool first = m_settings.horizontal ? true : notTasks;
-    bool second = m_settings.horizontal ? notTasks : true;
-    if (m_firstBar) ::ShowWindow(m_firstBar, first ? SW_SHOW : SW_HIDE);
-    if (m_secondBar) ::ShowWindow(m_secondBar, second ? SW_SHOW : SW_HIDE);
-}
-
-void KalWindow::Layout(int width, int height) {
-    KalWindowLayout l = KalWindowLayout::Compute(width, height, m_settings.horizontalFraction,
-                                                 m_settings.verticalFraction, m_settings.horizontal != 0,
-                                                 m_settings.displayMode);
-    if (m_firstBar) MoveWindow(m_firstBar, l.firstBar.left, l.firstBar.top, l.firstBar.width, l.firstBar.height, TRUE);
-    if (m_secondBar)
-        MoveWindow(m_secondBar, l.secondBar.left, l.secondBar.top, l.secondBar.width, l.secondBar.height, TRUE);
 }
 
 void KalWindow::WriteSettings() {
@@ -370,19 +383,45 @@ void KalWindow::WriteSettings() {
     m_settings.WriteOptions(set, ending);
 }
 
+// The automatic refresh: the count stands still while the refresh is suspended, and the
+// refresh runs when it exceeds the display mode's interval (an interval of 0 or below never).
 void KalWindow::OnTimer() {
     int32_t interval = m_settings.RefreshInterval(m_settings.displayMode);
     if (m_refreshSuspend == 0) ++m_refreshTicks;
-    // The panes refresh themselves once they exist; the count runs as it will for them.
-    if (m_refreshTicks > interval && interval > 0 && m_refreshSuspend == 0) m_refreshTicks = 0;
+    if (m_refreshTicks > interval && interval > 0 && m_refreshSuspend == 0) {
+        ExecuteCommand(IDM_AUTOREFRESH);
+        m_refreshTicks = 0;
+    }
 }
 
+// KM_SHOWOBJECT: the date (wParam) becomes the shown date; an object of the id (lParam) is
+// shown by the pane of its kind.
 LRESULT KalWindow::ShowObject(WPARAM wParam, LPARAM lParam) {
     if (wParam == 0) return 0;
     XDatum date;
     date.SetValue(uint32_t(wParam));
-    m_kalender.SetDatum(date);
-    (void)lParam;   // the panes show the object once they exist
+    SetDatum(date);
+    if (lParam <= 0) return 0;
+    int32_t kind = 0;
+    std::unique_ptr<OmbraObject> object = m_kalender.GetObjectById(int32_t(lParam), &kind);
+    if (!object || !IsKalObjectType(kind)) return 0;
+    if (OmbraWiederkehrend* series = object->GetWiederkehrend()) series->SetDatumW(date, 1);
+    int32_t id = object->GetId(), link = object->GetLinkedKalId();
+    bool task = kind == KalObjectAufgabe || kind == KalObjectAufgabeW;
+    if (task) {
+        KalObjectPane* pane = m_settings.displayMode == 3 ? m_taskView : m_taskPane;
+        if (pane) {
+            SetFocus(pane->GetWindow());
+            pane->ShowById(id, link);
+        }
+        return 0;
+    }
+    if (m_settings.displayMode == 3) ExecuteCommand(IDM_DAYVIEW);
+    FocusModePane();
+    if (KalDayPane* pane = GetDayModePane()) {
+        if (kind == KalObjectEreignis || kind == KalObjectEreignisW) pane->ShowEreignisById(id, link);
+        else pane->ShowById(id, link);
+    }
     return 0;
 }
 
@@ -418,57 +457,18 @@ LRESULT CALLBACK KalWindow::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SIZE:
-        if (!m_opening) Layout(LOWORD(lParam), HIWORD(lParam));
-        break;
-    case WM_CLOSE:
-        WriteSettings();
-        ApplicationManager::DestroyWindowAppl(hwnd);
-        return 1;
-    case WM_WINDOWPOSCHANGING:
-        return 0;
-    case WM_COPYDATA: {
-        std::string name;
-        if (ReceiveFileHandOver(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam),
-                                name) != HandOverCheck::Accepted)
-            return 0;
-        m_handedFiles.push_back(name);
-        PostMessageA(hwnd, kImportHandedFiles, 0, 0);
-        // Answered 1 so that the sending client knows the file was taken.
-        return 1;
-    }
-    case kImportHandedFiles:
-        // One import at a time: a hand-over arriving while an import shows its dialogs is
-        // imported when that import is done.
-        if (m_importing) return 0;
-        m_importing = 1;
-        while (m_hwnd && m_importedFiles < m_handedFiles.size()) {
-            std::string name = m_handedFiles[m_importedFiles++];
-            ImportFile(name);
-        }
-        m_importing = 0;
-        DeleteIfClosed();   // the window went while the import's dialogs were open
-        return 0;
-    case WM_NCDESTROY: {
-        KillTimer(hwnd, kRefreshTimer);
+    case WM_SIZE: if (!m_opening) OnSize(LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_SETFOCUS: {
+        // The MDI child's own focus handling (its activation) first, then the pane.
         LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
-        SetWindowLongPtrA(hwnd, 4, 0);
-        if (m_opening) {
-            // A window that failed while Open made it: the object stays with Open's caller.
-            m_hwnd = nullptr;
-            return result;
-        }
-        if (HandlerRunning()) {
-            // Closed while an import showed its error or warnings, or while the context menu
-            // was open: the handler further up this stack deletes the object when it returns.
-            m_hwnd = nullptr;
-            m_menu = nullptr;
-            m_viewMenu = nullptr;
-            return result;
-        }
-        delete this;
+        OnSetFocus();
         return result;
     }
+    case WM_CLOSE: OnClose(hwnd); return 1;
+    case WM_WINDOWPOSCHANGING: return 0;
+    case WM_COPYDATA: return OnCopyData(hwnd, wParam, lParam);
+    case kImportHandedFiles: OnImportHandedFiles(); return 0;
+    case WM_NCDESTROY: return OnNcDestroy(hwnd, message, wParam, lParam);
     case WM_COMMAND:
         // Menu commands go to the focused pane; with none a command is dropped. Control
         // notifications and accelerators go to the default handler.
@@ -477,39 +477,95 @@ LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             return 0;
         }
         break;
-    case WM_TIMER:
-        OnTimer();
-        break;
-    case WM_INITMENUPOPUP:
-        OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), lParam);
-        return 0;
-    case WM_MDIACTIVATE:
-        if (reinterpret_cast<HWND>(lParam) == hwnd) {
-            if (m_placementValid) {
-                SetWindowPlacement(hwnd, &m_savedPlacement);
-                m_placementValid = 0;
-            }
-        } else if (!m_placementValid) {
-            m_savedPlacement.length = sizeof(m_savedPlacement);
-            if (GetWindowPlacement(hwnd, &m_savedPlacement)) m_placementValid = 1;
-        }
-        break;
-    case KM_ACTIVATE:
-        m_placementValid = 0;
-        return 0;
-    case KM_SHOWOBJECT:
-        return ShowObject(wParam, lParam);
-    case KM_CANSEEOBJECT:
-        return CanSeeObject(lParam);
-    case kMsgTooltip:
-        return OnTooltip(wParam, lParam);
-    case kMsgButton:
-        RunButtonCommand(int(wParam));
-        return 0;
-    default:
-        break;
+    case WM_TIMER: OnTimer(); break;
+    case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), lParam); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(lParam); break;
+    case WM_LBUTTONDOWN: OnLButtonDown(lParam); break;
+    case WM_LBUTTONUP: OnLButtonUp(); break;
+    case WM_MDIACTIVATE: OnMdiActivate(hwnd, lParam); break;
+    case KM_ACTIVATE: m_placementValid = 0; return 0;
+    case KM_SHOWOBJECT: return ShowObject(wParam, lParam);
+    case KM_CANSEEOBJECT: return CanSeeObject(lParam);
+    case kMsgTooltip: return OnTooltip(wParam, lParam);
+    case kMsgButton: RunButtonCommand(int(wParam)); return 0;
+    default: break;
     }
     return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
+}
+
+void KalWindow::OnSetFocus() {
+    if (m_lastFocusWindow && IsWindow(m_lastFocusWindow)) SetFocus(m_lastFocusWindow);
+    else if (!m_opening) FocusModePane();
+}
+
+// Every pane's editing ends unsaved, every display setting is written back in one changing
+// sub-transaction, and the window goes.
+void KalWindow::OnClose(HWND hwnd) {
+    CancelEditAll();
+    WriteSettings();
+    ApplicationManager::DestroyWindowAppl(hwnd);
+}
+
+LRESULT KalWindow::OnCopyData(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    std::string name;
+    if (ReceiveFileHandOver(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam), name) !=
+        HandOverCheck::Accepted)
+        return 0;
+    m_handedFiles.push_back(name);
+    PostMessageA(hwnd, kImportHandedFiles, 0, 0);
+    // Answered 1 so that the sending client knows the file was taken.
+    return 1;
+}
+
+// One import at a time: a hand-over arriving while an import shows its dialogs is imported
+// when that import is done. Each import ends with a refresh of the panes.
+void KalWindow::OnImportHandedFiles() {
+    if (m_importing) return;
+    m_importing = 1;
+    while (m_hwnd && m_importedFiles < m_handedFiles.size()) {
+        std::string name = m_handedFiles[m_importedFiles++];
+        ImportFile(name, IDS_IMPORT_ERROR_CAPTION);
+        if (m_hwnd) ExecuteCommand(IDM_REFRESH);
+    }
+    m_importing = 0;
+    DeleteIfClosed();   // the window went while the import's dialogs were open
+}
+
+LRESULT KalWindow::OnNcDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    KillTimer(hwnd, kRefreshTimer);
+    LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
+    SetWindowLongPtrA(hwnd, 4, 0);
+    if (m_opening) {
+        // A window that failed while Open made it: the object stays with Open's caller.
+        m_hwnd = nullptr;
+        return result;
+    }
+    m_hwnd = nullptr;
+    m_menu = nullptr;
+    m_viewMenu = nullptr;
+    m_lastFocusWindow = nullptr;
+    // A pane whose own handler still runs goes after this object: it must not call back.
+    KalWinWindow* const panes[] = {m_taskView, m_taskPane, m_dayView, m_weekView, m_emptyView, m_monthNavigator};
+    for (KalWinWindow* pane : panes)
+        if (pane) pane->SetDelegate(nullptr);
+    m_taskView = m_taskPane = nullptr;
+    m_dayView = m_weekView = m_emptyView = nullptr;
+    m_monthNavigator = nullptr;
+    // Closed while a command, an import or the context menu showed a dialog: the handler
+    // further up this stack deletes the object when it returns.
+    if (!HandlerRunning()) delete this;
+    return result;
+}
+
+void KalWindow::OnMdiActivate(HWND hwnd, LPARAM lParam) {
+    if (reinterpret_cast<HWND>(lParam) == hwnd) {
+        if (m_placementValid) {
+            SetWindowPlacement(hwnd, &m_savedPlacement);
+            m_placementValid = 0;
+        }
+    } else if (!m_placementValid) {
+        RememberPlacement();
+    }
 }
 
 // ---- the exported entry points ------------------------------------------------------------------

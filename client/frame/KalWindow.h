@@ -8,19 +8,24 @@
 // "Username and/or password are invalid. Please try again." after a failed try), reads the
 // display settings (KalWindowSettings) and the calendars' shown flags, widths and sort order,
 // sets the current calendar, creates the window with its two splitter bars (child ids 100 and
-// 101) and lays it out; the six pane slots (child ids 102 to 107) stay empty until the panes
-// exist. A cancelled or failed login leaves the object without a window (GetHwnd() null):
-// the caller destroys it. Once the window exists the object lives until the window is
-// destroyed and then deletes itself.
+// 101) and its six panes (child ids 102 to 107, KalPaneFactory.h), reloads and shows the panes
+// of the display mode, places the window, calls InitialShow on every pane, gives the focus to
+// the pane of the display mode, starts the one-second refresh timer, sets up the reminders and
+// shows the confirmation requests the settings ask for at start (dialog 122). A cancelled or
+// failed login leaves the object without a window (GetHwnd() null): the caller destroys it.
+// Once the window exists the object lives until the window is destroyed and then deletes
+// itself (when a command's dialog is open at that moment, once that command has returned).
 //
-// At WM_CLOSE the window writes every display setting back (in one changing sub-transaction)
-// and destroys itself. It answers the private messages KM_ACTIVATE (1912), KM_SHOWOBJECT
-// (1913: wParam a date value, lParam an object id) and KM_CANSEEOBJECT (1914: lParam an
-// object id), and imports files handed over by another client (WM_COPYDATA 666, checked as
-// FileHandOver.h says). The hand-over only takes the name and answers at once; the import runs
-// from the window's own message queue right after, so the sender never waits for an import or
-// its dialogs. An import that fails shows its error ("Error during import"); one that collected
-// warnings shows them in dialog 143 "Warnings occured!".
+// At WM_CLOSE the window ends every pane's editing (CancelEdit), writes every display setting
+// back (in one changing sub-transaction) and destroys itself. It answers the private messages
+// KM_ACTIVATE (1912), KM_SHOWOBJECT (1913: wParam a date value, lParam an object id: the date
+// becomes the shown date and the pane of the object's kind shows it) and KM_CANSEEOBJECT
+// (1914: lParam an object id), and imports files handed over by another client (WM_COPYDATA
+// 666, checked as FileHandOver.h says). The hand-over only takes the name and answers at once;
+// the import runs from the window's own message queue right after, so the sender never waits
+// for an import or its dialogs. An import that fails shows its error ("Error during import");
+// one that collected warnings shows them in dialog 143 "Warnings occured!"; the panes are
+// refreshed after each.
 //
 // Menu and toolbar (KalWindowMenu.cpp, KalWindowToolbar.cpp): the window brings menu 12 and the
 // 43 toolbar entries of KalToolbar to the main window and styles its menu with the pictures of
@@ -31,6 +36,16 @@
 // time the View menu opens, its three calendar submenus are built anew from the engine's
 // calendar list, the shown flags and the predefined calendar selections (KalCalendarMenu).
 //
+// Panes (KalWinWindow.h, KalPaneFactory.h): six slots filled while the window opens; the pane
+// of the display mode is the day view (0), the week view (1), the empty view (2) or the task
+// view (3). Commands (KalWindowCommands.cpp): ExecuteCommand is the dispatcher behind every
+// pane; before any command but IDM_REFRESH and IDM_AUTOREFRESH, unknown ids included, it calls
+// CancelEdit on every pane. The refresh timer ticks every second and runs IDM_AUTOREFRESH when
+// its count exceeds the display mode's interval while the suspend counter is 0. Keys, focus,
+// date and search: KalWindowPanes.cpp, KalWindowSearch.cpp; layout and splitters:
+// KalWindowSplitters.cpp. Dialogs, sheets and guarded saves of other parts of the client are
+// reached through KalWindowOpeners.h.
+//
 // The typed password lives only until the login call that uses it.
 #include <windows.h>
 #include <commctrl.h>
@@ -39,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "KalCalendarExport.h"
 #include "KalSearch.h"
 #include "KalWindowSettings.h"
 #include "OmbraKalender.h"
@@ -46,6 +62,15 @@
 #include "XDatum.h"
 
 class KalWinWindow;
+class KalObjectPane;
+class KalDayPane;
+class KalNavigatorPane;
+class OmbraTermin;
+class OmbraTerminW;
+class OmbraEreignis;
+class OmbraEreignisW;
+class OmbraAufgabe;
+class OmbraAufgabeW;
 struct KalCommandContext;
 
 // The host's function that shows a member: automatic-entry source id, member number.
@@ -65,8 +90,13 @@ public:
     static constexpr int kMaxLoginText = 49;
     static constexpr int kWarningsDialog = 143;
     static constexpr int kWarningsText = 1026;
+    static constexpr int kConfirmationResultDialog = 122;
+    static constexpr int kConfirmationSearchDialog = 141;
+    static constexpr int kExportSelectionDialog = 142;
+    static constexpr int kOutlookSyncOptionsDialog = 144;
     // Posted to itself after a hand-over: import the files taken and not yet imported.
     static constexpr UINT kImportHandedFiles = WM_APP + 66;
+    static constexpr UINT_PTR kRefreshTimer = 1;
 
     // Child ids of the six panes.
     static constexpr int kTaskPaneId = 102;
@@ -89,8 +119,8 @@ public:
     virtual LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     virtual ~KalWindow();
     virtual void Open();
-    // The window's own commands (the panes pass on the ids they do not handle). They work on
-    // the panes and dialogs; without them every id ends here, as an id that nothing handles.
+    // The dispatcher (KalWindowCommands.cpp): the panes pass on the ids they do not handle.
+    // It passes no id on to a pane; an id it does not know does nothing (after CancelEdit).
     virtual void ExecuteCommand(int command);
     // The window's own answers (KalCommandState), asked by the panes for ids they do not know.
     virtual int IsCommandEnabled(int command);
@@ -102,36 +132,108 @@ public:
     // Sets the states of the buttons that follow the focused pane in the main window's toolbar.
     virtual void UpdateToolbar();
 
+    // ---- panes (KalWindowPanes.cpp) ---------------------------------------------------------
     // The pane whose window, or whose window's parent or grandparent, has the keyboard focus;
     // null while the window opens or when no pane has it.
     KalWinWindow* GetFocusPane();
-    // Puts a pane into its slot (a child id of 102 to 107) and makes this window its delegate;
-    // 0, or -1 for another id. The pane's window is a child of this window.
-    int SetPane(int childId, KalWinWindow* pane);
+    // The pane of the display mode: day view, week view, empty view or task view.
+    KalObjectPane* GetModePane() const;
+    KalDayPane* GetDayModePane() const;   // the same in modes 0 to 2, else null
+    KalObjectPane* GetTaskPane() const { return m_taskPane; }
+    KalDayPane* GetDayView() const { return m_dayView; }
+    KalDayPane* GetWeekView() const { return m_weekView; }
+    KalDayPane* GetEmptyView() const { return m_emptyView; }
+    KalNavigatorPane* GetMonthNavigator() const { return m_monthNavigator; }
+    KalObjectPane* GetTaskView() const { return m_taskView; }
+    // A pane going away (its destructor): its slot is emptied.
+    void ForgetPane(KalWinWindow* pane);
+    // The window that gets the focus back when the calendar window is activated (panes call it
+    // at WM_SETFOCUS).
+    void SetLastFocusWindow(HWND window) { m_lastFocusWindow = window; }
+    HWND GetLastFocusWindow() const { return m_lastFocusWindow; }
+    // The shared key map (KalPaneKeys.h); the panes call it from WM_KEYDOWN and WM_CHAR.
+    void TranslatePaneKey(UINT message, int key, int shift, int control);
+    // Makes the date the shown date: the engine, the task pane (not in mode 3), the pane of the
+    // display mode (DateChanged) and the month navigator.
+    void SetDatum(XDatum date);
+    // Reloads the pane of the display mode, the month navigator and (not in mode 3) the task pane.
+    void ReloadPanes(int mode, int32_t kalId);
+    // Calls the host's member callback (its placement remembered first); nothing without one.
+    void ShowMember(long sourceId, long memberNumber);
     // Builds the context menu (the focused pane's items, then menu 107), tracks it at the
     // screen position and destroys it; the chosen item comes back as WM_COMMAND.
     void TrackContextMenu(int x, int y);
+    // Sends itself WM_SIZE for its client area, so that bars and panes move.
+    void Layout();
+
+    // ---- search (KalWindowSearch.cpp) -------------------------------------------------------
+    // Starts the window's search and, unless its hits go into a list, shows the first hit.
+    void BeginSearch();
+    // The next hit: with the output-into-list flag set, the hit itself (the caller owns it);
+    // otherwise the hit is shown (date, focus, the pane selects it) and null answered.
+    std::unique_ptr<OmbraObject> SearchNext();
+    KalSearch& GetSearch() { return m_search; }
+    int GetSearchToList() const { return m_searchToList; }
+    void SetSearchToList(int on) { m_searchToList = on; }
+    int GetSearchMode() const { return m_searchMode; }
+    void SetSearchMode(int mode) { m_searchMode = mode; }
+    HWND GetFocusAfterDialog() const { return m_focusAfterDialog; }
+    void SetFocusAfterDialog(HWND window) { m_focusAfterDialog = window; }
+    int GetConfirmationMode() const { return m_confirmationMode; }
+    // What the confirmation list shows: open ones of the current calendar, denied, open and
+    // accepted ones of the login (1 each when the window is made).
+    int32_t* ConfirmationCriteria() { return m_confirmationCriteria; }
+
+    // ---- the guarded saves, sheets and openers (KalWindowOpeners.h) -----------------------
+    int SaveTerminChecked(OmbraTermin* stored, OmbraTermin* neu, int32_t* out);
+    int SaveEreignisChecked(OmbraEreignis* stored, OmbraEreignis* neu, int32_t* out);
+    int SaveAufgabeChecked(OmbraAufgabe* stored, OmbraAufgabe* neu, int32_t* out);
+    int32_t EditTermin(OmbraTermin* appointment, const char* text, int source, int isNew);
+    int32_t EditTerminW(OmbraTerminW* appointment, int isNew);
+    int32_t EditEreignis(OmbraEreignis* event, int isNew);
+    int32_t EditEreignisW(OmbraEreignisW* event, int isNew);
+    int32_t EditAufgabe(OmbraAufgabe* task, int isNew);
+    int32_t EditAufgabeW(OmbraAufgabeW* task, int isNew);
+    void EditKalender();
+    void EditArbeitszeit();
+    void EditFeiertage();
+    void EditKalSelections();
+    void EditViewSettings();
+    void DeleteOlder();
+    void Search(int mode);
+    void SearchFreeTime();
+    void ApplyKalSelection(int32_t selectionId);
+    // Shows "<what> is not available yet." in a message box owned by the window.
+    void ShowNotAvailable(const char* what);
+
     // The ids of the predefined calendar selections as the View menu lists them last
     // (item 8000 + n is entry n).
     const std::vector<int32_t>& GetKalSelectionIds() const { return m_kalSelectionIds; }
-    KalSearch& GetSearch() { return m_search; }
 
     HWND GetHwnd() const { return m_hwnd; }
     OmbraKalender& GetKalender() { return m_kalender; }
     const KalWindowSettings& GetSettings() const { return m_settings; }
+    KalWindowSettings& GetSettings() { return m_settings; }
     int GetSavePerUser() const { return m_savePerUser; }
     int GetDisplayMode() const { return m_settings.displayMode; }
+    int GetRefreshSuspend() const { return m_refreshSuspend; }
+    int GetRefreshTicks() const { return m_refreshTicks; }
+    // The export's options (dialog 142 fills them).
+    KalExportOptions& GetExportOptions() { return m_exportOptions; }
     // Every file taken by a hand-over, in the order taken.
     const std::vector<std::string>& GetHandedFiles() const { return m_handedFiles; }
     // The warning lines dialog 143 shows (CR LF between lines).
     const std::string& GetWarningText() const { return m_warningText; }
     void SetWarningText(const std::string& text) { m_warningText = text; }
+    // Shows the warnings dialog (143) over the main window with the given text.
+    void ShowWarnings(const std::string& text);
     // The workstation key number: the instance's workstation number plus 1.
     static int GetPlatzNr();
     // The object of a calendar window, or null.
     static KalWindow* FromWindow(HWND window);
     static int GetHolidayCountry() { return s_holidayCountry; }
     static int GetHolidayState() { return s_holidayState; }
+    HINSTANCE Instance() const;
 
     void SuspendRefresh() { ++m_refreshSuspend; }
     void ResumeRefresh() { if (m_refreshSuspend > 0) --m_refreshSuspend; }
@@ -143,8 +245,8 @@ public:
     INT_PTR WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     // Imports an iCalendar or vCalendar file into the window's calendar engine, with the
     // current calendar for objects whose calendar the file does not settle, and shows its error
-    // or its warnings.
-    void ImportFile(const std::string& name);
+    // (under the caption string given) or its warnings.
+    void ImportFile(const std::string& name, int errorCaption);
 
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -156,13 +258,20 @@ private:
     void ReadCalendarSettings();
     void ReadPaneSettings();
     void WriteSettings();
-    void Layout(int width, int height);
+    void CreatePanes();
+    void ShowPanesByMode();
     void ShowBars();
     void OnTimer();
+    void OnClose(HWND hwnd);
+    void OnSetFocus();
+    LRESULT OnCopyData(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    void OnImportHandedFiles();
+    LRESULT OnNcDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnMdiActivate(HWND hwnd, LPARAM lParam);
     void SetUpReminder();
+    void RunStartupConfirmations();
     LRESULT ShowObject(WPARAM wParam, LPARAM lParam);
     LRESULT CanSeeObject(LPARAM lParam);
-    HINSTANCE Instance() const;
     void ClearPassword();
     KalCommandContext CommandContext() const;
     void OnInitMenuPopup(HMENU popup, LPARAM lParam);
@@ -170,9 +279,51 @@ private:
     void RebuildCalendarSubmenu(HMENU view, int place);
     LRESULT OnTooltip(WPARAM wParam, LPARAM lParam);
 
+    // Panes and focus (KalWindowPanes.cpp).
+    void CancelEditAll();
+    void MoveFocus(bool forward);
+    // Switches the display mode (0 day, 1 week, 3 task view) as the commands do.
+    void SwitchDisplayMode(int mode);
+    void ToggleArrangement();
+    void FocusModePane();
+    void RememberPlacement();
+
+    // Commands (KalWindowCommands.cpp).
+    void NewObject(int command);
+    void SetCurrentCalendar(int index);
+    void ToggleShownCalendar(int index);
+    void ApplySelectionAt(int index);
+    void ConfirmationsFromNow();
+    void Reconnect();
+    void RepairDatabase();
+    void BackupDatabase();
+    void OpenHelp();
+    void ExportCalendar();
+    void ImportCalendar();
+    void SyncOutlook();
+    void SyncInstallation();
+    INT_PTR RunDialog(int dialogId, const char* what);
+    int SaveChecked(int32_t kind, OmbraObject* stored, OmbraObject* neu, int32_t* out);
+    int32_t EditSheet(OmbraObject& object, const char* text, int source, int isNew);
+    bool IsAdministrator() const;
+
+    // Layout and splitters (KalWindowSplitters.cpp).
+    void OnSize(int width, int height);
+    void OnMouseMove(LPARAM lParam);
+    void OnLButtonDown(LPARAM lParam);
+    void OnLButtonUp();
+    void ClientSize(int& width, int& height) const;
+    static void KeepBarsExact(HWND bar);
+
+    // Search (KalWindowSearch.cpp).
+    void ShowHit(std::unique_ptr<OmbraObject> hit);
+    void ShowFreeTime(std::unique_ptr<OmbraObject> hit);
+
     int m_opening = 0;
     int m_menuId;
+    int m_draggedSplitter = 0;   // 1 the first bar, 0 the second (while the mouse is captured)
     int m_contextMenu = 0;   // 1 while the context menu is tracked
+    HWND m_lastFocusWindow = nullptr;
     int m_refreshTicks = 0;
     int m_refreshSuspend = 0;
     KalMemberCallback m_callback;
@@ -182,6 +333,12 @@ private:
     KalWindowSettings m_settings;
     // Day view column widths read at open, by calendar id, written back as read.
     std::vector<std::pair<int32_t, int32_t>> m_kalWidths;
+    KalExportOptions m_exportOptions;
+    int m_searchMode = 0;
+    int m_searchToList = 0;
+    HWND m_focusAfterDialog = nullptr;
+    int m_confirmationMode = 0;
+    int32_t m_confirmationCriteria[4] = {1, 1, 1, 1};
     char m_loginName[kMaxLoginText + 1] = {};
     char m_password[kMaxLoginText + 1] = {};
     std::string m_loginMessage;
@@ -193,27 +350,47 @@ private:
     HMENU m_viewMenu = nullptr;   // the View popup, remembered when its selections are built
     std::vector<int32_t> m_kalSelectionIds;
     KalSearch m_search{10, 0, 1};
-    KalWinWindow* m_taskView = nullptr;
-    KalWinWindow* m_taskPane = nullptr;
-    KalWinWindow* m_dayView = nullptr;
-    KalWinWindow* m_weekView = nullptr;
-    KalWinWindow* m_emptyView = nullptr;
-    KalWinWindow* m_monthNavigator = nullptr;
+    KalObjectPane* m_taskView = nullptr;
+    KalObjectPane* m_taskPane = nullptr;
+    KalDayPane* m_dayView = nullptr;
+    KalDayPane* m_weekView = nullptr;
+    KalDayPane* m_emptyView = nullptr;
+    KalNavigatorPane* m_monthNavigator = nullptr;
     std::vector<std::string> m_handedFiles;
     size_t m_importedFiles = 0;   // how many of m_handedFiles have been imported
     int m_importing = 0;
+    int m_busy = 0;               // commands and dialogs running on this window's stack
     std::string m_warningText;
 
-    // A handler that shows dialogs or menus (the import, the context menu) may outlive the
-    // window: the object then goes when the last such handler returns.
-    bool HandlerRunning() const { return m_importing || m_contextMenu; }
+    // A handler that shows dialogs or menus (a command, the import, the context menu) may
+    // outlive the window: the object then goes when the last such handler returns.
+    bool HandlerRunning() const { return m_importing || m_contextMenu || m_busy; }
     void DeleteIfClosed() {
         if (!m_hwnd && !HandlerRunning()) delete this;
     }
+    friend class KalBusyScope;
 
     static bool s_firstWindowDone;
     static int s_holidayCountry;
     static int s_holidayState;
+};
+
+// Marks a handler of the window running; the window, when it was destroyed meanwhile, is
+// deleted as the last such scope ends. A scope that ends with the object gone reports it
+// (Gone), so the handler returns at once.
+class KalBusyScope {
+public:
+    explicit KalBusyScope(KalWindow& window) : m_window(window) { ++m_window.m_busy; }
+    ~KalBusyScope() {
+        --m_window.m_busy;
+        m_window.DeleteIfClosed();
+    }
+    bool Gone() const { return m_window.m_hwnd == nullptr; }
+    KalBusyScope(const KalBusyScope&) = delete;
+    KalBusyScope& operator=(const KalBusyScope&) = delete;
+
+private:
+    KalWindow& m_window;
 };
 
 // The program's entry points for a host, exported by name.

@@ -94,38 +94,6 @@ int KalWindow::IsCommandEnabled(int command) { return KalCommandState::IsEnabled
 
 int KalWindow::IsCommandChecked(int command) { return KalCommandState::IsChecked(CommandContext(), command); }
 
-void KalWindow::ExecuteCommand(int command) {
-    // The window's commands work on its panes and dialogs; without them every id ends here.
-    (void)command;
-}
-
-KalWinWindow* KalWindow::GetFocusPane() {
-    if (m_opening) return nullptr;
-    KalWinWindow* const panes[] = {m_taskView, m_taskPane, m_dayView, m_weekView, m_emptyView, m_monthNavigator};
-    HWND window = GetFocus();
-    for (int level = 0; level < 3 && window; ++level, window = GetParent(window)) {
-        for (KalWinWindow* pane : panes)
-            if (pane && pane->GetWindow() && pane->GetWindow() == window) return pane;
-    }
-    return nullptr;
-}
-
-int KalWindow::SetPane(int childId, KalWinWindow* pane) {
-    KalWinWindow** slot = nullptr;
-    switch (childId) {
-    case kTaskPaneId: slot = &m_taskPane; break;
-    case kDayViewId: slot = &m_dayView; break;
-    case kWeekViewId: slot = &m_weekView; break;
-    case kEmptyViewId: slot = &m_emptyView; break;
-    case kMonthNavigatorId: slot = &m_monthNavigator; break;
-    case kTaskViewId: slot = &m_taskView; break;
-    default: return -1;
-    }
-    *slot = pane;
-    if (pane) pane->SetDelegate(this);
-    return 0;
-}
-
 // Grey or enabled, checked or not, as the focused pane says; every item grey without one. The
 // items of submenus are set too, one level deep; the calendar items keep the states their
 // submenus were built with.

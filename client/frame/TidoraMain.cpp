@@ -13,7 +13,9 @@
 #include "IOContext.h"
 #include "KalAMInst.h"
 #include "KalDialogThunks.h"
+#include "KalPaneFactory.h"
 #include "KalWindow.h"
+#include "KalWindowOpeners.h"
 #include "MReact.h"
 #include "MemVerwalt.h"
 #include "ObjectHooks.h"
@@ -99,6 +101,10 @@ public:
     }
 
     static void BuildClientUserInterface() {
+        // The calendar windows' panes and dialogs: each part of the client installs its own
+        // here as it lands (KalPaneFactory.h, KalWindowOpeners.h); the rest stay stand-ins.
+        SetKalPaneFactory(KalPaneFactory{});
+        SetKalWindowOpeners(KalWindowOpeners{});
         ApplicationManager::GetInstance()->BuildMainTools();
         ShowObjectProc(XDatum(), 0);
     }

@@ -4,7 +4,8 @@
 // the Winsock version; nothing else in the library touches a native socket call.
 //
 // Every socket that this layer hands out is non-blocking; waiting is done with Wait, in
-// steps that the caller chooses, so that a caller can break off a wait.
+// steps that the caller chooses, so that a caller can break off a wait. SetBlocking turns a
+// connected socket into one whose transfers wait in the system, broken off by Shutdown.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ int Receive(Handle handle, void* buffer, int size);
 int Send(Handle handle, const void* data, int size);
 
 void ShutdownSend(Handle handle);
+// Ends the receiving direction; from any thread, so that a Receive blocked in another one
+// returns (0, as if the peer had closed). What is still to be sent goes out.
+void ShutdownReceive(Handle handle);
+// Makes Receive and Send wait in the system (a Receive until data come, the peer closes or the
+// socket is shut down; a Send at most sendTimeoutMs): for a thread that serves one connection.
+// 0, or Failed.
+int SetBlocking(Handle handle, int sendTimeoutMs);
 void Close(Handle handle);
 void SetNoDelay(Handle handle);
 

@@ -224,6 +224,23 @@ void ShutdownSend(Handle handle)
     shutdown(int(handle), SHUT_WR);
 }
 
+void ShutdownReceive(Handle handle)
+{
+    shutdown(int(handle), SHUT_RD);
+}
+
+int SetBlocking(Handle handle, int sendTimeoutMs)
+{
+    int fd = int(handle);
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Failed;
+    timeval tv{};
+    tv.tv_sec = sendTimeoutMs / 1000;
+    tv.tv_usec = (sendTimeoutMs % 1000) * 1000;
+    return setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0 ? 0 : Failed;
+}
+
 void Close(Handle handle)
 {
     if (handle != InvalidHandle)

@@ -252,6 +252,19 @@ void ShutdownSend(Handle handle)
     shutdown(SOCKET(handle), SD_SEND);
 }
 
+void ShutdownReceive(Handle handle)
+{
+    shutdown(SOCKET(handle), SD_RECEIVE);
+}
+
+int SetBlocking(Handle, int)
+{
+    // Not on Windows: under Wine the database server's tests hung with receives waiting in the
+    // system (another thread's shutdown of the receiving direction did not end them), so the
+    // socket stays non-blocking and waits in the steps of Wait, broken off by ShallCancel.
+    return Failed;
+}
+
 void Close(Handle handle)
 {
     if (handle != InvalidHandle)

@@ -59,6 +59,7 @@ void SysSocket::CloseHandle()
     if (m_handle != SocketOs::InvalidHandle) {
         SocketOs::Close(m_handle);
         m_handle = SocketOs::InvalidHandle;
+        m_blocking = false;
     }
     m_status = StatusNone;
 }
@@ -207,12 +208,31 @@ int SysSocket::RawRead(void* buffer, int size, int* received, long long deadline
             Log(8, "receive from %s:%d failed: %s", m_peerAddress, m_peerPort, SocketOs::LastErrorText().c_str());
             return ErrReceive;
         }
+        if (m_blocking)
+            continue;   // a blocking receive that came back empty-handed (a signal): again
         if (deadlineMs >= 0 && NowMs() >= deadlineMs)
             return ErrTimeout;
         int wait = WaitReady(false, deadlineMs);
         if (wait != Ok)
             return wait;
     }
+}
+
+int SysSocket::UseBlockingTransfers()
+{
+    if (m_status != StatusConnected)
+        return ErrNoConnection;
+    if (SocketOs::SetBlocking(m_handle, WriteStallSeconds * 1000) != 0)
+        return ErrNoConnection;
+    m_blocking = true;
+    return Ok;
+}
+
+void SysSocket::Interrupt()
+{
+    // The handle does not change while a connection is served; only its owner closes it.
+    if (m_handle != SocketOs::InvalidHandle)
+        SocketOs::ShutdownReceive(m_handle);
 }
 
 int SysSocket::Read(void* buffer, int size, int* received, int timeoutSeconds)

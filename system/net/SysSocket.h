@@ -89,6 +89,18 @@ public:
     // 0: closes at once. Always 0.
     virtual int Hangup(int orderly);
 
+    // Reads and writes of this connection wait in the system instead of in steps: a Read until
+    // data come, the peer closes or Interrupt is called (its time-out and ShallCancel are not
+    // looked at), a Write at most WriteStallSeconds. For a thread that serves one connection and
+    // answers each request at once: a request costs one call of the system instead of a failed
+    // read, a wait and a read. 0, or 1 when not connected (or the system refuses; the socket
+    // then stays as it was).
+    int UseBlockingTransfers();
+    // From any thread: ends the receiving direction of the connection, so that a Read waiting
+    // in another thread returns (10 closed) while an answer still goes out. The handle stays
+    // open until its owner closes the socket.
+    void Interrupt();
+
     int GetStatus() const { return m_status; }
     // Every Write goes out at once instead of waiting to be joined with the next one.
     void ZeroSendPuffer();
@@ -123,6 +135,7 @@ protected:
 
     intptr_t m_handle;
     int m_status = StatusNone;
+    bool m_blocking = false;   // UseBlockingTransfers
     char m_peerAddress[100] = {};
     int m_peerPort = 0;
 };

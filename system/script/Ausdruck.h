@@ -45,11 +45,24 @@ enum class AusdruckKind : uint8_t {
     NumId, Variable, Index, Operator, Function       // computed
 };
 
+// The codes are in the compiled form (AusdruckCompiled.cpp): never change them.
 enum AusdruckOperatorCode : uint8_t {
     OP_OR = 3, OP_AND = 4, OP_NOT = 5,
     OP_EQ = 6, OP_NE = 7, OP_LT = 8, OP_LE = 9, OP_GT = 10, OP_GE = 11,
     OP_ADD = 12, OP_SUB = 13, OP_MUL = 14, OP_DIV = 15, OP_MOD = 16, OP_NEG = 17
 };
+
+// What the engine knows of an operator, one row each in code order (Ausdruck.cpp): its
+// symbol in the source, its precedence (higher binds closer; the source text puts parentheses
+// by it) and whether it takes one value.
+struct AusdruckOperatorInfo {
+    AusdruckOperatorCode code;
+    const char* symbol;
+    int precedence;
+    bool unary;
+};
+// The row of an operator code, or null for a code that is no operator.
+const AusdruckOperatorInfo* FindOperatorInfo(int code);
 
 class Ausdruck {
 public:
@@ -249,7 +262,8 @@ private:
     std::unique_ptr<Ausdruck> m_key;
 };
 
-// A unary (5 not, 17 negation: right is null) or binary operator. The node owns both sides.
+// An operator with one value (not, negation: right is null) or two (FindOperatorInfo tells which).
+// The node owns both sides.
 class AusdruckOperator : public Ausdruck {
 public:
     AusdruckOperator(int code, Ausdruck* left, Ausdruck* right);
@@ -258,8 +272,12 @@ public:
     int GetCode() const { return m_code; }
     const Ausdruck* GetLeft() const { return m_left.get(); }
     const Ausdruck* GetRight() const { return m_right.get(); }
-    static bool IsValidCode(int code);
-    static bool IsUnary(int code) { return code == OP_NOT || code == OP_NEG; }
+    static bool IsValidCode(int code) { return FindOperatorInfo(code) != nullptr; }
+    static bool IsUnary(int code)
+    {
+        const AusdruckOperatorInfo* info = FindOperatorInfo(code);
+        return info && info->unary;
+    }
     Ausdruck* Copy() const override;
     std::unique_ptr<Ausdruck> Eval(EvalContext& context) const override;
     void AppendSource(std::string& out) const override;

@@ -48,9 +48,11 @@ enum Command : uint8_t {
 };
 constexpr int LastCommand = 27;
 
-// The parameter block's length of each command.
+// The parameter block's length of each command (dbserver/README.md gives each block's fields);
+// the server reads this many bytes before it carries a command out, the client sends them.
 constexpr int ParamSize[LastCommand + 1] = {0, 0, 11, 5, 4, 4, 8, 5, 9, 13, 13, 13, 17, 5,
                                             5, 5, 21, 13, 13, 13, 1, 33, 17, 21, 25, 0, 4, 13};
+constexpr int MaxParamSize = 33;
 
 constexpr int DefaultPort = 1970;
 constexpr int ClientStatSize = 628;

@@ -389,6 +389,8 @@ int IndexTree::Root(Transaction* tx, uint32_t& root, uint32_t& height)
 
 int IndexTree::RootOf(const FileHeader& h, uint32_t& root, uint32_t& height)
 {
+    root = 0;
+    height = 0;
     if (h.root < 0 || (h.root > 0 && uint32_t(h.root) >= h.count) || h.height > MaxHeight ||
         (h.root == 0) != (h.height == 0))
         return Damaged(m_file, "root page outside the file");

@@ -5,6 +5,7 @@
 #include "Transaction.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -521,6 +522,7 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
     uint64_t tail;
     {
         std::lock_guard<CheckedMutex> lk(m_lock);
+        assert(m_writer == tx && m_fileWrite && "a commit without the writer lock");
         if (m_broken)
             return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
         tail = LogTailLocked();
@@ -836,6 +838,15 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
     internal.thread = std::this_thread::get_id();
     rc = AcquireApply(&internal, true);
     bool applying = rc == 0;
+    if (applying) {
+        std::lock_guard<CheckedMutex> held(m_lock);
+        assert(m_fileRead == ReaderFileLock::Exclusive && m_fileWrite && "pages go into the files under W and R exclusive");
+    }
+    // Before the first page goes into a file, the control block says that the files are being
+    // changed: should this process die before the end, every other one replays from the log end
+    // before it reads, whoever holds the writer lock by then.
+    if (applying && MarkFilesChanging(m_seen) != 0)
+        rc = Fail(FileManagerError::LogFailed, "cannot write the transaction log of " + m_dataDir);
     for (size_t i = 0; rc == 0 && i < group.size(); ++i)
         rc = ApplyPages(*group[i]);
     if (rc) {
@@ -912,17 +923,9 @@ int StoreFolder::Checkpoint(Transaction* tx)
         validEnd);
     if (rc)
         return Fail(rc, "cannot read the transaction log of " + m_dataDir);
-    std::set<std::string> dirs;
-    for (StoreFile* f : files) {
-        if ((rc = f->Sync()) != 0)
-            return Fail(rc, "cannot flush " + f->path);
-        dirs.insert(ParentOf(f->path));
-    }
-    for (const std::string& d : dirs)
-        PlatformFile::SyncDirectory(d);
     // The header first, then the control block of the new generation (see Replay).
-    if ((rc = m_log.Reset()) != 0)
-        return Fail(FileManagerError::LogFailed, "cannot renew the transaction log of " + m_dataDir);
+    if ((rc = ForceFilesAndRenewLog(files)) != 0)
+        return rc;
     std::lock_guard<CheckedMutex> lk(m_lock);
     assert(m_fileWrite && m_pending.empty());
     TransactionLog::Control c = m_seen;
@@ -931,6 +934,22 @@ int StoreFolder::Checkpoint(Transaction* tx)
     m_log.WriteControl(c);
     m_seen = c;
     Publish();
+    return 0;
+}
+
+int StoreFolder::ForceFilesAndRenewLog(const std::set<StoreFile*>& files)
+{
+    int rc = 0;
+    std::set<std::string> dirs;
+    for (StoreFile* f : files) {
+        if ((rc = f->Sync()) != 0)
+            return Fail(rc, "cannot flush " + f->path);
+        dirs.insert(ParentOf(f->path));
+    }
+    for (const std::string& d : dirs)
+        PlatformFile::SyncDirectory(d);
+    if ((rc = m_log.Reset()) != 0)
+        return Fail(FileManagerError::LogFailed, "cannot renew the transaction log of " + m_dataDir);
     return 0;
 }
 

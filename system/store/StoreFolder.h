@@ -50,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -153,7 +154,8 @@ public:
     // Test hook: the process ends at once (exit code 77) at that step of its next commit:
     // 1 after the log was forced, 2 when half of the pages are in the files, 3 after all
     // pages are in the files but before the control block says so, 4 when a large commit has
-    // written and forced the pages new to their files, before its log record.
+    // written and forced the pages new to their files, before its log record; 5 in a replay,
+    // when the new generation has begun but before its control block is written.
     static void SetFaultInjection(int step);
 
     // Presence lock: true when no other process has the folder open (then kept until
@@ -184,6 +186,13 @@ private:
     // error (the error slot set) when the folder moved on: the state is read anew at the next
     // lock and nothing is written.
     int CheckLogUnchanged();
+    // W and R exclusive held, before pages go into the files: the control block (now, with
+    // state 1) asks the next process that locks for a replay until the final control block
+    // replaces it. 0 or an error code.
+    int MarkFilesChanging(const TransactionLog::Control& now);
+    // Forces those files (and their folders) to the disk, then begins a new log generation: what
+    // the log held is in them for good. The caller writes the control block afterwards.
+    int ForceFilesAndRenewLog(const std::set<StoreFile*>& files);
     void SetReaderLockLocked(ReaderFileLock next);
     int AcquireApply(Transaction* tx, bool forGroup = false);
     void ReleaseApply(Transaction* tx);

@@ -161,6 +161,14 @@ int StoreFolder::Replay(ReplayFrom from)
         old = TransactionLog::Control();
         FileManager::ClearError();
     }
+    // Before the replay writes a file: the control block asks every other process for a replay,
+    // with a new counter and file epoch, so that a death from here on leaves no process reading
+    // the files or trusting its cache before the files are whole again.
+    ++old.counter;
+    ++old.fileEpoch;
+    ++old.schemaCounter;
+    if (MarkFilesChanging(old) != 0)
+        return Fail(FileManagerError::LogFailed, "cannot write the transaction log of " + m_dataDir);
     std::set<StoreFile*> touched;
     std::vector<uint8_t> data;
     uint64_t validEnd = 0;
@@ -183,25 +191,15 @@ int StoreFolder::Replay(ReplayFrom from)
         validEnd);
     if (rc)
         return rc;
-    std::set<std::string> dirs;
-    for (StoreFile* f : touched) {
-        if ((rc = f->Sync()) != 0)
-            return Fail(rc, "cannot flush " + f->path);
-        dirs.insert(ParentOf(f->path));
-    }
-    for (const std::string& d : dirs)
-        PlatformFile::SyncDirectory(d);
     // The new generation: first the durable header, then the control block that belongs to it
     // (a death between the two leaves a control block of the old generation, read as an empty
     // log of the new one).
-    if ((rc = m_log.Reset()) != 0)
-        return Fail(FileManagerError::LogFailed, "cannot renew the transaction log");
-    TransactionLog::Control c;
-    c.counter = old.counter + 1;
+    if ((rc = ForceFilesAndRenewLog(touched)) != 0)
+        return rc;
+    MaybeCrash(5);
+    TransactionLog::Control c = old;
     c.state = 0;
-    c.fileEpoch = old.fileEpoch + 1;
     c.end = TransactionLog::RecordStart;
-    c.schemaCounter = old.schemaCounter + 1;
     c.generation = m_log.Generation();
     if ((rc = m_log.WriteControl(c)) != 0)
         return Fail(FileManagerError::LogFailed, "cannot write the transaction log");
@@ -266,6 +264,13 @@ int StoreFolder::ValidateLocked(bool& needRecovery)
     m_seen = c;
     Publish();
     return 0;
+}
+
+int StoreFolder::MarkFilesChanging(const TransactionLog::Control& now)
+{
+    TransactionLog::Control c = now;
+    c.state = 1;
+    return m_log.WriteControl(c);
 }
 
 int StoreFolder::CheckLogUnchanged()

@@ -78,7 +78,8 @@ public:
     virtual int32_t getrecnumber(int fileset, int32_t file) = 0;      // record count, -1
     virtual int32_t getnewrecord(int fileset, int32_t file) = 0;      // record number, -1
     // 0 locked (the writer lock of the file's folder is held by the current transaction),
-    // otherwise an error code: 8 timeout, 9 deadlock, 19 cancelled, 7 no such record.
+    // otherwise a FileManagerError code: LockTimeout, Deadlock, Cancelled, OutOfRange (no such
+    // record).
     virtual short lockrecord(int fileset, int32_t file, int32_t record) = 0;
     virtual char* getrecord(int fileset, int32_t file, int32_t record) = 0;
     // status: 0 a live record, 1 deleted, 2 a memo continuation record, 3 beyond the end.

@@ -4,6 +4,7 @@
 #include "KalCommandIds.h"
 #include "KalRows.h"
 #include "KalSchema.h"
+#include "KalPaneFactory.h"
 #include "KalToolbar.h"
 #include "KalWinWindow.h"
 #include "KalWindowTestSupport.h"
@@ -97,35 +98,42 @@ void OpenPopup(HMENU popup, int place) {
     SendMessageA(ApplicationManager::mainwin, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(place, 0));
 }
 
-// A stand-in pane in the day view's slot: a child window of the calendar window that answers
-// for a few commands itself and passes the rest to the calendar window.
-class StandInPane : public KalWinWindow {
+// A stand-in pane in the day view's slot: it answers for a few commands itself and passes the
+// rest to the calendar window (through the base).
+class StandInPane;
+StandInPane* g_standIn = nullptr;
+
+class StandInPane : public KalDayPane {
 public:
-    StandInPane(KalWindow& owner) : m_owner(owner) {
-        m_window = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, owner.GetHwnd(),
-                                   reinterpret_cast<HMENU>(INT_PTR(KalWindow::kDayViewId)), Instance(), nullptr);
-        owner.SetPane(KalWindow::kDayViewId, this);
-    }
+    explicit StandInPane(OmbraKalender* kalender) : KalDayPane(kalender) { g_standIn = this; }
     ~StandInPane() override {
-        m_owner.SetPane(KalWindow::kDayViewId, nullptr);
-        if (IsWindow(m_window)) DestroyWindow(m_window);
+        if (g_standIn == this) g_standIn = nullptr;
+    }
+    HWND Create(HWND parent, int x, int y, int width, int height, int childId) override {
+        HWND window = KalDayPane::Create(parent, x, y, width, height, childId);
+        FinishCreate();
+        return window;
     }
     void ExecuteCommand(int command) override { executed.push_back(command); }
     int IsCommandEnabled(int command) override {
         if (command == IDM_CUT || command == IDM_COMPLETED || command == IDM_PROPERTIES) return 1;
-        return KalWinWindow::IsCommandEnabled(command);
+        return KalDayPane::IsCommandEnabled(command);
     }
     int IsCommandChecked(int command) override {
         if (command == IDM_COMPLETED) return 1;
-        return KalWinWindow::IsCommandChecked(command);
+        return KalDayPane::IsCommandChecked(command);
     }
     void FillContextMenu(HMENU popup) override { AppendMenuA(popup, MF_STRING, IDM_PROPERTIES, "&Properties"); }
 
     std::vector<int> executed;
-
-private:
-    KalWindow& m_owner;
 };
+
+// The windows opened from here on have the stand-in in the day view's slot.
+void InstallStandIn() {
+    KalPaneFactory factory;
+    factory.dayView = [](OmbraKalender* k) { return new StandInPane(k); };
+    SetKalPaneFactory(factory);
+}
 
 // ---- message 2045 as the window sends it while it opens ---------------------------------------
 
@@ -245,6 +253,8 @@ TEST_F(KalWindowMenuTest, TheWindowBringsMenu12WithItsPicturesToTheMainWindow) {
 TEST_F(KalWindowMenuTest, WithoutAFocusedPaneEveryItemIsGreyAndEveryCommandDropped) {
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->GetFocusPane(), nullptr);   // the pane of the display mode after opening
+    FocusOutsidePanes();
     EXPECT_EQ(window->GetFocusPane(), nullptr);
     HMENU bar = GetMenu(ApplicationManager::mainwin);
     ASSERT_EQ(GetMenuItemCount(bar), 6);
@@ -290,11 +300,13 @@ TEST_F(KalWindowMenuTest, WithoutAFocusedPaneEveryItemIsGreyAndEveryCommandDropp
 }
 
 TEST_F(KalWindowMenuTest, AFocusedPaneTakesCommandsAndDecidesMenuItemsAndButtons) {
+    InstallStandIn();
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     HWND main = ApplicationManager::mainwin;
-    StandInPane pane(*window);
-    SetFocus(pane.GetWindow());
+    ASSERT_NE(g_standIn, nullptr);
+    StandInPane& pane = *g_standIn;
+    EXPECT_EQ(GetFocus(), pane.GetWindow());   // the day view has the focus after opening
     EXPECT_EQ(window->GetFocusPane(), &pane);
 
     // Menu commands and pressed buttons reach the pane; other ids and notifications do not.
@@ -370,7 +382,7 @@ TEST_F(KalWindowMenuTest, AFocusedPaneTakesCommandsAndDecidesMenuItemsAndButtons
     };
     for (const ButtonExpect& b : buttons) EXPECT_EQ(SendMessageA(tools, TB_GETSTATE, WPARAM(b.id), 0), b.state) << b.id;
     // Once the focus is elsewhere the same update makes them grey again.
-    SetFocus(main);
+    FocusOutsidePanes();
     window->UpdateToolbar();
     EXPECT_EQ(SendMessageA(tools, TB_GETSTATE, 127, 0), TBSTATE_INDETERMINATE);
 }
@@ -444,21 +456,6 @@ void AddSelection(FileSet* fs, int32_t id, const char* name, int32_t kind, int32
         EXPECT_EQ(row.Save(), 0);
     }
     DataBase::endsubtransaction(nullptr, 0);
-}
-
-OmbraBenutzer* AddCalendar(OmbraKalender& kalender, const char* name, const char* server, int shown) {
-    OmbraBenutzer kal;
-    kal.SetId(kalender.GetNextId(1));
-    kal.SetText(name);
-    kal.SetServerName(server);
-    EXPECT_EQ(kalender.SaveBenutzer(&kal), 0);
-    for (OmbraBenutzer* k = kalender.GetBenutzer(); k; k = k->GetNext())
-        if (std::string(k->GetText().GetS()) == name) {
-            k->SetShow(shown);
-            return k;
-        }
-    ADD_FAILURE() << name;
-    return nullptr;
 }
 
 struct Shown {
@@ -562,6 +559,7 @@ TEST_F(KalWindowMenuTest, TheViewMenuListsTheCalendarsAndSelectionsAnewAtEveryOp
     OpenPopup(view, place);
     EXPECT_EQ(GetMenuItemCount(GetSubMenu(view, 0)), 5);
     // The Settings popup, at place 4 now, gets the state pass of place 3.
+    FocusOutsidePanes();
     OpenPopup(GetSubMenu(bar, 4), 4);
     Place users = Find(bar, IDM_USERS);
     EXPECT_TRUE(IsGrey(users.menu, users.position));
@@ -611,12 +609,6 @@ VOID CALLBACK DriveMenu(HWND, UINT, UINT_PTR, DWORD) {
     if (GetTickCount() - g_run->started >= g_run->hold) EndMenu();
 }
 
-DWORD ScreenshotHold() {
-    // TIDORA_SCREENSHOT=<seconds>: the menu stays open that long for a screenshot from outside.
-    const char* shot = getenv("TIDORA_SCREENSHOT");
-    return shot && *shot ? DWORD(atoi(shot)) * 1000 : 0;
-}
-
 TEST_F(KalWindowMenuTest, OpeningTheViewMenuFromTheMenuBarBuildsItsCalendarSubmenus) {
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
@@ -624,6 +616,7 @@ TEST_F(KalWindowMenuTest, OpeningTheViewMenuFromTheMenuBarBuildsItsCalendarSubme
     AddCalendar(window->GetKalender(), "Branch office", "remote.example", 1);
     AddSelection(window->GetKalender().GetFileSet(), 601, "Whole team", 2, 0, 0);
     MoveWindow(window->GetHwnd(), 10, 10, 700, 420, TRUE);
+    FocusOutsidePanes();
     HMENU view = GetSubMenu(GetMenu(ApplicationManager::mainwin), 2);
     ASSERT_EQ(GetSubMenu(view, 0), nullptr);
 
@@ -650,8 +643,10 @@ TEST_F(KalWindowMenuTest, OpeningTheViewMenuFromTheMenuBarBuildsItsCalendarSubme
 }
 
 TEST_F(KalWindowMenuTest, TheContextMenuHoldsThePanesItemsThenTheWindowsOwn) {
+    InstallStandIn();
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
+    FocusOutsidePanes();
     auto track = [&](MenuRun& run) {
         g_run = &run;
         UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveMenu);
@@ -667,16 +662,16 @@ TEST_F(KalWindowMenuTest, TheContextMenuHoldsThePanesItemsThenTheWindowsOwn) {
     EXPECT_EQ(plain.texts, (std::vector<std::string>{"New &Appointment", "New &Event", "New &Task", "", "&Day-view",
                                                      "&Week-view"}));
     EXPECT_EQ(plain.grey, (std::vector<bool>{true, true, true, false, true, true}));
-    {
-        // A focused pane puts its items first; the states come from it and the window.
-        StandInPane pane(*window);
-        SetFocus(pane.GetWindow());
-        MenuRun withPane;
-        track(withPane);
-        EXPECT_EQ(withPane.texts.size(), 7u);
-        EXPECT_EQ(withPane.texts.front(), "&Properties");
-        EXPECT_EQ(withPane.grey, (std::vector<bool>{false, false, false, false, false, false, false}));
-    }
+    // A focused pane puts its items first; the states come from it and the window.
+    ASSERT_NE(g_standIn, nullptr);
+    SetFocus(g_standIn->GetWindow());
+    MenuRun withPane;
+    withPane.hold = ScreenshotHold();
+    withPane.openedSubmenu = true;   // a screenshot shows the menu itself
+    track(withPane);
+    EXPECT_EQ(withPane.texts.size(), 7u);
+    EXPECT_EQ(withPane.texts.front(), "&Properties");
+    EXPECT_EQ(withPane.grey, (std::vector<bool>{false, false, false, false, false, false, false}));
     // The window closed while its context menu is open goes when the menu has ended.
     MenuRun closing;
     closing.closeWindow = true;

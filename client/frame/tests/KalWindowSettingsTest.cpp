@@ -200,3 +200,34 @@ TEST(KalWindowLayout, SplittersAndSlots) {
 }
 
 } // namespace
+
+TEST(KalWindowLayout, SplitterHitTestingAndDraggedFractions) {
+    // 800 x 600 at 0.75 / 0.5: x = 600, y = 300; the first bar 600..603, the second 297..300.
+    struct Case {
+        bool horizontal;
+        int mode, mx, my;
+        KalWindowLayout::Bar bar;
+    };
+    const Case cases[] = {
+        {true, 0, 600, 10, KalWindowLayout::kFirstBar},   {true, 0, 603, 590, KalWindowLayout::kFirstBar},
+        {true, 0, 604, 297, KalWindowLayout::kSecondBar}, {true, 0, 790, 300, KalWindowLayout::kSecondBar},
+        {true, 0, 599, 298, KalWindowLayout::kNoBar},     {true, 0, 700, 296, KalWindowLayout::kNoBar},
+        // Task view with the horizontal arrangement: the second bar is hidden.
+        {true, 3, 700, 298, KalWindowLayout::kNoBar},     {true, 3, 601, 5, KalWindowLayout::kFirstBar},
+        // Vertical: the second bar runs the whole width, left of the first bar too.
+        {false, 0, 10, 298, KalWindowLayout::kSecondBar}, {false, 0, 602, 450, KalWindowLayout::kFirstBar},
+        {false, 3, 602, 450, KalWindowLayout::kNoBar},    {false, 3, 10, 298, KalWindowLayout::kSecondBar},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KalWindowLayout::HitTest(800, 600, 0.75, 0.5, c.horizontal, c.mode, c.mx, c.my), c.bar)
+            << c.horizontal << " " << c.mode << " " << c.mx << "," << c.my;
+
+    EXPECT_DOUBLE_EQ(KalWindowLayout::DraggedFraction(KalWindowLayout::kFirstBar, 800, 600, 200, 0), 0.25);
+    EXPECT_DOUBLE_EQ(KalWindowLayout::DraggedFraction(KalWindowLayout::kSecondBar, 800, 600, 0, 450), 0.25);
+    // Exact, not rounded: 1/3 stays 1/3.
+    EXPECT_DOUBLE_EQ(KalWindowLayout::DraggedFraction(KalWindowLayout::kFirstBar, 900, 600, 300, 0), 1.0 / 3);
+    // Beyond the bottom edge: negative, kept as 0; beyond the right edge: above 1, kept.
+    EXPECT_EQ(KalWindowLayout::DraggedFraction(KalWindowLayout::kSecondBar, 800, 600, 0, 700), 0.0);
+    EXPECT_DOUBLE_EQ(KalWindowLayout::DraggedFraction(KalWindowLayout::kFirstBar, 800, 600, 1000, 0), 1.25);
+    EXPECT_EQ(KalWindowLayout::DraggedFraction(KalWindowLayout::kFirstBar, 0, 600, 10, 0), 0.0);
+}

@@ -8,8 +8,11 @@
 #include "FileManager.h"
 #include "FrameTestFolder.h"
 #include "KalAMInst.h"
+#include "KalPaneFactory.h"
 #include "KalWindow.h"
+#include "KalWindowOpeners.h"
 #include "MemVerwalt.h"
+#include "OmbraBenutzer.h"
 #include "OmbraKalender.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +71,81 @@ inline VOID CALLBACK DriveLogin(HWND, UINT, UINT_PTR, DWORD) {
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
+// TIDORA_SCREENSHOT=<seconds>: a test holds its window (or menu, or dialog) that long for a
+// screenshot from outside (scripts/screenshot.sh).
+inline DWORD ScreenshotHold() {
+    const char* shot = getenv("TIDORA_SCREENSHOT");
+    return shot && *shot ? DWORD(atoi(shot)) * 1000 : 0;
+}
+
+// Pumps messages for a while (a screenshot's hold).
+inline void PumpFor(DWORD milliseconds) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < milliseconds) {
+        Pump();
+        Sleep(20);
+    }
+}
+
+// Answers every message box of the process from a thread timer while a modal loop runs: each
+// box is noted as "<caption>|<text>" and answered with the next of the answers (IDOK when they
+// have run out).
+struct BoxScript {
+    std::vector<int> answers;
+    size_t next = 0;
+    std::vector<std::string> seen;
+};
+inline BoxScript* g_boxes = nullptr;
+
+inline VOID CALLBACK DriveBoxes(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_boxes) return;
+    for (HWND box = nullptr; (box = FindWindowExA(nullptr, box, "#32770", nullptr)) != nullptr;) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(box, &pid);
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || GetPropA(box, "answered")) continue;
+        SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
+        char caption[256] = {}, text[1024] = {};
+        GetWindowTextA(box, caption, sizeof caption);
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        g_boxes->seen.push_back(std::string(caption) + "|" + text);
+        int answer = g_boxes->next < g_boxes->answers.size() ? g_boxes->answers[g_boxes->next++] : IDOK;
+        PostMessageA(box, WM_COMMAND, WPARAM(answer), 0);
+    }
+}
+
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(BoxScript& script) {
+        g_boxes = &script;
+        m_timer = SetTimer(nullptr, 0, 30, &DriveBoxes);
+    }
+    ~BoxAnswerer() {
+        KillTimer(nullptr, m_timer);
+        g_boxes = nullptr;
+    }
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+private:
+    UINT_PTR m_timer = 0;
+};
+
+// Adds a calendar (a linked one when it has a server name) to the engine's list; the listed one.
+inline OmbraBenutzer* AddCalendar(OmbraKalender& kalender, const char* name, const char* server, int shown) {
+    OmbraBenutzer kal;
+    kal.SetId(kalender.GetNextId(1));
+    kal.SetText(name);
+    kal.SetServerName(server);
+    EXPECT_EQ(kalender.SaveBenutzer(&kal), 0);
+    for (OmbraBenutzer* k = kalender.GetBenutzer(); k; k = k->GetNext())
+        if (std::string(k->GetText().GetS()) == name) {
+            k->SetShow(shown);
+            return k;
+        }
+    ADD_FAILURE() << name;
+    return nullptr;
+}
+
 class KalWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,6 +169,8 @@ protected:
     void TearDown() override {
         if (ApplicationManager::mainwin) DestroyWindow(ApplicationManager::mainwin);
         Pump();
+        SetKalPaneFactory(KalPaneFactory{});
+        SetKalWindowOpeners(KalWindowOpeners{});
         manager.reset();
         engine.reset();
         KalAMInst::SetCurrent(nullptr);
@@ -121,6 +201,13 @@ protected:
         script.answers = {{"admin", kPassword}};
         return OpenWith(script);
     }
+    // Gives the focus to a window outside every pane (a child of the main window).
+    void FocusOutsidePanes() {
+        if (!outside)
+            outside = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, ApplicationManager::mainwin,
+                                      nullptr, Instance(), nullptr);
+        SetFocus(outside);
+    }
     std::string Setting(const std::string& name) { return engine->GetSetting(name.c_str()).GetS(); }
     int CalendarWindows() {
         int count = 0;
@@ -136,6 +223,7 @@ protected:
     std::unique_ptr<OmbraKalender> engine;
     std::unique_ptr<ApplicationManager> manager;
     int32_t adminId = 0, kalId = 0;
+    HWND outside = nullptr;
 };
 
 } // namespace kalwintest

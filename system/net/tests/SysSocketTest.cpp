@@ -132,6 +132,33 @@ TEST(SysSocket, ShallCancelBreaksOffReadsAndAccepts)
     EXPECT_EQ(none, nullptr);
 }
 
+TEST(SysSocket, BlockingTransfersCarryDataAndAnInterruptEndsAWaitingReadButNotTheAnswer)
+{
+    Listener listener;
+    SysSocket client;
+    ASSERT_EQ(client.ConnectTo("127.0.0.1", listener.port, 5), SysSocket::Ok);
+    std::unique_ptr<SysSocket> served = listener.Accept();
+    ASSERT_TRUE(served);
+    if (served->UseBlockingTransfers() != SysSocket::Ok)
+        GTEST_SKIP() << "this platform keeps its sockets non-blocking";
+    ASSERT_EQ(client.Write("ping", 4), SysSocket::Ok);
+    EXPECT_EQ(ReadAll(*served, 4), "ping");
+    // A read that waits in the system is ended from another thread; what is then written still
+    // reaches the peer.
+    auto started = Clock::now();
+    std::thread interrupter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        served->Interrupt();
+    });
+    char buffer[16];
+    int got = 0;
+    EXPECT_EQ(served->Read(buffer, sizeof buffer, &got, 30), SysSocket::ErrClosed);
+    interrupter.join();
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(served->Write("pong", 4), SysSocket::Ok);
+    EXPECT_EQ(ReadAll(client, 4), "pong");
+}
+
 TEST(SysSocket, ReceiveCallReturnsTimeoutWhenNobodyCalls)
 {
     Listener listener;

@@ -385,7 +385,9 @@ std::string FillTemplate(const std::string& text, const std::vector<std::string>
 
 std::string ReadTestData(const std::string& relativePath)
 {
-    std::string path = std::string(TIDORA_TESTDATA) + "/" + relativePath;
+    std::string path = TIDORA_TESTDATA;
+    path += '/';
+    path += relativePath;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "missing test data " << path;
     std::stringstream s;

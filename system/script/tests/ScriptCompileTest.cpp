@@ -32,7 +32,10 @@ public:
 
 std::vector<uint8_t> ReadBytes(const std::string& name)
 {
-    std::ifstream in(std::string(TIDORA_TESTDATA) + "/script/compiled/" + name, std::ios::binary);
+    std::string path = TIDORA_TESTDATA;
+    path += "/script/compiled/";
+    path += name;
+    std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

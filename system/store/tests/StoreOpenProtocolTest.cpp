@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -33,7 +34,9 @@ const long Accounts = 16;
 const long StartBalance = 1000;
 const long AccountTableNo = 50;
 const long JournalTableNo = 60;
-const long SeqsPerProcess = 1000000;
+// Journal ids are proc * SeqsPerProcess + seq: room for 200,000 processes (a long run) of at most
+// 10,000 transactions each.
+const long SeqsPerProcess = 10000;
 
 TableInfo::Definition JournalTable()
 {
@@ -169,6 +172,9 @@ void RunMoverChild()
     std::string barrier = EnvOr("TIDORA_OPEN_BARRIER");
     if (!barrier.empty())
         AwaitFile(barrier);
+    // A fault of the opening itself (a replay that dies).
+    if (int early = std::atoi(EnvOr("TIDORA_OPEN_FAULT", "0").c_str()))
+        StoreFolder::SetFaultInjection(early);
     g_replayMarker = EnvOr("TIDORA_OPEN_REPLAY_MARKER");
     if (!g_replayMarker.empty())
         PlatformFile::SetSyncFault(AnnouncedSlowTableForce);
@@ -181,6 +187,15 @@ void RunMoverChild()
         PlatformFile::SetSyncFault(nullptr);
         if (fault)
             StoreFolder::SetFaultInjection(fault);
+        // Warm: every page of both tables in this process's cache; then wait before changing.
+        const std::string warm = EnvOr("TIDORA_OPEN_WARM");
+        if (!warm.empty()) {
+            for (long a = 1; a <= Accounts; ++a)
+                ReadBalance(child.fs, a);
+            delete child.fs->SelectTables(JournalTableNo, static_cast<TBed*>(nullptr));
+            std::fclose(std::fopen(warm.c_str(), "w"));
+            AwaitFile(EnvOr("TIDORA_OPEN_HOLD"));
+        }
         const std::string report = ReportPath(folder, proc);
         for (long seq = 1; count == 0 || seq <= count;) {
             long from = long(random() % Accounts) + 1;
@@ -242,6 +257,12 @@ protected:
         if (problem.empty())
             problem = TakesNewCommits();
         Stop();
+        if (!problem.empty()) {
+            // Kept for a look at the files and the log (the fixture removes the folder).
+            std::error_code ec;
+            std::filesystem::copy(dir, dir + ".failed", std::filesystem::copy_options::recursive, ec);
+            problem += " (the folder is kept as " + dir + ".failed)";
+        }
         return problem.empty() ? "" : context + ": " + problem;
     }
 
@@ -452,6 +473,26 @@ TEST_F(StoreOpenProtocolTest, ClosingAnotherOpeningOfTheLogKeepsThisProcesssLock
     EXPECT_EQ(writer.Wait(), 0);
     Stop();
     ASSERT_EQ(Check("after the reader"), "");
+}
+
+TEST_F(StoreOpenProtocolTest, AReplayThatDiesBeforeItsControlBlockLeavesNoStaleCacheBehind)
+{
+    // A process with every page in its cache waits; a commit is safe in the log but not in the
+    // files (its writer died); the next process replays it into the files and dies before the
+    // control block of the new generation. The waiting process must not work on its cache.
+    const std::string warm = FileManager::JoinPath(dir, "warm"), go = FileManager::JoinPath(dir, "go");
+    TestProcess holder = StartMover(31, 3, "", {{"TIDORA_OPEN_WARM", warm}, {"TIDORA_OPEN_HOLD", go}});
+    ASSERT_TRUE(holder.Started());
+    AwaitFile(warm);
+    TestProcess dying = StartMover(32, 0, "", {{"TIDORA_STORE_FAULT", "1"}});
+    ASSERT_TRUE(dying.Started());
+    ASSERT_EQ(dying.Wait(), 77);
+    TestProcess replayer = StartMover(33, 1, "", {{"TIDORA_OPEN_FAULT", "5"}});
+    ASSERT_TRUE(replayer.Started());
+    ASSERT_EQ(replayer.Wait(), 77);
+    std::fclose(std::fopen(go.c_str(), "w"));
+    EXPECT_EQ(holder.Wait(), 0);
+    ASSERT_EQ(Check("after the dead replay"), "");
 }
 
 } // namespace
