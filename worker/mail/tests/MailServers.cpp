@@ -68,6 +68,20 @@ bool MailServers::Start(std::string& whyNot)
 {
     if (pop3)
         return true;
+    // On a busy machine a start can miss its time or lose a free port to another program
+    // between choosing and binding it: such a start is tried again.
+    missing = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (StartOnce(whyNot))
+            return true;
+        if (missing)
+            return false;
+    }
+    return false;
+}
+
+bool MailServers::StartOnce(std::string& whyNot)
+{
     const char* shared = std::getenv("TIDORA_MAIL_SERVERS");
     if (shared && *shared) {
         folder = LocalPath(shared);
@@ -75,10 +89,12 @@ bool MailServers::Start(std::string& whyNot)
     } else {
 #ifdef _WIN32
         whyNot = "TIDORA_MAIL_SERVERS is not set (run through mail_test_servers.py --run)";
+        missing = true;
         return false;
 #else
         if (access("/usr/sbin/dovecot", X_OK) != 0 || access("/usr/lib/dovecot/pop3", X_OK) != 0) {
             whyNot = "dovecot-pop3d is not installed (scripts/deps.sh installs it)";
+            missing = true;
             return false;
         }
         char pattern[] = "/tmp/tidora-mail-XXXXXX";
@@ -106,12 +122,13 @@ bool MailServers::Start(std::string& whyNot)
 #endif
     }
     const std::string portsFile = folder + "/ports";
-    for (int i = 0; i < 600 && !fs::exists(portsFile); ++i) {
+    for (int i = 0; i < 1200 && !fs::exists(portsFile); ++i) {
 #ifndef _WIN32
         if (m_pid) {
             int status = 0;
             if (waitpid(pid_t(m_pid), &status, WNOHANG) == pid_t(m_pid)) {
                 m_pid = 0;
+                missing = WIFEXITED(status) && WEXITSTATUS(status) == 3;
                 whyNot = ReadFileText(folder + "/servers.out");
                 if (whyNot.empty())
                     whyNot = "the server script ended";

@@ -5,8 +5,9 @@
 // Natively Start runs the script as a child process and Stop ends it by its pid. When the
 // environment variable TIDORA_MAIL_SERVERS names a folder (the Windows tests under Wine, which
 // the script starts with --run), Start uses the servers already running there and Stop leaves
-// them running, and Start empties their mailboxes and records first. Start fails with the reason when the servers cannot run (dovecot or aiosmtpd
-// missing); the tests then skip with that reason.
+// them running, and Start empties their mailboxes and records first. Start fails with the
+// reason when the servers cannot run: with dovecot or aiosmtpd missing (`missing` set) the tests
+// skip with that reason; a start that failed three times fails the test.
 //
 // Users: "user1" .. "user30" with the passwords "secret1" .. "secret30"; mail to
 // "<user>@example.org" is delivered into that user's POP3 mailbox.
@@ -28,6 +29,7 @@ public:
     ~MailServers() { Stop(); }
     bool Start(std::string& whyNot);
     void Stop();
+    bool missing = false;   // after a failed Start: the servers' packages are not installed
 
     // Faults of the next commands and connections (see mail_test_servers.py); "{}" for none.
     void SetFaults(const std::string& json);
@@ -49,16 +51,20 @@ public:
     std::string folder;  // as this process names it (a Z:\ path under Wine)
 
 private:
+    bool StartOnce(std::string& whyNot);
     void Reset();
     long long m_pid = 0;
     size_t m_logOffset = 0;
     std::string m_ownFolder;
 };
 
-// In a test: starts the servers or skips the test with the reason.
-#define START_MAIL_SERVERS_OR_SKIP(servers)                   \
-    do {                                                      \
-        std::string whyNot_;                                  \
-        if (!(servers).Start(whyNot_))                        \
-            GTEST_SKIP() << "real mail servers: " << whyNot_; \
+// In a test: starts the servers, or skips the test when they are not installed, or fails it.
+#define START_MAIL_SERVERS_OR_SKIP(servers)                       \
+    do {                                                          \
+        std::string whyNot_;                                      \
+        if (!(servers).Start(whyNot_)) {                          \
+            if ((servers).missing)                                \
+                GTEST_SKIP() << "real mail servers: " << whyNot_; \
+            FAIL() << "real mail servers did not start: " << whyNot_; \
+        }                                                         \
     } while (0)

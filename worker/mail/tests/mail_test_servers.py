@@ -363,7 +363,7 @@ def run_proxy(port, pop3_port, folder, ready):
     loop.run_forever()
 
 
-def wait_port(port, seconds=15):
+def wait_port(port, seconds=30):
     end = time.time() + seconds
     while time.time() < end:
         try:
@@ -377,15 +377,23 @@ def wait_port(port, seconds=15):
 def run_with_servers(command):
     import shutil
     import tempfile
-    folder = tempfile.mkdtemp(prefix="tidora-mail-")
-    server = subprocess.Popen([sys.executable, os.path.abspath(__file__), folder], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL)
-    end = time.time() + 30
-    while not os.path.exists(os.path.join(folder, "ports")) and server.poll() is None and time.time() < end:
-        time.sleep(0.05)
-    if server.poll() is not None or not os.path.exists(os.path.join(folder, "ports")):
+    # On a busy machine a start can miss its time or lose a free port to another program
+    # between choosing and binding it: such a start is tried again.
+    for attempt in range(3):
+        folder = tempfile.mkdtemp(prefix="tidora-mail-")
+        server = subprocess.Popen([sys.executable, os.path.abspath(__file__), folder], stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL)
+        end = time.time() + 60
+        while not os.path.exists(os.path.join(folder, "ports")) and server.poll() is None and time.time() < end:
+            time.sleep(0.05)
+        if server.poll() is None and os.path.exists(os.path.join(folder, "ports")):
+            break
+        server.terminate()
+        server.wait(20)
+        shutil.rmtree(folder, ignore_errors=True)
+    else:
         sys.stderr.write("the mail servers did not start\n")
-        return 3
+        return 1
     env = dict(os.environ, TIDORA_MAIL_SERVERS=folder)
     # Under Wine the Simple MAPI stand-in beside a test program comes before Wine's own.
     overrides = env.get("WINEDLLOVERRIDES", "")
