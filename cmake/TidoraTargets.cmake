@@ -3,14 +3,17 @@ include(GoogleTest)
 
 set(TIDORA_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/testdata)
 
-# tidora_add_test(<name> [DESKTOP] SOURCES ... LIBS ...)
+# tidora_add_test(<name> [DESKTOP] SOURCES ... LIBS ... [LAUNCHER ...])
 # A GoogleTest program. Natively each test case is its own ctest entry; under Wine
 # the whole program is one entry, since every Wine start costs a fraction of a second.
 # DESKTOP: the program shows windows and drives them with messages. Such programs take
 # turns under Wine: on one shared desktop another program's window takes the activation,
 # focus and mouse capture that a click sent to a button needs.
+# LAUNCHER: under Wine the program runs through this command (followed by the emulator and the
+# program), e.g. a script that starts the servers the tests talk to; natively the tests start
+# what they need themselves.
 function(tidora_add_test name)
-  cmake_parse_arguments(T "DESKTOP" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP" "" "SOURCES;LIBS;LAUNCHER" ${ARGN})
   if(TIDORA_FUZZ)
     return()
   endif()
@@ -26,7 +29,9 @@ function(tidora_add_test name)
     target_precompile_headers(tidora_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   target_precompile_headers(${name} REUSE_FROM tidora_test_pch)
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND T_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     if(T_DESKTOP)
       set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)

@@ -11,12 +11,13 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xauth fonts-wine imagemagick netcat-openbsd
   python3 python3-dateutil python3-icalendar python3-dbfread
+  python3-aiosmtpd dovecot-pop3d
   curl dpkg-dev perl
 )
 
 # `deps.sh bench` adds what only the benchmarks use as a reference.
 if [ "${1:-}" = bench ]; then
-  packages+=(wrk nginx-light)
+  packages+=(wrk nginx-light libgmime-3.0-dev)
 fi
 
 missing=()

@@ -172,3 +172,115 @@ int KalOutbox::Read(FileSet* fs, int32_t mailId, KalOutboxMail& mail)
         return rc;
     return tx.Commit();
 }
+
+namespace {
+
+// Sets the state of every mail in state `from` to `to`; their ids into ids when given.
+int MoveStates(FileSet* fs, int32_t from, int32_t to, std::vector<int32_t>* ids, int* count)
+{
+    if (ids)
+        ids->clear();
+    if (count)
+        *count = 0;
+    if (!fs)
+        return KalFail(FileManagerError::InvalidArgument, "no file set for the outbox");
+    KalTransaction tx(0);
+    if (tx.Begun() != 0)
+        return tx.Begun();
+    std::unique_ptr<TBed> cond(new TBed(State, TBed::Equal, long(from)));
+    KalSelect sel(fs, KalTable::OutboxMail, cond.get());
+    if (!sel)
+        return KalErrorCode(FileManagerError::ReadFailed);
+    for (long i = 0; i < sel.Count(); ++i) {
+        KalRow r = sel.Row(i);
+        if (!r)
+            return KalErrorCode(FileManagerError::ReadFailed);
+        if (r.IsNew() || r.Long(State) != from)
+            continue;
+        r.Set(State, to);
+        const int rc = r.Save();
+        if (rc)
+            return rc;
+        if (ids)
+            ids->push_back(r.Long(MailId));
+        if (count)
+            ++*count;
+    }
+    if (ids)
+        std::sort(ids->begin(), ids->end());
+    return tx.Commit();
+}
+
+int RemovePieces(FileSet* fs, long table, int32_t id)
+{
+    std::unique_ptr<TBed> cond(new TBed(PieceMailId, TBed::Equal, long(id)));
+    KalSelect sel(fs, table, cond.get());
+    if (!sel)
+        return KalErrorCode(FileManagerError::ReadFailed);
+    for (long i = 0; i < sel.Count(); ++i) {
+        KalRow r = sel.Row(i);
+        if (!r)
+            return KalErrorCode(FileManagerError::ReadFailed);
+        const int rc = r.Delete();
+        if (rc)
+            return rc;
+    }
+    return 0;
+}
+
+} // namespace
+
+int KalOutbox::Take(FileSet* fs, std::vector<int32_t>& ids)
+{
+    return MoveStates(fs, StateWaiting, StateTaken, &ids, nullptr);
+}
+
+int KalOutbox::ReturnTaken(FileSet* fs, int* count)
+{
+    return MoveStates(fs, StateTaken, StateWaiting, nullptr, count);
+}
+
+int KalOutbox::SetState(FileSet* fs, int32_t mailId, int32_t state)
+{
+    if (!fs)
+        return KalFail(FileManagerError::InvalidArgument, "no file set for the outbox");
+    KalTransaction tx(0);
+    if (tx.Begun() != 0)
+        return tx.Begun();
+    KalKey k;
+    k.Long(mailId);
+    KalRow r = KalRow::ByKey(fs, KalTable::OutboxMail, k.Data());
+    if (!r)
+        return KalErrorCode(FileManagerError::ReadFailed);
+    if (r.IsNew())
+        return -1;
+    r.Set(State, state);
+    const int rc = r.Save();
+    if (rc)
+        return rc;
+    return tx.Commit();
+}
+
+int KalOutbox::Remove(FileSet* fs, int32_t mailId)
+{
+    if (!fs)
+        return KalFail(FileManagerError::InvalidArgument, "no file set for the outbox");
+    KalTransaction tx(0);
+    if (tx.Begun() != 0)
+        return tx.Begun();
+    int rc = RemovePieces(fs, KalTable::OutboxBody, mailId);
+    if (rc == 0)
+        rc = RemovePieces(fs, KalTable::OutboxAttachment, mailId);
+    if (rc)
+        return rc;
+    {
+        KalKey k;
+        k.Long(mailId);
+        KalRow r = KalRow::ByKey(fs, KalTable::OutboxMail, k.Data());
+        if (!r)
+            return KalErrorCode(FileManagerError::ReadFailed);
+        if ((rc = r.Delete()) != 0)
+            return rc;
+    }
+    return tx.Commit();
+}

@@ -36,6 +36,8 @@ public:
     static constexpr size_t AttachmentNameLength = 100;
     static constexpr int StateWaiting = 0;
     static constexpr int StateTaken = 100;
+    // A mail the send runs gave up on (the worker logs it): kept, never sent automatically.
+    static constexpr int StateGivenUp = 200;
 
     // Stores the mail in state 0 under a new mail id (the counter "NextId21") in one changing
     // transaction (joined with the caller's). 0 with the id in mailId, else an error code with
@@ -45,6 +47,16 @@ public:
     static int List(FileSet* fs, std::vector<int32_t>& ids);
     // The mail of that id as the send run assembles it; -1 when there is none.
     static int Read(FileSet* fs, int32_t mailId, KalOutboxMail& mail);
+
+    // The send run's steps, each one changing transaction (joined with the caller's):
+    // Take sets every mail in state 0 to 100 and gives their ids, ascending; SetState sets one
+    // mail's state; Remove deletes a mail with its body and attachment rows (nothing to do for
+    // an id that is not there); ReturnTaken sets every mail in state 100 back to 0 (the rows a
+    // run left when it died) and gives their number in `count`. 0 or an error code.
+    static int Take(FileSet* fs, std::vector<int32_t>& ids);
+    static int SetState(FileSet* fs, int32_t mailId, int32_t state);
+    static int Remove(FileSet* fs, int32_t mailId);
+    static int ReturnTaken(FileSet* fs, int* count);
     // Cuts a text into the pieces stored for it.
     static std::vector<std::string> Pieces(const std::string& text);
 };

@@ -149,7 +149,7 @@ SSL_CTX* NewContext(bool server, int minStrength, int minKeyExchange, std::strin
 
 }  // namespace
 
-SysSslSocket::SysSslSocket(int tls) : m_tls(tls ? 1 : 0)
+SysSslSocket::SysSslSocket(int tls) : m_tls(tls ? 1 : 0), m_tlsAtConnect(m_tls)
 {
 }
 
@@ -321,10 +321,23 @@ int SysSslSocket::ConnectTo(const char* host, int port, int timeoutSeconds)
     FreeTls();
     m_context.reset();
     m_server = false;
+    // A connection that StartTls turned into TLS begins plain again.
+    m_tls = 0;
     int rc = SysSocket::ConnectTo(host, port, timeoutSeconds);
-    if (rc != Ok || !m_tls)
+    if (rc != Ok || !m_tlsAtConnect) {
+        m_tls = m_tlsAtConnect;
         return rc;
-    rc = MakeClientContext(host);
+    }
+    return StartTls(host, timeoutSeconds);
+}
+
+int SysSslSocket::StartTls(const char* host, int timeoutSeconds)
+{
+    if (m_status != StatusConnected || m_ssl || !host)
+        return ErrNoConnection;
+    m_tls = 1;
+    m_server = false;
+    int rc = MakeClientContext(host);
     if (rc == Ok) {
         m_ssl = SSL_new(m_context.get());
         if (!m_ssl || SSL_set_fd(m_ssl, int(m_handle)) != 1) {

@@ -47,6 +47,12 @@ public:
     int Write(const void* data, int length) override;
     int Hangup(int orderly) override;
 
+    // Turns a connected plain client connection into TLS (a mail protocol's STLS or STARTTLS):
+    // the handshake and the certificate check of ConnectTo, for the host name given. The
+    // results of ConnectTo; on a failure the connection is closed. 1 when the connection is
+    // not connected or speaks TLS already.
+    int StartTls(const char* host, int timeoutSeconds);
+
     int IsTls() const { return m_tls; }
 
     // Settings, read by ListenTo (server) and ConnectTo (client).
@@ -86,6 +92,7 @@ private:
     void AnswerPlainRequest();
 
     int m_tls;
+    int m_tlsAtConnect;   // the flag of the constructor: ConnectTo speaks TLS from the start
     char m_certificateName[100] = {};
     int m_certificateCheck = 1;
     int m_minEncryptionStrength = 128;

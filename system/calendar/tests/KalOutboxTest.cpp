@@ -264,4 +264,54 @@ TEST_F(KalOutboxTest, PiecesKeepEveryByteAtTheirBorders)
     TakeErrorText();
 }
 
+TEST_F(KalOutboxTest, SendRunStepsTakeSetReturnAndRemove)
+{
+    std::vector<int32_t> queued;
+    for (int i = 0; i < 3; ++i) {
+        KalOutboxMail m;
+        m.subject = "s";
+        m.recipient = "r@example.org";
+        m.body = std::string(450, char('a' + i));
+        m.attachment = "BEGIN:VCALENDAR";
+        int32_t id = 0;
+        ASSERT_EQ(KalOutbox::Queue(fs, m, &id), 0) << TakeErrorText();
+        queued.push_back(id);
+    }
+    std::vector<int32_t> taken;
+    ASSERT_EQ(KalOutbox::Take(fs, taken), 0);
+    EXPECT_EQ(taken, queued);
+    ASSERT_EQ(KalOutbox::Take(fs, taken), 0);
+    EXPECT_TRUE(taken.empty());   // nothing left in state 0
+    ASSERT_EQ(KalOutbox::SetState(fs, queued[1], KalOutbox::StateGivenUp), 0);
+    ASSERT_EQ(KalOutbox::Remove(fs, queued[0]), 0);
+    ASSERT_EQ(KalOutbox::Remove(fs, queued[0]), 0);   // gone already: nothing to do
+    int returned = 0;
+    ASSERT_EQ(KalOutbox::ReturnTaken(fs, &returned), 0);
+    EXPECT_EQ(returned, 1);
+    KalOutboxMail m;
+    EXPECT_EQ(KalOutbox::Read(fs, queued[0], m), -1);
+    ASSERT_EQ(KalOutbox::Read(fs, queued[1], m), 0);
+    EXPECT_EQ(m.state, KalOutbox::StateGivenUp);
+    ASSERT_EQ(KalOutbox::Read(fs, queued[2], m), 0);
+    EXPECT_EQ(m.state, KalOutbox::StateWaiting);
+    EXPECT_EQ(m.body, std::string(450, 'c'));
+    // The removed mail left no piece behind.
+    EXPECT_EQ(DataBase::beginsubtransaction(1), 0);
+    for (long table : {long(KalTable::OutboxBody), long(KalTable::OutboxAttachment)}) {
+        TBed cond(1, TBed::Equal, long(queued[0]));
+        std::unique_ptr<Select> sel(fs->SelectTables(table, &cond));
+        ASSERT_TRUE(sel);
+        long live = 0;
+        for (long i = 0; i < sel->GetCount(); ++i) {
+            Table* row = sel->GetTable(i);
+            if (!row->isnew())
+                ++live;
+            fs->FreeTable(row);
+        }
+        EXPECT_EQ(live, 0);
+    }
+    EXPECT_EQ(DataBase::endsubtransaction(), 0);
+    EXPECT_EQ(KalOutbox::SetState(fs, queued[0], 0), -1);
+}
+
 } // namespace
