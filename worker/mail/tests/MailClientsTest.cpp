@@ -97,7 +97,7 @@ TEST_F(MailClientsTest, Pop3ConnectionCutInRetrOrBeforeQuitDeletesNothing)
 {
     std::string big;
     for (int i = 0; i < 400; ++i)
-        big += std::string(60, char('a' + i % 26)) + "\n";
+        big.append(60, char('a' + i % 26)).append("\n");
     SendTo("user3", "big", big);
     Pop3Client& p = Pop3();
     servers.SetFaults("{\"pop3_cut_after_retr_bytes\": 3000}");
@@ -275,7 +275,7 @@ TEST_F(MailClientsTest, SmtpReplyFaults)
         if (connect == 0) {
             std::string body;
             for (int i = 0; i < 20; ++i)
-                body += std::string(100, 'b') + "\n";
+                body.append(100, 'b').append("\n");
             const int send = c.Send(MailMessage("a@example.org", "user13@example.org", "", "", "s", body, nullptr));
             EXPECT_EQ(send, f.send) << f.json << "\n" << c.log;
             c.Quit();

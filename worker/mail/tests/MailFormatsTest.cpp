@@ -109,8 +109,9 @@ TEST(MailSenderTest, AddressFromTheFromField)
     for (const auto& c : cases) {
         std::string address;
         EXPECT_EQ(SenderAddress(c.from, address), c.ok) << c.from;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(address, c.address) << c.from;
+        }
     }
 }
 

@@ -68,7 +68,7 @@ TEST(MimeDecodersTest, EncodedWords)
 
 TEST(MimeEncodersTest, QuotedPrintableKeepsLinesAt76AndRoundTrips)
 {
-    const std::string text = std::string(200, 'x') + "\r\n=tab\there\xE4 end ";
+    const std::string text = std::string(200, 'x').append("\r\n=tab\there\xE4 end ");
     const std::string encoded = QuotedPrintableEncode(text, 0);
     size_t start = 0;
     while (start < encoded.size()) {
@@ -115,7 +115,7 @@ TEST(MimeEncodersTest, HeaderTextDropsLineBreaksAndEncodesEightBit)
     EXPECT_EQ(word, "=?windows-1252?Q?Gr=FC=DFe?=");
     EXPECT_EQ(DecodeEncodedWords(word), "Gr\xFC\xDF" "e");
     // A long 8-bit subject folds into several words, each at most 75 characters.
-    const std::string longText = std::string(60, '\xE4') + " and more";
+    const std::string longText = std::string(60, '\xE4').append(" and more");
     const std::string folded = HeaderText(longText);
     EXPECT_NE(folded.find("\r\n "), std::string::npos);
     size_t start = 0;
