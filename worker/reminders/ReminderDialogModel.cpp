@@ -2,6 +2,7 @@
 #include "ReminderDialogModel.h"
 
 #include "KalObjectType.h"
+#include "KalReminderRules.h"
 #include "OmbraKalender.h"
 #include "ReminderOccurrence.h"
 
@@ -50,29 +51,12 @@ std::string ReminderDialogTextFor(OmbraKalender& kalender, const OmbraErinnerung
 
 XDateTime RemindAgainMoment(const XDateTime& now, int choice)
 {
-    XDatum date = now.GetDatum();
-    int hour = now.GetHour();
-    int minute = now.GetMinute();
-    static const int Minutes[] = {5, 10, 15, 30};
-    if (choice >= 0 && choice <= 3)
-        minute += Minutes[choice];
-    else if (choice == 4)
-        hour += 1;
-    else if (choice == 5)
-        date += 1;
-    else if (choice == 6)
-        date += 7;
-    else
+    // The delays are the client's too: one arithmetic for both.
+    XDatum date;
+    XTime time;
+    if (!AddReminderDelay(choice, now.GetDatum(), XTime(now.GetHour(), now.GetMinute(), 0), date, time))
         return XDateTime();
-    if (minute >= 60) {
-        minute -= 60;
-        hour += 1;
-    }
-    if (hour >= 24) {
-        hour -= 24;
-        date += 1;
-    }
-    return XDateTime(date, XTime(hour, minute, 0));
+    return XDateTime(date, time);
 }
 
 int StoreRemindAgain(OmbraKalender& kalender, OmbraErinnerung& copy, const XDateTime& now, int choice)
