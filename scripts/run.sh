@@ -1,120 +1,119 @@
 #!/usr/bin/env bash
-# Starts what exists of the system under Wine: the desktop client on the demo data folder in a
-# window when a display exists; otherwise (and besides) it lists what the Windows build made.
+# Starts the system under Wine on the demo data folder (build/windows/demo) and stays in the
+# foreground while it runs:
+#   - the database server (TidoraDbServer /r) on 127.0.0.1:1970, serving demo/data;
+#   - the worker (TidoraWorker /r) with its web server on 127.0.0.1 (TIDORA_WORKER_PORT, 8180);
+#   - the desktop client, through the database server (transaction mode 2), when a display
+#     exists.
+# Closing the client, or Ctrl+C, stops the servers. Without a display the servers run on a
+# display of their own until Ctrl+C; the browser interface is then the way in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${TIDORA_RUN_BUILD:-build/windows}
-echo "Windows build in $build:"
-found=0
-for f in "$build"/*.exe "$build"/*/*.exe "$build"/*/*/*.exe "$build"/*.dll "$build"/*/*.dll; do
-  [ -e "$f" ] || continue
-  case "$f" in *_tests.exe|*/googletest/*|*/demo/*) continue ;; esac
-  echo "  $f"
-  found=1
-done
-if [ "$found" = 0 ]; then
-  echo "  no program yet: the object model and its tests are built (make test runs them)."
-fi
+dbport=1970
+wport=${TIDORA_WORKER_PORT:-8180}
+demo="$(pwd)/$build/demo"
 
-# The desktop client on the demo data folder: build/windows/demo holds the program's own copy
-# with its "qu.ini" (the client reads "qu.ini" from its program folder) and the data folder.
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+wait_for_port() {
+  for _ in $(seq 150); do answers "$1" && return 0; sleep 0.2; done
+  return 1
+}
+# A program's own copy in the demo folder with its "qu.ini" (settings read from its program
+# folder); $3 is what goes into the ini besides the data folder.
+place() {
+  local exe=$1 folder=$2 extra=${3:-}
+  mkdir -p "$folder"
+  cp -f "$exe" "$folder/"
+  printf '[Pfade]\r\nDaten=%s\r\n%b' "$(winpath "$demo/data")" "$extra" > "$folder/qu.ini"
+}
+
 client="$build/client/frame/Tidora.exe"
-if [ -e "$client" ]; then
-  if [ -z "${DISPLAY:-}" ]; then
-    echo "No display: the client needs one (set DISPLAY, or run under xvfb-run)."
-  else
-    demo="$(pwd)/$build/demo"
-    mkdir -p "$demo/client" "$demo/data"
-    cp -f "$client" "$demo/client/Tidora.exe"
-    # The libraries the framework loads by name sit beside the program.
-    if [ -e "$build/dbtools/maintenance/dbmend.dll" ]; then
-      cp -f "$build/dbtools/maintenance/dbmend.dll" "$demo/client/dbmend.dll"
-    fi
-    if [ ! -e "$demo/client/qu.ini" ]; then
-      printf '[Pfade]\r\nDaten=Z:%s\r\n' "$(echo "$demo/data" | tr / '\\')" > "$demo/client/qu.ini"
-    fi
-    source scripts/wine-env.sh "$build"
-    wine_prepare || true
-    # The demo calendar data: the administrator "admin" with the password in
-    # TIDORA_DEMO_PASSWORD, or a random one that TidoraDemoData prints once.
-    demodata="$build/client/frame/TidoraDemoData.exe"
-    if [ -e "$demodata" ]; then
-      ini="Z:$(echo "$demo/client/qu.ini" | tr / '\\')"
-      wine "$demodata" "$ini" </dev/null 2>/dev/null | tr -d '\r' || echo "The demo calendar data could not be made."
-    fi
-    echo "Starting the client: $demo/client/Tidora.exe (data folder $demo/data)."
-    echo "Its window opens on display $DISPLAY; log in as admin, close the main window to end it."
-    (cd "$demo/client" && wine ./Tidora.exe </dev/null >/dev/null 2>&1 &) </dev/null >/dev/null 2>&1
-  fi
-fi
-
-# --- The database server (TidoraDbServer) beside the client, on the demo data folder. ---
-# It runs as a program (/r) from build/windows/demo/dbserver with its own "qu.ini" on
-# demo/data, listening on 127.0.0.1 port 1970 (the defaults of its registry values in the
-# Wine prefix). A server already answering on that port is left running.
 dbserver="$build/dbserver/TidoraDbServer.exe"
-if [ -e "$dbserver" ]; then
-  dbdemo="$(pwd)/$build/demo"
-  mkdir -p "$dbdemo/dbserver" "$dbdemo/data"
-  if (exec 3<>/dev/tcp/127.0.0.1/1970) 2>/dev/null; then
-    echo "The database server already answers on 127.0.0.1:1970; not started again."
+worker="$build/worker/TidoraWorker.exe"
+for exe in "$client" "$dbserver"; do
+  if [ ! -e "$exe" ]; then
+    echo "$exe is missing: build the Windows tree first (make run does)." >&2
+    exit 1
+  fi
+done
+
+had_display=${DISPLAY:-}
+source scripts/wine-env.sh "$build"
+wine_display
+wine_prepare || true
+mkdir -p "$demo/data"
+
+started=()   # "program folder|exe" of every server this script started
+stop_all() {
+  trap - EXIT INT TERM
+  for entry in "${started[@]}"; do
+    local folder=${entry%%|*} exe=${entry##*|}
+    echo "Stopping $exe."
+    (cd "$folder" && timeout 60 wine "./$exe" /e /x </dev/null >/dev/null 2>&1) || true
+  done
+  wineserver -k 2>/dev/null || true
+  wine_shutdown || true
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+# The demo calendar data: the administrator "admin" with the password in TIDORA_DEMO_PASSWORD,
+# or a random one that TidoraDemoData prints once, when the data folder is new.
+place "$client" "$demo/client"
+if [ -e "$build/client/frame/TidoraDemoData.exe" ]; then
+  wine "$build/client/frame/TidoraDemoData.exe" "$(winpath "$demo/client/qu.ini")" </dev/null 2>/dev/null |
+    tr -d '\r' || echo "The demo calendar data could not be made."
+fi
+
+# --- The database server ---
+if answers $dbport; then
+  echo "Something already answers on 127.0.0.1:$dbport; the database server is not started again."
+else
+  place "$dbserver" "$demo/dbserver"
+  (cd "$demo/dbserver" && exec wine ./TidoraDbServer.exe /r </dev/null >/dev/null 2>&1) &
+  started+=("$demo/dbserver|TidoraDbServer.exe")
+  if wait_for_port $dbport; then
+    echo "Database server: 127.0.0.1:$dbport, data folder $demo/data (log: $demo/dbserver/Log)."
   else
-    cp -f "$dbserver" "$dbdemo/dbserver/TidoraDbServer.exe"
-    if [ ! -e "$dbdemo/dbserver/qu.ini" ]; then
-      printf '[Pfade]\r\nDaten=Z:%s\r\n' "$(echo "$dbdemo/data" | tr / '\\')" > "$dbdemo/dbserver/qu.ini"
-    fi
-    source scripts/wine-env.sh "$build"
-    wine_prepare || true
-    (cd "$dbdemo/dbserver" && wine ./TidoraDbServer.exe /r </dev/null >/dev/null 2>&1 &) </dev/null >/dev/null 2>&1
-    for _ in $(seq 100); do
-      (exec 3<>/dev/tcp/127.0.0.1/1970) 2>/dev/null && break
-      sleep 0.2
-    done
-    if (exec 3<>/dev/tcp/127.0.0.1/1970) 2>/dev/null; then
-      echo "Database server: $dbdemo/dbserver/TidoraDbServer.exe on 127.0.0.1:1970 (data folder $dbdemo/data,"
-      echo "log folder $dbdemo/dbserver/Log). End it with: (cd $dbdemo/dbserver && WINEPREFIX=$WINEPREFIX wine ./TidoraDbServer.exe /e /x)"
-      echo "or, without a display, with: WINEPREFIX=$WINEPREFIX wineserver -k"
-    else
-      echo "The database server did not start; see $dbdemo/dbserver/Log."
-    fi
+    echo "The database server did not start; see $demo/dbserver/Log." >&2
+    exit 1
   fi
 fi
 
-# --- The worker (TidoraWorker) beside the client, on the demo data folder. ---
-# It runs as a program (/r) from build/windows/demo/worker with its own "qu.ini" on demo/data.
-# TidoraWorkerDemoSettings stores the demo's settings for its workstation: the web server on
-# 127.0.0.1 only (the listen-address setting "TDWIServerListenAddressPlatz<n>"), at the port in
-# TIDORA_WORKER_PORT (8180 by default), content folder .\Web, a copy of worker/content.
-worker="$build/worker/TidoraWorker.exe"
-workerdemo_settings="$build/worker/TidoraWorkerDemoSettings.exe"
-if [ -e "$worker" ] && [ -e "$workerdemo_settings" ]; then
-  wdemo="$(pwd)/$build/demo"
-  wport=${TIDORA_WORKER_PORT:-8180}
-  mkdir -p "$wdemo/worker/Web" "$wdemo/data"
-  if (exec 3<>/dev/tcp/127.0.0.1/$wport) 2>/dev/null; then
+# --- The worker: its web server on 127.0.0.1 only, content folder .\Web (worker/content). ---
+settings="$build/worker/TidoraWorkerDemoSettings.exe"
+url=""
+if [ -e "$worker" ] && [ -e "$settings" ]; then
+  if answers "$wport"; then
     echo "Something already answers on 127.0.0.1:$wport; the worker is not started (set TIDORA_WORKER_PORT)."
   else
-    cp -f "$worker" "$wdemo/worker/TidoraWorker.exe"
-    cp -rf worker/content/. "$wdemo/worker/Web/"
-    if [ ! -e "$wdemo/worker/qu.ini" ]; then
-      printf '[Pfade]\r\nDaten=Z:%s\r\n' "$(echo "$wdemo/data" | tr / '\\')" > "$wdemo/worker/qu.ini"
-    fi
-    source scripts/wine-env.sh "$build"
-    wine_prepare || true
-    wini="Z:$(echo "$wdemo/worker/qu.ini" | tr / '\\')"
-    url=$(wine "$workerdemo_settings" "$wini" "$wport" </dev/null 2>/dev/null | tr -d '\r' | tail -1)
-    (cd "$wdemo/worker" && wine ./TidoraWorker.exe /r </dev/null >/dev/null 2>&1 &) </dev/null >/dev/null 2>&1
-    for _ in $(seq 100); do
-      (exec 3<>/dev/tcp/127.0.0.1/$wport) 2>/dev/null && break
-      sleep 0.2
-    done
-    if (exec 3<>/dev/tcp/127.0.0.1/$wport) 2>/dev/null; then
-      echo "Worker: $wdemo/worker/TidoraWorker.exe serving ${url:-http://127.0.0.1:$wport/}index.htm"
-      echo "  (127.0.0.1 only; log folder $wdemo/worker/Log). End it with:"
-      echo "  (cd $wdemo/worker && WINEPREFIX=$WINEPREFIX wine ./TidoraWorker.exe /e /x)"
-      echo "  or, without a display, with: WINEPREFIX=$WINEPREFIX wineserver -k"
+    place "$worker" "$demo/worker"
+    mkdir -p "$demo/worker/Web"
+    cp -rf worker/content/. "$demo/worker/Web/"
+    url=$(wine "$settings" "$(winpath "$demo/worker/qu.ini")" "$wport" </dev/null 2>/dev/null | tr -d '\r' | tail -1)
+    (cd "$demo/worker" && exec wine ./TidoraWorker.exe /r </dev/null >/dev/null 2>&1) &
+    started+=("$demo/worker|TidoraWorker.exe")
+    if wait_for_port "$wport"; then
+      echo "Worker: the browser interface at ${url:-http://127.0.0.1:$wport/}index.htm (log: $demo/worker/Log)."
     else
-      echo "The worker did not start; see $wdemo/worker/Log."
+      echo "The worker did not start; see $demo/worker/Log."
     fi
   fi
 fi
+
+# --- The client, through the database server ---
+if [ -z "$had_display" ]; then
+  echo "No display: the desktop client needs one (run 'xvfb-run -a make run', or set DISPLAY)."
+  echo "The servers run until Ctrl+C."
+  while true; do sleep 3600; done
+fi
+place "$client" "$demo/client" \
+  "[Datenbank_intern]\r\nTMMode=2\r\nServerIp=127.0.0.1\r\nServerPort=$dbport\r\n"
+# The libraries the client loads by name sit beside it.
+for library in "$build/dbtools/maintenance/dbmend.dll" "$build/dbtools/browse/tabscope.dll"; do
+  [ -e "$library" ] && cp -f "$library" "$demo/client/"
+done
+echo "Starting the client on display $DISPLAY: log in as admin. Closing it stops the servers."
+(cd "$demo/client" && wine ./Tidora.exe </dev/null >/dev/null 2>&1) || true
