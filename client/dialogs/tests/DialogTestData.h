@@ -4,6 +4,7 @@
 // a guarded save asks. Portable: the native tests seed a KalDataFolder, the Windows tests the
 // engine of a logged-in calendar window.
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>

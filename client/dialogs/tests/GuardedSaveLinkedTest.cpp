@@ -11,6 +11,7 @@
 #include "FrameTestFolder.h"
 #include "GuardedSave.h"
 #include "KalDataFolder.h"
+#include "KalPassword.h"
 #include "SaveTexts.h"
 
 using namespace dialogtest;
@@ -47,6 +48,7 @@ struct ScriptedConnection : KalConnection {
 class GuardedSaveLinkedTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KalPassword::SetIterations(1000);   // the logins made here need no strong hashes
         ASSERT_EQ(data.Open(folder.Path()), "");
         office = data.ImportKal();
         x = AddCalendar(K(), "X", "x.example");
@@ -55,6 +57,7 @@ protected:
         connection.engine = &K();
         save = std::make_unique<GuardedSave>(K(), questions, connection);
     }
+    void TearDown() override { KalPassword::SetIterations(KalPassword::DefaultIterations); }
     OmbraKalender& K() { return data.Engine(); }
     // An appointment loaded through the linked calendar X.
     std::unique_ptr<OmbraTermin> FromX() {

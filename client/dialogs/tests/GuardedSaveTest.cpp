@@ -13,6 +13,7 @@
 #include "FrameTestFolder.h"
 #include "GuardedSave.h"
 #include "KalDataFolder.h"
+#include "KalPassword.h"
 #include "KalRechtMask.h"
 #include "SaveTexts.h"
 #include "TestProcess.h"
@@ -38,6 +39,7 @@ const XDatum kDay(3, 6, 2026);
 class GuardedSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KalPassword::SetIterations(1000);   // the logins made here need no strong hashes
         ASSERT_EQ(data.Open(folder.Path()), "");
         office = data.ImportKal();
         for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext())
@@ -46,7 +48,10 @@ protected:
         K().SetDatum(kDay);
         save = std::make_unique<GuardedSave>(K(), questions, connection);
     }
-    void TearDown() override { save.reset(); }
+    void TearDown() override {
+        save.reset();
+        KalPassword::SetIterations(KalPassword::DefaultIterations);
+    }
 
     OmbraKalender& K() { return data.Engine(); }
     void LogInAdmin() { ASSERT_EQ(K().Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword), 1); }
@@ -207,8 +212,15 @@ TEST_F(GuardedSaveTest, EveryRightsCaseAsTheEngineJudgesIt) {
         EXPECT_EQ(questions.suspended, 0);
         LogInAdmin();
         EXPECT_EQ(c.stored.empty() && result != 1 ? "(none)" : Stored(fresh->GetId()), c.after);
-        if (c.sameVerdict) EXPECT_EQ(verdict, c.styles.empty() ? 1 : 0) << "the engine judges otherwise";
-        if (result != 1 && previous) EXPECT_EQ(Calendars(*edited), Calendars(*previous)) << "edited shows previous";
+        if (c.sameVerdict) {
+            EXPECT_EQ(verdict, c.styles.empty() ? 1 : 0) << "the engine judges otherwise";
+        }
+        if (result != 1 && previous) {
+            EXPECT_EQ(Calendars(*edited), Calendars(*previous)) << "edited shows previous";
+            const String text = c.family == Appointment ? static_cast<OmbraTermin&>(*edited).GetText()
+                                                        : static_cast<OmbraEreignis&>(*edited).GetText();
+            EXPECT_STREQ(text.GetS(), "Meeting") << "edited shows previous";
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "FrameTestFolder.h"
 #include "GuardedSave.h"
 #include "KalDataFolder.h"
+#include "KalPassword.h"
 #include "KalRechtMask.h"
 #include "LocaleText.h"
 #include "SaveTexts.h"
@@ -33,6 +34,7 @@ std::string T(int h, int m) { return LocaleZeitText(XTime(h, m)).GetS(); }
 class OverlapCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KalPassword::SetIterations(1000);   // the logins made here need no strong hashes
         ASSERT_EQ(data.Open(folder.Path()), "");
         office = data.ImportKal();
         for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext())
@@ -41,6 +43,7 @@ protected:
         save = std::make_unique<GuardedSave>(K(), questions, connection);
         save->SetOverlapCheck(1, 365);
     }
+    void TearDown() override { KalPassword::SetIterations(KalPassword::DefaultIterations); }
     OmbraKalender& K() { return data.Engine(); }
     int SaveNew(XDatum date, int fh, int fm, int th, int tm, std::initializer_list<int32_t> kals) {
         auto a = K().CreateTermin();
