@@ -79,22 +79,29 @@ INT_PTR KalWindow::LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         SetDlgItemTextA(dialog, kLoginName, m_loginName);
         SetDlgItemTextA(dialog, kLoginPassword, m_password);
         SetDlgItemTextA(dialog, kLoginMessage, m_loginMessage.c_str());
+        CentreOnScreen(dialog);
         return TRUE;
     case WM_COMMAND:
+        if (HIWORD(wParam) != 0) return FALSE;
         if (LOWORD(wParam) == IDOK) {
             GetDlgItemTextA(dialog, kLoginName, m_loginName, kMaxLoginText + 1);
             GetDlgItemTextA(dialog, kLoginPassword, m_password, kMaxLoginText + 1);
             EndDialog(dialog, 1);
             return TRUE;
         }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
+        if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 0);
+        return TRUE;
     default:
         return FALSE;
     }
+}
+
+void KalWindow::CentreOnScreen(HWND dialog) {
+    RECT r;
+    GetWindowRect(dialog, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    MoveWindow(dialog, (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width,
+               height, TRUE);
 }
 
 INT_PTR KalWindow::WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {

@@ -87,7 +87,7 @@ public:
     static constexpr int kLoginName = 1008;
     static constexpr int kLoginPassword = 1009;
     static constexpr int kLoginMessage = 1010;
-    static constexpr int kMaxLoginText = 49;
+    static constexpr int kMaxLoginText = 48;   // characters taken from the login and password edits
     static constexpr int kWarningsDialog = 143;
     static constexpr int kWarningsText = 1026;
     static constexpr int kConfirmationResultDialog = 122;
@@ -238,8 +238,39 @@ public:
     void SuspendRefresh() { ++m_refreshSuspend; }
     void ResumeRefresh() { if (m_refreshSuspend > 0) --m_refreshSuspend; }
 
-    // The login dialog's handler (dialog 137, through its trampoline).
+    // The login dialog's handler (dialog 137, through its trampoline): the name, password and
+    // message of the try; centred on the screen; OK takes at most 48 characters of each, every
+    // other command but Cancel is answered 1 and does nothing.
     INT_PTR LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // Moves a dialog to the middle of the screen, keeping its size.
+    static void CentreOnScreen(HWND dialog);
+    // The password typed last (the login's or dialog 138's), and its wiping.
+    const char* GetLoginPassword() const { return m_password; }
+    void ClearPassword();
+
+    // ---- the small dialogs (client/dialogs/admin, KalSmallDialogs.h) ----------------------
+    INT_PTR GeneralSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR ConfirmPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR NoAccessRightsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // What dialog 139 shows: the text, and whether it offers the confirm-mark button.
+    void SetNoRights(const std::string& text, int offerMark) {
+        m_noRightsText = text;
+        m_noRightsOfferMark = offerMark;
+    }
+
+    // ---- the guarded saves' parts (client/dialogs/save, KalWindowSave.h) -----------------
+    // Changed by another computer since loaded? 1 go on (one changing sub-transaction open,
+    // the caller's), 0 refused (none open).
+    int CheckTerminChanged(OmbraTermin* object);
+    int CheckAufgabeChanged(OmbraAufgabe* object);
+    int CheckEreignisChanged(OmbraEreignis* object);
+    // The external save through the linked calendar's connection: 1, 0 or -1.
+    int SaveTerminExternal(OmbraTermin* previous, OmbraTermin* edited);
+    int SaveEreignisExternal(OmbraEreignis* previous, OmbraEreignis* edited);
+    int SaveAufgabeExternal(OmbraAufgabe* previous, OmbraAufgabe* edited);
+    // The overlap check after an appointment was stored, and its message (1 go on, 0 stop).
+    void OverlapCheck(OmbraTermin* edited, OmbraTermin* previous);
+    int OverlapMessage(OmbraTermin* other, OmbraBenutzer* calendar);
     // The warnings dialog's handler (dialog 143): shows the warning text; OK and Cancel end it
     // with 0.
     INT_PTR WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -272,7 +303,6 @@ private:
     void RunStartupConfirmations();
     LRESULT ShowObject(WPARAM wParam, LPARAM lParam);
     LRESULT CanSeeObject(LPARAM lParam);
-    void ClearPassword();
     KalCommandContext CommandContext() const;
     void OnInitMenuPopup(HMENU popup, LPARAM lParam);
     void SetMenuStates(HMENU popup);
@@ -339,8 +369,10 @@ private:
     HWND m_focusAfterDialog = nullptr;
     int m_confirmationMode = 0;
     int32_t m_confirmationCriteria[4] = {1, 1, 1, 1};
-    char m_loginName[kMaxLoginText + 1] = {};
-    char m_password[kMaxLoginText + 1] = {};
+    char m_loginName[kMaxLoginText + 2] = {};   // 50 characters
+    char m_password[kMaxLoginText + 2] = {};
+    std::string m_noRightsText;
+    int m_noRightsOfferMark = 0;
     std::string m_loginMessage;
     OmbraKalender m_kalender{30};
     HWND m_hwnd = nullptr;

@@ -21,6 +21,9 @@
 // its out value is 0, or the linked calendar the save touched (the stored copy's link, else
 // the first linked calendar of the new state's list).
 //
+// Installed by the program so far: the guarded save (client/dialogs/save, KalWindowSave.h)
+// and dialog 140 (client/dialogs/admin, KalSmallDialogs.h).
+//
 // Who brackets with SuspendRefresh/ResumeRefresh: the sheets, the openers of the dialog
 // launching (EditKalender, EditArbeitszeit, EditFeiertage, EditKalSelections, EditViewSettings,
 // DeleteOlder, Search, SearchFreeTime) and the guarded saves, each around its own dialogs. The

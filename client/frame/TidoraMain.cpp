@@ -14,8 +14,10 @@
 #include "KalAMInst.h"
 #include "KalDialogThunks.h"
 #include "KalPaneFactory.h"
+#include "KalSmallDialogs.h"
 #include "KalWindow.h"
 #include "KalWindowOpeners.h"
+#include "KalWindowSave.h"
 #include "MReact.h"
 #include "MemVerwalt.h"
 #include "ObjectHookRelay.h"
@@ -107,7 +109,10 @@ public:
         // The calendar windows' panes and dialogs: each part of the client installs its own
         // here as it lands (KalPaneFactory.h, KalWindowOpeners.h); the rest stay stand-ins.
         SetKalPaneFactory(KalPaneFactory{});
-        SetKalWindowOpeners(KalWindowOpeners{});
+        KalWindowOpeners openers;
+        InstallGuardedSave(openers);
+        InstallSmallDialogs(openers);
+        SetKalWindowOpeners(openers);
         ApplicationManager::GetInstance()->BuildMainTools();
         ShowObjectProc(XDatum(), 0);
     }
