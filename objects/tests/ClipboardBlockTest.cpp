@@ -106,8 +106,7 @@ TEST(ClipboardBlock, RefusedBlocksLeaveNothing)
         KalClipboardFormat format;
         int result;
     };
-    Bytes truncated = good;
-    truncated.pop_back();
+    const Bytes truncated(good.begin(), good.end() - 1);
     Bytes wrongByte = good;
     wrongByte[9] = 4;  // a recurrence block begins no object
     Bytes damaged = good;

@@ -168,6 +168,38 @@ TEST(ObjectTexts, AShorterTextReplacesBothParts)
     EXPECT_EQ(t.GetText().Length(), 0);
 }
 
+TEST(ObjectTexts, LinesCountTheBreaksWithTextBehindThem)
+{
+    struct Case {
+        std::string text;
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"", 1},
+        {"one", 1},
+        {"one\r\ntwo", 2},
+        {"one\ntwo\rthree", 3},
+        {"one\n\ntwo", 3},       // an empty line between counts
+        {"one\r\n", 1},          // breaks at the end begin no line
+        {"one\n\r\n\n", 1},
+        {"\nfirst line empty", 2},
+        {"\r\n", 1},
+        {std::string(99, 'x') + "\r\nsecond", 2},  // CR ends part 1, LF begins part 2
+        {std::string(150, 'x'), 1},                 // long lines are not wrapped
+    };
+    for (const Case& c : cases) {
+        OmbraAufgabe task;
+        task.SetText(String(c.text.c_str(), static_cast<short>(c.text.size())));
+        EXPECT_EQ(task.GetNumberOfLines(), c.lines) << c.text;
+        OmbraTerminW series;
+        series.SetText(String(c.text.c_str(), static_cast<short>(c.text.size())));
+        EXPECT_EQ(series.GetNumberOfLines(), c.lines) << c.text;
+    }
+    OmbraEreignis e;
+    e.SetText(String("a\nb"));
+    EXPECT_EQ(e.GetNumberOfLines(), 2);
+}
+
 TEST(ObjectNotes, AnEmptyNoteIsNone)
 {
     OmbraTermin t;
