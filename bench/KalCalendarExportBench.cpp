@@ -6,6 +6,7 @@
 // to the same folder. The two sides alternate for the rounds (at least 5; BENCH_ROUNDS sets
 // more) and print min / median / max; the goal is an export core at most 1.2 times the
 // reference (median over median).
+#include "BenchFigures.h"
 #include "DataBase.h"
 #include "FileManager.h"
 #include "KalBenchCalendarData.h"
@@ -29,10 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr long kObjects = 100000;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The reference: read every row of the three tables into objects, then write them all.
 long ReadThenWrite(OmbraKalender& engine, const std::string& path) {
@@ -63,19 +61,6 @@ long ReadThenWrite(OmbraKalender& engine, const std::string& path) {
     return long(objects.size());
 }
 
-struct Figures {
-    std::vector<double> seconds;
-    void Add(double s) { seconds.push_back(s); }
-    double Min() const { return *std::min_element(seconds.begin(), seconds.end()); }
-    double Max() const { return *std::max_element(seconds.begin(), seconds.end()); }
-    double Median() const {
-        std::vector<double> s = seconds;
-        std::sort(s.begin(), s.end());
-        size_t n = s.size();
-        return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,26 +79,26 @@ int main(int argc, char** argv) {
         FileManager::enterpfad(1, (folder + "/data").c_str());
         DataBase::SetCacheSize(256L << 20);
         if (DataBase::InitTM(1, 1) != 0) std::abort();
-        auto start = Clock::now();
+        auto start = BenchClock::now();
         int32_t kal[4];
         std::unique_ptr<OmbraKalender> engine =
             MakeKalBenchData(DataBase::GetFileset(30), kObjects, XDatum(1, 1, 2020), 3650, kal);
-        std::printf("calendar data of %ld objects made in %.1f s\n", kObjects, Seconds(start));
+        std::printf("calendar data of %ld objects made in %.1f s\n", kObjects, BenchSeconds(start));
 
         KalExportOptions options;
         options.calendars.assign(kal, kal + 4);
         options.privateEntries = 1;
-        Figures core, reference;
+        BenchFigures core, reference;
         long written = 0, read = 0;
         for (int round = 0; round < rounds; ++round) {
-            auto t = Clock::now();
+            auto t = BenchClock::now();
             KalExportCount count;
             if (!KalExportCalendar(*engine, options, (folder + "/core.ics").c_str(), 2, &count)) std::abort();
-            core.Add(Seconds(t));
+            core.Add(BenchSeconds(t));
             written = count.written;
-            t = Clock::now();
+            t = BenchClock::now();
             read = ReadThenWrite(*engine, folder + "/reference.ics");
-            reference.Add(Seconds(t));
+            reference.Add(BenchSeconds(t));
         }
         std::printf("\n%-44s %9s %9s %9s\n", "export of the whole calendar (s)", "min", "median", "max");
         std::printf("%-44s %9.3f %9.3f %9.3f   (%ld objects written)\n", "export core (KalExportCalendar)", core.Min(),
