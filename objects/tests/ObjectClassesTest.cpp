@@ -170,31 +170,27 @@ TEST(ObjectTexts, AShorterTextReplacesBothParts)
 
 TEST(ObjectTexts, LinesCountTheBreaksWithTextBehindThem)
 {
-    struct Case {
-        std::string text;
-        int lines;
-    };
-    const std::vector<Case> cases = {
-        {"", 1},
-        {"one", 1},
-        {"one\r\ntwo", 2},
-        {"one\ntwo\rthree", 3},
-        {"one\n\ntwo", 3},       // an empty line between counts
-        {"one\r\n", 1},          // breaks at the end begin no line
-        {"one\n\r\n\n", 1},
-        {"\nfirst line empty", 2},
-        {"\r\n", 1},
-        {std::string(99, 'x') + "\r\nsecond", 2},  // CR ends part 1, LF begins part 2
-        {std::string(150, 'x'), 1},                 // long lines are not wrapped
-    };
-    for (const Case& c : cases) {
+    auto lines = [](const std::string& text) {
         OmbraAufgabe task;
-        task.SetText(String(c.text.c_str(), static_cast<short>(c.text.size())));
-        EXPECT_EQ(task.GetNumberOfLines(), c.lines) << c.text;
+        task.SetText(String(text.c_str(), static_cast<short>(text.size())));
         OmbraTerminW series;
-        series.SetText(String(c.text.c_str(), static_cast<short>(c.text.size())));
-        EXPECT_EQ(series.GetNumberOfLines(), c.lines) << c.text;
-    }
+        series.SetText(String(text.c_str(), static_cast<short>(text.size())));
+        EXPECT_EQ(series.GetNumberOfLines(), task.GetNumberOfLines()) << text;
+        return task.GetNumberOfLines();
+    };
+    EXPECT_EQ(lines(""), 1);
+    EXPECT_EQ(lines("one"), 1);
+    EXPECT_EQ(lines("one\r\ntwo"), 2);
+    EXPECT_EQ(lines("one\ntwo\rthree"), 3);
+    EXPECT_EQ(lines("one\n\ntwo"), 3);  // an empty line between counts
+    EXPECT_EQ(lines("one\r\n"), 1);     // breaks at the end begin no line
+    EXPECT_EQ(lines("one\n\r\n\n"), 1);
+    EXPECT_EQ(lines("\nfirst line empty"), 2);
+    EXPECT_EQ(lines("\r\n"), 1);
+    std::string spanning(99, 'x');
+    spanning.append("\r\nsecond");
+    EXPECT_EQ(lines(spanning), 2);  // CR ends part 1, LF begins part 2
+    EXPECT_EQ(lines(std::string(150, 'x')), 1);                 // long lines are not wrapped
     OmbraEreignis e;
     e.SetText(String("a\nb"));
     EXPECT_EQ(e.GetNumberOfLines(), 2);
