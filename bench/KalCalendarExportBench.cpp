@@ -6,6 +6,7 @@
 // to the same folder. The two sides alternate for the rounds (at least 5; BENCH_ROUNDS sets
 // more) and print min / median / max; the goal is an export core at most 1.2 times the
 // reference (median over median).
+#include "BenchDataFolder.h"
 #include "BenchFigures.h"
 #include "DataBase.h"
 #include "FileManager.h"
@@ -13,7 +14,6 @@
 #include "KalCalendarExport.h"
 #include "KalExportVCal.h"
 #include "KalSchema.h"
-#include "MemVerwalt.h"
 #include "Select.h"
 #include "Table.h"
 #include "TableZugriff.h"
@@ -67,18 +67,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     int rounds = 5;
     if (const char* r = std::getenv("BENCH_ROUNDS")) rounds = std::max(5, std::atoi(r));
-    std::string folder =
-        (std::filesystem::temp_directory_path() / ("tidora_export_bench_" + std::to_string(getpid()))).string();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder + "/data");
     {
-        FileManager fm;
-        MemVerwalt mv(2000000, 4000000, 8000000);
-        DataBase db;
-        FileManager::enterpfad(0, (folder + "/data").c_str());
-        FileManager::enterpfad(1, (folder + "/data").c_str());
-        DataBase::SetCacheSize(256L << 20);
-        if (DataBase::InitTM(1, 1) != 0) std::abort();
+        BenchDataFolder data("tidora_export_bench");
+        const std::string& folder = data.Path();
         auto start = BenchClock::now();
         int32_t kal[4];
         std::unique_ptr<OmbraKalender> engine =
@@ -111,7 +102,6 @@ int main(int argc, char** argv) {
                     uintmax_t(std::filesystem::file_size(folder + "/core.ics")),
                     uintmax_t(std::filesystem::file_size(folder + "/reference.ics")));
     }
-    std::filesystem::remove_all(folder);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,12 +4,12 @@
 // of them recurring (weekly appointments, monthly events of one to three days). The sides
 // alternate for the rounds (at least 5; BENCH_ROUNDS sets more) and print min / median / max;
 // the goal is marks at most 1.0 times the day lists (median over median).
+#include "BenchDataFolder.h"
 #include "BenchFigures.h"
 #include "DataBase.h"
 #include "FileManager.h"
 #include "KalMonthMarks.h"
 #include "KalPassword.h"
-#include "MemVerwalt.h"
 #include "OmbraBenutzer.h"
 #include "OmbraEreignisW.h"
 #include "OmbraKalender.h"
@@ -100,18 +100,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     int rounds = 5;
     if (const char* r = std::getenv("BENCH_ROUNDS")) rounds = std::max(5, std::atoi(r));
-    std::string folder =
-        (std::filesystem::temp_directory_path() / ("tidora_marks_bench_" + std::to_string(getpid()))).string();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder + "/data");
     {
-        FileManager fm;
-        MemVerwalt mv(2000000, 4000000, 8000000);
-        DataBase db;
-        FileManager::enterpfad(0, (folder + "/data").c_str());
-        FileManager::enterpfad(1, (folder + "/data").c_str());
-        DataBase::SetCacheSize(256L << 20);
-        if (DataBase::InitTM(1, 1) != 0) std::abort();
+        BenchDataFolder data("tidora_marks_bench");
         const XDatum first(1, 1, 2026);
         auto start = BenchClock::now();
         int32_t kal[4];
@@ -161,7 +151,6 @@ int main(int argc, char** argv) {
                         marks[mode - 1].Median() / lists.Median());
         std::printf("%d rounds, alternating\n", rounds);
     }
-    std::filesystem::remove_all(folder);
     benchmark::Shutdown();
     return 0;
 }

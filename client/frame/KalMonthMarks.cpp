@@ -153,6 +153,14 @@ int KalMonthMarks::CountsRow(int32_t id)
     return Counts(calendars);
 }
 
+std::unique_ptr<OmbraObject> KalMonthMarks::LoadCountingSeries(FileSet* fs, Table* row) const
+{
+    std::unique_ptr<OmbraObject> object = KalObjectFactory::Create(int32_t(Field(row, F::Kind)));
+    if (!object || object->Load(fs, row) != 0 || !object->GetWiederkehrend() || !Counts(object->GetIdList()))
+        return nullptr;
+    return object;
+}
+
 void KalMonthMarks::FillTermine(int index, int month, int year)
 {
     FileSet* fs = BeginFill();
@@ -175,12 +183,10 @@ void KalMonthMarks::FillTermine(int index, int month, int year)
                 m_cache.SetTerminDay(index, d);
             return;
         }
-        std::unique_ptr<OmbraObject> object = KalObjectFactory::Create(int32_t(Field(row, F::Kind)));
-        if (!object || object->Load(fs, row) != 0)
+        const std::unique_ptr<OmbraObject> object = LoadCountingSeries(fs, row);
+        if (!object)
             return;
         const OmbraWiederkehrend* series = object->GetWiederkehrend();
-        if (!series || !Counts(object->GetIdList()))
-            return;
         for (XDatum at = series->GetNextDatumW(first); at.IsValid() && at <= last;
              at = series->GetNextDatumW(at + 1))
             m_cache.SetTerminDay(index, int(at - first) + 1);
@@ -213,12 +219,10 @@ void KalMonthMarks::FillEreignisse(int index, int month, int year)
                 mark(from, to);
             return;
         }
-        std::unique_ptr<OmbraObject> object = KalObjectFactory::Create(int32_t(Field(row, F::Kind)));
-        if (!object || object->Load(fs, row) != 0)
+        const std::unique_ptr<OmbraObject> object = LoadCountingSeries(fs, row);
+        if (!object)
             return;
         const OmbraWiederkehrend* series = object->GetWiederkehrend();
-        if (!series || !Counts(object->GetIdList()))
-            return;
         const int64_t length = std::max<int64_t>(series->GetOccurrenceDays(), 1);
         // Occurrences that begin up to length - 1 days before the month reach into it.
         const XDatum reach = first - int(std::min<int64_t>(length - 1, first.GetValue() - 1));

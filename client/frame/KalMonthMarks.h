@@ -20,6 +20,7 @@
 // Answers: HasTermin / HasEreignis (day, month, year) give the day's mark, filling the month on
 // demand; MarksChanged and MonthChanged tell what a change of objects means for the marks.
 #include <cstdint>
+#include <memory>
 
 #include "DayMarkCache.h"
 #include "XDatum.h"
@@ -28,6 +29,7 @@ class FileSet;
 class OmbraKalender;
 class OmbraObject;
 class OmbraBenIdList;
+class Table;
 
 struct KalMarkOptions {
     int mode = 1;          // "DayTabShowMode"
@@ -70,6 +72,8 @@ private:
     FileSet* BeginFill();
     int Counts(const OmbraBenIdList& calendars) const;
     int CountsRow(int32_t id);
+    // The recurring object of an undated row when it counts in the mark mode; else null.
+    std::unique_ptr<OmbraObject> LoadCountingSeries(FileSet* fs, Table* row) const;
     void FillTermine(int index, int month, int year);
     void FillEreignisse(int index, int month, int year);
 
