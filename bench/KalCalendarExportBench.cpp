@@ -6,6 +6,7 @@
 // to the same folder. The two sides alternate for the rounds (at least 5; BENCH_ROUNDS sets
 // more) and print min / median / max; the goal is an export core at most 1.2 times the
 // reference (median over median).
+#include "BenchDataFolder.h"
 #include "BenchFigures.h"
 #include "DataBase.h"
 #include "FileManager.h"
@@ -13,7 +14,6 @@
 #include "KalCalendarExport.h"
 #include "KalExportVCal.h"
 #include "KalSchema.h"
-#include "MemVerwalt.h"
 #include "Select.h"
 #include "Table.h"
 #include "TableZugriff.h"
@@ -30,10 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr long kObjects = 100000;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The reference: read every row of the three tables into objects, then write them all.
 long ReadThenWrite(OmbraKalender& engine, const std::string& path) {
@@ -70,23 +67,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     int rounds = 5;
     if (const char* r = std::getenv("BENCH_ROUNDS")) rounds = std::max(5, std::atoi(r));
-    std::string folder =
-        (std::filesystem::temp_directory_path() / ("tidora_export_bench_" + std::to_string(getpid()))).string();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder + "/data");
     {
-        FileManager fm;
-        MemVerwalt mv(2000000, 4000000, 8000000);
-        DataBase db;
-        FileManager::enterpfad(0, (folder + "/data").c_str());
-        FileManager::enterpfad(1, (folder + "/data").c_str());
-        DataBase::SetCacheSize(256L << 20);
-        if (DataBase::InitTM(1, 1) != 0) std::abort();
-        auto start = Clock::now();
+        BenchDataFolder data("tidora_export_bench");
+        const std::string& folder = data.Path();
+        auto start = BenchClock::now();
         int32_t kal[4];
         std::unique_ptr<OmbraKalender> engine =
             MakeKalBenchData(DataBase::GetFileset(30), kObjects, XDatum(1, 1, 2020), 3650, kal);
-        std::printf("calendar data of %ld objects made in %.1f s\n", kObjects, Seconds(start));
+        std::printf("calendar data of %ld objects made in %.1f s\n", kObjects, BenchSeconds(start));
 
         KalExportOptions options;
         options.calendars.assign(kal, kal + 4);
@@ -94,14 +82,14 @@ int main(int argc, char** argv) {
         BenchFigures core, reference;
         long written = 0, read = 0;
         for (int round = 0; round < rounds; ++round) {
-            auto t = Clock::now();
+            auto t = BenchClock::now();
             KalExportCount count;
             if (!KalExportCalendar(*engine, options, (folder + "/core.ics").c_str(), 2, &count)) std::abort();
-            core.Add(Seconds(t));
+            core.Add(BenchSeconds(t));
             written = count.written;
-            t = Clock::now();
+            t = BenchClock::now();
             read = ReadThenWrite(*engine, folder + "/reference.ics");
-            reference.Add(Seconds(t));
+            reference.Add(BenchSeconds(t));
         }
         std::printf("\n%-44s %9s %9s %9s\n", "export of the whole calendar (s)", "min", "median", "max");
         std::printf("%-44s %9.3f %9.3f %9.3f   (%ld objects written)\n", "export core (KalExportCalendar)", core.Min(),
@@ -114,7 +102,6 @@ int main(int argc, char** argv) {
                     uintmax_t(std::filesystem::file_size(folder + "/core.ics")),
                     uintmax_t(std::filesystem::file_size(folder + "/reference.ics")));
     }
-    std::filesystem::remove_all(folder);
     benchmark::Shutdown();
     return 0;
 }

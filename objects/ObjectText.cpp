@@ -40,6 +40,28 @@ String ObjectText::Get() const
     return String(whole, static_cast<short>(length));
 }
 
+int ObjectText::GetNumberOfLines() const
+{
+    char whole[2 * PartLength];
+    std::memcpy(whole, m_part1, m_len1);
+    std::memcpy(whole + m_len1, m_part2, m_len2);
+    const int length = m_len1 + m_len2;
+    int lines = 1;
+    int pending = 0;  // a break seen with no text behind it yet
+    for (int i = 0; i < length; ++i) {
+        const char c = whole[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < length && whole[i + 1] == '\n')
+                ++i;
+            ++pending;
+            continue;
+        }
+        lines += pending;
+        pending = 0;
+    }
+    return lines;
+}
+
 void ObjectText::Set(const String& text)
 {
     Set(text.GetS(), text.Length());

@@ -35,6 +35,12 @@ public:
     // 1 when the two whole texts (part 1 followed by part 2) are equal.
     int SameText(const ObjectText& other) const;
 
+    // The lines of the whole text as a printout sets them: one, plus one for each line break
+    // that has text behind it. A line break is CR LF, a lone LF or a lone CR (the breaks the
+    // printing's DrawTextA breaks at), also where it spans the two parts; breaks at the end of
+    // the text begin no further line. An empty text has one line. Long lines are not wrapped.
+    int GetNumberOfLines() const;
+
     // Stream: both parts, each as its length and characters.
     int64_t StreamSize() const { return 8 + int64_t(m_len1) + m_len2; }
     void FillPart1(KalStreamWriter& writer) const;

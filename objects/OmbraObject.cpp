@@ -5,6 +5,9 @@
 #include <new>
 #include <tuple>
 
+#include "OmbraAufgabe.h"
+#include "OmbraEreignis.h"
+#include "OmbraTermin.h"
 #include "OmbraWiederkehrend.h"
 
 // ---- ExternalRef
@@ -253,4 +256,15 @@ int32_t OmbraObject::CompareRecurrence(const OmbraObject& o) const
     if (a == nullptr || b == nullptr || a->Compare(*b) != 0)
         return KalChangeRecurrence;
     return 0;
+}
+
+int OmbraObject::GetNumberOfLines() const
+{
+    if (auto* termin = dynamic_cast<const OmbraTermin*>(this))
+        return termin->GetObjectText().GetNumberOfLines();
+    if (auto* ereignis = dynamic_cast<const OmbraEreignis*>(this))
+        return ereignis->GetObjectText().GetNumberOfLines();
+    if (auto* aufgabe = dynamic_cast<const OmbraAufgabe*>(this))
+        return aufgabe->GetObjectText().GetNumberOfLines();
+    return 1;
 }

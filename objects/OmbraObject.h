@@ -191,6 +191,10 @@ public:
 
     void CopyFrom(const OmbraObject& other);
 
+    // The lines of the text of an appointment, event or task (ObjectText::GetNumberOfLines);
+    // 1 for an object of no such family.
+    int GetNumberOfLines() const;
+
     // ---- Persistence in the calendar data (file set 30) ----------------------------------------
     // Declared here, defined by the calendar engine's library (system/calendar/KalObjectDb.cpp):
     // a program that calls them links system_calendar. Each works inside a sub-transaction of

@@ -6,6 +6,7 @@
 #define IDD_ABOUT 3
 
 // The calendar window and its login (KalWindow.rc).
+#define IDS_NAVIGATOR_WEEKDAYS 17          // the month navigator's weekday line, 20 characters
 #define IDS_LOGIN_INVALID 43
 #define IDS_KALWIN_TITLE 44
 #define IDS_REMINDER_SWITCH 45
@@ -64,3 +65,5 @@
 #define IDS_SAVE_REFUSED 3034
 #define IDS_REMINDER_OBJECT_GONE 3035
 #define IDS_MAIL_NOT_AVAILABLE 3036
+#define IDS_CLIPBOARD_REFUSED 3037
+#define IDS_CLIPBOARD_REFUSED_CAPTION 3038

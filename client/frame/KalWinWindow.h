@@ -45,8 +45,8 @@
 // task view); the three panes that show days from KalDayPane (ShowById, SelectRange,
 // SelectTime, ShowEreignisById, and ScrollToSelection, which the switch of the display mode
 // calls). The month navigator derives from KalNavigatorPane, which adds
-// what the calendar window tells only it: the shown date (SetDatum) and that the marks of a
-// new object changed (MarksChanged). Every added operation does nothing in its base.
+// what the calendar window and the views tell only it: the shown date (SetDatum) and that
+// marks changed (MarksChanged, MonthChanged). Every added operation does nothing in its base.
 //
 // Window class "QUKalWinWindow": CS_VREDRAW, CS_HREDRAW, CS_DBLCLKS, the arrow cursor, the
 // button-face colour as background, the object in pointer-sized window memory at offset 0.
@@ -127,6 +127,12 @@ public:
     using KalWinWindow::KalWinWindow;
     // The calendar window's shown date changed.
     virtual void SetDatum(XDatum date) { (void)date; }
-    // A new object was stored: its marks may have changed (the reload pair of the sheet).
-    virtual void MarksChanged(int mode, int32_t kalId) { (void)mode, (void)kalId; }
+    // Objects of these kinds (truth values) were stored or deleted: their marks may have
+    // changed anywhere (a recurring object, a new object of the calendar window).
+    virtual void MarksChanged(int eventsChanged, int appointmentsChanged) { (void)eventsChanged, (void)appointmentsChanged; }
+    // Objects of these kinds changed on one date only: the marks of its month.
+    virtual void MonthChanged(XDatum date, int eventsChanged, int appointmentsChanged)
+    {
+        (void)date, (void)eventsChanged, (void)appointmentsChanged;
+    }
 };

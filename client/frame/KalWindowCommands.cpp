@@ -216,7 +216,12 @@ void KalWindow::NewObject(int command) {
             if (m_taskView) m_taskView->Reload(reload.mode, reload.kalId);
             break;
         case KalPaneRole::MonthNavigatorMarks:
-            if (m_monthNavigator) m_monthNavigator->MarksChanged(reload.mode, reload.kalId);
+            // The marks of the new object's kind (the reload pair names no kind, and for a save
+            // of the own data it is 0, 0: the marks of the new object would stay unshown).
+            if (m_monthNavigator) {
+                const int event = kind == KalObjectEreignis || kind == KalObjectEreignisW;
+                m_monthNavigator->MarksChanged(event, !event);
+            }
             break;
         }
     }

@@ -13,6 +13,7 @@
 #include "IOContext.h"
 #include "KalAMInst.h"
 #include "KalDialogThunks.h"
+#include "KalMonthNavigator.h"
 #include "KalPaneFactory.h"
 #include "KalSmallDialogs.h"
 #include "KalWindow.h"
@@ -108,7 +109,9 @@ public:
     static void BuildClientUserInterface() {
         // The calendar windows' panes and dialogs: each part of the client installs its own
         // here as it lands (KalPaneFactory.h, KalWindowOpeners.h); the rest stay stand-ins.
-        SetKalPaneFactory(KalPaneFactory{});
+        KalPaneFactory panes;
+        panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
+        SetKalPaneFactory(panes);
         KalWindowOpeners openers;
         InstallGuardedSave(openers);
         InstallSmallDialogs(openers);

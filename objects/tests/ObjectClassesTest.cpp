@@ -168,6 +168,34 @@ TEST(ObjectTexts, AShorterTextReplacesBothParts)
     EXPECT_EQ(t.GetText().Length(), 0);
 }
 
+TEST(ObjectTexts, LinesCountTheBreaksWithTextBehindThem)
+{
+    auto lines = [](const std::string& text) {
+        OmbraAufgabe task;
+        task.SetText(String(text.c_str(), static_cast<short>(text.size())));
+        OmbraTerminW series;
+        series.SetText(String(text.c_str(), static_cast<short>(text.size())));
+        EXPECT_EQ(series.GetNumberOfLines(), task.GetNumberOfLines()) << text;
+        return task.GetNumberOfLines();
+    };
+    EXPECT_EQ(lines(""), 1);
+    EXPECT_EQ(lines("one"), 1);
+    EXPECT_EQ(lines("one\r\ntwo"), 2);
+    EXPECT_EQ(lines("one\ntwo\rthree"), 3);
+    EXPECT_EQ(lines("one\n\ntwo"), 3);  // an empty line between counts
+    EXPECT_EQ(lines("one\r\n"), 1);     // breaks at the end begin no line
+    EXPECT_EQ(lines("one\n\r\n\n"), 1);
+    EXPECT_EQ(lines("\nfirst line empty"), 2);
+    EXPECT_EQ(lines("\r\n"), 1);
+    std::string spanning(99, 'x');
+    spanning.append("\r\nsecond");
+    EXPECT_EQ(lines(spanning), 2);  // CR ends part 1, LF begins part 2
+    EXPECT_EQ(lines(std::string(150, 'x')), 1);                 // long lines are not wrapped
+    OmbraEreignis e;
+    e.SetText(String("a\nb"));
+    EXPECT_EQ(e.GetNumberOfLines(), 2);
+}
+
 TEST(ObjectNotes, AnEmptyNoteIsNone)
 {
     OmbraTermin t;

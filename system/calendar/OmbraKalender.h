@@ -386,8 +386,12 @@ public:
     //     ("" for 0).
     //   - ConnectionSaveTermin / ConnectionSaveEreignis / ConnectionSaveAufgabe (previous,
     //     edited, overwrite): 0, connection failure (nothing is stored anywhere).
-    //   - ConnectionGetExternalObject: none. ConnectionGetExternalUniqueId: "" and
-    //     ConnectionGetExternalKalId: 0, so the callers send nothing.
+    //   - ConnectionGetExternalObject: none.
+    //   - ConnectionGetExternalUniqueId(cal) / ConnectionGetExternalKalId(cal): the identity
+    //     under which the calendar's objects leave this program (the exports and mails of
+    //     single objects name an object by installation and calendar). For a calendar of this
+    //     installation the installation's GetKalUniqueId and the calendar's own id; for a
+    //     linked calendar (and for none) "" and 0, so the callers send nothing.
     //   - LogoutAllConnections, ResetExternalArbeitszeit, ResetExternalIds: nothing to do.
     static constexpr int KalConnectionUnavailable = 1;
     int GetConnectionErrorCode(const OmbraBenutzer* cal) const;
@@ -397,8 +401,8 @@ public:
     int ConnectionSaveAufgabe(const OmbraAufgabe* previous, OmbraAufgabe* edited, int overwrite);
     std::unique_ptr<OmbraObject> ConnectionGetExternalObject(int32_t objectId, const OmbraBenutzer* cal,
                                                              int32_t* kind = nullptr);
-    String ConnectionGetExternalUniqueId(const OmbraBenutzer* cal) const;
-    int32_t ConnectionGetExternalKalId(const OmbraBenutzer* cal) const;
+    String ConnectionGetExternalUniqueId(const OmbraBenutzer* cal);
+    int32_t ConnectionGetExternalKalId(const OmbraBenutzer* cal);
     void LogoutAllConnections() {}
     void ResetExternalArbeitszeit() {}
     void ResetExternalIds() {}

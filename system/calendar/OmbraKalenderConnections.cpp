@@ -36,12 +36,16 @@ std::unique_ptr<OmbraObject> OmbraKalender::ConnectionGetExternalObject(int32_t,
     return nullptr;
 }
 
-String OmbraKalender::ConnectionGetExternalUniqueId(const OmbraBenutzer*) const
+String OmbraKalender::ConnectionGetExternalUniqueId(const OmbraBenutzer* cal)
 {
-    return String();
+    if (!cal || cal->IsLinked())
+        return String();
+    return GetKalUniqueId();
 }
 
-int32_t OmbraKalender::ConnectionGetExternalKalId(const OmbraBenutzer*) const
+int32_t OmbraKalender::ConnectionGetExternalKalId(const OmbraBenutzer* cal)
 {
-    return 0;
+    if (!cal || cal->IsLinked())
+        return 0;
+    return cal->GetId();
 }

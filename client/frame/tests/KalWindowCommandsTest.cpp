@@ -436,7 +436,7 @@ TEST_F(KalWindowCommandsTest, NewObjectsOpenTheirSheetWithTheDefaultsAndReloadBy
     EXPECT_EQ(seen[0].isNew, 1);
     std::vector<std::string> log = Take();
     EXPECT_TRUE(Has(log, "day Reload 1 0"));
-    EXPECT_TRUE(Has(log, "nav MarksChanged 1 0"));
+    EXPECT_TRUE(Has(log, "nav MarksChanged 0 1"));  // appointments changed
 
     // Without a selection: 08:00 to 09:00 and the engine's default calendars; a task reloads
     // the task pane with the linked calendar the save reported.

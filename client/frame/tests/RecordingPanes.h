@@ -117,8 +117,8 @@ public:
         Log("SetDatum " + std::to_string(date.GetDay()) + "." + std::to_string(date.GetMonth()) + "." +
             std::to_string(date.GetYear()));
     }
-    void MarksChanged(int mode, int32_t kal) override {
-        Log("MarksChanged " + std::to_string(mode) + " " + std::to_string(kal));
+    void MarksChanged(int events, int appointments) override {
+        Log("MarksChanged " + std::to_string(events) + " " + std::to_string(appointments));
     }
 };
 

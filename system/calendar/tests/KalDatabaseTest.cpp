@@ -231,6 +231,13 @@ TEST_F(KalDatabaseTest, CalendarsKeepTheirRecordAndWorkingTimes)
     OmbraTermin linked;
     EXPECT_EQ(other->ConnectionSaveTermin(nullptr, &linked, 1), 0);
     EXPECT_EQ(other->ConnectionGetExternalKalId(c), 0);
+    EXPECT_EQ(other->ConnectionGetExternalUniqueId(c).Length(), 0);
+    // A calendar of this installation is named by the installation and its own id.
+    OmbraBenutzer* own = other->GetBenutzer(firstKal);
+    EXPECT_EQ(other->ConnectionGetExternalKalId(own), firstKal);
+    EXPECT_STREQ(other->ConnectionGetExternalUniqueId(own).GetS(), other->GetKalUniqueId().GetS());
+    EXPECT_EQ(other->ConnectionGetExternalUniqueId(own).Length(), 16);
+    EXPECT_EQ(other->ConnectionGetExternalKalId(nullptr), 0);
 
     struct Case {
         XDatum day;
