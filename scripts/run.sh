@@ -107,7 +107,7 @@ fi
 if [ -z "$had_display" ]; then
   echo "No display: the desktop client needs one (run 'xvfb-run -a make run', or set DISPLAY)."
   echo "The servers run until Ctrl+C."
-  while true; do sleep 3600; done
+  while true; do sleep 1; done
 fi
 place "$client" "$demo/client" \
   "[Datenbank_intern]\r\nTMMode=2\r\nServerIp=127.0.0.1\r\nServerPort=$dbport\r\n"
