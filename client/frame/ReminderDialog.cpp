@@ -4,6 +4,7 @@
 #include "ClientTexts.h"
 #include "KalReminderRules.h"
 #include "ObjectHooks.h"
+#include "ProgramSound.h"
 #include "OmbraKalender.h"
 #include "ReminderDialogModel.h"
 #include "ResString.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr const char* kRecordProp = "Erinnerung";
 constexpr const char* kDateProp = "DatumObjekt";
 constexpr int kCalendarFileSet = 30;
-constexpr DWORD kPlayAsyncFromFile = 0x20001;   // SND_FILENAME | SND_ASYNC
 
 // What CreateDialogParamA hands to WM_INITDIALOG: the record, and whether the dialog took it.
 struct Creation {
@@ -27,25 +27,6 @@ struct Creation {
 HINSTANCE ModuleOf(HWND dialog) { return HINSTANCE(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)); }
 
 OmbraErinnerung* RecordOf(HWND dialog) { return static_cast<OmbraErinnerung*>(GetPropA(dialog, kRecordProp)); }
-
-// "alarm.wav" of the program's folder, through the system folder's winmm.dll, which stays
-// loaded for the rest of the run (the sound plays on after the call returns).
-void PlayAlarm() {
-    using PlaySoundProc = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
-    static PlaySoundProc play = [] {
-        HMODULE winmm = LoadLibraryExA("winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        FARPROC found = winmm ? GetProcAddress(winmm, "PlaySoundA") : nullptr;
-        return reinterpret_cast<PlaySoundProc>(reinterpret_cast<void*>(found));
-    }();
-    if (!play) return;
-    char path[MAX_PATH + 16] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return;
-    std::string file(path, length);
-    size_t slash = file.find_last_of("\\/");
-    file = (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + "alarm.wav";
-    play(file.c_str(), nullptr, kPlayAsyncFromFile);
-}
 
 BOOL OnInitDialog(HWND dialog, LPARAM lParam) {
     auto* creation = reinterpret_cast<Creation*>(lParam);
@@ -71,7 +52,7 @@ BOOL OnInitDialog(HWND dialog, LPARAM lParam) {
     }
     SendDlgItemMessageA(dialog, ReminderDialogIds::kText, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.text.c_str()));
     SetPropA(dialog, kDateProp, reinterpret_cast<HANDLE>(uintptr_t(shown.date.GetValue())));
-    PlayAlarm();
+    PlayProgramFolderSound("alarm.wav");
     return TRUE;
 }
 

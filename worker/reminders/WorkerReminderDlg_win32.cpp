@@ -4,6 +4,7 @@
 #include "KalObjectType.h"
 #include "OmbraKalender.h"
 #include "ReminderDialogModel.h"
+#include "ProgramSound.h"
 #include "ReminderOccurrence.h"
 
 #include <mmsystem.h>
@@ -95,19 +96,6 @@ const DLGTEMPLATE* ReminderTemplate()
     return t.Get();
 }
 
-using PlaySoundFn = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
-
-void PlayAlarm()
-{
-    // winmm stays loaded while the sound may play (until the process ends).
-    static HMODULE winmm = LoadLibraryA("winmm.dll");
-    if (!winmm)
-        return;
-    auto play = reinterpret_cast<PlaySoundFn>(GetProcAddress(winmm, "PlaySoundA"));
-    if (play)
-        play("alarm.wav", nullptr, SND_FILENAME | SND_ASYNC);
-}
-
 std::string ObjectText(OmbraObject* object, int32_t kind)
 {
     if (!object)
@@ -141,7 +129,7 @@ void OnInit(HWND window, ReminderDialogHost* host)
     const XDatum date = ReminderObjectDate(*copy, object.get());
     const std::string text = ReminderDialogText(date, rights && object, ObjectText(object.get(), kind));
     SetDlgItemTextA(window, ReminderDialogTextId, text.c_str());
-    PlayAlarm();
+    PlayProgramFolderSound("alarm.wav");
 }
 
 void OnCommand(HWND window, int id)

@@ -36,7 +36,7 @@ void WriteAll(const std::string& path, const std::string& text)
     out << text;
 }
 
-std::string TestData(const std::string& relative)
+[[maybe_unused]] std::string TestData(const std::string& relative)
 {
     std::string root = std::getenv("TIDORA_TESTDATA") ? std::getenv("TIDORA_TESTDATA") : TIDORA_TESTDATA;
 #ifdef _WIN32

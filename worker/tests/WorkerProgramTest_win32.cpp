@@ -722,9 +722,10 @@ TEST_F(WorkerProgram, ServiceCycle)
     EXPECT_EQ(WaitForServiceState(service, SERVICE_RUNNING), DWORD(SERVICE_RUNNING));
     EXPECT_TRUE(Serves(port));
     EXPECT_TRUE(Serves(tlsPort, "/hello.htm", 1));
-    if (HaveUnixCurl())
+    if (HaveUnixCurl()) {
         EXPECT_EQ(UnixCurl("https://localhost:" + std::to_string(tlsPort) + "/hello.htm", "<p>hello</p>", folder),
                   "<p>hello</p>");
+    }
 
     int second = FreePort();
     Store({{"TDWIServerPortPlatz0", std::to_string(second)}});

@@ -219,7 +219,8 @@ long RunCfgConduit()
     HMODULE conduit = LoadLibraryA("TidoraConDateI.dll");
     if (!conduit)
         return -100;
-    auto cfg = reinterpret_cast<long (*)(long, void*, unsigned long*, unsigned long*)>(GetProcAddress(conduit, "CfgConduit"));
+    auto cfg = reinterpret_cast<long (*)(long, void*, unsigned long*, unsigned long*)>(
+        reinterpret_cast<void*>(GetProcAddress(conduit, "CfgConduit")));
     long rc = cfg ? cfg(0, nullptr, nullptr, nullptr) : -101;
     FreeLibrary(conduit);
     return rc;
