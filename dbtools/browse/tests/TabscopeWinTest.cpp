@@ -12,6 +12,7 @@
 
 #include "ApplicationManager.h"
 #include "Command.h"
+#include "DbaseTransfer.h"
 #include "DBParser.h"
 #include "EvalContextFunc.h"
 #include "File.h"
@@ -623,6 +624,48 @@ TEST_F(TabscopeWin, DbaseBrowseWindowEditsAndAppends)
     file >> record.data();
     EXPECT_EQ(record.substr(0, 17), " bob             ");
     file.close();
+    std::filesystem::remove_all(folder);
+}
+
+// The file the maintenance library exports (todbase) is what the dBASE browse window shows and
+// edits: a cell changed and a record appended stay in the file.
+TEST_F(TabscopeWin, DbaseBrowseWindowEditsAFileTheMaintenanceLibraryExported)
+{
+    BrowseTestDatabase db;
+    db.AddAllTypes(1, "one");
+    db.AddAllTypes(2, "two");
+    std::string folder = ScratchFolder("tabscope_dbfexport");
+    std::string path = folder + "/accounts.dbf";
+    DbaseTransfer::ToDbase(30, 40, path.c_str());
+    ASSERT_FALSE(FileManager::HasError()) << TakeErrorText();
+
+    BrowseWinDbf* browse = g_library->browsedbfwindow(path.c_str());
+    ASSERT_NE(browse, nullptr);
+    HWND window = browse->GetWindow();
+    HWND grid = browse->GetGridWindow();
+    UpdateWindow(grid);
+    EXPECT_EQ(browse->Model().Count(), 2);
+    EXPECT_EQ(Cell(grid, 2, 1), "1");
+    EXPECT_EQ(Cell(grid, 3, 1), "one");
+    EXPECT_EQ(Cell(grid, 3, 2), "two");
+    Send(grid, sysgrid::SGM_SETCURSOR, 3, 1);
+    TypeCell(grid, "uno");
+    Send(grid, sysgrid::SGM_SETCURSOR, 2, 3);
+    TypeCell(grid, "3");
+    Key(grid, VK_UP);
+    EXPECT_EQ(browse->Model().Count(), 3);
+    Send(window, WM_CLOSE);
+    EXPECT_FALSE(IsWindow(window));
+
+    browse = g_library->browsedbfwindow(path.c_str());
+    ASSERT_NE(browse, nullptr);
+    window = browse->GetWindow();
+    grid = browse->GetGridWindow();
+    UpdateWindow(grid);
+    EXPECT_EQ(browse->Model().Count(), 3);
+    EXPECT_EQ(Cell(grid, 3, 1), "uno");
+    EXPECT_EQ(Cell(grid, 2, 3), "3");
+    Send(window, WM_CLOSE);
     std::filesystem::remove_all(folder);
 }
 
