@@ -6,7 +6,7 @@
 #   - the desktop client, through the database server (transaction mode 2), when a display
 #     exists.
 # Closing the client, or Ctrl+C, stops the servers. Without a display the servers run on a
-# display of their own until Ctrl+C; the browser interface is then the way in.
+# display of their own until Ctrl+C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${TIDORA_RUN_BUILD:-build/windows}
@@ -96,7 +96,7 @@ if [ -e "$worker" ] && [ -e "$settings" ]; then
     (cd "$demo/worker" && exec wine ./TidoraWorker.exe /r </dev/null >/dev/null 2>&1) &
     started+=("$demo/worker|TidoraWorker.exe")
     if wait_for_port "$wport"; then
-      echo "Worker: the browser interface at ${url:-http://127.0.0.1:$wport/}index.htm (log: $demo/worker/Log)."
+      echo "Worker: its web server at ${url:-http://127.0.0.1:$wport/}index.htm (log: $demo/worker/Log)."
     else
       echo "The worker did not start; see $demo/worker/Log."
     fi
