@@ -229,7 +229,8 @@ int DBWorkFenster::OpenWindow()
         isregistered = 1;
     }
     HMENU menu = LoadMenuA(m_module, MAKEINTRESOURCEA(m_menuId));
-    m_main = HWND(Host().CreateWindowAppl(kClass, "DBWORK-Command Window", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 400,
+    // Shown only once its panes exist: anyone who finds the visible window finds them too.
+    m_main = HWND(Host().CreateWindowAppl(kClass, "DBWORK-Command Window", WS_OVERLAPPEDWINDOW, 0, 0, 400,
                                           300, menu, Host().GetSystemDll(), this, kButtons, 5));
     HINSTANCE instance = HINSTANCE(Host().GetSystemDll());
     if (m_main) {
