@@ -1,5 +1,6 @@
 #include "SichCallbackWin.h"
 
+#include "CaptionFitMessageBox.h"
 #include "SichTexts.h"
 
 #include <commdlg.h>
@@ -83,7 +84,7 @@ SichCallback::Answer SichCallbackWin::Ask(QuestionKind kind, const std::string& 
     UINT type = kind == QuestionOkCancel ? (MB_OKCANCEL | MB_ICONWARNING)
                 : kind == QuestionYesNo  ? (MB_YESNO | MB_ICONQUESTION)
                                          : (MB_YESNOCANCEL | MB_ICONQUESTION);
-    int answer = MessageBoxA(nullptr, text.c_str(), caption.c_str(), type);
+    int answer = CaptionFitMessageBox(nullptr, text.c_str(), caption.c_str(), type);
     switch (answer) {
     case IDOK: return AnswerOk;
     case IDYES: return AnswerYes;
@@ -133,5 +134,5 @@ int SichCallbackWin::AskArchiveName(bool save, std::string& name)
 
 void SichCallbackWin::ShowFinalMessage(const std::string& text, const std::string& caption)
 {
-    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    CaptionFitMessageBox(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
