@@ -179,9 +179,11 @@ TEST_F(DbServerProgram, ProgramModeServesTheProtocolAndEndsOnTheEndSwitch)
     EXPECT_EQ(ReadValue("MaxClients"), "1000");
     EXPECT_EQ(ReadValue("ListenAddress"), "127.0.0.1");
 
-    // "/e /x": the program window ends; with no service installed the switch fails quietly.
-    EXPECT_EQ(RunTool("/e /x"), 1u);
+    // "/e /x": the program window ends, which is success although no service is installed;
+    // with nothing left to end the switch fails (quietly).
+    EXPECT_EQ(RunTool("/e /x"), 0u);
     EXPECT_EQ(server.Wait(30000), 0u);
+    EXPECT_EQ(RunTool("/e /x"), 1u);
     EXPECT_TRUE(client.Closed(10));
     EXPECT_TRUE(Refused(port));
 }

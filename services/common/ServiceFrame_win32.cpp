@@ -132,28 +132,39 @@ int Install(const ServiceCommand& c)
 int Control(const ServiceCommand& c)
 {
     const ServiceFrameConfig& cfg = *g.config;
+    int programsEnded = 0;
     if (c.action == ServiceCommand::End) {
         HWND after = nullptr;
         while (HWND w = FindWindowExA(nullptr, after, cfg.windowClass, nullptr)) {
             SendMessageA(w, SM_END, 0, 0);
             after = w;
+            ++programsEnded;
         }
     }
+    // "/e" that ended a program-mode run has done its job: that no service is installed or
+    // running besides is no failure then.
+    ServiceCommand serviceStep = c;
+    if (programsEnded > 0)
+        serviceStep.quiet = true;
+    auto failure = [&](UINT textId, DWORD error) {
+        int result = Failure(serviceStep, textId, error);
+        return programsEnded > 0 ? 0 : result;
+    };
     SC_HANDLE manager = OpenManager();
     if (!manager)
-        return Failure(c, cfg.strings.openManager, GetLastError());
+        return failure(cfg.strings.openManager, GetLastError());
     SC_HANDLE service = OpenOurService(manager, cfg.olderNameFirst);
     if (!service) {
         DWORD e = GetLastError();
         CloseServiceHandle(manager);
-        return Failure(c, cfg.strings.openService, e);
+        return failure(cfg.strings.openService, e);
     }
     int result = 0;
     SERVICE_STATUS st;
     switch (c.action) {
     case ServiceCommand::End:
         result = ControlService(service, SERVICE_CONTROL_STOP, &st) ? Success(c, cfg.strings.stopSent)
-                                                                     : Failure(c, cfg.strings.stop, GetLastError());
+                                                                     : failure(cfg.strings.stop, GetLastError());
         break;
     case ServiceCommand::Start:
         result = StartServiceA(service, 0, nullptr) ? Success(c, cfg.strings.started)

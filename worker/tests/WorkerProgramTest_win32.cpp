@@ -216,8 +216,8 @@ TEST_F(WorkerProgram, ProgramModeServesOverHttpAndHttpsAndEndsOnTheEndSwitch)
         EXPECT_EQ(UnixCurl(https + "/page.xtm", page, folder), page);
     }
 
-    // "/e /x": the program ends; without an installed service the switch fails quietly.
-    EXPECT_EQ(RunTool("/e /x"), 1u);
+    // "/e /x": the program ends, which is success although no service is installed.
+    EXPECT_EQ(RunTool("/e /x"), 0u);
     EXPECT_EQ(worker.Wait(30000), 0u);
     EXPECT_TRUE(Refused(port));
     std::string log = Log();

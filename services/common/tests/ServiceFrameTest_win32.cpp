@@ -64,9 +64,9 @@ TEST(ServiceFrameProgram, ReloadRunsANewCycleAndEndFromTheCommandLineStopsIt)
     PostMessageA(window, SM_RELOAD, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return program.starts.load() == 2 && program.ends.load() == 1; }));
 
-    // "/e /x": every program-mode window gets SM_END; with no service installed the command
-    // itself then fails (quietly) with 1.
-    EXPECT_EQ(ServiceFrame::Run(config, program, GetModuleHandleA(nullptr), "/e /x"), 1);
+    // "/e /x": every program-mode window gets SM_END, and having ended one the command succeeds
+    // although no service is installed.
+    EXPECT_EQ(ServiceFrame::Run(config, program, GetModuleHandleA(nullptr), "/e /x"), 0);
     run.join();
     EXPECT_EQ(result.load(), 0);
     EXPECT_EQ(program.starts.load(), 2);
