@@ -5,14 +5,16 @@
 #   - the worker (TidoraWorker /r) with its web server on 127.0.0.1 (TIDORA_WORKER_PORT, 8180);
 #   - the desktop client, through the database server (transaction mode 2), when a display
 #     exists.
+# TIDORA_DB_PORT, TIDORA_WORKER_PORT and TIDORA_DEMO_FOLDER choose other ports and another demo
+# folder (the database server's port is then written into its settings).
 # Closing the client, or Ctrl+C, stops the servers. Without a display the servers run on a
 # display of their own until Ctrl+C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${TIDORA_RUN_BUILD:-build/windows}
-dbport=1970
+dbport=${TIDORA_DB_PORT:-1970}
 wport=${TIDORA_WORKER_PORT:-8180}
-demo="$(pwd)/$build/demo"
+demo=${TIDORA_DEMO_FOLDER:-$(realpath -m "$build")/demo}
 
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -72,6 +74,9 @@ if answers $dbport; then
   echo "Something already answers on 127.0.0.1:$dbport; the database server is not started again."
 else
   place "$dbserver" "$demo/dbserver"
+  if [ -n "${TIDORA_DB_PORT:-}" ]; then
+    wine reg add 'HKLM\SOFTWARE\Varnholt Gbr\TidoraDbServer' /v Port /d "$dbport" /f </dev/null >/dev/null 2>&1
+  fi
   (cd "$demo/dbserver" && exec wine ./TidoraDbServer.exe /r </dev/null >/dev/null 2>&1) &
   started+=("$demo/dbserver|TidoraDbServer.exe")
   if wait_for_port $dbport; then

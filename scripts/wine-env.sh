@@ -10,7 +10,8 @@
 # and would hang ctest, so every helper here sends Wine's own output to /dev/null.
 
 TIDORA_WINE_BUILD=${1:-${TIDORA_WINE_BUILD:-build/windows}}
-export WINEPREFIX="$(cd "$TIDORA_WINE_BUILD" && pwd)/wineprefix"
+# TIDORA_WINEPREFIX: a prefix of its own (a test that must not share the tests' wineserver).
+export WINEPREFIX="${TIDORA_WINEPREFIX:-$(cd "$TIDORA_WINE_BUILD" && pwd)/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all,err+module}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
