@@ -6,15 +6,14 @@
 // Each round makes a fresh grid (no texts kept from an earlier round) and measures the three
 // in turns, in a rotating order, so that none always meets a colder cache. 7 rounds; min,
 // median and max per kind are printed, and the median ratio last/first.
+#include "BenchDataFolder.h"
 #include "BrowseGrid.h"
 #include "StoreBrowseRecords.h"
 #include "TableBrowseModel.h"
 
 #include "DataBase.h"
 #include "FieldTypes.h"
-#include "FileManager.h"
 #include "FileSet.h"
-#include "MemVerwalt.h"
 #include "Table.h"
 #include "TableZugriff.h"
 
@@ -24,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,26 +37,18 @@ constexpr int Rounds = 7;
 constexpr long Table = 60;
 
 struct Database {
-    std::string folder;
-    std::unique_ptr<FileManager> fm;
-    std::unique_ptr<MemVerwalt> mv;
-    std::unique_ptr<DataBase> db;
+    std::unique_ptr<BenchDataFolder> data;
     FileSet* fs = nullptr;
 };
 Database g;
 
 void Build()
 {
-    g.folder = (std::filesystem::temp_directory_path() / ("tidora_browse_bench_" + std::to_string(Clock::now().time_since_epoch().count()))).string();
-    std::filesystem::remove_all(g.folder);
-    std::filesystem::create_directories(g.folder);
-    g.fm = std::make_unique<FileManager>();
-    FileManager::enterpfad(0, g.folder.c_str());
-    FileManager::enterpfad(1, g.folder.c_str());
-    g.mv = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
-    g.db = std::make_unique<DataBase>();
-    DataBase::UseTransManager = 0;
-    if (DataBase::InitTM(1, 1) != 0 || !(g.fs = DataBase::GetFileset(30)))
+    BenchDataOptions options;
+    options.cacheBytes = 0;
+    options.transactionMode = 0;
+    g.data = std::make_unique<BenchDataFolder>("tidora_browse_bench", options);
+    if (!(g.fs = DataBase::GetFileset(30)))
         std::abort();
     TableInfo::Definition d;
     d.table = Table;
@@ -183,9 +173,7 @@ int main(int argc, char** argv)
     Print("one page on from the first", g_figures.next);
     double ratio = Median(g_figures.last) / Median(g_figures.first);
     std::printf("  last page / first page (medians): %.2f  (goal: at most 2: %s)\n", ratio, ratio <= 2.0 ? "met" : "NOT met");
-    g.db.reset();
-    g.mv.reset();
-    g.fm.reset();
-    std::filesystem::remove_all(g.folder);
+    g.fs = nullptr;
+    g.data.reset();
     return 0;
 }

@@ -13,13 +13,12 @@
 // TIDORA_DBBENCH_SECONDS sets the length of each throughput run (default 3) and
 // TIDORA_DBBENCH_DIR the data folder's parent (default: the temporary folder). The table
 // with the figures and the machine's load average is printed at the end.
+#include "BenchDataFolder.h"
 #include "DataBase.h"
 #include "DbProtocol.h"
 #include "DbServer.h"
 #include "FieldTypes.h"
-#include "FileManager.h"
 #include "FileSet.h"
-#include "MemVerwalt.h"
 #include "Table.h"
 #include "TableInfo.h"
 #include "TableZugriff.h"
@@ -40,7 +39,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -200,10 +198,8 @@ public:
 };
 
 struct Env {
+    std::unique_ptr<BenchDataFolder> data;
     std::string dir;
-    std::unique_ptr<FileManager> fm;
-    std::unique_ptr<MemVerwalt> mv;
-    std::unique_ptr<DataBase> db;
     FileSet* fs = nullptr;
     std::unique_ptr<Quiet> server;
     int32_t file = 0;
@@ -211,21 +207,14 @@ struct Env {
 
     Env()
     {
-        const char* parent = std::getenv("TIDORA_DBBENCH_DIR");
-        std::filesystem::path p = parent && *parent ? std::filesystem::path(parent)
-                                                    : std::filesystem::temp_directory_path();
-        p /= "tidora_dbbench_" + std::to_string(getpid());
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p);
-        dir = p.string();
-        fm = std::make_unique<FileManager>();
-        for (int kind = 0; kind < 3; ++kind)
-            FileManager::enterpfad(kind, dir.c_str());
-        mv = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
-        db = std::make_unique<DataBase>();
-        DataBase::UseTransManager = 1;
+        BenchDataOptions options;
+        options.cacheBytes = 0;
+        options.transactionMode = 1;
+        options.parentVariable = "TIDORA_DBBENCH_DIR";
+        data = std::make_unique<BenchDataFolder>("tidora_dbbench", options);
+        dir = data->DataPath();
         DataBase::SetLockTimeout(10000);
-        if (DataBase::InitTM(1, 1) != 0 || !(fs = DataBase::GetFileset(kFileSet)))
+        if (!(fs = DataBase::GetFileset(kFileSet)))
             Fail("cannot start the database");
         TableInfo::Definition d;
         d.table = kTable;
@@ -262,11 +251,7 @@ struct Env {
     {
         server.reset();
         fs = nullptr;
-        db.reset();
-        mv.reset();
-        fm.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        data.reset();
     }
     void Put(long id, long balance)
     {
