@@ -199,6 +199,11 @@ protected:
 TEST_F(ErrorDialogsWinTest, RepairConfirmedThenGivenUp)
 {
     DamagedAccounts();
+    // The library is loaded before the driver's thread starts, as in a program, which has the
+    // library's own imports (the common controls) loaded long before an error comes. Loaded
+    // while the second thread was looking at this thread's windows, the test hung now and then
+    // under Wine inside the load (under the loader lock), before any dialog.
+    ASSERT_NE(Library(), nullptr);
     DialogDriver driver(GetCurrentThreadId());
     driver.Answer("Attention!", {"Help", "OK"});
     driver.Answer("Information about database-errors", {"OK"});
