@@ -269,6 +269,27 @@ TEST_F(GuardedSaveTest, TwoMailFailuresGiveTwoMessagesAndTheSaveStands) {
     EXPECT_EQ(Stored(a->GetId()), "Mailed in O0");
 }
 
+// A store that refuses the object (a note beyond the largest value it keeps): the
+// sub-transaction is rolled back before the user hears of it (a question asked with one open
+// fails the test), the save answers -1, nothing is stored, and the next save goes through.
+TEST_F(GuardedSaveTest, AStoreThatRefusesTheObjectIsToldAndLeavesNothingHalfDone) {
+    auto refused = K().CreateTermin();
+    refused->SetText("Refused");
+    const std::string note(size_t(64 << 20) + 1, 'n');
+    ASSERT_EQ(refused->SetNotiz(note.c_str()), 0);
+    EXPECT_EQ(save->Save(nullptr, refused.get(), nullptr), -1);
+    ASSERT_EQ(questions.asked.size(), 1u);
+    EXPECT_EQ(questions.asked[0].text, "The changes could not be stored!");
+    EXPECT_EQ(questions.asked[0].style, kStyleReport);
+    for (const auto& stored : K().GetTermine(kDay))
+        EXPECT_STRNE(stored->GetText().GetS(), "Refused");
+
+    auto next = K().CreateTermin();
+    next->SetText("Stored");
+    EXPECT_EQ(save->Save(nullptr, next.get(), nullptr), 1);
+    EXPECT_EQ(Stored(next->GetId()), "Stored in O0");
+}
+
 // ---- changes made by another process -----------------------------------------------------
 
 // The child: changes the object TIDORA_SAVE_CHILD_ID of the data folder TIDORA_SAVE_CHILD
