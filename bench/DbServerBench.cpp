@@ -3,17 +3,19 @@
 //   a  round trip of `getrecord` (14 bytes out, 19 back: a 10-byte record with its header
 //      byte), interleaved with a plain TCP echo of the same sizes served the same way (a
 //      thread per connection, blocking reads, TCP_NODELAY on both ends). Goal: the command
-//      at most 1.5x the echo (medians of the single round trips).
+//      at most 1.3x the echo (medians of the single round trips).
 //   b  committed transactions per second through the server with 1, 10 and 100 clients, each
 //      on its own connection and its own row (begintransaction, gettable, savetable,
 //      endtransaction with the answer), beside the same transaction run locally on the store
 //      with 1 and 10 threads, and the disk's own rate of forced writes (write + fdatasync of
-//      a small block in the data folder, 1 and 10 writers) for the ceiling of the commits
-//      (the store forces its log once per commit, under the folder's one writer lock).
-// TIDORA_DBBENCH_SECONDS sets the length of each throughput run (default 3) and
-// TIDORA_DBBENCH_DIR the data folder's parent (default: the temporary folder). The table
-// with the figures and the machine's load average is printed at the end.
+//      a small block in the data folder, 1 and 10 writers) for the ceiling of the commits.
+//      Goals: 10 clients at least 2.5x one, 100 at least 10; 10 local threads at least 3x one.
+// Every side runs once a round, in turn, for TIDORA_DBBENCH_ROUNDS rounds (default 5) of
+// TIDORA_DBBENCH_SECONDS each (default 3); printed are min / median / max of each side and of
+// each ratio taken round by round, with the machine's load average. TIDORA_DBBENCH_DIR names
+// the data folder's parent (default: the temporary folder).
 #include "BenchDataFolder.h"
+#include "BenchFigures.h"
 #include "DataBase.h"
 #include "DbProtocol.h"
 #include "DbServer.h"
@@ -23,8 +25,6 @@
 #include "TableInfo.h"
 #include "TableZugriff.h"
 #include "TransManager.h"
-
-#include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -39,10 +39,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -271,37 +271,12 @@ struct Env {
 
 Env* g_env = nullptr;
 
-struct Row {
-    std::string note;
-    double value;
-    std::string unit;
-};
-std::vector<Row> g_rows;
-
-void Note(const std::string& note, double value, const std::string& unit)
-{
-    for (auto& r : g_rows)
-        if (r.note == note) {
-            r = {note, value, unit};
-            return;
-        }
-    g_rows.push_back({note, value, unit});
-}
-
 double Median(std::vector<double> v)
 {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * p))];
 }
 
 // ------------------------------------------------------------------------------------------
@@ -314,42 +289,37 @@ Bytes GetRecordRequest(int32_t number)
     return b;
 }
 
-void BM_RoundTrip(benchmark::State& state)
+struct RoundTrips {
+    double echoUs = 0, getRecordUs = 0;   // medians of the single round trips
+};
+
+// One round: `seconds` of getrecord round trips, each right after an echo round trip of the
+// same bytes, so that both see the same moment of the machine.
+bool MeasureRoundTrips(double seconds, RoundTrips& out)
 {
     EchoServer echo;
     Conn e, d;
-    if (!e.Connect(echo.port) || !d.Connect(g_env->port)) {
-        state.SkipWithError("cannot connect");
-        return;
-    }
+    if (!e.Connect(echo.port) || !d.Connect(g_env->port))
+        return false;
     const int32_t number = 1;
     Bytes begin;
     Writer(begin).u8(DbProtocol::BeginTransaction).u8(1).i32(number);
     Bytes request = GetRecordRequest(number);
-    if (request.size() != kRequest || !d.Send(begin)) {
-        state.SkipWithError("bad request");
-        return;
-    }
+    if (request.size() != kRequest || !d.Send(begin))
+        return false;
     uint8_t answer[kAnswer];
     // The answer's shape once: length 11 (header byte + record).
-    if (!d.Send(request) || !d.Receive(answer, sizeof answer) || Reader(answer).i32() != 11) {
-        state.SkipWithError("getrecord does not answer a record");
-        return;
-    }
+    if (!d.Send(request) || !d.Receive(answer, sizeof answer) || Reader(answer).i32() != 11)
+        return false;
     std::vector<double> echoUs, dbUs;
-    echoUs.reserve(1 << 20);
-    dbUs.reserve(1 << 20);
-    for (auto _ : state) {
+    const auto start = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
         auto t0 = Clock::now();
-        if (!e.Send(request) || !e.Receive(answer, sizeof answer)) {
-            state.SkipWithError("echo broke");
-            break;
-        }
+        if (!e.Send(request) || !e.Receive(answer, sizeof answer))
+            return false;
         auto t1 = Clock::now();
-        if (!d.Send(request) || !d.Receive(answer, sizeof answer)) {
-            state.SkipWithError("server broke");
-            break;
-        }
+        if (!d.Send(request) || !d.Receive(answer, sizeof answer))
+            return false;
         auto t2 = Clock::now();
         echoUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         dbUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
@@ -359,31 +329,9 @@ void BM_RoundTrip(benchmark::State& state)
     Bytes quit{uint8_t(DbProtocol::Quit)};
     d.Send(end);
     d.Send(quit);
-    double em = Median(echoUs), dm = Median(dbUs);
-    double ea = 0, da = 0;
-    for (double v : echoUs)
-        ea += v;
-    for (double v : dbUs)
-        da += v;
-    ea /= double(std::max<size_t>(1, echoUs.size()));
-    da /= double(std::max<size_t>(1, dbUs.size()));
-    state.counters["echo_med_us"] = em;
-    state.counters["getrecord_med_us"] = dm;
-    state.counters["ratio_med"] = em > 0 ? dm / em : 0;
-    state.counters["ratio_mean"] = ea > 0 ? da / ea : 0;
-    Note("a  echo round trip, median (us)", em, "us");
-    Note("a  getrecord round trip, median (us)", dm, "us");
-    Note("a  echo round trip, 99th percentile (us)", Percentile(echoUs, 0.99), "us");
-    Note("a  getrecord round trip, 99th percentile (us)", Percentile(dbUs, 0.99), "us");
-    // On a loaded machine the medians carry the scheduler's wake-up delays; the tenth
-    // percentile is close to what the round trip costs when both ends get a core at once.
-    double e10 = Percentile(echoUs, 0.10), d10 = Percentile(dbUs, 0.10);
-    state.counters["ratio_p10"] = e10 > 0 ? d10 / e10 : 0;
-    Note("a  echo round trip, 10th percentile (us)", e10, "us");
-    Note("a  getrecord round trip, 10th percentile (us)", d10, "us");
-    Note("a  getrecord / echo, medians (goal <= 1.5)", em > 0 ? dm / em : 0, "x");
-    Note("a  getrecord / echo, 10th percentiles", e10 > 0 ? d10 / e10 : 0, "x");
-    Note("a  getrecord / echo, means", ea > 0 ? da / ea : 0, "x");
+    out.echoUs = Median(echoUs);
+    out.getRecordUs = Median(dbUs);
+    return true;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -436,56 +384,46 @@ int ServerTransaction(Conn& c, int32_t number, int32_t id)
     return saved >= 0 && result == 0 ? 0 : 1;
 }
 
-void BM_ServerCommits(benchmark::State& state)
+// Transactions committed per second through the server by `clients` connections at once
+// (each on its own row) for `seconds`; -1 when a connection broke or a commit failed.
+double ServerCommitRate(int clients, double seconds)
 {
-    const int clients = int(state.range(0));
-    const double seconds = Seconds();
     std::vector<std::unique_ptr<Conn>> conns;
     for (int i = 0; i < clients; ++i) {
         conns.push_back(std::make_unique<Conn>());
-        if (!conns.back()->Connect(g_env->port)) {
-            state.SkipWithError("cannot connect");
-            return;
-        }
+        if (!conns.back()->Connect(g_env->port))
+            return -1;
     }
-    for (auto _ : state) {
-        std::atomic<bool> go{false}, stop{false};
-        std::atomic<long> committed{0}, failed{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < clients; ++i)
-            threads.emplace_back([&, i] {
-                while (!go.load())
-                    std::this_thread::yield();
-                int32_t number = 1;
-                long mine = 0, bad = 0;
-                while (!stop.load(std::memory_order_relaxed)) {
-                    int rc = ServerTransaction(*conns[size_t(i)], number++, i);
-                    if (rc == 0)
-                        ++mine;
-                    else if (++bad, rc < 0)
-                        break;
-                }
-                committed += mine;
-                failed += bad;
-            });
-        auto t0 = Clock::now();
-        go = true;
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        stop = true;
-        for (auto& t : threads)
-            t.join();
-        double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        state.SetIterationTime(s);
-        double rate = double(committed.load()) / s;
-        state.counters["commits_per_s"] = rate;
-        state.counters["failed"] = double(failed.load());
-        Note("b  through the server, " + std::to_string(clients) + " client(s) (commits/s)", rate, "1/s");
-        if (failed.load())
-            Note("b  through the server, " + std::to_string(clients) + " client(s): failed", double(failed.load()), "");
-    }
+    std::atomic<bool> go{false}, stop{false};
+    std::atomic<long> committed{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            int32_t number = 1;
+            long mine = 0, bad = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                int rc = ServerTransaction(*conns[size_t(i)], number++, i);
+                if (rc == 0)
+                    ++mine;
+                else if (++bad, rc < 0)
+                    break;
+            }
+            committed += mine;
+            failed += bad;
+        });
+    auto t0 = Clock::now();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
     Bytes quit{uint8_t(DbProtocol::Quit)};
     for (auto& c : conns)
         c->Send(quit);
+    return failed.load() ? -1 : double(committed.load()) / s;
 }
 
 // The same transaction on the store itself.
@@ -508,114 +446,155 @@ int LocalTransaction(long id)
     return rc;
 }
 
-void BM_LocalCommits(benchmark::State& state)
+// Transactions committed per second by `threadsWanted` threads on the store itself (each on
+// its own row) for `seconds`; -1 when a commit failed.
+double LocalCommitRate(int threadsWanted, double seconds)
 {
-    const int threadsWanted = int(state.range(0));
-    const double seconds = Seconds();
-    for (auto _ : state) {
-        std::atomic<bool> go{false}, stop{false};
-        std::atomic<long> committed{0}, failed{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < threadsWanted; ++i)
-            threads.emplace_back([&, i] {
-                DataBase::ThreadStart();
-                while (!go.load())
-                    std::this_thread::yield();
-                long mine = 0, bad = 0;
-                while (!stop.load(std::memory_order_relaxed)) {
-                    if (LocalTransaction(kLocalIdBase + i) == 0)
-                        ++mine;
-                    else
-                        ++bad;
-                }
-                committed += mine;
-                failed += bad;
-                DataBase::ThreadEnd();
-            });
-        auto t0 = Clock::now();
-        go = true;
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        stop = true;
-        for (auto& t : threads)
-            t.join();
-        double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        state.SetIterationTime(s);
-        double rate = double(committed.load()) / s;
-        state.counters["commits_per_s"] = rate;
-        state.counters["failed"] = double(failed.load());
-        Note("b  locally on the store, " + std::to_string(threadsWanted) + " thread(s) (commits/s)", rate, "1/s");
-    }
+    std::atomic<bool> go{false}, stop{false};
+    std::atomic<long> committed{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < threadsWanted; ++i)
+        threads.emplace_back([&, i] {
+            DataBase::ThreadStart();
+            while (!go.load())
+                std::this_thread::yield();
+            long mine = 0, bad = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                if (LocalTransaction(kLocalIdBase + i) == 0)
+                    ++mine;
+                else
+                    ++bad;
+            }
+            committed += mine;
+            failed += bad;
+            DataBase::ThreadEnd();
+        });
+    auto t0 = Clock::now();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    return failed.load() ? -1 : double(committed.load()) / s;
 }
 
 // The disk's rate of forced writes: 512 bytes written and fdatasync'ed in a loop, by 1 thread
 // and by 10 threads (each on its own file), in the data folder.
-void BM_DiskSyncs(benchmark::State& state)
+// Forced writes per second by `writers` threads (each on its own file in the data folder);
+// -1 when the probe file cannot be written.
+double DiskSyncRate(int writers, double seconds)
 {
-    const int writers = int(state.range(0));
-    const double seconds = Seconds();
-    for (auto _ : state) {
-        std::atomic<long> total{0};
-        std::atomic<bool> broken{false};
-        std::vector<std::thread> threads;
-        auto t0 = Clock::now();
-        for (int w = 0; w < writers; ++w)
-            threads.emplace_back([&, w] {
-                std::string path = g_env->dir + "/sync" + std::to_string(w) + ".probe";
-                int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
-                if (fd < 0) {
+    std::atomic<long> total{0};
+    std::atomic<bool> broken{false};
+    std::vector<std::thread> threads;
+    auto t0 = Clock::now();
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            std::string path = g_env->dir + "/sync" + std::to_string(w) + ".probe";
+            int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+            if (fd < 0) {
+                broken = true;
+                return;
+            }
+            char block[512];
+            std::memset(block, 'x', sizeof block);
+            long n = 0;
+            while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
+                if (::pwrite(fd, block, sizeof block, off_t(n % 64) * 512) != ssize_t(sizeof block) ||
+                    ::fdatasync(fd) != 0) {
                     broken = true;
-                    return;
+                    break;
                 }
-                char block[512];
-                std::memset(block, 'x', sizeof block);
-                long n = 0;
-                while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
-                    if (::pwrite(fd, block, sizeof block, off_t(n % 64) * 512) != ssize_t(sizeof block) ||
-                        ::fdatasync(fd) != 0) {
-                        broken = true;
-                        break;
-                    }
-                    ++n;
-                }
-                total += n;
-                ::close(fd);
-                ::unlink(path.c_str());
-            });
-        for (auto& t : threads)
-            t.join();
-        double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        state.SetIterationTime(s);
-        if (broken)
-            state.SkipWithError("the probe file cannot be written");
-        double rate = double(total.load()) / s;
-        state.counters["syncs_per_s"] = rate;
-        Note("b  the disk: write + fdatasync, " + std::to_string(writers) + " thread(s) (per s)", rate, "1/s");
-    }
+                ++n;
+            }
+            total += n;
+            ::close(fd);
+            ::unlink(path.c_str());
+        });
+    for (auto& t : threads)
+        t.join();
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    return broken ? -1 : double(total.load()) / s;
 }
 
-BENCHMARK(BM_RoundTrip)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_DiskSyncs)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocalCommits)->Arg(1)->Arg(10)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ServerCommits)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// One figure per round; printed as min / median / max.
+struct Series {
+    explicit Series(std::string n) : name(std::move(n)) {}
+    std::string name;
+    BenchFigures values;
+};
+
+void Print(const Series& s, const char* unit)
+{
+    std::printf("  %-46s %10.2f %10.2f %10.2f %s\n", s.name.c_str(), s.values.Min(), s.values.Median(), s.values.Max(),
+                unit);
+}
+
+// The ratio a / b of each round, with its goal.
+void PrintRatio(const char* name, const Series& a, const Series& b, const char* goal, bool atLeast, double target)
+{
+    BenchFigures r;
+    for (size_t i = 0; i < a.values.seconds.size() && i < b.values.seconds.size(); ++i)
+        r.Add(b.values.seconds[i] > 0 ? a.values.seconds[i] / b.values.seconds[i] : 0);
+    const bool met = atLeast ? r.Median() >= target : r.Median() <= target;
+    std::printf("  %-46s %10.2f %10.2f %10.2f x  (goal %s: %s)\n", name, r.Min(), r.Median(), r.Max(), goal,
+                met ? "met" : "NOT met");
+}
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    const char* roundsText = std::getenv("TIDORA_DBBENCH_ROUNDS");
+    const int rounds = std::max(1, std::atoi(roundsText ? roundsText : "5"));
+    const double seconds = Seconds();
     std::string loadBefore = LoadAverage();
     Env env;
     g_env = &env;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    Series echo{"a  echo round trip, median (us)"}, getRecord{"a  getrecord round trip, median (us)"};
+    Series disk1{"b  disk: write + fdatasync, 1 writer"}, disk10{"b  disk: write + fdatasync, 10 writers"};
+    Series local1{"b  commits on the store, 1 thread"}, local10{"b  commits on the store, 10 threads"};
+    Series server1{"b  commits through the server, 1 client"}, server10{"b  commits through the server, 10 clients"},
+        server100{"b  commits through the server, 100 clients"};
+    // Every side once a round, in turn, so that each round sees every side at one moment of the
+    // machine.
+    for (int round = 1; round <= rounds; ++round) {
+        RoundTrips trips;
+        if (!MeasureRoundTrips(seconds, trips)) {
+            std::fprintf(stderr, "DbServerBench: the round trips broke\n");
+            return 1;
+        }
+        echo.values.Add(trips.echoUs);
+        getRecord.values.Add(trips.getRecordUs);
+        const std::pair<Series*, double> runs[] = {
+            {&disk1, DiskSyncRate(1, seconds)},       {&local1, LocalCommitRate(1, seconds)},
+            {&server1, ServerCommitRate(1, seconds)}, {&disk10, DiskSyncRate(10, seconds)},
+            {&local10, LocalCommitRate(10, seconds)}, {&server10, ServerCommitRate(10, seconds)},
+            {&server100, ServerCommitRate(100, seconds)},
+        };
+        for (const auto& run : runs) {
+            if (run.second < 0) {
+                std::fprintf(stderr, "DbServerBench: %s failed\n", run.first->name.c_str());
+                return 1;
+            }
+            run.first->values.Add(run.second);
+        }
+        std::fprintf(stderr, "round %d of %d done\n", round, rounds);
+    }
     std::string loadAfter = LoadAverage();
-    std::printf("\nDatabase server over loopback (data folder %s, %u hardware threads)\n", env.dir.c_str(),
-                std::thread::hardware_concurrency());
+    std::printf("\nDatabase server over loopback (data folder %s, %u hardware threads), %d rounds of %.1f s a side\n",
+                env.dir.c_str(), std::thread::hardware_concurrency(), rounds, seconds);
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), loadAfter.c_str());
-    for (const auto& r : g_rows)
-        std::printf("  %-58s %12.2f %s\n", r.note.c_str(), r.value, r.unit.c_str());
+    std::printf("  %-46s %10s %10s %10s\n", "", "min", "median", "max");
+    Print(echo, "us");
+    Print(getRecord, "us");
+    PrintRatio("a  getrecord / echo", getRecord, echo, "at most 1.3", false, 1.3);
+    for (const Series* s : {&disk1, &disk10, &local1, &local10, &server1, &server10, &server100})
+        Print(*s, "1/s");
+    PrintRatio("b  server: 10 clients / 1 client", server10, server1, "at least 2.5", true, 2.5);
+    PrintRatio("b  server: 100 clients / 10 clients", server100, server10, "at least 1", true, 1.0);
+    PrintRatio("b  store: 10 threads / 1 thread", local10, local1, "at least 3", true, 3.0);
     g_env = nullptr;
     return 0;
 }
