@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The HTTP engine against nginx on this machine, in one run, with the same wrk connection counts:
-# a static 4 KB file from both, and a template page from ours (nginx has no templates; its
-# figure for the 4 KB file is the reference). Prints a table of requests per second.
+# a static 4 KB file from ours and from two nginx (as configured before, and a second one with
+# open_file_cache), and a template page from ours (nginx has no templates; its figure for the
+# 4 KB file is the reference). The sides take turns, once each a round, for the rounds
+# (TIDORA_HTTP_ROUNDS, default 5); printed are min / median / max of each side's requests per
+# second and of the ratios taken round by round.
 #
 #   bench/http_wrk_vs_nginx.sh [build-dir] [seconds per run] [connection counts...]
 #   defaults: build/native, 10 s, connections 10 100 400
@@ -25,16 +28,17 @@ done
 
 work=$(mktemp -d /tmp/tidora-http-bench.XXXXXX)
 chmod 755 "$work"
+rounds=${TIDORA_HTTP_ROUNDS:-5}
 ours_pid=""
-nginx_pid=""
+nginx_pids=()
 cleanup() {
   [ -n "$ours_pid" ] && kill "$ours_pid" 2>/dev/null && wait "$ours_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+  for pid in "${nginx_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-mkdir -p "$work/content" "$work/nginx"
+mkdir -p "$work/content"
 cp testdata/web/content/* "$work/content/"
 chmod -R a+rX "$work/content"
 
@@ -42,7 +46,6 @@ free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }
 ours_port=$(free_port)
-nginx_port=$(free_port)
 cpus=$(nproc 2>/dev/null || echo 2)
 wrk_threads=$(( cpus < 4 ? cpus : 4 ))
 
@@ -51,11 +54,15 @@ wrk_threads=$(( cpus < 4 ? cpus : 4 ))
   >"$work/ours.log" 2>&1 &
 ours_pid=$!
 
-# nginx: one worker process per processor, static files, keep-alive without a limit.
-cat >"$work/nginx/nginx.conf" <<EOF
+# nginx: one worker process per processor, static files, keep-alive without a limit; the
+# second one also keeps open files (open_file_cache), as a tuned installation would.
+start_nginx() {  # name port extra-http-lines
+  local dir=$work/$1
+  mkdir -p "$dir"
+  cat >"$dir/nginx.conf" <<EOF
 worker_processes auto;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log warn;
+pid $dir/nginx.pid;
+error_log $dir/error.log warn;
 events { worker_connections 4096; }
 http {
   access_log off;
@@ -63,20 +70,26 @@ http {
   tcp_nopush on;
   keepalive_requests 100000000;
   keepalive_timeout 120s;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
+  client_body_temp_path $dir/body;
+  proxy_temp_path $dir/proxy;
+  fastcgi_temp_path $dir/fastcgi;
+  uwsgi_temp_path $dir/uwsgi;
+  scgi_temp_path $dir/scgi;
   types { text/html htm html; }
+  $3
   server {
-    listen 127.0.0.1:$nginx_port;
+    listen 127.0.0.1:$2;
     root $work/content;
   }
 }
 EOF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' >"$work/nginx/stdout.log" 2>&1 &
-nginx_pid=$!
+  nginx -p "$dir" -c "$dir/nginx.conf" -g 'daemon off;' >"$dir/stdout.log" 2>&1 &
+  nginx_pids+=($!)
+}
+nginx_port=$(free_port)
+cached_port=$(free_port)
+start_nginx nginx "$nginx_port" ""
+start_nginx nginx-cached "$cached_port" "open_file_cache max=1000 inactive=60s; open_file_cache_valid 60s;"
 
 wait_port() {
   for _ in $(seq 100); do
@@ -88,6 +101,7 @@ wait_port() {
 }
 wait_port "$ours_port"
 wait_port "$nginx_port"
+wait_port "$cached_port"
 
 # Both must serve the same bytes.
 if ! cmp -s <(curl -s "http://127.0.0.1:$ours_port/4k.htm") <(curl -s "http://127.0.0.1:$nginx_port/4k.htm"); then
@@ -99,12 +113,28 @@ rps() {  # url connections -> requests per second
   wrk -t "$wrk_threads" -c "$2" -d "${seconds}s" --latency "$1" 2>/dev/null | awk '/^Requests\/sec:/ {print $2}'
 }
 
-echo "HTTP engine vs nginx $(nginx -v 2>&1 | sed 's/.*nginx\///'), wrk $wrk_threads threads, ${seconds}s per run, $cpus processors"
-printf "%-12s %16s %16s %10s %18s\n" "connections" "ours 4KB req/s" "nginx 4KB req/s" "ours/nginx" "ours template req/s"
+# min / median / max of the numbers on standard input
+spread() { sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+  printf "%10.0f %10.0f %10.0f", v[1], m, v[NR] }'; }
+ratios() { paste -d' ' "$1" "$2" | awk '{ if ($2 > 0) printf "%.3f\n", $1 / $2 }' | sort -g |
+  awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+  printf "%10.2f %10.2f %10.2f", v[1], m, v[NR] }'; }
+
+echo "HTTP engine vs nginx $(nginx -v 2>&1 | sed 's/.*nginx\///'), wrk $wrk_threads threads, ${seconds}s per run," \
+  "$rounds rounds, $cpus processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf "%-46s %10s %10s %10s\n" "requests per second" "min" "median" "max"
 for c in "${counts[@]}"; do
-  ours=$(rps "http://127.0.0.1:$ours_port/4k.htm" "$c")
-  theirs=$(rps "http://127.0.0.1:$nginx_port/4k.htm" "$c")
-  template=$(rps "http://127.0.0.1:$ours_port/page.xtm" "$c")
-  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { if (b > 0) printf "%.0f%%", 100 * a / b; else print "-" }')
-  printf "%-12s %16s %16s %10s %18s\n" "$c" "$ours" "$theirs" "$ratio" "$template"
+  : >"$work/ours.$c"; : >"$work/nginx.$c"; : >"$work/cached.$c"; : >"$work/template.$c"
+  for _ in $(seq "$rounds"); do
+    rps "http://127.0.0.1:$ours_port/4k.htm" "$c" >>"$work/ours.$c"
+    rps "http://127.0.0.1:$nginx_port/4k.htm" "$c" >>"$work/nginx.$c"
+    rps "http://127.0.0.1:$cached_port/4k.htm" "$c" >>"$work/cached.$c"
+    rps "http://127.0.0.1:$ours_port/page.xtm" "$c" >>"$work/template.$c"
+  done
+  printf "%-46s %s\n" "$c connections: ours, 4 KB file" "$(spread <"$work/ours.$c")"
+  printf "%-46s %s\n" "$c connections: nginx, 4 KB file" "$(spread <"$work/nginx.$c")"
+  printf "%-46s %s\n" "$c connections: nginx open_file_cache" "$(spread <"$work/cached.$c")"
+  printf "%-46s %s\n" "$c connections: ours, template page" "$(spread <"$work/template.$c")"
+  printf "%-46s %s\n" "$c connections: ours / nginx" "$(ratios "$work/ours.$c" "$work/nginx.$c")"
+  printf "%-46s %s\n" "$c connections: ours / nginx open_file_cache" "$(ratios "$work/ours.$c" "$work/cached.$c")"
 done
