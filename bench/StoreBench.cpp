@@ -1,5 +1,6 @@
 // The data store against SQLite (WAL mode, synchronous=FULL: both force every commit to the
-// disk before they report it), the same work on both, in one run:
+// disk before they report it; both with a 256 MB page cache), the same work on both, in one
+// run:
 //   a  100,000 inserts in one transaction
 //   b  2,000 single-insert committed transactions
 //   c  100,000 random reads by primary key (inside one reading transaction; c2: each read its
@@ -133,6 +134,8 @@ struct Lite {
             std::abort();
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=FULL");
+        // The same page cache as the store's (256 MB; a negative size is in KiB).
+        Exec("PRAGMA cache_size=-262144");
         for (std::string t : {"t", "t1", "t2"}) {
             Exec(("CREATE TABLE " + t + "(id INTEGER PRIMARY KEY, k INTEGER, u INTEGER, name TEXT)").c_str());
             Exec(("CREATE INDEX " + t + "k ON " + t + "(k)").c_str());
