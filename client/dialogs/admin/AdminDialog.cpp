@@ -29,6 +29,15 @@ INT_PTR AdminDialog::Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     return Handle(dialog, message, wParam, lParam);
 }
 
+OmbraKalender& AdminDialog::K() { return m_window.GetKalender(); }
+
+FileSet* AdminDialog::Fs() { return m_window.GetKalender().GetFileSet(); }
+
+bool AdminDialog::GridNotification(UINT message, int base, int& n) {
+    n = int(message) - base;
+    return message >= UINT(base) && n <= sysgrid::kSgnLast;
+}
+
 INT_PTR AdminDialog::Answer(HWND dialog, LRESULT result) {
     SetWindowLongPtrA(dialog, DWLP_MSGRESULT, result);
     return TRUE;

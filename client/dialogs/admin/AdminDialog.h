@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+class FileSet;
 class KalWindow;
+class OmbraKalender;
 class SysGrid;
 
 class AdminDialog {
@@ -28,6 +30,12 @@ public:
     KalWindow& Window() { return m_window; }
 
 protected:
+    // The window's calendar engine and its file set.
+    OmbraKalender& K();
+    FileSet* Fs();
+    // Is the message a notification of the grid whose notifications start at base? n gets its
+    // number.
+    static bool GridNotification(UINT message, int base, int& n);
     virtual INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Answers a message through DWLP_MSGRESULT (the private messages' and grids' answers).
     static INT_PTR Answer(HWND dialog, LRESULT result);

@@ -103,7 +103,6 @@ protected:
     }
 
 private:
-    OmbraKalender& K() { return m_window.GetKalender(); }
     OmbraBenutzer* Calendar() {
         const std::vector<OmbraBenutzer*> local = LocalCalendars(K());
         return m_kalIndex >= 0 && size_t(m_kalIndex) < local.size() ? local[size_t(m_kalIndex)] : nullptr;

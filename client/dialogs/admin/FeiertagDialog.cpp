@@ -43,8 +43,6 @@ protected:
     }
 
 private:
-    OmbraKalender& K() { return m_window.GetKalender(); }
-    FileSet* Fs() { return K().GetFileSet(); }
     bool Leave(HWND dialog) { return SendMessageA(dialog, kMayLeave, 0, 0) != 0; }
     bool Changed(HWND dialog) { return m_changed || SendDlgItemMessageA(dialog, kName, EM_GETMODIFY, 0, 0); }
     void Unchanged(HWND dialog) {

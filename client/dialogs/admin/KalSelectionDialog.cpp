@@ -67,8 +67,6 @@ protected:
     }
 
 private:
-    OmbraKalender& K() { return m_window.GetKalender(); }
-    FileSet* Fs() { return K().GetFileSet(); }
     HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
     bool Ask(HWND dialog) { return SendMessageA(dialog, kStore, 1, 0) != 0; }
 

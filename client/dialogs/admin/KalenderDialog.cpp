@@ -53,8 +53,8 @@ protected:
             Start(dialog);
             return TRUE;
         }
-        if (message >= UINT(kGridBase) && message <= UINT(kGridBase + sysgrid::kSgnLast))
-            return Answer(dialog, Grid(int(message - kGridBase), wParam, lParam));
+        if (int n = 0; GridNotification(message, kGridBase, n))
+            return Answer(dialog, Grid(n, wParam, lParam));
         if (message != WM_COMMAND) return FALSE;
         const int id = LOWORD(wParam), code = HIWORD(wParam);
         if ((id == kServer || id == kRemoteName || id == kUser || id == kPassword) && code == EN_CHANGE) m_changed = true;
@@ -151,8 +151,8 @@ public:
 
 protected:
     INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message >= UINT(kGridBase) && message <= UINT(kGridBase + sysgrid::kSgnLast))
-            return Answer(dialog, Grid(dialog, int(message - kGridBase), wParam, lParam));
+        if (int n = 0; GridNotification(message, kGridBase, n))
+            return Answer(dialog, Grid(dialog, n, wParam, lParam));
         switch (message) {
         case WM_INITDIALOG: Start(dialog); return TRUE;
         case kFill: Fill(dialog); return TRUE;
@@ -175,8 +175,6 @@ protected:
     }
 
 private:
-    OmbraKalender& K() { return m_window.GetKalender(); }
-    FileSet* Fs() { return K().GetFileSet(); }
     bool Leave(HWND dialog) { return SendMessageA(dialog, kMayLeave, 0, 0) != 0; }
     bool Linked(HWND dialog) { return IsDlgButtonChecked(dialog, kLinked) == 1; }
     COLORREF Colour(HWND dialog) {

@@ -33,8 +33,8 @@ public:
 
 protected:
     INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message >= UINT(kGridBase) && message <= UINT(kGridBase + sysgrid::kSgnLast))
-            return Answer(dialog, Grid(dialog, int(message - kGridBase), wParam, lParam));
+        if (int n = 0; GridNotification(message, kGridBase, n))
+            return Answer(dialog, Grid(dialog, n, wParam, lParam));
         switch (message) {
         case WM_INITDIALOG: Start(dialog); return FALSE;   // the grid has the focus
         case WM_SIZE: Layout(dialog, LOWORD(lParam), HIWORD(lParam)); return TRUE;
@@ -58,7 +58,6 @@ protected:
     }
 
 private:
-    OmbraKalender& K() { return m_window.GetKalender(); }
     int NewRowIndex() const { return m_grid->GetExtentY() - 1; }
 
     Row ReadRow(int r) const {
