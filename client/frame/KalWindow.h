@@ -233,6 +233,11 @@ public:
     static KalWindow* FromWindow(HWND window);
     static int GetHolidayCountry() { return s_holidayCountry; }
     static int GetHolidayState() { return s_holidayState; }
+    // The country and state chosen in the country dialog, for the whole process.
+    static void SetHolidayZone(int country, int state) {
+        s_holidayCountry = country;
+        s_holidayState = state;
+    }
     HINSTANCE Instance() const;
 
     void SuspendRefresh() { ++m_refreshSuspend; }

@@ -2,6 +2,7 @@
 #include "AMInst.h"
 #include "AppObjectToolbar.h"
 #include "ApplicationManager.h"
+#include "CalendarAdminDialogs.h"
 #include "ClientCommandLine.h"
 #include "ClientEngineLink.h"
 #include "ClientScripts.h"
@@ -115,6 +116,7 @@ public:
         KalWindowOpeners openers;
         InstallGuardedSave(openers);
         InstallSmallDialogs(openers);
+        InstallCalendarAdmin(openers);
         SetKalWindowOpeners(openers);
         ApplicationManager::GetInstance()->BuildMainTools();
         ShowObjectProc(XDatum(), 0);

@@ -138,7 +138,11 @@ const char* SaveText(int id) {
 }
 
 std::string FormatSaveText(int id, std::initializer_list<std::string> arguments) {
-    const std::string text = SaveText(id);
+    return FormatTextWith(SaveText(id), arguments);
+}
+
+std::string FormatTextWith(const char* format, std::initializer_list<std::string> arguments) {
+    const std::string text = format ? format : "";
     std::string out;
     auto next = arguments.begin();
     for (size_t i = 0; i < text.size(); ++i) {

@@ -11,3 +11,5 @@ const char* SaveText(int id);
 // give empty texts); "%%" gives "%". Nothing else is read, so a text takes no more arguments
 // than it is given.
 std::string FormatSaveText(int id, std::initializer_list<std::string> arguments);
+// The same for any text (the dialogs' own text tables use it too).
+std::string FormatTextWith(const char* text, std::initializer_list<std::string> arguments);
