@@ -8,6 +8,7 @@
 #include "ClientStartup.h"
 #include "ClientTexts.h"
 #include "DataBase.h"
+#include "ExportSelectionDialog.h"
 #include "FileHandOver.h"
 #include "FileManager.h"
 #include "IOContext.h"
@@ -26,6 +27,7 @@
 #include "ReminderDesktop.h"
 #include "ReminderThread.h"
 #include "ResString.h"
+#include "SearchDialogs.h"
 #include "TabscopeLibrary.h"
 #include "ThreadManager.h"
 
@@ -115,6 +117,8 @@ public:
         KalWindowOpeners openers;
         InstallGuardedSave(openers);
         InstallSmallDialogs(openers);
+        InstallSearchDialogs(openers);
+        InstallExportSelectionDialog(openers);
         SetKalWindowOpeners(openers);
         ApplicationManager::GetInstance()->BuildMainTools();
         ShowObjectProc(XDatum(), 0);
