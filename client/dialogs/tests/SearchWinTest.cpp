@@ -8,6 +8,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,6 +104,83 @@ void StoreMarked(OmbraKalender& engine, int kind, XDatum date, int32_t kal, int3
 }
 
 const XDatum kDay(9, 3, 2026);
+
+// A white A4 page at 300 dots per inch in a memory device context, 32 bits a pixel.
+struct PageBitmap {
+    static constexpr int kWidth = 2480, kHeight = 3508;
+    PageBitmap() {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = kWidth;
+        info.bmiHeader.biHeight = -kHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        ReleaseDC(nullptr, screen);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        Clear();
+    }
+    ~PageBitmap() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    void Clear() {
+        RECT all = {0, 0, kWidth, kHeight};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    uint32_t Pixel(int x, int y) const { return static_cast<const uint32_t*>(bits)[size_t(y) * kWidth + x] & 0xFFFFFF; }
+    int Inked(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y) n += Pixel(x, y) != 0xFFFFFF;
+        return n;
+    }
+    // TIDORA_PRINT_BMP=<folder>: the page is kept there as a bitmap file to look at.
+    void KeepAs(const char* name) const {
+        const char* folder = getenv("TIDORA_PRINT_BMP");
+        if (!folder || !*folder) return;
+        GdiFlush();
+        const DWORD size = DWORD(kWidth) * kHeight * 4;
+        BITMAPFILEHEADER file = {};
+        BITMAPINFOHEADER info = {};
+        info.biSize = sizeof info;
+        info.biWidth = kWidth;
+        info.biHeight = -kHeight;
+        info.biPlanes = 1;
+        info.biBitCount = 32;
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info;
+        file.bfSize = file.bfOffBits + size;
+        const std::string path = std::string(folder) + "\\" + name;
+        FILE* out = fopen(path.c_str(), "wb");
+        if (!out) return;
+        fwrite(&file, sizeof file, 1, out);
+        fwrite(&info, sizeof info, 1, out);
+        fwrite(bits, size, 1, out);
+        fclose(out);
+    }
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    void* bits = nullptr;
+};
+
+// A grid on a hidden window with the given rows (cells in column order) below a header row.
+HWND MakeGrid(HWND parent, int shownColumns, const std::vector<std::vector<std::string>>& rows) {
+    auto* grid = new SysGrid;
+    HWND g = grid->CreateWin(parent, GetModuleHandleA(nullptr), 0, 0, 600, 400);
+    SendMessageA(g, sysgrid::SGM_SETMAXEXTENTS, WPARAM(shownColumns + 2), LPARAM(rows.size() + 1));
+    SendMessageA(g, sysgrid::SGM_SETEXTENTS, WPARAM(shownColumns), LPARAM(rows.size() + 1));
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            SendMessageA(g, sysgrid::SGM_SETINPUTCELL, WPARAM(c), LPARAM(r + 1));
+            SendMessageA(g, sysgrid::SGM_INPUT, 0, reinterpret_cast<LPARAM>(rows[r][c].c_str()));
+        }
+    return g;
+}
 
 // Acts on every new dialog of each caption listed, from a thread timer, while open runs (the
 // search dialog and then its result list, for instance). The count of dialogs acted on.
@@ -434,64 +513,68 @@ TEST_F(SearchWinTest, TheExportSelectionListsNoLinkedCalendarAndSelectsTheCurren
 // The printout of 200 hits into a memory device context of an A4 page at 300 dots per inch.
 TEST_F(SearchWinTest, ThePrintoutPutsItsRowsOnPagesWithTitleRowIconsAndNumbers) {
     HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, Instance(), nullptr);
-    auto* grid = new SysGrid;
-    HWND g = grid->CreateWin(parent, Instance(), 0, 0, 600, 400);
-    ASSERT_NE(g, nullptr);
-    SendMessageA(g, sysgrid::SGM_SETEXTENTS, 4, 201);
-    auto put = [&](int c, int r, const std::string& text) {
-        SendMessageA(g, sysgrid::SGM_SETINPUTCELL, c, r);
-        SendMessageA(g, sysgrid::SGM_INPUT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    };
-    for (int r = 1; r <= 200; ++r) {
-        put(0, r, "9.3.2026");
-        put(1, r, "09:00");
-        put(2, r, "10:30");
-        put(3, r, r == 1 ? "Private meeting" : "Hit " + std::to_string(r));
-        put(4, r, r == 1 ? "0000011" : "0000000");   // private and denied
-    }
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= 200; ++r)
+        rows.push_back({"9.3.2026", "09:00", "10:30",
+                        r == 1 ? "Private meeting\r\nsecond line\r\nthird line" : "Hit " + std::to_string(r),
+                        r == 1 ? "0000011" : "0000000"});   // the first: private and denied, three lines
+    HWND g = MakeGrid(parent, 4, rows);
     ResultListPrintout printout(g, 0, Instance());
-    const int width = 2480, height = 3508;   // A4 at 300 dpi
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-    HBITMAP page = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(page, nullptr);
-    HGDIOBJ old = SelectObject(dc, page);
-    const int pages = printout.Prepare(dc, width, height);
+    PageBitmap page;
+    const int pages = printout.Prepare(page.dc, PageBitmap::kWidth, PageBitmap::kHeight);
     const ResultPrintMetrics& m = printout.Metrics();
-    EXPECT_EQ(m.usableHeight, height - 20);
-    EXPECT_EQ(m.lineHeight, (height - 20) / 70);
-    const int perPage = int(std::count_if(printout.Places().begin(), printout.Places().end(),
-                                          [](const ResultPrintPlace& p) { return p.page == 0; }));
-    EXPECT_EQ(pages, (200 + perPage - 1) / perPage);
-    RECT all = {0, 0, width, height};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    printout.PrintPage(dc, 0, width, height);
+    EXPECT_EQ(m.usableHeight, PageBitmap::kHeight - 20);
+    EXPECT_EQ(m.lineHeight, (PageBitmap::kHeight - 20) / 70);
+    const std::vector<ResultPrintPlace>& places = printout.Places();
+    EXPECT_EQ(places[0].bottom - places[0].top, 3 * m.lineHeight);
+    EXPECT_EQ(pages, places.back().page + 1);
+    EXPECT_GE(pages, 3);
+    printout.PrintPage(page.dc, 0, PageBitmap::kWidth, PageBitmap::kHeight);
     GdiFlush();
-    auto pixel = [&](int x, int y) { return static_cast<const uint32_t*>(bits)[size_t(y) * width + x] & 0xFFFFFF; };
-    const int l = m.lineHeight;
-    EXPECT_EQ(pixel(width / 2, l + 10), 0u);       // the title row's frame
-    EXPECT_EQ(pixel(10, 2 * l + 10 + l / 2), 0u);  // a row's left edge
-    const ResultPrintPlace first = printout.Places()[0];
-    const int a = printout.AverageCharWidth();
+    const int l = m.lineHeight, a = printout.AverageCharWidth();
+    EXPECT_EQ(page.Pixel(PageBitmap::kWidth / 2, l + 10), 0u);        // the title row's frame
+    EXPECT_EQ(page.Pixel(10, places[0].top + l / 2), 0u);             // a row's left edge
+    EXPECT_EQ(page.Pixel(PageBitmap::kWidth / 2, places[0].bottom), 0u);
     const int textX = 20 + 15 * a + 10 + 10 + 8 * a + 10 + 10 + 8 * a + 10 + 10;
-    int inked = 0;   // the two icons of the first hit
-    for (int x = textX; x < textX + 2 * m.iconSize; ++x)
-        for (int y = first.top + 2; y < first.bottom - 2; ++y) inked += pixel(x, y) != 0xFFFFFF;
-    EXPECT_GT(inked, m.iconSize);
-    int pageNumber = 0;   // "Page: 1" at (10, 10)
-    for (int x = 10; x < 10 + 10 * a; ++x)
-        for (int y = 10; y < 10 + m.fontHeight; ++y) pageNumber += pixel(x, y) == 0;
-    EXPECT_GT(pageNumber, 0);
-    SelectObject(dc, old);
-    DeleteObject(page);
-    DeleteDC(dc);
+    EXPECT_GT(page.Inked(textX, places[0].top + 2, textX + 2 * m.iconSize, places[0].top + l - 2), m.iconSize);
+    EXPECT_GT(page.Inked(textX + 2 * m.iconSize + 10, places[0].top + 2 * l, textX + 2 * m.iconSize + 40 * a,
+                         places[0].top + 3 * l),
+              0);   // the third line of its text
+    EXPECT_GT(page.Inked(10, 10, 10 + 10 * a, 10 + m.fontHeight), 0);   // "Page: 1"
+    page.KeepAs("result-page1.bmp");
+    page.Clear();
+    printout.PrintPage(page.dc, pages - 1, PageBitmap::kWidth, PageBitmap::kHeight);
+    page.KeepAs("result-last.bmp");
+    DestroyWindow(parent);
+}
+
+// Tasks: the tick in the title row always, in a hit's row only when the task is completed.
+TEST_F(SearchWinTest, ATaskPrintoutTicksTheTitleRowAndCompletedTasksOnly) {
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, Instance(), nullptr);
+    HWND g = MakeGrid(parent, 3, {{"\x01X", "1.6.2026-3.6.2026", "Done", "0000000"},
+                                  {"\x01 ", "-30.6.2026", "Open", "3000000"}});
+    ResultListPrintout printout(g, 2, Instance());
+    PageBitmap page;
+    ASSERT_EQ(printout.Prepare(page.dc, PageBitmap::kWidth, PageBitmap::kHeight), 1);
+    printout.PrintPage(page.dc, 0, PageBitmap::kWidth, PageBitmap::kHeight);
+    GdiFlush();
+    const ResultPrintMetrics& m = printout.Metrics();
+    const int a = printout.AverageCharWidth(), b = m.iconSize, l = m.lineHeight;
+    const int tickX = 20 + 5 * a / 2 - b / 2;
+    auto tick = [&](int top) { return page.Inked(tickX, top + (l - b) / 2, tickX + b, top + (l - b) / 2 + b); };
+    EXPECT_GT(tick(l + 10), 0);
+    EXPECT_GT(tick(printout.Places()[0].top), 0);
+    EXPECT_EQ(tick(printout.Places()[1].top), 0);
+    page.KeepAs("result-tasks.bmp");
+    DestroyWindow(parent);
+}
+
+TEST_F(SearchWinTest, AnEmptyListPrintsADocumentWithoutPages) {
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, Instance(), nullptr);
+    HWND g = MakeGrid(parent, 4, {});
+    ResultListPrintout printout(g, 0, Instance());
+    HDC meta = CreateEnhMetaFileA(nullptr, nullptr, nullptr, "Tidora\0Calendar\0");
+    EXPECT_EQ(printout.Prepare(meta, 2480, 3508), 0);
+    DeleteEnhMetaFile(CloseEnhMetaFile(meta));
     DestroyWindow(parent);
 }
