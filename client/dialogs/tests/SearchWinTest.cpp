@@ -285,6 +285,17 @@ TEST_F(SearchWinTest, ThePlainSearchStartsWithTheShownCalendarsAndCancelKeepsThe
     EXPECT_EQ(std::string(record.SearchText.GetS()), "before");
     EXPECT_EQ(record.TypeFilter, 4);
     EXPECT_EQ(window->GetSearchToList(), 0);
+
+    // Without a current login "Set from login:" is disabled and the search asks for any login.
+    K().Logout();
+    record.AskLogin = 5;
+    BoxScript boxes;
+    BoxAnswerer answerer(boxes);
+    DriveDialog(kSearch, [&] { window->ExecuteCommand(IDM_SEARCH); return 0; }, [&](HWND dialog) {
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1008)));
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(record.AskLogin, 0);
 }
 
 TEST_F(SearchWinTest, Mode8PresetsDeniedAppointmentsOfAllCalendarsAndTheLogin) {
