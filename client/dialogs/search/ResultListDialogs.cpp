@@ -217,8 +217,7 @@ INT_PTR KalWindow::SearchResultDlgProc(HWND dialog, UINT message, WPARAM wParam,
     const ResultColumns columns = ResultColumnsOf(kind);
     switch (message) {
     case WM_INITDIALOG: {
-        HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        (void)before;
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
         HWND grid = MakeResultGrid(*this, dialog, columns, false);
         if (!grid) return TRUE;
         const DateTimeTexts texts;

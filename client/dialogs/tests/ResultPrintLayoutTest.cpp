@@ -1,6 +1,8 @@
 // The measures, columns and pages of the result list's printout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ResultPrintLayout.h"
 #include "ResultRows.h"
 
@@ -74,4 +76,17 @@ TEST(ResultPrintLayout, ColumnsByTheAverageCharacterWidth) {
     EXPECT_EQ(t.textX, 360);
     EXPECT_EQ(t.tickX, 20 + 25 - 40);
     EXPECT_TRUE(ResultPrintColumnsFor(10, 10, 80).titleIds.empty());
+}
+
+TEST(ResultPrintLayout, EveryHitTallerThanAPageGetsAPageOfItsOwn) {
+    ResultPrintMetrics m = ResultPrintMetricsFor(720, 4);   // A = 700, L = 13, rows from 36
+    std::vector<ResultPrintPlace> places = ResultPrintPlaces({60, 60, 1, 60}, m);
+    ASSERT_EQ(places.size(), 4u);
+    const int pages[4] = {0, 1, 2, 3};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(places[i].page, pages[i]) << i;
+        EXPECT_EQ(places[i].top, 2 * m.lineHeight + 10) << i;
+        EXPECT_LE(places[i].bottom, m.usableHeight) << i;
+    }
+    EXPECT_EQ(ResultPrintPageCount(places), 4);
 }
