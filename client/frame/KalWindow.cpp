@@ -323,9 +323,11 @@ void KalWindow::RunStartupConfirmations() {
     if (!m_hwnd || !(flags[0] || flags[1] || flags[2] || flags[3])) return;
     for (int i = 0; i < 4; ++i) m_confirmationCriteria[i] = flags[i];
     m_confirmationMode = 1;
+    m_startupConfirmations = 1;
     m_focusAfterDialog = nullptr;
     RunDialog(kConfirmationResultDialog, "The list of confirmation requests");
     if (m_hwnd && m_focusAfterDialog) SetFocus(m_focusAfterDialog);
+    m_startupConfirmations = 0;
     m_confirmationMode = 0;
 }
 

@@ -180,6 +180,8 @@ public:
     HWND GetFocusAfterDialog() const { return m_focusAfterDialog; }
     void SetFocusAfterDialog(HWND window) { m_focusAfterDialog = window; }
     int GetConfirmationMode() const { return m_confirmationMode; }
+    // 1 while the confirmation list opened at start-up is shown (it closes itself when empty).
+    int GetStartupConfirmations() const { return m_startupConfirmations; }
     // What the confirmation list shows: open ones of the current calendar, denied, open and
     // accepted ones of the login (1 each when the window is made).
     int32_t* ConfirmationCriteria() { return m_confirmationCriteria; }
@@ -262,6 +264,21 @@ public:
         m_noRightsText = text;
         m_noRightsOfferMark = offerMark;
     }
+
+    // ---- the searches (client/dialogs/search, SearchDialogs.h) ------------------------------
+    INT_PTR SearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR FreeTimeSearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR SearchResultDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR ConfirmationSearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR ConfirmationResultDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // The grid of the open result or confirmation list (null while none is open) and its font.
+    HWND GetResultGrid() const { return m_resultGrid; }
+    void SetResultGrid(HWND grid) { m_resultGrid = grid; }
+    HFONT GetResultFont() const { return m_resultFont; }
+    void SetResultFont(HFONT font) { m_resultFont = font; }
+
+    // ---- the export selection (client/dialogs/interchange, ExportSelectionDialog.h) ---------
+    INT_PTR ExportSelectionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
     // ---- the guarded saves' parts (client/dialogs/save, KalWindowSave.h) -----------------
     // Changed by another computer since loaded? 1 go on (one changing sub-transaction open,
@@ -373,6 +390,9 @@ private:
     int m_searchToList = 0;
     HWND m_focusAfterDialog = nullptr;
     int m_confirmationMode = 0;
+    int m_startupConfirmations = 0;
+    HWND m_resultGrid = nullptr;
+    HFONT m_resultFont = nullptr;
     int32_t m_confirmationCriteria[4] = {1, 1, 1, 1};
     char m_loginName[kMaxLoginText + 2] = {};   // 50 characters
     char m_password[kMaxLoginText + 2] = {};

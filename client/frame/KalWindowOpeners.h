@@ -21,8 +21,10 @@
 // its out value is 0, or the linked calendar the save touched (the stored copy's link, else
 // the first linked calendar of the new state's list).
 //
-// Installed by the program so far: the guarded save (client/dialogs/save, KalWindowSave.h)
-// and dialog 140 (client/dialogs/admin, KalSmallDialogs.h).
+// Installed by the program so far: the guarded save (client/dialogs/save, KalWindowSave.h),
+// dialog 140 (client/dialogs/admin, KalSmallDialogs.h), the search, the free-time search and
+// dialogs 141 and 122 (client/dialogs/search, SearchDialogs.h) and dialog 142
+// (client/dialogs/interchange, ExportSelectionDialog.h).
 //
 // Who brackets with SuspendRefresh/ResumeRefresh: the sheets, the openers of the dialog
 // launching (EditKalender, EditArbeitszeit, EditFeiertage, EditKalSelections, EditViewSettings,

@@ -9,6 +9,7 @@
 #include "ClientStartup.h"
 #include "ClientTexts.h"
 #include "DataBase.h"
+#include "ExportSelectionDialog.h"
 #include "FileHandOver.h"
 #include "FileManager.h"
 #include "IOContext.h"
@@ -27,6 +28,7 @@
 #include "ReminderDesktop.h"
 #include "ReminderThread.h"
 #include "ResString.h"
+#include "SearchDialogs.h"
 #include "TabscopeLibrary.h"
 #include "ThreadManager.h"
 
@@ -117,6 +119,8 @@ public:
         InstallGuardedSave(openers);
         InstallSmallDialogs(openers);
         InstallCalendarAdmin(openers);
+        InstallSearchDialogs(openers);
+        InstallExportSelectionDialog(openers);
         SetKalWindowOpeners(openers);
         ApplicationManager::GetInstance()->BuildMainTools();
         ShowObjectProc(XDatum(), 0);

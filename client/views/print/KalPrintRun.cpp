@@ -68,7 +68,7 @@ int KalPrintDocument(HDC dc, const char* documentName, KalPrintout& printout)
     if (StartDocA(dc, &doc) <= 0)
         return 0;
     const int pages = printout.Prepare(dc, width, height);
-    for (int page = 0; page < (pages > 0 ? pages : 1); ++page) {
+    for (int page = 0; page < pages; ++page) {
         if (StartPage(dc) <= 0) {
             AbortDoc(dc);
             return 0;

@@ -23,8 +23,8 @@
 class KalPrintout {
 public:
     virtual ~KalPrintout() = default;
-    // Before the first page: the device and its printable size. Answers the number of pages
-    // (at least 1).
+    // Before the first page: the device and its printable size. Answers the number of pages;
+    // 0 (or less) gives a document without pages.
     virtual int Prepare(HDC dc, int width, int height) = 0;
     // Draws page (0 = the first) with the origin at the printable area's top left corner.
     virtual void PrintPage(HDC dc, int page, int width, int height) = 0;
