@@ -113,6 +113,12 @@ HWND KalTaskPane::Create(HWND parent, int x, int y, int width, int height, int c
     return hwnd;
 }
 
+void KalTaskPane::PutText(int column, int row, const std::string& text)
+{
+    if (text != m_grid->GetTextDirect(column, row))
+        m_grid->Input(column, row, text.c_str());
+}
+
 void KalTaskPane::SetCell(int column, int row, const std::string& text)
 {
     Grid(SGM_SETINPUTCELL, WPARAM(column), LPARAM(row));
@@ -147,41 +153,66 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     }
     m_rows.Clear();
 
-    Grid(SGM_SETMESSAGESTART, 0, kFirstNotification);
-    Grid(SGM_SETOPTION, kOptRowHeight, m_options.fontHeight + 6);
-    Grid(SGM_SETMAXEXTENTS, 2, 100);
-    Grid(SGM_SETHEADER, 0, 1);
-    Grid(SGM_SETEXTENTS, 2, 2);
-    Grid(SGM_SETCOLUMNWIDTH, 0, width0);
-    Grid(SGM_SETCOLUMNWIDTH, 1, width1);
-    for (int option : {kOptShowCursorAlways, kOptHorizontalLines, kOptVerticalLines})
-        Grid(SGM_SETOPTION, WPARAM(option), 0);
-    for (int option : {kOptAskColor, kOptBeforeText, kOptAskTyping, kOptAskRowFont, kOptRowEntered})
-        Grid(SGM_SETOPTION, WPARAM(option), 1);
-    HFONT font = CreateFontA(-m_options.fontHeight, 0, 0, 0, FW_DONTCARE, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-    SendMessageA(m_grid->hwnd, WM_SETFONT, WPARAM(font), FALSE);
-    if (m_font)
-        DeleteObject(m_font);
-    m_font = font;
-    Grid(SGM_SETOPTION, kOptLineColor, LPARAM(GetSysColor(COLOR_GRAYTEXT)));
+    // The grid draws nothing until it is filled (each step would redraw it and its scroll
+    // bars). The grid's members are its messages' code; a value the grid holds already is not
+    // set again, so a reload of an unchanged list costs little more than reading it.
+    SysGrid& grid = *m_grid;
+    const bool drawn = (GetWindowLongPtrA(grid.hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (drawn)
+        SendMessageA(grid.hwnd, WM_SETREDRAW, FALSE, 0);
+    auto option = [&grid](int number, long value) {
+        if (grid.GetOption(number) != value)
+            grid.SetOption(number, value);
+    };
+    auto width = [&grid](int column, int pixels) {
+        if (grid.GetColumnWidth(column) != pixels)
+            grid.SetColumnWidth(column, pixels);
+    };
 
-    SetCell(0, 0, std::string(1, kPictureMark));
-    SetCell(1, 0, LoadResString(Module(), IDS_TASKS_HEADER));
+    if (grid.GetMessageStart() != kFirstNotification)
+        grid.SetMessageStart(kFirstNotification);
+    option(kOptRowHeight, m_options.fontHeight + 6);
+    if (grid.Model().MaxColumns() < 2 || grid.Model().MaxRows() < 100)
+        grid.SetMaxExtents(2, 100);
+    if (grid.Model().HeaderColumns() != 0 || grid.Model().HeaderRows() != 1)
+        grid.SetHeader(0, 1);
+    if (grid.GetExtentX() != 2 || grid.GetExtentY() < 2)
+        grid.SetExtents(2, 2);
+    width(0, width0);
+    width(1, width1);
+    for (int number : {kOptShowCursorAlways, kOptHorizontalLines, kOptVerticalLines})
+        option(number, 0);
+    for (int number : {kOptAskColor, kOptBeforeText, kOptAskTyping, kOptAskRowFont, kOptRowEntered})
+        option(number, 1);
+    if (!m_font || m_fontHeight != m_options.fontHeight) {
+        HFONT font = CreateFontA(-m_options.fontHeight, 0, 0, 0, FW_DONTCARE, 0, 0, 0, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                                 "Arial");
+        SendMessageA(grid.hwnd, WM_SETFONT, WPARAM(font), FALSE);
+        if (m_font)
+            DeleteObject(m_font);
+        m_font = font;
+        m_fontHeight = m_options.fontHeight;
+    }
+    option(kOptLineColor, long(GetSysColor(COLOR_GRAYTEXT)));
+
+    PutText(0, 0, std::string(1, kPictureMark));
+    PutText(1, 0, LoadResString(Module(), IDS_TASKS_HEADER));
 
     m_list = m_kalender->UpdateAufgaben(std::move(m_list), 1, mode, kalId, m_options.showOverdue);
     const int showDone = m_options.ShowsDone();
     m_rows.Build(m_list, [&](const OmbraAufgabe* t) { return m_kalender->IsToShowAufgabe(t, showDone); });
     const int n = m_rows.Count();
+    // The rows of all tasks and the new-task row at once: one layout instead of one per row.
+    if (grid.GetExtentY() != n + 2)
+        grid.SetExtents(2, n + 2);
     for (int row = 1; row <= n; ++row) {
         const OmbraAufgabe* task = m_rows.TaskOfRow(row);
-        Grid(SGM_SETEXTENTS, 2, WPARAM(row + 2));
-        SetCell(0, row, KalTaskCheckText(task->GetErledigt()));
-        SetCell(1, row, task->GetText().GetS());
+        PutText(0, row, KalTaskCheckText(task->GetErledigt()));
+        PutText(1, row, task->GetText().GetS());
     }
-    Grid(SGM_SETEXTENTS, 2, LPARAM(n + 2));
-    SetCell(0, n + 1, KalTaskCheckText(0));
-    SetCell(1, n + 1, "");
+    PutText(0, n + 1, KalTaskCheckText(0));
+    PutText(1, n + 1, "");
 
     if (hadColumns) {
         int row = onNewRow ? 0 : m_rows.RowOf(cursorId, cursorLink);
@@ -191,6 +222,10 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     RECT client;
     GetClientRect(m_window, &client);
     SendMessageA(m_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    if (drawn) {
+        SendMessageA(m_grid->hwnd, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(m_grid->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+    }
     UpdateToolbar();
 }
 
@@ -237,9 +272,14 @@ void KalTaskPane::OnSize()
         return;
     RECT client;
     GetClientRect(m_window, &client);
-    MoveWindow(m_grid->hwnd, 0, 0, client.right, client.bottom, TRUE);
-    Grid(SGM_SETCOLUMNWIDTH, 0, 20);
-    Grid(SGM_SETCOLUMNWIDTH, 1, client.right - GetSystemMetrics(SM_CXVSCROLL) - 22);
+    RECT now;
+    GetWindowRect(m_grid->hwnd, &now);
+    if (now.right - now.left != client.right || now.bottom - now.top != client.bottom)
+        MoveWindow(m_grid->hwnd, 0, 0, client.right, client.bottom, TRUE);
+    const int widths[2] = {20, client.right - GetSystemMetrics(SM_CXVSCROLL) - 22};
+    for (int column = 0; column < 2; ++column)
+        if (m_grid->GetColumnWidth(column) != widths[column])
+            m_grid->SetColumnWidth(column, widths[column]);
 }
 
 LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)

@@ -72,6 +72,8 @@ private:
     void ExportTask();
     void MailTask(int toInstallation);
     void SetCell(int column, int row, const std::string& text);
+    // The cell's text, set only when it differs.
+    void PutText(int column, int row, const std::string& text);
     LRESULT Grid(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int CursorRow() const;
     OmbraAufgabe* CursorTask() const { return m_rows.TaskOfRow(CursorRow()); }
@@ -84,5 +86,6 @@ private:
     KalTaskRows m_rows;
     SysGrid* m_grid = nullptr;
     HFONT m_font = nullptr;
+    int m_fontHeight = 0;   // the height m_font was made for
     KalTaskPaneOptions m_options;
 };
