@@ -3,6 +3,7 @@
 // and the printout drawn into a metafile, ShowById of a hidden task.
 #include "KalClipboard.h"
 #include "KalCommandIds.h"
+#include "KalMonthNavigator.h"
 #include "KalPrintRun.h"
 #include "KalTaskPane.h"
 #include "KalTaskPrintout.h"
@@ -28,6 +29,7 @@ protected:
         KalWindowFixture::SetUp();
         KalPaneFactory panes;
         panes.taskPane = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskPane(k); };
+        panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
         SetKalPaneFactory(panes);
     }
     void TearDown() override {
@@ -402,7 +404,13 @@ TEST_F(KalTaskPaneTest, SymbolsStandBeforeTheTextAndAnOverdueTaskIsMarked) {
                 ++coloured;
     ReleaseDC(pane->Grid()->hwnd, dc);
     EXPECT_GT(coloured, 100);
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold()) {
+        PumpFor(hold);
+        // The other arrangement: the month navigator across the bottom, several months wide.
+        window->GetSettings().horizontal = 0;
+        window->Layout();
+        PumpFor(hold);
+    }
 }
 
 } // namespace
