@@ -16,55 +16,33 @@ using namespace sysgrid;
 
 namespace {
 
-// The message loop switched off and the calendar window's refresh suspended for a scope.
+// The framework's message loop switched off and the calendar window's refresh suspended for a
+// scope (a reload).
 class QuietScope {
 public:
-    explicit QuietScope(KalWindow* window) : m_window(window), m_loop(FileManager::SwitchMessageLoop(0))
-    {
-        if (m_window)
-            m_window->SuspendRefresh();
-    }
-    ~QuietScope()
-    {
-        FileManager::SwitchMessageLoop(m_loop);
-        if (m_window)
-            m_window->ResumeRefresh();
-    }
+    explicit QuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window) {}
+    ~QuietScope() { FileManager::SwitchMessageLoop(m_loop); }
     QuietScope(const QuietScope&) = delete;
     QuietScope& operator=(const QuietScope&) = delete;
 
 private:
-    KalWindow* m_window;
     int m_loop;
+    KalRefreshHold m_hold;
 };
-
-// The refresh suspended while a question is open: a reload would replace the task asked about.
-class RefreshHold {
-public:
-    explicit RefreshHold(KalWindow* window) : m_window(window)
-    {
-        if (m_window)
-            m_window->SuspendRefresh();
-    }
-    ~RefreshHold()
-    {
-        if (m_window)
-            m_window->ResumeRefresh();
-    }
-    RefreshHold(const RefreshHold&) = delete;
-    RefreshHold& operator=(const RefreshHold&) = delete;
-
-private:
-    KalWindow* m_window;
-};
-
-std::unique_ptr<OmbraAufgabe> CopyOf(const OmbraAufgabe& task)
-{
-    std::unique_ptr<OmbraObject> copy = task.GetCopy();
-    return std::unique_ptr<OmbraAufgabe>(static_cast<OmbraAufgabe*>(copy.release()));
-}
 
 } // namespace
+
+KalRefreshHold::KalRefreshHold(KalWindow* window) : m_window(window)
+{
+    if (m_window)
+        m_window->SuspendRefresh();
+}
+
+KalRefreshHold::~KalRefreshHold()
+{
+    if (m_window)
+        m_window->ResumeRefresh();
+}
 
 KalTaskPane::KalTaskPane(OmbraKalender* kalender) : KalObjectPane(kalender) {}
 
@@ -242,7 +220,7 @@ void KalTaskPane::ShowById(int32_t objectId, int32_t linkedKalId)
         Grid(SGM_SETCURSOR, 1, LPARAM(row));
         return;
     }
-    RefreshHold hold(m_delegate);
+    KalRefreshHold hold(m_delegate);
     MessageBoxA(m_window, LoadResString(Module(), IDS_TASK_NOT_SHOWN).c_str(),
                 LoadResString(Module(), IDS_TASK_NOT_SHOWN_CAPTION).c_str(), MB_ICONEXCLAMATION);
 }
@@ -356,7 +334,7 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
         const int row = int(lParam);
         if (!m_options.confirmTyping || row == count + 1)
             return 0;
-        RefreshHold hold(m_delegate);
+        KalRefreshHold hold(m_delegate);
         const int answer = MessageBoxA(m_window, LoadResString(Module(), IDS_TASK_TYPING_QUESTION).c_str(),
                                        LoadResString(Module(), IDS_TASK_TYPING_CAPTION).c_str(),
                                        MB_YESNOCANCEL | MB_ICONEXCLAMATION);
@@ -420,7 +398,7 @@ int KalTaskPane::AskDelete(const OmbraAufgabe& task)
 {
     if (!m_options.confirmDelete)
         return 1;
-    RefreshHold hold(m_delegate);
+    KalRefreshHold hold(m_delegate);
     const std::string question = FormatResString(Module(), IDS_TASK_DELETE_QUESTION, {task.GetText().GetS()});
     const int answer = MessageBoxA(m_window, question.c_str(), LoadResString(Module(), IDS_TASK_DELETE_CAPTION).c_str(),
                                    MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
@@ -450,7 +428,7 @@ LRESULT KalTaskPane::OnCommit(int column, const char* text)
     }
 
     if (column == 1 && task) {
-        std::unique_ptr<OmbraAufgabe> previous = CopyOf(*task);
+        std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
         if (newText.empty()) {
             // Clearing the text deletes the task: asked like the Delete key when the setting is on.
             if (!AskDelete(*task)) {
@@ -474,7 +452,7 @@ LRESULT KalTaskPane::OnCommit(int column, const char* text)
     }
 
     if (column == 0 && task) {
-        std::unique_ptr<OmbraAufgabe> previous = CopyOf(*task);
+        std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
         const int wasDone = task->GetErledigt();
         const int done = KalTaskCheckTextDone(newText);
         task->SetErledigt(done);
@@ -537,8 +515,8 @@ void KalTaskPane::DeleteTask(OmbraAufgabe* task)
     const int oldColumn = int(Grid(SGM_GETCURSORX)), oldRow = CursorRow();
     const int top = int(Grid(SGM_GETTOPROW));
     const int32_t link = task->GetLinkedKalId();
-    std::unique_ptr<OmbraAufgabe> previous = CopyOf(*task);
-    std::unique_ptr<OmbraAufgabe> working = CopyOf(*task);
+    std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
+    std::unique_ptr<OmbraAufgabe> working = KalTaskCopy(*task);
     const OmbraBenutzer* current = m_kalender->GetAktBenutzer();
     const int32_t leaving = KalTaskCalendarToLeave(working->GetIdList(), current ? current->GetId() : 0);
     working->GetIdList().RemoveId(leaving);

@@ -27,7 +27,21 @@
 #include "OmbraKalender.h"
 
 class KalPrintout;
+class KalWindow;
 class SysGrid;
+
+// The calendar window's refresh suspended for a scope: while a question, dialog or print run
+// is open, a refresh would replace the list whose task the pane is working on.
+class KalRefreshHold {
+public:
+    explicit KalRefreshHold(KalWindow* window);
+    ~KalRefreshHold();
+    KalRefreshHold(const KalRefreshHold&) = delete;
+    KalRefreshHold& operator=(const KalRefreshHold&) = delete;
+
+private:
+    KalWindow* m_window;
+};
 
 class KalTaskPane : public KalObjectPane {
 public:

@@ -24,12 +24,6 @@ using namespace sysgrid;
 
 namespace {
 
-std::unique_ptr<OmbraAufgabe> CopyOf(const OmbraAufgabe& task)
-{
-    std::unique_ptr<OmbraObject> copy = task.GetCopy();
-    return std::unique_ptr<OmbraAufgabe>(static_cast<OmbraAufgabe*>(copy.release()));
-}
-
 bool IsPriority(int command)
 {
     return command >= IDM_PRIORITY_NONE && command <= IDM_PRIORITY_10;
@@ -198,7 +192,7 @@ void KalTaskPane::ChangeTask(int command)
     OmbraAufgabe* task = CursorTask();
     if (!task || !m_delegate)
         return;
-    std::unique_ptr<OmbraAufgabe> previous = CopyOf(*task);
+    std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
     if (command == IDM_COMPLETED)
         task->SetErledigt(task->GetErledigt() ? 0 : 1);
     else if (command == IDM_PRIVATE)
@@ -216,8 +210,8 @@ void KalTaskPane::ChangeConfirmation(int command)
     OmbraAufgabe* task = CursorTask();
     if (!task || !m_delegate)
         return;
-    std::unique_ptr<OmbraAufgabe> previous = CopyOf(*task);
-    std::unique_ptr<OmbraAufgabe> changed = CopyOf(*task);
+    std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
+    std::unique_ptr<OmbraAufgabe> changed = KalTaskCopy(*task);
     const int32_t kal = TaskKal(*task);
     const OmbraLogin* login = m_kalender->GetAktLogin();
     const int32_t loginId = login ? login->GetId() : 0;
@@ -292,12 +286,8 @@ void KalTaskPane::ExportTask()
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_NOTESTFILECREATE | OFN_EXPLORER |
                    OFN_LONGNAMES;
     {
-        if (m_delegate)
-            m_delegate->SuspendRefresh();
-        const BOOL chosen = GetSaveFileNameA(&dialog);
-        if (m_delegate)
-            m_delegate->ResumeRefresh();
-        if (!chosen)
+        KalRefreshHold hold(m_delegate);
+        if (!GetSaveFileNameA(&dialog))
             return;
     }
     task = CursorTask();   // the list may have been reloaded meanwhile

@@ -34,9 +34,6 @@ std::unique_ptr<KalPrintout> KalTaskPane::MakePrintout()
 void KalTaskPane::Print()
 {
     std::unique_ptr<KalPrintout> printout = MakePrintout();
-    if (m_delegate)
-        m_delegate->SuspendRefresh();
+    KalRefreshHold hold(m_delegate);
     KalPrintRun(m_window, *printout, Module());
-    if (m_delegate)
-        m_delegate->ResumeRefresh();
 }

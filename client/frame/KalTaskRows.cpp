@@ -125,3 +125,9 @@ int32_t KalTaskCalendarToLeave(const OmbraBenIdList& list, int32_t currentKal)
         return currentKal;
     return list[0];
 }
+
+std::unique_ptr<OmbraAufgabe> KalTaskCopy(const OmbraAufgabe& task)
+{
+    std::unique_ptr<OmbraObject> copy = task.GetCopy();
+    return std::unique_ptr<OmbraAufgabe>(static_cast<OmbraAufgabe*>(copy.release()));
+}

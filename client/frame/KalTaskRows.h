@@ -12,6 +12,7 @@
 // are set in columns: as many rows of symbols as fit into the cell's height (at least one),
 // and as many columns as the count needs.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ struct KalSymbolLayout {
     int TextShift() const { return columns * size + (columns > 0 ? 1 : 0); }
 };
 KalSymbolLayout KalTaskSymbolLayout(int count, int cellHeight, int rowHeight);
+
+// A copy of the task of its own class (a recurring task stays recurring): the previous state
+// that a change is saved against.
+std::unique_ptr<OmbraAufgabe> KalTaskCopy(const OmbraAufgabe& task);
 
 // The Delete key on a task: the calendar that leaves its list, the current calendar when it is
 // in the list, else the list's first one (0 for an empty list). Nothing is changed.
