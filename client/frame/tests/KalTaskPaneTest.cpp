@@ -357,6 +357,28 @@ TEST_F(KalTaskPaneTest, ShowByIdSelectsAShownTaskAndTellsOfAHiddenOne) {
     pane->ShowById(shown, 0);
     EXPECT_EQ(pane->Grid()->GetCursorY(), 1);
     EXPECT_TRUE(boxes.seen.empty());
+    // On a task row its commands are enabled; on the new-task row only Properties (a new task).
+    EXPECT_EQ(pane->IsCommandEnabled(IDM_COMPLETED), 1);
+    EXPECT_EQ(pane->IsCommandEnabled(IDM_PRIORITY_10), 1);
+    EXPECT_EQ(pane->IsCommandEnabled(IDM_SHOW_MEMBER), 0);   // no member number
+    EXPECT_EQ(pane->IsCommandChecked(IDM_PRIORITY_NONE), 1);
+    pane->Grid()->SetCursor(1, 2);
+    EXPECT_EQ(pane->IsCommandEnabled(IDM_PROPERTIES), 1);
+    EXPECT_EQ(pane->IsCommandEnabled(IDM_COMPLETED), 0);
+    EXPECT_EQ(pane->IsCommandEnabled(IDM_COPY), 0);
+    EXPECT_EQ(pane->IsCommandEnabled(IDM_PRINT), 1);
+
+    // The context menu's items of menu 106, submenus included.
+    HMENU popup = CreatePopupMenu();
+    pane->FillContextMenu(popup);
+    ASSERT_EQ(GetMenuItemCount(popup), 7);
+    EXPECT_EQ(GetMenuItemID(popup, 0), UINT(IDM_PROPERTIES));
+    EXPECT_EQ(GetMenuItemID(popup, 2), UINT(IDM_PRIVATE));
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(popup, 3)), 4);    // Confirm
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(popup, 4)), 11);   // Priority
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(popup, 5), 1), UINT(IDM_MAIL_TO_RECIPIENT));
+    DestroyMenu(popup);
+
     pane->ShowById(hidden, 0);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0], "Note|Could not find the task in the display! The task is probably not shown with the "
