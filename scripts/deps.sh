@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libssl-dev libsqlite3-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-  wine wine64 xvfb xauth fonts-wine imagemagick netcat-openbsd
+  wine wine64 xvfb xauth fonts-wine imagemagick netcat-openbsd ghostscript
   python3 python3-dateutil python3-icalendar python3-dbfread
   python3-aiosmtpd dovecot-pop3d
   curl dpkg-dev perl

@@ -16,6 +16,7 @@
 #include "KalAMInst.h"
 #include "KalDialogThunks.h"
 #include "KalMonthNavigator.h"
+#include "KalTaskPane.h"
 #include "KalPaneFactory.h"
 #include "KalSmallDialogs.h"
 #include "KalWindow.h"
@@ -113,6 +114,7 @@ public:
         // The calendar windows' panes and dialogs: each part of the client installs its own
         // here as it lands (KalPaneFactory.h, KalWindowOpeners.h); the rest stay stand-ins.
         KalPaneFactory panes;
+        panes.taskPane = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskPane(k); };
         panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
         SetKalPaneFactory(panes);
         KalWindowOpeners openers;
