@@ -6,6 +6,7 @@
 #include "ApiAnswers.h"
 #include "ApiCompression.h"
 #include "ApiProtocol.h"
+#include "ApiRequests.h"
 #include "OmbraAufgabe.h"
 #include "OmbraTermin.h"
 
@@ -282,6 +283,27 @@ TEST(ApiAnswersTest, HeadsByteForByte)
     EXPECT_EQ(ApiAnswer404Report("no", false, ""),
               "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 2\r\n\r\nno");
     EXPECT_EQ(ApiAnswer409(cookie), "HTTP/1.1 409 Conflict\r\nContent-Length: 0\r\n" + cookie + "\r\n");
+}
+
+TEST(ApiRequestsTest, TheClientsRequestsByteForByte)
+{
+    const std::string cookie = ApiCookieLine("12X34");
+    EXPECT_EQ(ApiRequestGetKals(""), "GET /tidoragetkals.add HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(ApiRequestGetUnique(cookie),
+              "GET /tidoragetunique.add HTTP/1.1\r\nContent-Length: 0\r\nCookie: TidoraSession=12X34;\r\n\r\n");
+    EXPECT_EQ(ApiRequestLogin("Name=a&Pwd=b&Version=3", ""),
+              "POST /tidoralogin.add HTTP/1.1\r\nContent-Length: 22\r\n\r\nName=a&Pwd=b&Version=3");
+    EXPECT_EQ(ApiRequestSearch(9, ""), "PUT /tidorasearch.add?Direct=1 HTTP/1.1\r\nContent-Length: 9\r\n\r\n");
+    EXPECT_EQ(ApiRequestSave(2, 5, ""), "PUT /tidorasavetermin.add?Direct=1 HTTP/1.1\r\nContent-Length: 5\r\n\r\n");
+    EXPECT_EQ(ApiRequestSave(4, 5, ""), "PUT /tidorasaveaufgabe.add?Direct=1 HTTP/1.1\r\nContent-Length: 5\r\n\r\n");
+    EXPECT_EQ(ApiRequestSave(5, 5, ""), "PUT /tidorasaveereignis.add?Direct=1 HTTP/1.1\r\nContent-Length: 5\r\n\r\n");
+    EXPECT_EQ(ApiRequestGetObject(42, ""),
+              "GET /tidoragetobject.add?Direct=1&Id=42 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(ApiRequestGetKalRight(101, ""), "GET /tidoragetkalright.add?Kal=101 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(ApiRequestGetObjects(8, ""),
+              "GET /tidoragetobjects.add?Encrypted=1 HTTP/1.1\r\nContent-Length: 8\r\n\r\n");
+    EXPECT_EQ(ApiRequestMultiOperation(8, ""),
+              "PUT /tidoramultioperation.add?Encrypted=1 HTTP/1.1\r\nContent-Length: 8\r\n\r\n");
 }
 
 TEST(AddUrlTableTest, FortyNamesInOrderEitherSlashAnyCase)
