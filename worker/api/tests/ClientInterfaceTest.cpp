@@ -412,6 +412,22 @@ TEST_F(ClientInterfaceTest, SingleSavesNewChangedStaleAndRefused)
     // A stale delete: 409 too; the same with the no-check flag deletes.
     EXPECT_EQ(a.Save("termin", stored.get(), nullptr).status, 409);
     EXPECT_TRUE(Stored(id));
+    // Events and tasks through their own urls.
+    auto event = std::make_unique<OmbraEreignis>();
+    event->SetVon(day);
+    event->SetBis(day);
+    event->GetIdList().AddId(firstKal);
+    Answer newEvent = a.Save("ereignis", nullptr, event.get(), true);
+    EXPECT_EQ(newEvent.status, 200);
+    EXPECT_GT(IdOf(newEvent.body), 0);
+    auto job = std::make_unique<OmbraAufgabe>();
+    job->SetBis(day);
+    job->GetIdList().AddId(firstKal);
+    Answer newTask = a.Save("aufgabe", nullptr, job.get(), true);
+    EXPECT_EQ(newTask.status, 200);
+    auto storedTask = Stored(IdOf(newTask.body));
+    ASSERT_TRUE(storedTask);
+    EXPECT_EQ(storedTask->GetKalObjectType(), KalObjectAufgabe);
     // Flags 1, 0, 0: nothing.
     EXPECT_EQ(a.Save("termin", nullptr, nullptr, true).Header("Content-Length"), "0");
     // A task sent to the appointment url: the plain 404.
