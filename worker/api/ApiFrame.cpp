@@ -124,6 +124,13 @@ int ApiFrame::Forbidden()
 int ApiFrame::Send(const std::string& head, const void* body, size_t length)
 {
     GiveBackEngine();
+    if (body && length > 0 && length <= SingleWriteLimit) {
+        // A small answer leaves in one piece: one send instead of two, one segment to read.
+        std::string answer = head;
+        answer.append(static_cast<const char*>(body), length);
+        m_connection->Write(answer.data(), int(answer.size()));
+        return 1;
+    }
     m_connection->Write(head.data(), int(head.size()));
     if (body && length > 0)
         m_connection->Write(body, int(length));

@@ -3,7 +3,9 @@
 // session (with its "TDWTidoraSession" value when a login is needed), the thread's database
 // registration, a pooled calendar engine. Whatever is still held is given back in reverse
 // order when the frame ends, on every path. The answers give the engine and the registration
-// back before they write, so a slow client never holds an engine.
+// back before they write, so a slow client never holds an engine. An answer goes out as its
+// head and then its body; a body of at most SingleWriteLimit bytes is sent together with the
+// head in one write.
 #include "ApiAnswers.h"
 #include "ApiProtocol.h"
 #include "ApiSessionValue.h"
@@ -11,6 +13,8 @@
 
 class ApiFrame {
 public:
+    static constexpr size_t SingleWriteLimit = 16384;
+
     ApiFrame(KalWebServer& server, IServerConnection* connection, IServerRequest* request);
     ~ApiFrame();
     ApiFrame(const ApiFrame&) = delete;
