@@ -3,6 +3,7 @@
 // frame runs the command line; this file is the worker's part of it: one cycle makes a
 // WorkerContext (framework, settings, start), ticks it and shuts it down; a reload runs the
 // cycle again with the settings now stored.
+#include "AddDispatcher.h"
 #include "ServiceFrame.h"
 #include "SysSslSocket.h"
 #include "WorkerContext.h"
@@ -122,6 +123,10 @@ void SetCertificateStore()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     SetCertificateStore();
+    // The ".add" requests: the client interface (and the browser's actions once they exist).
+    WorkerExtensions::Current().setUpWebServer = [](WorkerContext&, KalWebServer& server) {
+        AddDispatcher::InstallInto(server);
+    };
     static const ServiceFrameConfig config = MakeConfig();
     static WorkerProgram program;
     std::string line = ServiceText::AfterFirstWord(GetCommandLineA());

@@ -26,3 +26,39 @@ inline std::string MakeOwnUid(int32_t objectId, int32_t calendarId, const char* 
     uid += OwnUidSuffix;
     return uid;
 }
+
+// Reads a UID in exactly the form above for the installation `uniqueId`: "T", decimal digits,
+// "K", decimal digits, "P", the whole unique id, the suffix and nothing else. true with the
+// two ids (either may be 0; a number beyond 31 bits is not this form); false for any other
+// text, a UID of another installation among them.
+inline bool ReadOwnUid(const char* uid, const char* uniqueId, int32_t* objectId, int32_t* calendarId)
+{
+    if (uid == nullptr || uniqueId == nullptr)
+        return false;
+    const char* p = uid;
+    auto number = [&p](char lead, int32_t* out) {
+        if (*p != lead)
+            return false;
+        ++p;
+        const char* start = p;
+        long long value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            value = value * 10 + (*p - '0');
+            if (value > INT32_MAX)
+                return false;
+        }
+        *out = int32_t(value);
+        return p != start;
+    };
+    int32_t object = 0, calendar = 0;
+    if (!number('T', &object) || !number('K', &calendar) || *p != 'P')
+        return false;
+    ++p;
+    std::string rest(p);
+    std::string expected = std::string(uniqueId) + OwnUidSuffix;
+    if (rest != expected || *uniqueId == 0)
+        return false;
+    *objectId = object;
+    *calendarId = calendar;
+    return true;
+}

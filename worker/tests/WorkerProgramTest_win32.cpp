@@ -207,7 +207,11 @@ TEST_F(WorkerProgram, ProgramModeServesOverHttpAndHttpsAndEndsOnTheEndSwitch)
     EXPECT_EQ(body, "<p>hello</p>");
     EXPECT_EQ(Get(port, "/page.xtm", 0, &body), 200);
     EXPECT_EQ(body, "<p><!--@@Anything@@--><b>Replacetag not known!</b></p>");
-    EXPECT_EQ(Get(port, "/tidoralogin.add", 0), 404);
+    EXPECT_EQ(Get(port, "/tidoralogin.add", 0), 404) << "a login without name and password";
+    // The client interface answers in the worker itself, over both ports.
+    EXPECT_EQ(Get(tlsPort, "/tidoragetunique.add", 1, &body), 200);
+    EXPECT_EQ(Get(port, "/TidoraGetKals.add", 0), 200);
+    EXPECT_EQ(Get(port, "/tidoragetkalright.add?Kal=1", 0), 403) << "a request that needs a login";
     // curl checks the configured certificate against the test root.
     if (HaveUnixCurl()) {
         const std::string page = "<p><!--@@Anything@@--><b>Replacetag not known!</b></p>";
