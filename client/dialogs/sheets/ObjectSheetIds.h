@@ -13,7 +13,7 @@
 #define IDD_PAGE_EREIGNISW 118
 #define IDD_PAGE_AUFGABEW 119
 
-// Icons (the calendars page shows the program's icon 12).
+// Icons, listed in the program's Tidora.rc (the calendars page shows the program's icon 12).
 #define IDI_SHEET_EREIGNIS 105
 #define IDI_SHEET_TERMIN 108
 #define IDI_SHEET_AUFGABE 109
