@@ -177,15 +177,13 @@ INT_PTR Apply(KalWindow& window, KalObjectSheet& sheet, HWND page) {
     switch (result.outcome) {
     case ReminderPage::Outcome::kNoBaseDate:
         ResMessageBox(window.GetHwnd(), window.Instance(), IDS_NEED_BASE_DATE, IDS_NEED_BASE_DATE_CAPTION, MB_ICONHAND);
-        sheet.SheetApplied = 0;
-        return RefuseApply(page);
+        return RefuseObjectApply(sheet, page);
     case ReminderPage::Outcome::kBadAddress: {
         const std::string& address = c.addresses[size_t(result.badRow)];
         MessageBoxA(window.GetHwnd(), FormatResString(window.Instance(), IDS_BAD_EMAIL, {address}).c_str(),
                     LoadResString(window.Instance(), IDS_BAD_EMAIL_CAPTION).c_str(), MB_ICONHAND);
         if (sheet.ErinnerungGrid) sheet.ErinnerungGrid->SetCursor(0, result.badRow + 1);
-        sheet.SheetApplied = 0;
-        return RefuseApply(page);
+        return RefuseObjectApply(sheet, page);
     }
     case ReminderPage::Outcome::kInPast:
         ResMessageBox(window.GetHwnd(), window.Instance(), IDS_REMINDER_PAST, IDS_REMINDER_PAST_CAPTION,
@@ -260,12 +258,8 @@ INT_PTR KalWindow::ErinnerungPageProc(HWND page, UINT message, WPARAM wParam, LP
         }
         return FALSE;
     }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->code == UINT(PSN_KILLACTIVE)) return AllowLeavingPage(page);
-        if (header->code == UINT(PSN_APPLY)) return Apply(*this, *sheet, page);
-        return FALSE;
-    }
+    case WM_NOTIFY:
+        return AnswerPageNotify(page, lParam, [&] { return Apply(*this, *sheet, page); });
     case kGridBase + sysgrid::SGN_MAYEDIT:
         return AnswerSheet(page, AnyReminder(page) && int(lParam) > 0 ? 1 : 0);
     case kGridBase + sysgrid::SGN_COMMIT:

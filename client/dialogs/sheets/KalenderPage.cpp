@@ -152,8 +152,7 @@ INT_PTR Apply(KalWindow& window, KalObjectSheet& sheet, HWND page) {
     }
     if (list[0] == 0) {
         ResMessageBox(window.GetHwnd(), window.Instance(), IDS_NEED_CALENDAR, IDS_NEED_CALENDAR_CAPTION, MB_ICONHAND);
-        sheet.SheetApplied = 0;
-        return RefuseApply(page);
+        return RefuseObjectApply(sheet, page);
     }
     sheet.SheetApplied = 1;
     return FALSE;
@@ -175,12 +174,8 @@ INT_PTR KalWindow::KalenderPageProc(HWND page, UINT message, WPARAM wParam, LPAR
             return TRUE;
         }
         return FALSE;
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->code == UINT(PSN_KILLACTIVE)) return AllowLeavingPage(page);
-        if (header->code == UINT(PSN_APPLY)) return Apply(*this, *sheet, page);
-        return FALSE;
-    }
+    case WM_NOTIFY:
+        return AnswerPageNotify(page, lParam, [&] { return Apply(*this, *sheet, page); });
     case kGridBase + sysgrid::SGN_MAYEDIT:
         return AnswerSheet(page, int(wParam) != kNameColumn && int(lParam) > 0 ? 1 : 0);
     case kGridBase + sysgrid::SGN_COMMIT:

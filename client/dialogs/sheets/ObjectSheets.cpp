@@ -176,6 +176,11 @@ int32_t RunSheet(KalWindow& window, OmbraObject& object, int isNew) {
 
 } // namespace
 
+INT_PTR RefuseObjectApply(KalObjectSheet& sheet, HWND page) {
+    sheet.SheetApplied = 0;
+    return RefuseApply(page);
+}
+
 void InstallObjectSheets(KalWindowOpeners& openers) {
     openers.editSheet = [](KalWindow& window, OmbraObject& object, const char*, int, int isNew) {
         return RunSheet(window, object, isNew);

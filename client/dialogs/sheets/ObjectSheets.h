@@ -13,6 +13,7 @@
 #include <string>
 
 #include "DateTimeTexts.h"
+#include "KalPropertySheet.h"
 
 class OmbraObject;
 class OmbraWiederkehrend;
@@ -36,3 +37,16 @@ struct KalObjectSheet {
 };
 
 void InstallObjectSheets(KalWindowOpeners& openers);
+
+// A page's refused apply: the sheet's applied flag cleared, the sheet kept open on the page.
+INT_PTR RefuseObjectApply(KalObjectSheet& sheet, HWND page);
+
+// WM_NOTIFY of a page: leaving it is always allowed, PSN_APPLY is answered by apply(); other
+// notifications get FALSE.
+template <class Apply>
+INT_PTR AnswerPageNotify(HWND page, LPARAM lParam, Apply apply) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header->code == UINT(PSN_KILLACTIVE)) return AllowLeavingPage(page);
+    if (header->code == UINT(PSN_APPLY)) return apply();
+    return FALSE;
+}

@@ -115,8 +115,7 @@ INT_PTR Apply(KalWindow& window, KalObjectSheet& sheet, HWND page) {
         MessageBoxA(window.GetHwnd(), FormatResString(window.Instance(), IDS_SERIES_TOO_LONG, {bound}).c_str(),
                     LoadResString(window.Instance(), IDS_SERIES_TOO_LONG_CAPTION).c_str(), MB_ICONHAND);
         sheet.CreateMultiple = 0;
-        sheet.SheetApplied = 0;
-        return RefuseApply(page);
+        return RefuseObjectApply(sheet, page);
     }
     sheet.CreateMultiple = c.createMultiple ? 1 : 0;
     sheet.SheetApplied = 1;
@@ -155,12 +154,8 @@ INT_PTR KalWindow::WiederkehrendPageProc(HWND page, UINT message, WPARAM wParam,
         }
         return FALSE;
     }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->code == UINT(PSN_KILLACTIVE)) return AllowLeavingPage(page);
-        if (header->code == UINT(PSN_APPLY)) return Apply(*this, *sheet, page);
-        return FALSE;
-    }
+    case WM_NOTIFY:
+        return AnswerPageNotify(page, lParam, [&] { return Apply(*this, *sheet, page); });
     default:
         return FALSE;
     }
