@@ -381,6 +381,48 @@ TEST_F(ObjectSheetWinTest, ARecurringAppointmentBecomesThreeSingleEntries) {
     EXPECT_EQ(singles, 3);
 }
 
+TEST_F(ObjectSheetWinTest, MultipleEntriesForceAnEndAndASeriesTooLongIsRefusedOnItsPage) {
+    auto series = K().CreateTerminW();
+    series->SetText("Shift");
+    series->SetVon(XTime(7, 0));
+    series->SetBis(XTime(8, 0));
+    series->SetTypW(0);
+    series->SetParamW(0, 1);
+    series->SetBeginW(XDatum(1, 6, 2030));
+    SheetDrive drive{"Recurring appointment properties"};
+    int endAfterTick = -1, pageAfterRefusal = -1;
+    bool endDateShown = false;
+    drive.steps = {
+        [&](HWND sheet) { Go(sheet, 1); },
+        [&](HWND sheet) {
+            HWND page = Page(sheet);
+            Click(page, IDC_REC_MULTIPLE);
+            endAfterTick = int(SendDlgItemMessageA(page, IDC_REC_END_LIST, CB_GETCURSEL, 0, 0));
+            endDateShown = IsWindowVisible(GetDlgItem(page, IDC_REC_END_DATE));
+            SetPickerDate(page, IDC_REC_END_DATE, XDatum(31, 12, 2035));
+            Go(sheet, 0);
+            Ok(sheet);
+        },
+        [&](HWND sheet) {
+            pageAfterRefusal = CurrentIndex(sheet);
+            SetPickerDate(Page(sheet), IDC_REC_END_DATE, XDatum(2, 6, 2030));
+            Ok(sheet);
+        },
+    };
+    RunSheet(drive, [&] { return window->EditTerminW(series.get(), 1); });
+    EXPECT_EQ(endAfterTick, 1);   // "At the:"
+    EXPECT_TRUE(endDateShown);
+    EXPECT_EQ(pageAfterRefusal, 1);
+    ASSERT_EQ(drive.boxes.size(), 1u);
+    EXPECT_NE(drive.boxes[0].find("at most 500 occurrences"), std::string::npos) << drive.boxes[0];
+    int singles = 0;
+    for (int32_t id = series->GetId() + 1; id < series->GetId() + 10; ++id) {
+        OmbraTermin single;
+        if (Stored(id, single) && std::string(single.GetText().GetS()) == "Shift") ++singles;
+    }
+    EXPECT_EQ(singles, 2);
+}
+
 TEST_F(ObjectSheetWinTest, RecurrenceKindsAreStoredFromThePageControls) {
     auto series = K().CreateEreignisW();
     series->SetText("Board");
