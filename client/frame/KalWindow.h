@@ -72,6 +72,7 @@ class OmbraEreignisW;
 class OmbraAufgabe;
 class OmbraAufgabeW;
 struct KalCommandContext;
+struct KalObjectSheet;
 
 // The host's function that shows a member: automatic-entry source id, member number.
 using KalMemberCallback = void (*)(long sourceId, long memberNumber);
@@ -279,6 +280,21 @@ public:
 
     // ---- the export selection (client/dialogs/interchange, ExportSelectionDialog.h) ---------
     INT_PTR ExportSelectionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // ---- the object property sheets (client/dialogs/sheets, ObjectSheets.h) ---------------
+    // The pages' handlers, through their page trampolines; they work on the sheet open over
+    // the window (GetObjectSheet: its working copy, applied flag and page state), which lives
+    // on the stack of the sheet's member (EditTermin ...) while the sheet runs, else null.
+    INT_PTR TerminPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR TerminWPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR EreignisPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR EreignisWPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR AufgabePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR AufgabeWPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR KalenderPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR ErinnerungPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR WiederkehrendPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    KalObjectSheet* GetObjectSheet() const { return m_objectSheet; }
+    void SetObjectSheet(KalObjectSheet* sheet) { m_objectSheet = sheet; }
 
     // ---- the guarded saves' parts (client/dialogs/save, KalWindowSave.h) -----------------
     // Changed by another computer since loaded? 1 go on (one changing sub-transaction open,
@@ -378,6 +394,7 @@ private:
     HWND m_lastFocusWindow = nullptr;
     int m_refreshTicks = 0;
     int m_refreshSuspend = 0;
+    KalObjectSheet* m_objectSheet = nullptr;   // the object sheet open over the window
     KalMemberCallback m_callback;
     WINDOWPLACEMENT m_savedPlacement = {};
     int m_placementValid = 0;

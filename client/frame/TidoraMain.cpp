@@ -19,6 +19,7 @@
 #include "KalTaskPane.h"
 #include "KalPaneFactory.h"
 #include "KalSmallDialogs.h"
+#include "ObjectSheets.h"
 #include "KalWindow.h"
 #include "KalWindowOpeners.h"
 #include "KalWindowSave.h"
@@ -123,6 +124,7 @@ public:
         InstallCalendarAdmin(openers);
         InstallSearchDialogs(openers);
         InstallExportSelectionDialog(openers);
+        InstallObjectSheets(openers);
         SetKalWindowOpeners(openers);
         ApplicationManager::GetInstance()->BuildMainTools();
         ShowObjectProc(XDatum(), 0);
