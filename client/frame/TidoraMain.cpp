@@ -12,6 +12,7 @@
 #include "FileManager.h"
 #include "IOContext.h"
 #include "KalAMInst.h"
+#include "KalDayView.h"
 #include "KalDialogThunks.h"
 #include "KalMonthNavigator.h"
 #include "KalPaneFactory.h"
@@ -111,6 +112,7 @@ public:
         // here as it lands (KalPaneFactory.h, KalWindowOpeners.h); the rest stay stand-ins.
         KalPaneFactory panes;
         panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
+        panes.dayView = [](OmbraKalender* k) -> KalDayPane* { return new KalDayView(k); };
         SetKalPaneFactory(panes);
         KalWindowOpeners openers;
         InstallGuardedSave(openers);

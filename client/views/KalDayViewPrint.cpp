@@ -1,0 +1,6 @@
+// KalDayView: printing the day.
+#include "KalDayView.h"
+
+#include "KalCommandIds.h"
+
+void KalDayView::PrintDay() { KalDayPane::ExecuteCommand(IDM_PRINT); }
