@@ -23,6 +23,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@
 #include "KalDaySelection.h"
 #include "KalWinWindow.h"
 #include "OmbraKalender.h"
+
+class KalPrintout;
 
 class KalDayView : public KalDayPane {
 public:
@@ -68,6 +71,13 @@ public:
     int IsCommandEnabled(int command) override;
     int IsCommandChecked(int command) override;
     void FillContextMenu(HMENU popup) override;
+
+    // ---- printing (KalDayViewPrint.cpp) ---------------------------------------------------
+    // The options dialog (121): 1 OK (the options taken), 0 cancelled.
+    int PrintOptionsDlg();
+    INT_PTR PrintOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // The day printout with the present options (the print run or a test draws it).
+    std::unique_ptr<KalPrintout> MakePrintout();
 
     // ---- model and layout ------------------------------------------------------------------
     int32_t GetKalWidth(int32_t kalId) const { return m_widths.Get(kalId); }
@@ -112,6 +122,7 @@ public:
 
 private:
     friend class KalDayPainter;
+    friend class KalDayPrintout;
 
     void ReadSettings();
     int ClientWidth() const;

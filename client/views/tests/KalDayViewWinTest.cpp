@@ -2,6 +2,7 @@
 // shows, ranges drawn by the mouse and typed into, drags, keys, Delete, the clipboard between
 // two windows, and the selections the window asks for.
 #include "KalDayView.h"
+#include "KalPrintRun.h"
 #include "KalWindowSave.h"
 #include "KalWindowTestSupport.h"
 #include "OmbraEreignis.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 using namespace kalwintest;
@@ -300,3 +302,128 @@ TEST_F(KalDayViewTest, ShowObjectSelectsTheAppointmentAndAFreeTimeRangeIsSelecte
 }
 
 } // namespace
+
+namespace {
+
+// Answers the print options dialog from a thread timer: notes what it shows, sets the times
+// and presses OK (or holds it open for a screenshot first).
+struct PrintDialogScript {
+    bool seen = false;
+    bool colours = false, onlyCurrent = false;
+    std::string caption;
+};
+PrintDialogScript* g_print = nullptr;
+
+VOID CALLBACK DrivePrintDialog(HWND, UINT, UINT_PTR, DWORD) {
+    HWND dialog = FindWindowA("QUKalDlg", "Print");
+    if (!dialog || !g_print || GetPropA(dialog, "answered")) return;
+    SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
+    g_print->seen = true;
+    g_print->colours = IsDlgButtonChecked(dialog, 1087) == BST_CHECKED;
+    g_print->onlyCurrent = IsDlgButtonChecked(dialog, 1067) == BST_CHECKED;
+    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    CheckDlgButton(dialog, 1087, BST_CHECKED);
+    SYSTEMTIME time = {};
+    time.wYear = 2000, time.wMonth = 1, time.wDay = 1, time.wHour = 8, time.wMinute = 20;
+    SendDlgItemMessageA(dialog, 1003, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&time));
+    time.wHour = 17, time.wMinute = 10;
+    SendDlgItemMessageA(dialog, 1004, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&time));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+int CALLBACK CollectTexts(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
+    auto* texts = reinterpret_cast<std::string*>(data);
+    if (record->iType == EMR_EXTTEXTOUTW) {
+        auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
+        auto* chars = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(record) + text->emrtext.offString);
+        for (DWORD i = 0; i < text->emrtext.nChars; ++i) *texts += char(chars[i]);
+        *texts += '|';
+    } else if (record->iType == EMR_EXTTEXTOUTA) {
+        auto* text = reinterpret_cast<const EMREXTTEXTOUTA*>(record);
+        texts->append(reinterpret_cast<const char*>(record) + text->emrtext.offString, text->emrtext.nChars);
+        *texts += '|';
+    }
+    return 1;
+}
+
+} // namespace
+
+TEST_F(KalDayViewTest, TheDayPrintsWithItsOptionsTitleAndBoxesAtTheirHeight) {
+    Store("Print me", 540, 600, {kalId});
+    StoreEvent("Fair", {kalId});
+    KalDayView* view = Open();
+    ASSERT_NE(view, nullptr);
+    PrintDialogScript script;
+    g_print = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, &DrivePrintDialog);
+    int answer = view->PrintOptionsDlg();
+    KillTimer(nullptr, timer);
+    g_print = nullptr;
+    ASSERT_TRUE(script.seen);
+    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(script.colours);
+    EXPECT_EQ(window->GetSettings().Option("TagPrintStartMinute"), 500);   // kept as entered
+    EXPECT_EQ(window->GetSettings().Option("TagPrintStopMinute"), 1030);
+    EXPECT_EQ(window->GetSettings().Option("TagPrintUseColors"), 1);
+
+    // Into a metafile: the title's text.
+    auto printout = view->MakePrintout();
+    HDC screen = GetDC(nullptr);
+    RECT a4 = {0, 0, 21000, 29700};
+    HDC meta = CreateEnhMetaFileA(screen, nullptr, &a4, nullptr);
+    ReleaseDC(nullptr, screen);
+    int pageWidth = GetDeviceCaps(meta, HORZRES), pageHeight = GetDeviceCaps(meta, VERTRES);
+    ASSERT_EQ(printout->Prepare(meta, pageWidth, pageHeight), 1);
+    printout->PrintPage(meta, 0, pageWidth, pageHeight);
+    HENHMETAFILE emf = CloseEnhMetaFile(meta);
+    std::string texts;
+    EnumEnhMetaFile(nullptr, emf, &CollectTexts, &texts, nullptr);
+    DeleteEnhMetaFile(emf);
+    EXPECT_NE(texts.find("January 14, 2027 Week 2"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("Fair"), std::string::npos);
+    EXPECT_NE(texts.find("Office"), std::string::npos);
+
+    // Into a bitmap of a page: the box stands white from 09:00 on a coloured working time.
+    const int w = 1240, h = 1754;
+    HDC memory = CreateCompatibleDC(nullptr);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP page = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, page);
+    RECT all = {0, 0, w, h};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    auto picture = view->MakePrintout();
+    ASSERT_EQ(picture->Prepare(memory, w, h), 1);
+    picture->PrintPage(memory, 0, w, h);
+    int r = (h - 20) / 50 - 1;   // 20 slots + 1 event line + 2: the upper bound of the pitch
+    int p = r + 1;
+    int G = r + 11 + r + 1 + r;   // title, the event (one line), the header
+    int c = (w - (2 * r + 20)) / 3;
+    int left = 2 * r + 10;
+    int boxTop = G + 2 * p;       // 09:00 in rows of 30 minutes from 08:00
+    EXPECT_EQ(GetPixel(memory, left + c - 20, boxTop + p / 2), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(memory, left + c - 20, boxTop - p / 2), COLORREF(0xC0FFC0));   // 08:30, working time
+    EXPECT_EQ(GetPixel(memory, left + c - 20, G + 9 * p + p / 2), RGB(128, 128, 128)); // 12:30, no working time
+    if (const char* path = getenv("TIDORA_DAY_PRINT_BMP")) {
+        BITMAPFILEHEADER file = {};
+        file.bfType = 0x4D42;
+        file.bfOffBits = DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER));
+        file.bfSize = file.bfOffBits + DWORD(w * 3 * h);
+        FILE* out = fopen(path, "wb");
+        if (out) {
+            fwrite(&file, sizeof file, 1, out);
+            fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+            fwrite(bits, size_t(w) * 3 * h, 1, out);
+            fclose(out);
+        }
+    }
+    SelectObject(memory, old);
+    DeleteObject(page);
+    DeleteDC(memory);
+}
