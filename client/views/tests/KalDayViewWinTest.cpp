@@ -316,7 +316,7 @@ PrintDialogScript* g_print = nullptr;
 
 VOID CALLBACK DrivePrintDialog(HWND, UINT, UINT_PTR, DWORD) {
     HWND dialog = FindWindowA("QUKalDlg", "Print");
-    if (!dialog || !g_print || GetPropA(dialog, "answered")) return;
+    if (!dialog || !g_print || !IsWindowVisible(dialog) || GetPropA(dialog, "answered")) return;
     SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
     g_print->seen = true;
     g_print->colours = IsDlgButtonChecked(dialog, 1087) == BST_CHECKED;
