@@ -72,6 +72,9 @@ public:
     int IsCommandChecked(int command) override;
     void FillContextMenu(HMENU popup) override;
 
+    // The whole paint into a device context of that size (WM_PAINT and the paint timing).
+    void PaintTo(HDC dc, int width, int height);
+
     // ---- printing (KalDayViewPrint.cpp) ---------------------------------------------------
     // The options dialog (121): 1 OK (the options taken), 0 cancelled.
     int PrintOptionsDlg();

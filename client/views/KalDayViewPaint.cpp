@@ -241,6 +241,7 @@ public:
             // Without a second working period its face and colour bands are empty.
             if (!b2.IsValid()) wc = wd = wb;
             bool unreachable = v.m_kalender->GetConnectionErrorCode(kal) != 0;
+            HBRUSH colour = CreateSolidBrush(COLORREF(kal->GetFarbe()));
             for (int r = f.ScrollRow(); r < f.RowsPerDay(); ++r) {
                 RECT R = {x, O + r * h, x + w, O + (r + 1) * h};
                 if (R.top > H) break;
@@ -251,7 +252,6 @@ public:
                     FillRect(dc, &R, blackBrush);
                     outline = white;
                 } else {
-                    HBRUSH colour = CreateSolidBrush(COLORREF(kal->GetFarbe()));
                     if (unreachable)
                         FillRect(dc, &R, blackBrush);
                     else if (!b1.IsValid() || holiday)
@@ -266,7 +266,6 @@ public:
                         band(yOf(wc), yOf(wd), colour);
                         band(yOf(wd), R.bottom, face);
                     }
-                    DeleteObject(colour);
                     if (inSelection) {
                         int top = R.top, bottom = R.bottom;
                         if (r == sel.first && sel.startQuarter > 0) top = R.top + h * sel.startQuarter / 4;
@@ -278,6 +277,7 @@ public:
                 Line(dc, outline, {{x, int(R.top)}, {x + w, int(R.top)}, {x + w, int(R.bottom)}, {x, int(R.bottom)},
                                    {x, int(R.top)}});
             }
+            DeleteObject(colour);
             RestoreDC(dc, saved);
             for (size_t a = 0; a < termine.size() && a < v.m_layout.size(); ++a)
                 Box(termine[a], kal, v.m_layout[a], yOf);
@@ -381,9 +381,11 @@ void KalDayView::Paint() {
     HDC dc = BeginPaint(m_window, &ps);
     RECT client = {};
     GetClientRect(m_window, &client);
-    {
-        KalDayPainter painter(*this, dc, client.right, client.bottom);
-        painter.All();
-    }
+    PaintTo(dc, client.right, client.bottom);
     EndPaint(m_window, &ps);
+}
+
+void KalDayView::PaintTo(HDC dc, int width, int height) {
+    KalDayPainter painter(*this, dc, width, height);
+    painter.All();
 }
