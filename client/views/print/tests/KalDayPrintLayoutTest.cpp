@@ -16,8 +16,10 @@ TEST(KalDayPrintLayoutTest, OptionsAreRoundedOutToFullHoursAndAllFitsOnOnePage)
     EXPECT_TRUE(plan.pages[0].grid);
     EXPECT_EQ(plan.pages[0].endEvent, 2);
     EXPECT_EQ(plan.pages[0].slotsPrinted, 20);
-    KalDayPrintPlan tight = KalPlanDayPrint(1000, 30, 480, 1080, std::vector<int>(10, 1));
-    EXPECT_EQ(tight.rowHeight, (1000 - 20) / 32 - 1);
+    // 20 slots, 60 event lines and 2 rows: below the upper bound, the pitch is the page's share.
+    KalDayPrintPlan tight = KalPlanDayPrint(1000, 30, 480, 1080, std::vector<int>(60, 1));
+    EXPECT_EQ(tight.rowHeight, (1000 - 20) / 82 - 1);
+    EXPECT_EQ(tight.pages.size(), 1u);
     EXPECT_EQ(KalPlanDayPrint(1000, 30, 1430, 1440, {}).lastMinute, 1440);
 }
 
