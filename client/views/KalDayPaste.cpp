@@ -3,13 +3,9 @@
 #include <algorithm>
 
 #include "KalDaySelection.h"
+#include "KalObjectCopy.h"
 
 namespace {
-
-template <class T>
-std::unique_ptr<T> CopyOf(const T& object) {
-    return std::unique_ptr<T>(static_cast<T*>(object.GetCopy().release()));
-}
 
 void OnlyCalendar(OmbraObject& object, int32_t kalId) {
     OmbraBenIdList& list = object.GetIdList();
@@ -29,7 +25,7 @@ void Renumber(OmbraObject& object, int cut, int32_t newId) {
 
 std::unique_ptr<OmbraTermin> KalPasteTermin(const OmbraTermin& pasted, int cut, const KalPasteTarget& target,
                                             int32_t newId) {
-    auto work = CopyOf(pasted);
+    auto work = KalCopyOf(&pasted);
     if (!pasted.IsWiederkehrend()) work->SetDatum(target.date);
     Renumber(*work, cut, newId);
     int start = KalTimeMinute(pasted.GetVon()), end = KalTimeMinute(pasted.GetBis());
@@ -43,7 +39,7 @@ std::unique_ptr<OmbraTermin> KalPasteTermin(const OmbraTermin& pasted, int cut, 
 
 std::unique_ptr<OmbraEreignis> KalPasteEreignis(const OmbraEreignis& pasted, int cut, const KalPasteTarget& target,
                                                 int32_t newId) {
-    auto work = CopyOf(pasted);
+    auto work = KalCopyOf(&pasted);
     if (!pasted.IsWiederkehrend()) {
         int64_t days = pasted.GetVon().IsValid() && pasted.GetBis().IsValid() ? pasted.GetBis() - pasted.GetVon() : 0;
         work->SetVon(target.date);

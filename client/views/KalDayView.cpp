@@ -1,6 +1,7 @@
 #include "KalDayView.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "FileManager.h"
 #include "KalDayTexts.h"
@@ -110,6 +111,25 @@ void KalDayView::SetKalWidth(int32_t kalId, int32_t width) {
 }
 
 // ---- model ---------------------------------------------------------------------------------
+
+namespace {
+String HolidayName(OmbraKalender* kalender) {
+    return kalender->GetFeierTagName(kalender->GetDatum(), KalWindow::GetHolidayCountry(), KalWindow::GetHolidayState());
+}
+} // namespace
+
+std::string KalDayView::TitleText() {
+    XDatum date = m_kalender->GetDatum();
+    std::string text = GetLongDatumText(date).GetS();
+    char week[64];
+    snprintf(week, sizeof week, LoadResString(ViewModule(), IDS_DAY_WEEK).c_str(), date.GetWeekOfYear());
+    text += week;
+    std::string holiday = HolidayName(m_kalender).GetS();
+    if (!holiday.empty()) text += " " + holiday;
+    return text;
+}
+
+bool KalDayView::IsHoliday() { return HolidayName(m_kalender).Length() > 0; }
 
 std::vector<OmbraBenutzer*> KalDayView::ShownCalendars() const {
     std::vector<OmbraBenutzer*> shown;

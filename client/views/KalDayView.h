@@ -107,6 +107,11 @@ public:
     HWND GetEditor() const { return m_editor; }
     int ShowDoneFlag() const { return m_completedDisplay != 2; }
 
+    // The title of the day (screen and printout): the long date, " Week %d" and the holiday's
+    // name on a holiday.
+    std::string TitleText();
+    bool IsHoliday();
+
     // Shown calendars, events and appointments (list order).
     std::vector<OmbraBenutzer*> ShownCalendars() const;
     std::vector<OmbraEreignis*> ShownEreignisse() const;

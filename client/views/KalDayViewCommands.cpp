@@ -10,6 +10,7 @@
 #include "KalCommandIds.h"
 #include "KalDayPaste.h"
 #include "KalDayTexts.h"
+#include "KalObjectCopy.h"
 #include "KalExportVCal.h"
 #include "KalWindow.h"
 #include "MapiMailer.h"
@@ -18,11 +19,6 @@
 namespace {
 
 HINSTANCE ViewModule() { return GetModuleHandleA(nullptr); }
-
-template <class T>
-std::unique_ptr<T> CopyOf(const T* object) {
-    return std::unique_ptr<T>(static_cast<T*>(object->GetCopy().release()));
-}
 
 bool EditorShown(HWND editor) { return editor && IsWindowVisible(editor); }
 
@@ -246,7 +242,7 @@ void KalDayView::Paste() {
 void KalDayView::ToggleCompleted() {
     if (!m_delegate) return;
     if (OmbraEreignis* e = SelectedEreignis()) {
-        auto copy = CopyOf(e);
+        auto copy = KalCopyOf(e);
         e->SetErledigt(e->GetErledigt() ? 0 : 1);
         int32_t linked = e->GetLinkedKalId();
         int result = m_delegate->SaveEreignisChecked(copy.get(), e, nullptr);
@@ -254,7 +250,7 @@ void KalDayView::ToggleCompleted() {
         Reload(0, linked);
         (void)result;
     } else if (OmbraTermin* t = SelectedTermin()) {
-        auto copy = CopyOf(t);
+        auto copy = KalCopyOf(t);
         t->SetErledigt(t->GetErledigt() ? 0 : 1);
         int32_t linked = t->GetLinkedKalId();
         m_delegate->SaveTerminChecked(copy.get(), t, nullptr);

@@ -11,17 +11,13 @@
 #include "KalClientLookup.h"
 #include "KalDaySymbols.h"
 #include "KalDayTexts.h"
+#include "KalObjectCopy.h"
 #include "KalWindow.h"
 #include "ResString.h"
 
 namespace {
 
 HINSTANCE ViewModule() { return GetModuleHandleA(nullptr); }
-
-template <class T>
-std::unique_ptr<T> CopyOf(const T* object) {
-    return std::unique_ptr<T>(static_cast<T*>(object->GetCopy().release()));
-}
 
 // The view object of the editor's parent window.
 KalDayView* ViewOfEditor(HWND editor) {
@@ -166,7 +162,7 @@ void KalDayView::EndEditEvent(const std::string& text) {
         return;
     }
     if (!m_delegate) return;
-    auto copy = CopyOf(e);
+    auto copy = KalCopyOf(e);
     int32_t linked = e->GetLinkedKalId();
     if (!text.empty()) {
         e->SetText(text.c_str());
@@ -217,7 +213,7 @@ void KalDayView::EndEditAppointment(const std::string& text) {
     if (t->GetText().Length() == 0 && source && !t->IsWiederkehrend()) {
         LookupClient(text, t);
     } else {
-        auto copy = CopyOf(t);
+        auto copy = KalCopyOf(t);
         t->SetText(text.c_str());
         m_delegate->SaveTerminChecked(copy.get(), t, nullptr);
     }
@@ -231,7 +227,7 @@ int32_t KalDayView::LookupClient(const std::string& typed, OmbraTermin* termin) 
     std::vector<KalClientRow> rows = KalFindClients(fs, KalParseClientText(typed), 2);
     int32_t out = 0, sheet = 0;
     if (rows.size() == 1) {
-        auto copy = CopyOf(termin);
+        auto copy = KalCopyOf(termin);
         termin->SetText(KalClientText(rows[0], sourceName).c_str());
         termin->SetMnr(rows[0].number, fendral);
         m_delegate->SaveTerminChecked(copy.get(), termin, &out);
@@ -241,7 +237,7 @@ int32_t KalDayView::LookupClient(const std::string& typed, OmbraTermin* termin) 
     auto stored = m_kalender->GetObjectById(termin->GetId());
     auto* copy = dynamic_cast<OmbraTermin*>(stored.get());
     if (copy && copy->GetText().Length() == 0) {
-        auto before = CopyOf(copy);
+        auto before = KalCopyOf(copy);
         bool changed = false;
         if (copy->GetMnr() > 0) {
             int copyFendral = copy->GetFendral() ? 1 : 0;

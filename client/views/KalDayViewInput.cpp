@@ -7,6 +7,7 @@
 
 #include "ApplicationManager.h"
 #include "KalDayTexts.h"
+#include "KalObjectCopy.h"
 #include "KalWindow.h"
 #include "ResString.h"
 
@@ -15,11 +16,6 @@ namespace {
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 HINSTANCE ViewModule() { return GetModuleHandleA(nullptr); }
-
-template <class T>
-std::unique_ptr<T> CopyOf(const T* object) {
-    return std::unique_ptr<T>(static_cast<T*>(object->GetCopy().release()));
-}
 
 constexpr int kEdge = 3;
 
@@ -228,7 +224,7 @@ void KalDayView::OnButtonUp(UINT message, int x, int y) {
             int current = KalTimeMinute(mode == DragStart ? termin->GetVon() : termin->GetBis());
             int32_t linked = termin->GetLinkedKalId();
             if (current != minute && askMoved()) {
-                auto copy = CopyOf(termin);
+                auto copy = KalCopyOf(termin);
                 if (mode == DragStart)
                     termin->SetVon(KalMinuteTime(minute));
                 else
@@ -251,7 +247,7 @@ void KalDayView::OnButtonUp(UINT message, int x, int y) {
             OmbraBenutzer* target = c >= 0 ? ShownCalendars()[size_t(c + m_firstColumn)] : nullptr;
             bool kalChanges = target && target->GetId() != m_selection.kalId;
             if ((timeChanges || kalChanges) && askMoved()) {
-                auto a = CopyOf(termin), b = CopyOf(termin);
+                auto a = KalCopyOf(termin), b = KalCopyOf(termin);
                 if (timeChanges) {
                     int newEnd = std::min(newStart + (end - start), 1440);
                     b->SetVon(KalMinuteTime(newStart));
@@ -604,7 +600,7 @@ void KalDayView::OnChar(WPARAM wParam, LPARAM lParam) {
 void KalDayView::DeleteSelected() {
     int32_t out = 0;
     if (OmbraEreignis* e = SelectedEreignis()) {
-        auto a = CopyOf(e), b = CopyOf(e);
+        auto a = KalCopyOf(e), b = KalCopyOf(e);
         OmbraBenutzer* akt = m_kalender->GetAktBenutzer();
         int32_t own = akt ? akt->GetId() : 0;
         b->GetIdList().RemoveId(own && b->GetIdList().IsIdIn(own) ? own : b->GetIdList()[0]);
@@ -622,7 +618,7 @@ void KalDayView::DeleteSelected() {
         return;
     }
     if (OmbraTermin* t = SelectedTermin()) {
-        auto a = CopyOf(t), b = CopyOf(t);
+        auto a = KalCopyOf(t), b = KalCopyOf(t);
         b->GetIdList().RemoveId(m_selection.kalId);
         if (b->GetIdList()[0] != 0) {
             if (m_delegate) m_delegate->SaveTerminChecked(a.get(), b.get(), &out);
@@ -641,7 +637,7 @@ void KalDayView::DeleteSelected() {
 void KalDayView::MoveSelectedInTime(int delta) {
     OmbraTermin* termin = SelectedTermin();
     if (!termin || delta == 0 || !m_delegate) return;
-    auto copy = CopyOf(termin);
+    auto copy = KalCopyOf(termin);
     int start = KalTimeMinute(termin->GetVon()), end = KalTimeMinute(termin->GetBis());
     termin->SetVon(KalMinuteTime(start + delta));
     termin->SetBis(KalMinuteTime(end + delta));
@@ -663,7 +659,7 @@ void KalDayView::MoveSelectedToCalendar(int direction, bool keepOld) {
     int neighbour = k + direction;
     if (!termin || k == 0 || neighbour < 1 || neighbour > int(shown.size()) || !m_delegate) return;
     OmbraBenutzer* target = shown[size_t(neighbour - 1)];
-    auto a = CopyOf(termin), b = CopyOf(termin);
+    auto a = KalCopyOf(termin), b = KalCopyOf(termin);
     if (!keepOld) b->GetIdList().RemoveId(m_selection.kalId);
     b->GetIdList().AddId(target->GetId());
     int32_t out = 0;
@@ -679,7 +675,7 @@ void KalDayView::MoveSelectedToCalendar(int direction, bool keepOld) {
 void KalDayView::ChangeSelectedEnd(int endMinute, bool reloadOnSave) {
     OmbraTermin* termin = SelectedTermin();
     if (!termin || !m_delegate) return;
-    auto copy = CopyOf(termin);
+    auto copy = KalCopyOf(termin);
     termin->SetBis(KalMinuteTime(endMinute));
     int32_t linked = termin->GetLinkedKalId();
     int saved = m_delegate->SaveTerminChecked(copy.get(), termin, nullptr);
@@ -693,7 +689,7 @@ void KalDayView::MoveSelectedDate(int key) {
     XDatum old = m_kalender->GetDatum();
     XDatum target = KalDateMoveTarget(old, key);
     if (!termin || !target.IsValid() || !m_delegate) return;
-    auto copy = CopyOf(termin);
+    auto copy = KalCopyOf(termin);
     termin->SetDatum(target);
     if (m_delegate->SaveTerminChecked(copy.get(), termin, nullptr) != 0) {
         m_delegate->SetDatum(target);

@@ -99,15 +99,7 @@ public:
 
     void TitleRow() {
         RaisedBar(0);
-        XDatum date = v.m_kalender->GetDatum();
-        std::string text = GetLongDatumText(date).GetS();
-        char week[64];
-        std::string pattern = LoadResString(GetModuleHandleA(nullptr), IDS_DAY_WEEK);
-        snprintf(week, sizeof week, pattern.c_str(), date.GetWeekOfYear());
-        text += week;
-        std::string holiday =
-            v.m_kalender->GetFeierTagName(date, KalWindow::GetHolidayCountry(), KalWindow::GetHolidayState()).GetS();
-        if (!holiday.empty()) text += " " + holiday;
+        std::string text = v.TitleText();
         SelectObject(dc, title);
         RECT clip = {1, 1, W - 2, h + 1};
         OpaqueText(dc, 5, 3, clip, text);
@@ -214,11 +206,7 @@ public:
         const KalDayFrame& f = v.m_frame;
         int O = f.Origin();
         XDatum date = v.m_kalender->GetDatum();
-        bool holiday = !std::string(v.m_kalender
-                                        ->GetFeierTagName(date, KalWindow::GetHolidayCountry(),
-                                                          KalWindow::GetHolidayState())
-                                        .GetS())
-                            .empty();
+        bool holiday = v.IsHoliday();
         auto yOf = [&](int t) { return O + h * t / mpr; };
         auto shown = v.ShownCalendars();
         int x = KalDayView::kTimeColumn;

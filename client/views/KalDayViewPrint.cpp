@@ -110,15 +110,7 @@ private:
 
     int Title(HDC dc, int w, int r) {
         Rectangle(dc, 10, 10, w - 10, 10 + r);
-        XDatum date = v.m_kalender->GetDatum();
-        std::string text = GetLongDatumText(date).GetS();
-        char week[64];
-        snprintf(week, sizeof week, LoadResString(GetModuleHandleA(nullptr), IDS_DAY_WEEK).c_str(),
-                 date.GetWeekOfYear());
-        text += week;
-        std::string holiday =
-            v.m_kalender->GetFeierTagName(date, KalWindow::GetHolidayCountry(), KalWindow::GetHolidayState()).GetS();
-        if (!holiday.empty()) text += " " + holiday;
+        std::string text = v.TitleText();
         SelectObject(dc, m_title);
         TextOutA(dc, 20, 10 + r / 6, text.c_str(), int(text.size()));
         return r + 11;
@@ -172,11 +164,7 @@ private:
         int slots = page.slotsPrinted;
         int gridBottom = G + slots * p;
         XDatum date = v.m_kalender->GetDatum();
-        bool holiday = !std::string(v.m_kalender
-                                        ->GetFeierTagName(date, KalWindow::GetHolidayCountry(),
-                                                          KalWindow::GetHolidayState())
-                                        .GetS())
-                            .empty();
+        bool holiday = v.IsHoliday();
         auto yOf = [&](int minute) { return KalDayPrintMinuteY(G, minute, first, p, mpr); };
         // Cells: working-time colours first, then the lines over them.
         if (m_colours)
