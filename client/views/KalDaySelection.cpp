@@ -95,13 +95,13 @@ int KalAltUpEnd(int start, int end, int minutesPerRow) {
 XDatum KalDateMoveTarget(XDatum date, int key) {
     if (!date.IsValid()) return XDatum();
     switch (key) {
-    case KalKey::Left: return date + -1;
-    case KalKey::Right: return date + 1;
-    case KalKey::Up: return date + -7;
-    case KalKey::Down: return date + 7;
-    case KalKey::PageDown:
-    case KalKey::PageUp: {
-        int month = date.GetMonth() + (key == KalKey::PageDown ? 1 : -1);
+    case KalDayKey::Left: return date + -1;
+    case KalDayKey::Right: return date + 1;
+    case KalDayKey::Up: return date + -7;
+    case KalDayKey::Down: return date + 7;
+    case KalDayKey::PageDown:
+    case KalDayKey::PageUp: {
+        int month = date.GetMonth() + (key == KalDayKey::PageDown ? 1 : -1);
         int year = date.GetYear();
         if (month > 12) month = 1, ++year;
         if (month < 1) month = 12, --year;
@@ -115,10 +115,10 @@ XDatum KalDateMoveTarget(XDatum date, int key) {
 bool KalMoveBandSelection(KalDaySelection& s, int key, int bandRows) {
     int row = s.first;
     switch (key) {
-    case KalKey::Down: if (row < bandRows - 1) ++row; break;
-    case KalKey::Up: if (row > 0) --row; break;
-    case KalKey::PageDown: if (row < bandRows - 1) row = std::min(row + 5, bandRows - 1); break;
-    case KalKey::PageUp: if (row > 0) row = std::max(row - 5, 0); break;
+    case KalDayKey::Down: if (row < bandRows - 1) ++row; break;
+    case KalDayKey::Up: if (row > 0) --row; break;
+    case KalDayKey::PageDown: if (row < bandRows - 1) row = std::min(row + 5, bandRows - 1); break;
+    case KalDayKey::PageUp: if (row > 0) row = std::max(row - 5, 0); break;
     default: return false;
     }
     if (row == s.first) return false;
@@ -129,27 +129,27 @@ bool KalMoveBandSelection(KalDaySelection& s, int key, int bandRows) {
 bool KalMoveRangeSelection(KalDaySelection& s, int key, int rowsPerDay, int shownColumns) {
     if (!s.IsRange()) return false;
     switch (key) {
-    case KalKey::Down:
+    case KalDayKey::Down:
         if (s.first >= rowsPerDay - 1) return false;
         s.SelectRow(s.kind, s.first + 1);
         return true;
-    case KalKey::Up:
+    case KalDayKey::Up:
         if (s.first <= 0) return false;
         s.SelectRow(s.kind, s.first - 1);
         return true;
-    case KalKey::PageDown:
+    case KalDayKey::PageDown:
         if (s.first >= rowsPerDay - 1) return false;
         s.SelectRow(s.kind, std::min(s.first + 10, rowsPerDay - 1));
         return true;
-    case KalKey::PageUp:
+    case KalDayKey::PageUp:
         if (s.first <= 0) return false;
         s.SelectRow(s.kind, std::max(s.first - 10, 0));
         return true;
-    case KalKey::Left:
+    case KalDayKey::Left:
         if (s.kind <= 1) return false;
         s.SelectRow(s.kind - 1, s.first);
         return true;
-    case KalKey::Right:
+    case KalDayKey::Right:
         if (s.kind >= shownColumns) return false;
         s.SelectRow(s.kind + 1, s.first);
         return true;
@@ -159,12 +159,12 @@ bool KalMoveRangeSelection(KalDaySelection& s, int key, int rowsPerDay, int show
 
 bool KalStretchRangeSelection(KalDaySelection& s, int key, int rowsPerDay) {
     if (!s.IsRange()) return false;
-    if (key == KalKey::Down && s.last < rowsPerDay - 1) {
+    if (key == KalDayKey::Down && s.last < rowsPerDay - 1) {
         ++s.last;
         s.endQuarter = 0;
         return true;
     }
-    if (key == KalKey::Up && s.last > s.first) {
+    if (key == KalDayKey::Up && s.last > s.first) {
         --s.last;
         s.endQuarter = 0;
         return true;

@@ -83,6 +83,6 @@ bool KalMoveRangeSelection(KalDaySelection& selection, int key, int rowsPerDay, 
 bool KalStretchRangeSelection(KalDaySelection& selection, int key, int rowsPerDay);
 
 // Virtual key codes (the values of Windows) the rules above take.
-namespace KalKey {
+namespace KalDayKey {
 constexpr int PageUp = 0x21, PageDown = 0x22, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28;
 }

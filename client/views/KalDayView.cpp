@@ -78,6 +78,7 @@ void KalDayView::ReadSettings() {
     if (h < 6) h = 6;
     m_frame.minutesPerRow = mpr;
     m_frame.rowHeight = h;
+    m_frame.scrollMinute = m_frame.scrollMinute / mpr * mpr;
     read("TagAutoTarv", m_autoTarv);
     read("TagShowAsk", m_showAsk);
     read("TagShowMnr", m_showMnr);
@@ -354,6 +355,9 @@ void KalDayView::Reload(int mode, int32_t kalId) {
         return;
     }
     if (m_delegate) m_delegate->SuspendRefresh();
+    // The window reads the options after it made its panes, and the display properties change
+    // them: the view takes them at every reload.
+    ReadSettings();
     if (mode == 0 && kalId == 0) {
         m_kalender->LockTables(1);
         m_ereignisse = m_kalender->UpdateEreignisse(std::move(m_ereignisse), 1, 0, 0, XDatum());

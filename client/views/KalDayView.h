@@ -14,7 +14,8 @@
 // scrolled out at the left) or one appointment by id, linked-calendar id and column calendar;
 // the selected appointment is always looked up afresh in the list.
 //
-// Settings: the "Tag..." options of the calendar window (KalWindowSettings) are read by Create;
+// Settings: the "Tag..." options of the calendar window (KalWindowSettings) are read at every
+// reload (the window reads them after it made its panes; the display properties change them);
 // the column widths start from the window's "TagWidthKal..." values, and every width set here
 // goes back to the window, which writes them when it closes.
 //

@@ -94,15 +94,15 @@ TEST(KalDaySelectionTest, DateMovesClampToTheMonthEnd) {
         XDatum to;
     };
     const Case cases[] = {
-        {XDatum(31, 1, 2027), KalKey::PageDown, XDatum(28, 2, 2027)},
-        {XDatum(31, 1, 2028), KalKey::PageDown, XDatum(29, 2, 2028)},
-        {XDatum(15, 12, 2026), KalKey::PageDown, XDatum(15, 1, 2027)},
-        {XDatum(31, 3, 2027), KalKey::PageUp, XDatum(28, 2, 2027)},
-        {XDatum(10, 1, 2027), KalKey::PageUp, XDatum(10, 12, 2026)},
-        {XDatum(1, 1, 2027), KalKey::Left, XDatum(31, 12, 2026)},
-        {XDatum(31, 12, 2026), KalKey::Right, XDatum(1, 1, 2027)},
-        {XDatum(3, 3, 2027), KalKey::Up, XDatum(24, 2, 2027)},
-        {XDatum(25, 2, 2027), KalKey::Down, XDatum(4, 3, 2027)},
+        {XDatum(31, 1, 2027), KalDayKey::PageDown, XDatum(28, 2, 2027)},
+        {XDatum(31, 1, 2028), KalDayKey::PageDown, XDatum(29, 2, 2028)},
+        {XDatum(15, 12, 2026), KalDayKey::PageDown, XDatum(15, 1, 2027)},
+        {XDatum(31, 3, 2027), KalDayKey::PageUp, XDatum(28, 2, 2027)},
+        {XDatum(10, 1, 2027), KalDayKey::PageUp, XDatum(10, 12, 2026)},
+        {XDatum(1, 1, 2027), KalDayKey::Left, XDatum(31, 12, 2026)},
+        {XDatum(31, 12, 2026), KalDayKey::Right, XDatum(1, 1, 2027)},
+        {XDatum(3, 3, 2027), KalDayKey::Up, XDatum(24, 2, 2027)},
+        {XDatum(25, 2, 2027), KalDayKey::Down, XDatum(4, 3, 2027)},
     };
     for (const Case& c : cases) EXPECT_EQ(KalDateMoveTarget(c.from, c.key).GetValue(), c.to.GetValue()) << c.key;
     EXPECT_FALSE(KalDateMoveTarget(XDatum(1, 1, 2027), 'A').IsValid());
@@ -111,31 +111,31 @@ TEST(KalDaySelectionTest, DateMovesClampToTheMonthEnd) {
 TEST(KalDaySelectionTest, ArrowKeysOnBandAndRanges) {
     KalDaySelection s;
     s.SelectBandRow(0);
-    EXPECT_FALSE(KalMoveBandSelection(s, KalKey::Up, 3));
-    EXPECT_TRUE(KalMoveBandSelection(s, KalKey::PageDown, 3));
+    EXPECT_FALSE(KalMoveBandSelection(s, KalDayKey::Up, 3));
+    EXPECT_TRUE(KalMoveBandSelection(s, KalDayKey::PageDown, 3));
     EXPECT_EQ(s.first, 2);
-    EXPECT_FALSE(KalMoveBandSelection(s, KalKey::Down, 3));
-    EXPECT_FALSE(KalMoveBandSelection(s, KalKey::Left, 3));
+    EXPECT_FALSE(KalMoveBandSelection(s, KalDayKey::Down, 3));
+    EXPECT_FALSE(KalMoveBandSelection(s, KalDayKey::Left, 3));
 
     s.SelectRow(1, 46);
     s.endQuarter = 2;
-    EXPECT_TRUE(KalMoveRangeSelection(s, KalKey::PageDown, 48, 2));
+    EXPECT_TRUE(KalMoveRangeSelection(s, KalDayKey::PageDown, 48, 2));
     EXPECT_EQ(s.first, 47);
     EXPECT_EQ(s.endQuarter, 0);
-    EXPECT_FALSE(KalMoveRangeSelection(s, KalKey::Down, 48, 2));
-    EXPECT_FALSE(KalMoveRangeSelection(s, KalKey::Left, 48, 2));   // the first column
-    EXPECT_TRUE(KalMoveRangeSelection(s, KalKey::Right, 48, 2));
+    EXPECT_FALSE(KalMoveRangeSelection(s, KalDayKey::Down, 48, 2));
+    EXPECT_FALSE(KalMoveRangeSelection(s, KalDayKey::Left, 48, 2));   // the first column
+    EXPECT_TRUE(KalMoveRangeSelection(s, KalDayKey::Right, 48, 2));
     EXPECT_EQ(s.kind, 2);
-    EXPECT_FALSE(KalMoveRangeSelection(s, KalKey::Right, 48, 2));  // the last column
+    EXPECT_FALSE(KalMoveRangeSelection(s, KalDayKey::Right, 48, 2));  // the last column
     s.SelectRow(1, 5);
-    EXPECT_TRUE(KalMoveRangeSelection(s, KalKey::PageUp, 48, 2));
+    EXPECT_TRUE(KalMoveRangeSelection(s, KalDayKey::PageUp, 48, 2));
     EXPECT_EQ(s.first, 0);
 
     s.SelectRow(1, 18);
-    EXPECT_FALSE(KalStretchRangeSelection(s, KalKey::Up, 48));
-    EXPECT_TRUE(KalStretchRangeSelection(s, KalKey::Down, 48));
+    EXPECT_FALSE(KalStretchRangeSelection(s, KalDayKey::Up, 48));
+    EXPECT_TRUE(KalStretchRangeSelection(s, KalDayKey::Down, 48));
     EXPECT_EQ(s.last, 19);
-    EXPECT_TRUE(KalStretchRangeSelection(s, KalKey::Up, 48));
+    EXPECT_TRUE(KalStretchRangeSelection(s, KalDayKey::Up, 48));
     EXPECT_EQ(s.last, 18);
 }
 

@@ -2,6 +2,8 @@
 // shows, ranges drawn by the mouse and typed into, drags, keys, Delete, the clipboard between
 // two windows, and the selections the window asks for.
 #include "KalDayView.h"
+#include "KalRows.h"
+#include "KalSchema.h"
 #include "KalPrintRun.h"
 #include "KalWindowSave.h"
 #include "KalWindowTestSupport.h"
@@ -84,6 +86,26 @@ protected:
         return found;
     }
 
+    // Gives the stored appointment a reminder, a note, a member and the private mark.
+    void DecorateForSymbols(int32_t id) {
+        auto object = engine->GetObjectById(id);
+        ASSERT_NE(object, nullptr);
+        object->GetErinnerung().SetValid(1);
+        object->SetNotiz("Bring the minutes");
+        object->SetMnr(4711, 0);
+        object->SetPrivate(1);
+        ASSERT_EQ(engine->SaveObject(object.get()), 0);
+    }
+    // A holiday everywhere on the day.
+    void Holiday(const char* name) {
+        KalKey key;
+        key.Date(kDay.GetValue());
+        KalRow r = KalRow::ByKey(DataBase::GetFileset(30), KalTable::Holiday, key.Data());
+        r.SetText(KalHolidayField::Name, name);
+        r.Set(KalHolidayField::State, 1);
+        ASSERT_EQ(r.Save(), 0);
+    }
+
     // Client coordinates of a point in a calendar column (1-based) and a time row.
     static int ColumnX(int k) { return 50 + 150 * (k - 1) + 30; }
     static int RowY(KalDayView* view, int row) { return view->Frame().RowTop(row) + view->Frame().rowHeight / 2; }
@@ -110,6 +132,7 @@ protected:
 
 TEST_F(KalDayViewTest, ABusyDayShowsItsBandColumnsAndOverlappingBoxes) {
     int32_t a = Store("Board meeting", 540, 600, {kalId});
+    DecorateForSymbols(a);
     int32_t b = Store("Call with the bank", 570, 630, {kalId});
     Store("Lunch", 600, 660, {kalId});
     Store("Dentist", 550, 590, {annexId});   // off the grid: 09:10-09:50
@@ -466,4 +489,21 @@ TEST_F(KalDayViewTest, PaintTimingOfABusyDay) {
     printf("day paint 1920x1080, 50 paints (ms): min %.2f median %.2f max %.2f; ratio to a 60 Hz frame %.2f (goal: "
            "at most 1)\n",
            ms.front(), median, ms.back(), median / 16.7);
+}
+
+TEST_F(KalDayViewTest, OnAHolidayTheTitleNamesItAndWorkingRowsAreFaceAndSmallRowsTakeSmallSymbols) {
+    Holiday("Founders' Day");
+    ASSERT_EQ(engine->SetSetting("TagEntrySizePlatz5", "16"), 0);
+    int32_t id = Store("Small symbols", 540, 660, {kalId});
+    DecorateForSymbols(id);
+    Store("Off grid", 605, 655, {annexId});
+    KalDayView* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Frame().rowHeight, 16);
+    EXPECT_NE(view->TitleText().find("Founders' Day"), std::string::npos) << view->TitleText();
+    HDC dc = GetDC(view->GetWindow());
+    RedrawWindow(view->GetWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(GetPixel(dc, 50 + 140, RowY(view, 22)), GetSysColor(COLOR_BTNFACE));   // 11:00 on a holiday
+    ReleaseDC(view->GetWindow(), dc);
+    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
 }
