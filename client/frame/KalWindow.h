@@ -209,6 +209,18 @@ public:
     // Shows "<what> is not available yet." in a message box owned by the window.
     void ShowNotAvailable(const char* what);
 
+    // The day view's column widths by calendar id ("TagWidthKal<id>..."), as read when the
+    // window opened and as the day view changed them since; written back when it closes.
+    const std::vector<std::pair<int32_t, int32_t>>& KalWidths() const { return m_kalWidths; }
+    void SetKalWidth(int32_t kalId, int32_t width) {
+        for (auto& entry : m_kalWidths)
+            if (entry.first == kalId) {
+                entry.second = width;
+                return;
+            }
+        m_kalWidths.emplace_back(kalId, width);
+    }
+
     // The ids of the predefined calendar selections as the View menu lists them last
     // (item 8000 + n is entry n).
     const std::vector<int32_t>& GetKalSelectionIds() const { return m_kalSelectionIds; }

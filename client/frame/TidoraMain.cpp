@@ -14,6 +14,7 @@
 #include "FileManager.h"
 #include "IOContext.h"
 #include "KalAMInst.h"
+#include "KalDayView.h"
 #include "KalDialogThunks.h"
 #include "KalMonthNavigator.h"
 #include "KalTaskPane.h"
@@ -117,6 +118,7 @@ public:
         KalPaneFactory panes;
         panes.taskPane = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskPane(k); };
         panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
+        panes.dayView = [](OmbraKalender* k) -> KalDayPane* { return new KalDayView(k); };
         SetKalPaneFactory(panes);
         KalWindowOpeners openers;
         InstallGuardedSave(openers);
