@@ -67,3 +67,15 @@
 #define IDS_MAIL_NOT_AVAILABLE 3036
 #define IDS_CLIPBOARD_REFUSED 3037
 #define IDS_CLIPBOARD_REFUSED_CAPTION 3038
+
+// Shared by several panes and dialogs (KalWindow.rc): the object types 165-170 and the
+// panes' questions before a delete or a change by a key.
+#define IDS_TYPE_NORMAL_TEXT 165
+#define IDS_TYPE_BOLD_TEXT 166
+#define IDS_TYPE_INFORMATION_TEXT 167
+#define IDS_TYPE_QUESTION_TEXT 168
+#define IDS_TYPE_EXCLAMATION_TEXT 169
+#define IDS_TYPE_STOP_TEXT 170
+#define IDS_CONFIRM_DELETE_CAPTION 741
+#define IDS_KEY_CHANGE_QUESTION 782
+#define IDS_KEY_CHANGE_CAPTION 783
