@@ -16,6 +16,7 @@
 #include "KalMonthNavigator.h"
 #include "KalPaneFactory.h"
 #include "KalSmallDialogs.h"
+#include "KalUserDialogs.h"
 #include "KalWindow.h"
 #include "KalWindowOpeners.h"
 #include "KalWindowSave.h"
@@ -115,6 +116,7 @@ public:
         KalWindowOpeners openers;
         InstallGuardedSave(openers);
         InstallSmallDialogs(openers);
+        InstallUserDialogs(openers);
         SetKalWindowOpeners(openers);
         ApplicationManager::GetInstance()->BuildMainTools();
         ShowObjectProc(XDatum(), 0);
