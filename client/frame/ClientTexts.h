@@ -30,7 +30,7 @@
 #define IDS_SEARCH_NOTHING 66
 #define IDS_SEARCH_FINISHED 67
 
-// Display properties sheet and its pages.
+// Display properties sheet and its pages (client/dialogs/admin/KalUserDialogs.rc).
 #define IDS_PAGE_DAYVIEW 342
 #define IDS_PAGE_WEEKVIEW 343
 #define IDS_PAGE_TASKS 344

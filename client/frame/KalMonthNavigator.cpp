@@ -117,6 +117,7 @@ int KalMonthNavigator::IsCommandEnabled(int command)
 
 void KalMonthNavigator::Reload(int, int32_t)
 {
+    ReadMarkSettings();   // the display properties may have changed them
     m_marks.Clear();
     ShowSelectedMonth();
     if (m_window)

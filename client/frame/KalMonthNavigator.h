@@ -34,7 +34,7 @@ public:
     int HasTermin(int day, int month, int year) { return m_marks.HasTermin(day, month, year); }
     int HasEreignis(int day, int month, int year) { return m_marks.HasEreignis(day, month, year); }
 
-    // Read once the calendar window's settings are there (Create does it).
+    // Read once the calendar window's settings are there (Create does it), and at every Reload.
     void ReadMarkSettings();
     XDatum GetSelectedDate() const { return m_selected; }
     const KalMonthSheets& Sheets() const { return m_sheets; }

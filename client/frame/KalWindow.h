@@ -73,6 +73,7 @@ class OmbraAufgabe;
 class OmbraAufgabeW;
 struct KalCommandContext;
 struct KalObjectSheet;
+struct KalUserDialogState;
 
 // The host's function that shows a member: automatic-entry source id, member number.
 using KalMemberCallback = void (*)(long sourceId, long memberNumber);
@@ -307,6 +308,16 @@ public:
     INT_PTR WiederkehrendPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
     KalObjectSheet* GetObjectSheet() const { return m_objectSheet; }
     void SetObjectSheet(KalObjectSheet* sheet) { m_objectSheet = sheet; }
+    // ---- users, rights schemas and display properties (client/dialogs/admin, KalUserDialogs.h)
+    INT_PTR UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR DayViewPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR WeekViewPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR TaskViewPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR MonthNavigatorPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    // The state of those dialogs while one is open (KalUserDialogState.h), made at first use.
+    KalUserDialogState& UserDialogs();
 
     // ---- the guarded saves' parts (client/dialogs/save, KalWindowSave.h) -----------------
     // Changed by another computer since loaded? 1 go on (one changing sub-transaction open,
@@ -447,6 +458,8 @@ private:
     int m_importing = 0;
     int m_busy = 0;               // commands and dialogs running on this window's stack
     std::string m_warningText;
+    // The users, rights-schema and user-table dialogs' state (shared_ptr: its type is theirs).
+    std::shared_ptr<KalUserDialogState> m_userDialogs;
 
     // A handler that shows dialogs or menus (a command, the import, the context menu) may
     // outlive the window: the object then goes when the last such handler returns.

@@ -21,6 +21,7 @@
 #include "KalPaneFactory.h"
 #include "KalSmallDialogs.h"
 #include "ObjectSheets.h"
+#include "KalUserDialogs.h"
 #include "KalWindow.h"
 #include "KalWindowOpeners.h"
 #include "KalWindowSave.h"
@@ -127,6 +128,7 @@ public:
         InstallSearchDialogs(openers);
         InstallExportSelectionDialog(openers);
         InstallObjectSheets(openers);
+        InstallUserDialogs(openers);
         SetKalWindowOpeners(openers);
         ApplicationManager::GetInstance()->BuildMainTools();
         ShowObjectProc(XDatum(), 0);

@@ -1,5 +1,6 @@
 // The month navigator in a real calendar window under Wine: clicks, arrows, keys, marks and
 // today's circle, probed by pixel.
+#include "KalCommandIds.h"
 #include "KalMonthNavigator.h"
 #include "KalWindowTestSupport.h"
 #include "OmbraTermin.h"
@@ -139,3 +140,14 @@ TEST_F(KalMonthNavigatorTest, MarkedDaysAreBlueAndTodayIsCircledInRed) {
 }
 
 } // namespace
+
+TEST_F(KalMonthNavigatorTest, AReloadTakesChangedMarkSettings) {
+    KalMonthNavigator* nav = Open();
+    ASSERT_NE(nav, nullptr);
+    EXPECT_TRUE(nav->Marks().Options().showTermin);
+    window->GetSettings().SetOption("DayTabShowTermin", 0);
+    window->GetSettings().SetOption("DayTabShowMode", 3);
+    window->ExecuteCommand(IDM_REFRESH);
+    EXPECT_FALSE(nav->Marks().Options().showTermin);
+    EXPECT_EQ(nav->Marks().Options().mode, 3);
+}
