@@ -29,7 +29,6 @@ enum class PageKind { Termin, TerminW, Ereignis, EreignisW, Aufgabe, AufgabeW };
 
 bool IsAppointment(PageKind k) { return k == PageKind::Termin || k == PageKind::TerminW; }
 bool IsTask(PageKind k) { return k == PageKind::Aufgabe || k == PageKind::AufgabeW; }
-bool HasDuration(PageKind k) { return k == PageKind::EreignisW || k == PageKind::AufgabeW; }
 
 std::string NoteText(HWND page) {
     HWND note = GetDlgItem(page, IDC_OBJ_NOTE);

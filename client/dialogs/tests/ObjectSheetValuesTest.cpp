@@ -174,7 +174,9 @@ TEST(RecurrencePageTest, KindsAndTheirParameters) {
         // Read back, the page shows what was stored.
         Controls back = FromRecurrence(series);
         EXPECT_EQ(back.kind, k.kind) << k.name;
-        if (k.kind == 2) EXPECT_EQ(back.weekdayMask, 20);
+        if (k.kind == 2) {
+            EXPECT_EQ(back.weekdayMask, 20);
+        }
     }
     // A stored every-0-days shows as 1; a kind outside 0..6 ticks no radio and keeps the kind.
     OmbraTerminW series;
@@ -290,7 +292,7 @@ TEST(ReminderPageTest, RefusalsLeaveTheReminderAsItWas) {
         {"anna@@example.org", false},
         {"anna@example..org", false},
         {"a b@example.org", false},
-        {std::string(250, 'a') + "@example.org", false},
+        {std::string(250, 'a').append("@example.org"), false},
     };
     for (const auto& k : cases) EXPECT_EQ(IsAcceptableAddress(k.address), k.ok) << k.address;
 

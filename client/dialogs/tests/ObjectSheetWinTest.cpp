@@ -27,6 +27,7 @@ namespace {
 // noted ("<caption>|<text>") and answered OK; otherwise the next step runs on the sheet, one a
 // tick, so that a button pressed by message has taken effect before the next step looks.
 struct SheetDrive {
+    explicit SheetDrive(std::string shownCaption) : caption(std::move(shownCaption)) {}
     std::string caption;
     std::vector<std::function<void(HWND)>> steps;
     size_t next = 0;

@@ -31,11 +31,6 @@ std::string Text(const ApiBytes& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-ApiBytes Bytes(const std::string& text)
-{
-    return ApiBytes(text.begin(), text.end());
-}
-
 // One client connection as the desktop client keeps it: requests with its cookie line, the
 // cookie of every "Set-Cookie" taken.
 class ApiClient {

@@ -17,7 +17,7 @@ TEST(FormValuesTest, ParseDateAcceptsDayMonthYearWithPointsAndMonthDayYearWithSl
     struct Case {
         const char* text;
         int ok;
-        int d, m, y;
+        int d = 0, m = 0, y = 0;
     };
     const Case cases[] = {
         {"31.12.1999", 1, 31, 12, 1999},   {"12/31/1999", 1, 31, 12, 1999}, {"12.31.1999", 0},
@@ -46,7 +46,7 @@ TEST(FormValuesTest, ParseTimeReadsHoursMinutesAndAnAmPmLetter)
     struct Case {
         const char* text;
         int ok;
-        int h, m;
+        int h = 0, m = 0;
     };
     const Case cases[] = {
         {"9:30", 1, 9, 30},     {"9:30 PM", 1, 21, 30},  {"12:15 AM", 1, 0, 15}, {"12:15 PM", 1, 12, 15},
