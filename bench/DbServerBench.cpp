@@ -271,14 +271,6 @@ struct Env {
 
 Env* g_env = nullptr;
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // ------------------------------------------------------------------------------------------
 // a  Round trips
 
@@ -311,7 +303,7 @@ bool MeasureRoundTrips(double seconds, RoundTrips& out)
     // The answer's shape once: length 11 (header byte + record).
     if (!d.Send(request) || !d.Receive(answer, sizeof answer) || Reader(answer).i32() != 11)
         return false;
-    std::vector<double> echoUs, dbUs;
+    BenchFigures echoUs, dbUs;
     const auto start = Clock::now();
     while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
         auto t0 = Clock::now();
@@ -321,16 +313,16 @@ bool MeasureRoundTrips(double seconds, RoundTrips& out)
         if (!d.Send(request) || !d.Receive(answer, sizeof answer))
             return false;
         auto t2 = Clock::now();
-        echoUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        dbUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        echoUs.Add(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        dbUs.Add(std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
     Bytes end;
     Writer(end).u8(DbProtocol::EndTransaction).i32(number).i32(0);
     Bytes quit{uint8_t(DbProtocol::Quit)};
     d.Send(end);
     d.Send(quit);
-    out.echoUs = Median(echoUs);
-    out.getRecordUs = Median(dbUs);
+    out.echoUs = echoUs.Median();
+    out.getRecordUs = dbUs.Median();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The end-to-end print: the task pane prints through the print run onto a real printer of
 // Wine's PostScript driver whose port is a file (scripts/print-to-pdf.sh sets the file and
 // turns it into a PDF and PNG afterwards). Without TIDORA_PRINT_PS the test is skipped.
+#include "DesktopTest_win32.h"
 #include "KalPrintRun.h"
 #include "KalTaskPane.h"
 #include "KalWindowTestSupport.h"
@@ -15,18 +16,13 @@
 #include <string>
 
 using namespace kalwintest;
+using desktop::WindowsPath;
 
 namespace {
 
 const char* const kPrinter = "Tidora PS";
 const char* const kDriver = "Tidora PostScript";
 std::string g_port;
-
-std::string WindowsPath(std::string unixPath) {
-    for (char& c : unixPath)
-        if (c == '/') c = '\\';
-    return "Z:" + unixPath;
-}
 
 // The printer of the test: Wine's PostScript driver with our description, printing into the
 // file named by its port.

@@ -2,6 +2,8 @@
 // Helpers of the tabscope tests under Wine: steps run from inside nested message loops
 // (modal boxes, the debugger's wait, Input), message boxes answered and read, keys typed
 // into windows, grid cells read, and holds for screenshots.
+#include "DesktopTest_win32.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -38,6 +40,7 @@ std::string Cell(HWND grid, int column, int row);
 // long, so that scripts/screenshot.sh can take the screen from outside.
 void HoldForScreenshot(const char* name);
 
-std::string WindowsPath(std::string path);
+// Unix paths as Wine names them (the shared test helper).
+using desktop::WindowsPath;
 
 } // namespace wintest

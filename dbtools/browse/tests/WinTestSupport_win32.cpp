@@ -143,14 +143,5 @@ void HoldForScreenshot(const char* name)
     Pump(DWORD(std::atoi(seconds)) * 1000);
 }
 
-std::string WindowsPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
 
 } // namespace wintest
