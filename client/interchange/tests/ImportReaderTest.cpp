@@ -298,7 +298,7 @@ TEST(ImportReaderTest, WarningsOfAComponent)
         "LAST-MODIFIED has been specified multiple times. The second one has been ignored!\r\n"
         "SEQUENCE has been specified multiple times. The second one has been ignored!\r\n"
         "Tidora does only support one rule for recurring rules! The recurring rule has not been imported correctly!\r\n"
-        "Tidora does only support rules (not lists of dates) for recurring objects! The recurring rule "
+        "Tidora does only support rules (not direct date specifications) for recurring objects! The recurring rule "
         "has not been imported correctly!wahrscheinlich nicht korrekt importiert!\r\n"
         "Tidora doesn't support exceptions for recurring objects! The recurring rule has not been imported correctly!\r\n"
         "Tidora doesn't support exceptions for recurring objects! The recurring rule has not been imported correctly!\r\n"
@@ -524,7 +524,7 @@ TEST(ImportReaderTest, RuleErrorsAndWarningsBelongToTheirObject)
 {
     Imported failed = Import(Calendar(Event(Lines({"SUMMARY:Birthday", "DTSTART;VALUE=DATE:20240301", "RRULE:FREQ=YEARLY;BYMONTH=13"}))));
     EXPECT_EQ(failed.result, "Concerning the appointment/event 'Birthday' from the " + StartText(1, 3, 2024, 0, 0)
-                                 + ": Invalid month value in BYMONTH!");
+                                 + ": Invalid month-specification in BYMONTH!");
     EXPECT_EQ(failed.count(), 0u);
 
     Imported warned = Import(Calendar(Event(Lines({"SUMMARY:Standup", "DTSTART:20240301T090000",
