@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "UserDialogTexts.h"
 #include "UserTableRows.h"
 
 namespace {
@@ -56,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const UserTableProblem problem = CheckUserTableRows(rows);
     if (problem.text) {
-        if (rows.empty() || problem.row >= rows.size() || problem.column < 1 || problem.column > 9) std::abort();
+        // An empty table has no administrator; its refusal points at the grid's first line.
+        if (rows.empty() ? problem.text != UserText::NoAdministrator || problem.row != 0 : problem.row >= rows.size())
+            std::abort();
+        if (problem.column < 1 || problem.column > 9) std::abort();
         return 0;
     }
     bool admin = false;

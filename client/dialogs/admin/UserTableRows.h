@@ -32,7 +32,8 @@ struct UserTableRow {
 };
 
 // A refusal: the string id (0 none), the row's index in the rows given and the grid column
-// of the cell the cursor goes to.
+// of the cell the cursor goes to. A table of no rows (or only rows marked for deletion) is
+// refused for want of an administrator at row 0, the grid's first line.
 struct UserTableProblem {
     int text = 0;
     size_t row = 0;
