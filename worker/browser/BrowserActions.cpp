@@ -49,6 +49,15 @@ bool StartsNoCase(const char* text, const char* prefix, const char** rest)
     return true;
 }
 
+std::string Trimmed(const std::string& text)
+{
+    size_t a = text.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return {};
+    size_t b = text.find_last_not_of(" \t");
+    return text.substr(a, b + 1 - a);
+}
+
 // The "host[:port]" of an absolute url ("http://host:port/path"); empty when there is none.
 std::string HostOfUrl(const std::string& url)
 {
@@ -289,8 +298,7 @@ int DoLogout(KalWebServer& server, IServerConnection* connection, IServerRequest
     // the last request gives it back.
     IServerSession* session = server.GetSession(connection, request);
     server.SetSessionValue(session, WebSessionStateName, nullptr);
-    server.ReleaseSession(session);
-    server.DeleteSession(connection, request);
+    server.EndSession(request, session);
     const char* to = Value(request, "JumpTo");
     return server.SendRedirect(connection, request, to && *to ? to : "/NoUrlSpecifiedForJumpTo.htm");
 }
@@ -634,12 +642,13 @@ int DoSearchFreeCont(KalWebServer& server, IServerConnection* connection, IServe
 bool IsSameHostRequest(const IServerRequest& request)
 {
     const RequestField* host = FindParameter(request.headers, "Host");
-    std::string own = host && host->hasValue ? host->value : "";
+    std::string own = host ? Trimmed(host->value) : "";
     for (const char* name : {"Origin", "Referer"}) {
         const RequestField* f = FindParameter(request.headers, name);
-        if (!f || !f->hasValue || f->value.empty())
+        std::string value = f ? Trimmed(f->value) : "";
+        if (value.empty())
             continue;
-        std::string named = HostOfUrl(f->value);
+        std::string named = HostOfUrl(value);
         if (named.empty() || own.empty() || !EqualNoCase(named, own))
             return false;
     }
