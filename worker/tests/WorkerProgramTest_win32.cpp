@@ -127,6 +127,7 @@ protected:
         CreateDirectoryA((folder + "\\web").c_str(), nullptr);
         WriteText(folder + "\\web\\hello.htm", "<p>hello</p>");
         WriteText(folder + "\\web\\page.xtm", "<p><!--@@Anything@@--></p>");
+        WriteText(folder + "\\web\\date.xtm", "[<!--@@CurrentDate@@-->][<!--@@EditErrorText@@-->]");
         ini = folder + "\\qu.ini";
         WriteText(ini, "[Allgemein]\r\nUnserPlatz=0\r\n[Pfade]\r\nDaten=" + folder + "\\data\r\n");
         port = FreePort();
@@ -208,6 +209,15 @@ TEST_F(WorkerProgram, ProgramModeServesOverHttpAndHttpsAndEndsOnTheEndSwitch)
     EXPECT_EQ(Get(port, "/page.xtm", 0, &body), 200);
     EXPECT_EQ(body, "<p><!--@@Anything@@--><b>Replacetag not known!</b></p>");
     EXPECT_EQ(Get(port, "/tidoralogin.add", 0), 404) << "a login without name and password";
+    // The browser's actions and tags: a refused login gets its page, an action without a login
+    // only its redirect, the date tag nothing.
+    EXPECT_EQ(Get(port, "/dologin.add?Name=nobody&Pwd=x&InvalidLogin=/hello.htm", 0, &body), 200);
+    EXPECT_EQ(body, "<p>hello</p>");
+    EXPECT_EQ(Get(port, "/changedate.add?ChangeDate=TODAY&JumpTo=/hello.htm", 0, &body), 302);
+    EXPECT_NE(body.find("HREF=\"/hello.htm\""), std::string::npos) << body;
+    EXPECT_EQ(Get(port, "/date.xtm", 0, &body), 200);
+    EXPECT_EQ(body, "[<!--@@CurrentDate@@-->][<!--@@EditErrorText@@-->You are no longer logged in. Please <a "
+                    "href=\"/logintidora.htm\" target=\"_top\">log in again</a>.<p>]");
     // The client interface answers in the worker itself, over both ports.
     EXPECT_EQ(Get(tlsPort, "/tidoragetunique.add", 1, &body), 200);
     EXPECT_EQ(Get(port, "/TidoraGetKals.add", 0), 200);

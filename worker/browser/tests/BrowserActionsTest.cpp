@@ -677,3 +677,28 @@ TEST_F(BrowserServerTest, PagesLoadWhileTheSessionsActionsChangeIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A hundred browsers at once, each with its own session: every one sees its own date.
+TEST_F(BrowserServerTest, HundredSessionsAtOnceKeepTheirOwnState)
+{
+    XDatum today;
+    today.SetLocal();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 100; ++i) {
+        threads.emplace_back([&, i] {
+            Browser b(port);
+            if (b.Post("/dologin.add", "Name=anna&Pwd=anna-pw&SuccessLogin=/day.xtm").status != 302 ||
+                b.Post("/changedate.add", "ChangeDate=DAY" + std::to_string(i) + "&JumpTo=/day.xtm").status != 302 ||
+                b.State().find("date=" + DateText(today + i) + " ") == std::string::npos)
+                ++wrong;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
