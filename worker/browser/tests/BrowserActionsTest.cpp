@@ -7,6 +7,8 @@
 #include "AddDispatcher.h"
 #include "ApiAnswerReader.h"
 #include "BrowserActions.h"
+#include "KalRows.h"
+#include "KalSchema.h"
 #include "KalTestSupport.h"
 #include "WebGenerators.h"
 #include "WebSessionState.h"
@@ -443,7 +445,16 @@ TEST_F(BrowserServerTest, StateAtLoginFromTheStoredViewSettings)
 
 TEST_F(BrowserServerTest, ChangeDateMovesTheCurrentDate)
 {
+    KalKey key;
+    key.Date(Day(25, 12, 2008).GetValue());
+    KalRow holiday = KalRow::ByKey(fs, KalTable::Holiday, key.Data());
+    holiday.SetText(KalHolidayField::Name, "Christmas <Day> & more");
+    holiday.Set(KalHolidayField::State, 1);
+    ASSERT_EQ(holiday.Save(), 0);
+    Store("Zone", "49");
+    Store("Bundesland", "2");
     auto b = LoggedIn();
+    EXPECT_NE(b->State().find("zone=49,2"), std::string::npos) << b->State();
     struct Step {
         const char* value;
         const char* shown;   // the tag "CurrentDate"
@@ -454,21 +465,20 @@ TEST_F(BrowserServerTest, ChangeDateMovesTheCurrentDate)
         {"Date31.02.2008", "Friday 29 February 2008 Week 9"},
         {"DAY-3", "Tuesday 26 February 2008 Week 9"},
         {"WEEK-1", "Tuesday 19 February 2008 Week 8"},
-        {"Date25.12.2008", "Thursday 25 December 2008 Week 52"},
-        {"nonsense", "Thursday 25 December 2008 Week 52"},
+        {"Date25.12.2008", "Thursday 25 December 2008 Week 52 Christmas &lt;Day&gt; &amp; more"},
+        {"nonsense", "Thursday 25 December 2008 Week 52 Christmas &lt;Day&gt; &amp; more"},
+        {"DAY1", "Friday 26 December 2008 Week 52"},
     };
     for (const Step& s : steps) {
         Answer a = b->Post("/changedate.add", std::string("ChangeDate=") + s.value + "&JumpTo=/day.xtm");
         EXPECT_EQ(a.status, 302);
         EXPECT_EQ(a.Header("Location"), "/day.xtm");
         std::string page = b->Page();
-        EXPECT_EQ(Browser::Between(page, "[date]<!--@@CurrentDate@@-->", "[/date]").substr(0, std::strlen(s.shown)),
-                  s.shown)
-            << s.value;
+        EXPECT_EQ(Browser::Between(page, "[date]<!--@@CurrentDate@@-->", "[/date]"), s.shown) << s.value;
     }
     // The weekday of the current week, the tag written in lower case.
-    EXPECT_EQ(Browser::Between(b->Page(), "[low]<!--@@currentdateMON@@-->", "[/low]").substr(0, 30),
-              "Monday 22 December 2008 Week 5");
+    EXPECT_EQ(Browser::Between(b->Page(), "[low]<!--@@currentdateMON@@-->", "[/low]"),
+              "Monday 22 December 2008 Week 52");
 }
 
 TEST_F(BrowserServerTest, SettingsAreAppliedAndStored)
