@@ -12,6 +12,7 @@ packages=(
   wine wine64 xvfb xauth fonts-wine imagemagick netcat-openbsd ghostscript
   python3 python3-dateutil python3-icalendar python3-dbfread
   python3-aiosmtpd dovecot-pop3d
+  chromium chromium-driver python3-selenium
   curl dpkg-dev perl
 )
 

@@ -4,11 +4,13 @@
 // WorkerContext (framework, settings, start), ticks it and shuts it down; a reload runs the
 // cycle again with the settings now stored.
 #include "AddDispatcher.h"
+#include "BrowserActions.h"
 #include "ServiceFrame.h"
 #include "SysSslSocket.h"
 #include "WorkerContext.h"
 #include "WorkerResource.h"
 #include "WorkerService.h"
+#include "WebGenerators.h"
 #include "WorkerSettingsSheet_win32.h"
 
 #include <windows.h>
@@ -123,9 +125,12 @@ void SetCertificateStore()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     SetCertificateStore();
-    // The ".add" requests: the client interface (and the browser's actions once they exist).
+    // The ".add" requests (the client interface and the browser's actions) and the browser
+    // pages' template tags.
     WorkerExtensions::Current().setUpWebServer = [](WorkerContext&, KalWebServer& server) {
-        AddDispatcher::InstallInto(server);
+        AddDispatcher& dispatcher = AddDispatcher::InstallInto(server);
+        InstallBrowserActions(dispatcher, server);
+        InstallWebTags(server);
     };
     static const ServiceFrameConfig config = MakeConfig();
     static WorkerProgram program;

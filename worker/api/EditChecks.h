@@ -1,7 +1,7 @@
 #pragma once
 // The checks that a posted browser form belongs to the object the session is editing, so that
 // a stale page (one still open in a second window after another object was opened) cannot
-// change the wrong object. The caller holds the state's lock.
+// change the wrong object. The caller holds the state's lock exclusively.
 //
 // CheckTerminIds (kinds 1, 2; "TerminKalId", "TerminId"; text 23), CheckEreignisIds (5, 6;
 // "EreignisKalId", "EreignisId"; 24), CheckAufgabeIds (3, 4; "AufgabeKalId", "AufgabeId"; 25):

@@ -1,8 +1,11 @@
 #pragma once
 // WebSessionState: the browser interface's state of one session, stored under "TDWSession".
-// The browser login fills it; the page generators read it; the form actions change it. Every
-// request of the session that reads or changes the fields holds `lock` meanwhile (a browser
-// sends several requests at once: frames, parallel loads).
+// The browser login fills it; the page generators read it; the form actions change it. A
+// browser sends several requests at once (frames, parallel loads, a form action while a page
+// loads): a request that only reads the fields (a page generator) holds `lock` shared
+// meanwhile, one that changes them (a form action, the form fields applied to the edited
+// object) holds it exclusively, so no request sees a half-changed state or an EditObject that
+// another request deleted.
 //
 // Edit sub-state: no object (EditObject null) -> a create action (new object, EditOriginal
 // null) or an edit action (copy of the stored object, EditOriginal the stored copy) -> the
@@ -17,7 +20,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 inline constexpr char WebSessionStateName[] = "TDWSession";
@@ -58,5 +61,5 @@ public:
     int32_t EditKal = 0;
     String EditErrorText;
 
-    std::mutex lock;
+    std::shared_mutex lock;
 };

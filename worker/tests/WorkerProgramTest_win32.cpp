@@ -6,6 +6,9 @@
 // in a scratch folder with its own "qu.ini" and data folder, as instance 8.
 #include "DesktopTest_win32.h"
 #include "SysSslSocket.h"
+#include "OmbraBenutzer.h"
+#include "OmbraKalender.h"
+#include "OmbraLogin.h"
 #include "WorkerContext.h"
 
 #include <windows.h>
@@ -127,6 +130,7 @@ protected:
         CreateDirectoryA((folder + "\\web").c_str(), nullptr);
         WriteText(folder + "\\web\\hello.htm", "<p>hello</p>");
         WriteText(folder + "\\web\\page.xtm", "<p><!--@@Anything@@--></p>");
+        WriteText(folder + "\\web\\date.xtm", "[<!--@@CurrentDate@@-->][<!--@@EditErrorText@@-->]");
         ini = folder + "\\qu.ini";
         WriteText(ini, "[Allgemein]\r\nUnserPlatz=0\r\n[Pfade]\r\nDaten=" + folder + "\\data\r\n");
         port = FreePort();
@@ -208,6 +212,15 @@ TEST_F(WorkerProgram, ProgramModeServesOverHttpAndHttpsAndEndsOnTheEndSwitch)
     EXPECT_EQ(Get(port, "/page.xtm", 0, &body), 200);
     EXPECT_EQ(body, "<p><!--@@Anything@@--><b>Replacetag not known!</b></p>");
     EXPECT_EQ(Get(port, "/tidoralogin.add", 0), 404) << "a login without name and password";
+    // The browser's actions and tags: a refused login gets its page, an action without a login
+    // only its redirect, the date tag nothing.
+    EXPECT_EQ(Get(port, "/dologin.add?Name=nobody&Pwd=x&InvalidLogin=/hello.htm", 0, &body), 200);
+    EXPECT_EQ(body, "<p>hello</p>");
+    EXPECT_EQ(Get(port, "/changedate.add?ChangeDate=TODAY&JumpTo=/hello.htm", 0, &body), 302);
+    EXPECT_NE(body.find("HREF=\"/hello.htm\""), std::string::npos) << body;
+    EXPECT_EQ(Get(port, "/date.xtm", 0, &body), 200);
+    EXPECT_EQ(body, "[<!--@@CurrentDate@@-->][<!--@@EditErrorText@@-->You are no longer logged in. Please <a "
+                    "href=\"/logintidora.htm\" target=\"_top\">log in again</a>.<p>]");
     // The client interface answers in the worker itself, over both ports.
     EXPECT_EQ(Get(tlsPort, "/tidoragetunique.add", 1, &body), 200);
     EXPECT_EQ(Get(port, "/TidoraGetKals.add", 0), 200);
@@ -229,6 +242,111 @@ TEST_F(WorkerProgram, ProgramModeServesOverHttpAndHttpsAndEndsOnTheEndSwitch)
     EXPECT_NE(log.find(") I: Ssl Server running"), std::string::npos) << log;
     EXPECT_NE(log.find(") I: 127.0.0.1:"), std::string::npos) << log;
     EXPECT_NE(log.find(") I: Server stopped"), std::string::npos) << log;
+}
+
+// One request on a new connection as a browser sends it (Host, the session cookie, a form
+// body); the whole answer.
+std::string Ask(int port, const std::string& method, const std::string& url, const std::string& cookie,
+                const std::string& body = "", const std::string& extra = "")
+{
+    SysSslSocket s(0);
+    if (s.ConnectTo("127.0.0.1", port, 5) != 0)
+        return {};
+    std::string request = method + " " + url + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                          (cookie.empty() ? "" : "Cookie: TidoraSession=" + cookie + "\r\n") + extra + "\r\n" + body;
+    s.Write(request.data(), int(request.size()));
+    std::string got;
+    char buffer[4096];
+    int n = 0;
+    while (s.Read(buffer, sizeof buffer, &n, 20) == 0)
+        got.append(buffer, size_t(n));
+    return got;
+}
+
+std::string HeaderOf(const std::string& answer, const std::string& name)
+{
+    size_t at = answer.find("\r\n" + name + ": ");
+    if (at == std::string::npos)
+        return {};
+    at += name.size() + 4;
+    return answer.substr(at, answer.find("\r\n", at) - at);
+}
+
+// The browser interface in the worker itself: a login with the web right, date changes, the
+// stored view settings, a refused login and an action from another site's page.
+TEST_F(WorkerProgram, ProgramModeServesTheBrowserToALogin)
+{
+    int32_t kal = 0, login = 0;
+    {
+        WorkerContext c(0, 0);
+        ASSERT_EQ(c.InitFramework(ini.c_str()), 0);
+        OmbraKalender* k = c.GetKalender();
+        OmbraBenutzer cal;
+        cal.SetId(k->GetNextId(1));
+        cal.SetText("Office");
+        ASSERT_EQ(k->SaveBenutzer(&cal), 0);
+        kal = cal.GetId();
+        OmbraLogin l(k->GetFileSet(), OmbraKalender::NextId(k->GetFileSet(), 1));
+        l.SetName("anna");
+        ASSERT_EQ(l.SetPassWort("anna-pw"), 0);
+        l.SetKalRecht(kal, KalRechtAll);
+        l.SetRechte(KalLoginRechtWeb);
+        ASSERT_EQ(l.Save(k->GetFileSet()), 0);
+        login = l.GetId();
+        c.Shutdown();
+    }
+    Process worker;
+    ASSERT_TRUE(Start(worker, "/r"));
+    ASSERT_TRUE(Serves(port));
+
+    std::string refused = Ask(port, "POST", "/dologin.add", "", "Name=anna&Pwd=wrong&InvalidLogin=/hello.htm");
+    EXPECT_EQ(refused.substr(9, 3), "200") << refused;
+    EXPECT_NE(refused.find("<p>hello</p>"), std::string::npos) << refused;
+
+    std::string answer = Ask(port, "POST", "/dologin.add", "", "Name=anna&Pwd=anna-pw&SuccessLogin=/date.xtm");
+    EXPECT_EQ(HeaderOf(answer, "Location"), "/date.xtm") << answer;
+    std::string cookie = HeaderOf(answer, "Set-Cookie");
+    cookie = cookie.substr(14, cookie.find(';') - 14);
+    ASSERT_FALSE(cookie.empty()) << answer;
+
+    struct Step {
+        const char* value;
+        const char* shown;
+    } steps[] = {
+        {"Date31.01.2008", "Thursday 31 January 2008 Week 5"},
+        {"MONTH1", "Friday 29 February 2008 Week 9"},
+        {"MONTH600", "Friday 29 February 2008 Week 9"},
+        {"Date31.02.2008", "Friday 29 February 2008 Week 9"},
+    };
+    for (const Step& st : steps) {
+        answer = Ask(port, "GET", std::string("/changedate.add?ChangeDate=") + st.value + "&JumpTo=/date.xtm", cookie);
+        EXPECT_EQ(HeaderOf(answer, "Location"), "/date.xtm") << answer;
+        answer = Ask(port, "GET", "/date.xtm", cookie);
+        EXPECT_NE(answer.find(std::string("[<!--@@CurrentDate@@-->") + st.shown + "]"), std::string::npos)
+            << st.value << "\n" << answer;
+    }
+
+    std::string evil = Ask(port, "POST", "/setsettings.add", cookie, "CalWidth=777&JumpTo=/date.xtm",
+                           "Origin: http://evil.example\r\n");
+    EXPECT_EQ(evil.substr(9, 3), "403") << evil;
+    answer = Ask(port, "POST", "/setsettings.add", cookie, "EntryHeight=5&StartTime=9:00&EndTime=8:00&JumpTo=/date.xtm");
+    EXPECT_EQ(HeaderOf(answer, "Location"), "/date.xtm") << answer;
+    answer = Ask(port, "GET", "/dologout.add?JumpTo=/hello.htm", cookie);
+    EXPECT_EQ(HeaderOf(answer, "Location"), "/hello.htm") << answer;
+    answer = Ask(port, "GET", "/date.xtm", cookie);
+    EXPECT_NE(answer.find("You are no longer logged in."), std::string::npos) << answer;
+
+    EXPECT_EQ(RunTool("/e /x"), 0u);
+    EXPECT_EQ(worker.Wait(30000), 0u);
+    std::string id = std::to_string(login);
+    auto stored = Read({"WebCalWidthLogin" + id, "WebStartTimeLogin" + id, "WebEndTimeLogin" + id,
+                        "WebTaskBitmLogin" + id, "WebShowCal0Login" + id});
+    EXPECT_EQ(stored["WebStartTimeLogin" + id], "540");
+    EXPECT_EQ(stored["WebEndTimeLogin" + id], "570");
+    EXPECT_EQ(stored["WebCalWidthLogin" + id], "300") << "the post from another site's page changed nothing";
+    EXPECT_EQ(stored["WebTaskBitmLogin" + id], "-");
+    EXPECT_EQ(stored["WebShowCal0Login" + id], std::to_string(kal));
 }
 
 TEST_F(WorkerProgram, ProgramModeReloadsWithTheStoredPort)

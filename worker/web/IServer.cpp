@@ -782,6 +782,21 @@ void IServer::DeleteSession(IServerConnection* connection, IServerRequest* reque
         DeleteSessionLocked(session);
 }
 
+void IServer::EndSession(IServerRequest* request, IServerSession* session)
+{
+    if (!session)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::string& headers = request->extraHeaders;
+    size_t at;
+    while ((at = headers.find(SessionCookiePrefix)) != std::string::npos) {
+        size_t end = headers.find("\r\n", at);
+        headers.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+    }
+    session->m_listed = false;
+    ReleaseSession(session);
+}
+
 void IServer::ExpireSessions()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);

@@ -88,6 +88,10 @@ public:
     IServerSession* GetSession(IServerConnection* connection, IServerRequest* request);
     void ReleaseSession(IServerSession* session);
     void DeleteSession(IServerConnection* connection, IServerRequest* request);
+    // Ends a session the caller got from GetSession and gives its reference back: nobody
+    // finds it any more, a cookie this request would send for it is not sent, and it is
+    // deleted (with its values) when the last request holding it gives it back.
+    void EndSession(IServerRequest* request, IServerSession* session);
     void ExpireSessions();
     SessionValue* GetSessionValue(IServerSession* session, const char* name);
     void SetSessionValue(IServerSession* session, const char* name, SessionValue* value);
