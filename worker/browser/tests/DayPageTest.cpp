@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -467,6 +468,35 @@ TEST_F(DayPageTest, OptionsFormWithFirstLoginDefaults)
     const std::string actCal = out.substr(out.find("name=\"ActCal\""));
     EXPECT_NE(actCal.find("<option value=\"" + std::to_string(lab) + "\" selected>Lab</option>"), std::string::npos);
     EXPECT_EQ(Texts(out, "(\" selected>)").size(), size_t(1 + 4 + 3 + 1));
+}
+
+TEST_F(DayPageTest, EveryImageThePagesNameIsInTheContentFolder)
+{
+    state.CurrentDate = Day(14, 1, 2026);
+    Aufgabe(Day(14, 1, 2026), Day(14, 1, 2026), "Task", office, 1, 0, 0);
+    std::string all;
+    WriteMonthNavigator(*k, state, "", Day(14, 1, 2026), all);
+    WriteTaskList(*k, state, "", all);
+    WriteEventList(*k, state, "", all);
+    WriteAppointmentGrid(*k, state, "", all);
+    WriteOptionsForm(*k, state, "", all);
+    std::set<std::string> names;
+    for (const std::string& n : Texts(all, "src=\"([A-Za-z0-9]+\\.gif)\""))
+        names.insert(n);
+    names.insert("Due.gif");
+    for (const char* n : {"askset", "asksetyes", "asksetno", "asksetotherno", "asksetyesotherno", "askother",
+                          "askotheryes", "askotherno", "alarm", "serie", "notice", "info", "question", "exclamation",
+                          "stop", "private"})
+        names.insert(std::string(n) + ".gif");
+    for (int p = 1; p <= 10; ++p)
+        names.insert("priority" + std::to_string(p) + ".gif");
+    EXPECT_EQ(names.size(), 35u);   // 9 page images, 26 symbols
+    for (const std::string& n : names) {
+        std::ifstream in(std::string(TIDORA_TESTDATA) + "/../worker/content/" + n, std::ios::binary);
+        char head[6] = {};
+        in.read(head, 6);
+        EXPECT_EQ(std::string(head, 6), "GIF89a") << n;
+    }
 }
 
 TEST(OptionsFormTime, TheEndOfTheDayIsWrittenSoThatItReadsBack)
