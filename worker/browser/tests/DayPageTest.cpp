@@ -33,7 +33,15 @@ void ExpectGolden(const char* name, const std::string& text)
     ASSERT_TRUE(in.good()) << path;
     std::stringstream golden;
     golden << in.rdbuf();
-    EXPECT_EQ(text, golden.str()) << name;
+    const std::string want = golden.str();
+    if (text == want)
+        return;
+    size_t at = 0;
+    while (at < text.size() && at < want.size() && text[at] == want[at])
+        ++at;
+    const size_t from = at > 80 ? at - 80 : 0;
+    ADD_FAILURE() << name << " differs at byte " << at << " (lengths " << text.size() << " and " << want.size()
+                  << ")\n  made:   " << text.substr(from, 200) << "\n  golden: " << want.substr(from, 200);
 }
 
 std::vector<int> Numbers(const std::string& text, const std::string& pattern)
@@ -266,6 +274,18 @@ TEST_F(DayPageTest, EventListInEachDoneMode)
     state.CurrentDate = Day(14, 1, 2026);
     Ereignis(Day(13, 1, 2026), Day(15, 1, 2026), "Trade fair", office, 0, 1);
     Ereignis(Day(14, 1, 2026), Day(14, 1, 2026), "Inventory", sales, 1, 3);
+    auto weekly = k->CreateEreignisW();   // Mondays, three days each: the one of 12 January
+    weekly->SetTypW(2);
+    weekly->SetParamW(0, 1);
+    weekly->SetParamW(1, 1);
+    weekly->SetBeginW(Day(1, 12, 2025));
+    XDatum length;
+    length.SetValue(3);
+    weekly->SetBis(length);
+    weekly->SetText("Workshop");
+    weekly->GetIdList().ClearList();
+    weekly->GetIdList().AddId(office);
+    ASSERT_EQ(k->SaveEreignis(weekly.get()), 0);
     std::string all;
     for (int mode = 0; mode <= 2; ++mode) {
         state.DoneEvents = mode;
@@ -275,8 +295,17 @@ TEST_F(DayPageTest, EventListInEachDoneMode)
         EXPECT_EQ(out.find("Inventory") != std::string::npos, mode != 2) << mode;
         EXPECT_EQ(out.find("<strike>Inventory</strike>") != std::string::npos, mode == 0) << mode;
     }
-    // The event's first day in its link; bold for type 1.
+    // The event's first day in its link, the occurrence's first day for a series; bold for
+    // type 1.
     EXPECT_NE(all.find("EreignisDate=13.01.2026&JumpTo=day.xtm"), std::string::npos);
+    EXPECT_NE(all.find("&EreignisDate=12.01.2026&JumpTo=day.xtm','_top');\" height=\"21\" style=\"border-bottom-width:1; "
+                       "border-bottom-style:solid; border-bottom-color:#000080\" bgcolor=\"#C0E0FF\"><table border=\"0\" "
+                       "cellpadding=\"0\" cellspacing=\"0\"><tr><td width=\"10\"><img src=\"pixtrans.gif\" height=\"1\" "
+                       "width=\"10\"></td><td><a href=\"EditEreignis.add?EreignisId="),
+              std::string::npos);
+    EXPECT_NE(all.find("<img border=\"0\" src=\"serie.gif\" align=\"absmiddle\" width=\"16\" height=\"16\">"
+                       "<img border=\"0\" src=\"pixtrans.gif\" height=\"1\" width=\"3\">Workshop"),
+              std::string::npos);
     EXPECT_NE(all.find("<b>Trade fair</b>"), std::string::npos);
     std::string current;
     state.DoneEvents = 0;
@@ -291,13 +320,23 @@ TEST_F(DayPageTest, EventListInEachDoneMode)
 TEST_F(DayPageTest, AppointmentGridNumbers)
 {
     state.CurrentDate = Day(14, 1, 2026);   // a Wednesday
-    Termin(Day(14, 1, 2026), XTime(9, 0), XTime(11, 0), "Planning", {office});
+    const int32_t planning = Termin(Day(14, 1, 2026), XTime(9, 0), XTime(11, 0), "Planning", {office});
     Termin(Day(14, 1, 2026), XTime(10, 0), XTime(12, 0), "Review", {office}, 0, 1);
     Termin(Day(14, 1, 2026), XTime(11, 0), XTime(11, 30), "Call", {office}, 1);
     Termin(Day(14, 1, 2026), XTime(9, 10), XTime(10, 0), "Visit", {sales});
     Termin(Day(14, 1, 2026), XTime(6, 0), XTime(8, 30), "Early", {lab});
     Termin(Day(14, 1, 2026), XTime(5, 0), XTime(7, 0), "Too early", {lab});
-    const std::string out = Grid("#day.xtm#");
+    {
+        auto reminded = k->GetObjectById(planning);
+        ASSERT_TRUE(reminded);
+        reminded->GetErinnerung().SetValid(1);
+        ASSERT_EQ(k->SaveObject(reminded.get()), 0);
+    }
+    // Through the generator's own entry, as the tag frame calls it.
+    OutputBuffer buffer;
+    WebPageContext page{k.get(), state, nullptr, nullptr};
+    EXPECT_EQ(HtmlAppointments(page, "#day.xtm#", &buffer), 1);
+    const std::string out(buffer.Data(), buffer.Length());
     ExpectGolden("grid-2026-01-14.html", out);
 
     // 32 step rows labelled 08:00 .. 11:30, 12:PM, 12:30 PM, 01:00 .. 11:30.
@@ -322,6 +361,9 @@ TEST_F(DayPageTest, AppointmentGridNumbers)
     EXPECT_NE(out.find("09:10 AM-10:00 AM Visit"), std::string::npos);
     EXPECT_EQ(out.find("09:00 AM-11:00 AM"), std::string::npos);
     EXPECT_NE(out.find("<strike>Call</strike>"), std::string::npos);
+    EXPECT_NE(out.find("src=\"alarm.gif\" align=\"absmiddle\" width=\"16\" height=\"16\"><img border=\"0\" "
+                       "src=\"pixtrans.gif\" height=\"1\" width=\"3\">Planning"),
+              std::string::npos);
     EXPECT_NE(out.find("<b>Review</b>"), std::string::npos);
     // Cut at the grid's start; one entirely before it is not drawn.
     EXPECT_NE(out.find("Early"), std::string::npos);
