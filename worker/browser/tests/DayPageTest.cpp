@@ -207,6 +207,29 @@ TEST_F(DayPageTest, MonthNavigatorOnTheLastDayOfJanuaryAndOfMarch)
     }
 }
 
+TEST_F(DayPageTest, MonthNavigatorAlwaysShowsSixWeeksFromAMonday)
+{
+    struct Case {
+        XDatum current;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {Day(10, 2, 2027), "Date01.02.2027", "Date14.03.2027"},   // 28 days from a Monday
+        {Day(31, 1, 2026), "Date29.12.2025", "Date08.02.2026"},
+        {Day(1, 3, 2026), "Date23.02.2026", "Date05.04.2026"},    // the first on a Sunday
+    };
+    for (const Case& c : cases) {
+        state.CurrentDate = c.current;
+        std::string out;
+        WriteMonthNavigator(*k, state, "", Day(1, 1, 2000), out);
+        const auto days = Texts(out, "AdaptDate\\('(Date[0-9.]+)'\\)\"><span");
+        ASSERT_EQ(days.size(), 42u);
+        EXPECT_EQ(days.front(), c.first);
+        EXPECT_EQ(days.back(), c.last);
+    }
+}
+
 TEST_F(DayPageTest, MonthNavigatorMarksHolidaysFreeDaysTodayAndTheCurrentDate)
 {
     state.CurrentDate = Day(15, 1, 2026);
@@ -254,6 +277,13 @@ TEST_F(DayPageTest, TaskListInEachDoneMode)
     EXPECT_EQ(second.find("Write"), std::string::npos);
     EXPECT_NE(second.find("CreateNewAufgabe.add?KalId=" + std::to_string(sales) + "&JumpTo=week.xtm"),
               std::string::npos);
+    const std::string longUrl(230, 'u');
+    std::string cut;
+    WriteTaskList(*k, state, ("#" + longUrl + "#-1").c_str(), cut);
+    EXPECT_NE(cut.find("&JumpTo=" + std::string(200, 'u') + "'"), std::string::npos);
+    EXPECT_EQ(cut.find(std::string(201, 'u')), std::string::npos);
+    EXPECT_NE(cut.find("Call back"), std::string::npos);   // -1: every shown calendar
+    EXPECT_NE(cut.find("Write"), std::string::npos);
     std::string beyond = "x";
     WriteTaskList(*k, state, "4", beyond);
     EXPECT_EQ(beyond, "x");   // a selector beyond the shown calendars writes nothing
@@ -454,6 +484,15 @@ TEST_F(DayPageTest, WhatALoginMayNotSeeStaysHidden)
     mine.CurrentDate = Day(14, 1, 2026);
     mine.ShowCals = {office, sales, lab};
     mine.ActCal = office;
+    const int32_t linked = AddCalendar(*k, "Branch office");
+    OmbraBenutzer* branch = k->GetBenutzer(linked);
+    branch->SetServerName("branch.example.org");
+    ASSERT_EQ(k->SaveBenutzer(branch), 0);
+    std::string adminOptions;
+    state.ShowCals.push_back(linked);
+    WriteOptionsForm(*k, state, "", adminOptions);
+    EXPECT_EQ(adminOptions.find("Branch office"), std::string::npos);   // linked: offered to nobody
+    EXPECT_EQ(Grid("").find("Branch office"), std::string::npos);
     Termin(Day(14, 1, 2026), XTime(9, 0), XTime(10, 0), "Secret talk", {office}, 0, 0, 1);
     Termin(Day(14, 1, 2026), XTime(11, 0), XTime(11, 15), "Sales visit", {sales});
     Termin(Day(14, 1, 2026), XTime(13, 0), XTime(14, 0), "Lab test", {lab});
