@@ -2,6 +2,7 @@
 // fixed HTML of each (golden files), the numbers of the grid, the done modes, and what a login
 // may not see.
 #include "DayPage.h"
+#include "FormValues.h"
 #include "HtmlFieldEscape.h"
 #include "KalRows.h"
 #include "KalSchema.h"
@@ -586,6 +587,12 @@ TEST(OptionsFormTime, TheEndOfTheDayIsWrittenSoThatItReadsBack)
     EXPECT_EQ(OptionsFormTime(480), "08:00 AM");
     EXPECT_EQ(OptionsFormTime(0), "12:00 AM");
     EXPECT_EQ(OptionsFormTime(750), "12:30 PM");
+    // Every time the form can show reads back as itself, so an unchanged form changes nothing.
+    for (int m = 0; m <= 1440; ++m) {
+        XTime t;
+        ASSERT_EQ(ParseTime(OptionsFormTime(m).c_str(), t), 1) << m;
+        EXPECT_EQ(t.GetHour() * 60 + t.GetMinute(), m) << OptionsFormTime(m);
+    }
 }
 
 TEST(HtmlFieldEscape, EveryByteComesBack)
