@@ -300,6 +300,22 @@ TEST_F(DayPageTest, TaskListInEachDoneMode)
     EXPECT_NE(without.find("&JumpTo=','_top');"), std::string::npos);   // an empty return url
 }
 
+TEST_F(DayPageTest, LongTextsAreWrittenWhole)
+{
+    state.CurrentDate = Day(14, 1, 2026);
+    const std::string text(200, '&');   // the longest text an object keeps, five times as long escaped
+    Aufgabe(Day(14, 1, 2026), Day(14, 1, 2026), text.c_str(), office, 0, 0, 0);
+    Termin(Day(14, 1, 2026), XTime(9, 0), XTime(10, 0), text.c_str(), {office});
+    std::string amps;
+    for (int i = 0; i < 200; ++i)
+        amps += "&amp;";
+    std::string tasks, grid;
+    WriteTaskList(*k, state, "", tasks);
+    WriteAppointmentGrid(*k, state, "", grid);
+    EXPECT_NE(tasks.find(">" + amps + "</span>"), std::string::npos);
+    EXPECT_NE(grid.find("color:#000000\">" + amps + "</span>"), std::string::npos);
+}
+
 TEST_F(DayPageTest, EventListInEachDoneMode)
 {
     state.CurrentDate = Day(14, 1, 2026);
