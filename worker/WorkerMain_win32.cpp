@@ -4,6 +4,7 @@
 // WorkerContext (framework, settings, start), ticks it and shuts it down; a reload runs the
 // cycle again with the settings now stored.
 #include "AddDispatcher.h"
+#include "EditActions.h"
 #include "ServiceFrame.h"
 #include "SysSslSocket.h"
 #include "WorkerContext.h"
@@ -125,7 +126,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     SetCertificateStore();
     // The ".add" requests: the client interface (and the browser's actions once they exist).
     WorkerExtensions::Current().setUpWebServer = [](WorkerContext&, KalWebServer& server) {
-        AddDispatcher::InstallInto(server);
+        AddDispatcher& dispatcher = AddDispatcher::InstallInto(server);
+        InstallEditActions(dispatcher, server);
     };
     static const ServiceFrameConfig config = MakeConfig();
     static WorkerProgram program;
