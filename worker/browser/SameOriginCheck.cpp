@@ -28,17 +28,28 @@ std::string HostOfUrl(const std::string& url)
     return user == std::string::npos ? host : host.substr(user + 1);
 }
 
+// A header's value without the blanks and tabs the header line has around it.
+std::string Trimmed(const std::string& value)
+{
+    size_t from = value.find_first_not_of(" \t");
+    if (from == std::string::npos)
+        return {};
+    size_t to = value.find_last_not_of(" \t");
+    return value.substr(from, to - from + 1);
+}
+
 }  // namespace
 
 bool IsSameOriginRequest(const IServerRequest& request)
 {
     const RequestField* host = FindParameter(request.headers, "Host");
-    std::string own = host && host->hasValue ? host->value : "";
+    std::string own = host && host->hasValue ? Trimmed(host->value) : "";
     for (const char* name : {"Origin", "Referer"}) {
         const RequestField* f = FindParameter(request.headers, name);
-        if (!f || !f->hasValue || f->value.empty())
+        std::string value = f && f->hasValue ? Trimmed(f->value) : "";
+        if (value.empty())
             continue;
-        std::string named = HostOfUrl(f->value);
+        std::string named = HostOfUrl(value);
         if (named.empty() || own.empty() || !EqualNoCase(named, own))
             return false;
     }
