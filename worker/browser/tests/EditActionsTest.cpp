@@ -559,6 +559,55 @@ TEST_F(EditActionsTest, RecurrenceAndCalendarsReachTheStoredObject)
     }
 }
 
+TEST_F(EditActionsTest, SeriesOpenedOnAnOccurrenceAndDeletedAsAWhole)
+{
+    int32_t series = 0;
+    {
+        auto k = Engine();
+        OmbraLogin admin(fs, adminId);
+        k->SetAktLogin(&admin);
+        auto w = k->CreateTerminW();
+        w->SetBeginW(XDatum(1, 6, 2026));
+        w->SetTypW(0);
+        w->SetParamW(0, 1);
+        w->SetVon(XTime(8, 0));
+        w->SetBis(XTime(9, 0));
+        w->SetText("Daily");
+        w->GetIdList().ClearList();
+        w->GetIdList().AddId(firstKal);
+        series = Store(*k, std::move(w));
+    }
+    Browser b = LoggedIn("anna", "anna-pw");
+    const std::string open = "/edittermin.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) + "&TerminId=" +
+                             std::to_string(series);
+    // Without a date the series opens as a whole: its completion cannot be changed.
+    b.Go(open);
+    EXPECT_EQ(b.State()["type"], "2");
+    EXPECT_EQ(b.Go("/savetermin.add", Ids("Termin", series) + "&TerminErledigt=1&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+              "/err.htm");
+    EXPECT_EQ(b.State()["err"], EditText(56));
+    // On an occurrence it can; a date for the series is refused.
+    b.Go(open + "&TerminDate=" + dayText);
+    EXPECT_EQ(b.Go("/savetermin.add", Ids("Termin", series) + "&TerminDatum=" + dayText +
+                                          "&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+              "/err.htm");
+    EXPECT_EQ(b.State()["err"], EditText(53));
+    EXPECT_EQ(b.Go("/savetermin.add", Ids("Termin", series) + "&TerminErledigt=1&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+              "/ok.htm")
+        << b.State()["err"];
+    auto stored = Stored(series);
+    auto* w = dynamic_cast<OmbraTerminW*>(stored.get());
+    ASSERT_TRUE(w);
+    w->SetDatumW(day, 1);
+    EXPECT_EQ(w->GetErledigt(), 1) << "the occurrence of the day is done";
+    w->SetDatumW(day + 1, 1);
+    EXPECT_EQ(w->GetErledigt(), 0) << "the next one is not";
+    EXPECT_EQ(b.Go("/deletetermin.add?TerminId=" + std::to_string(series) + "&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+              "/ok.htm");
+    EXPECT_EQ(Stored(series), nullptr);
+    EXPECT_EQ(b.State().count("id"), 0u);
+}
+
 TEST_F(EditActionsTest, EventAndTaskSavesWithTheirChecks)
 {
     Browser b = LoggedIn("anna", "anna-pw");
