@@ -5,6 +5,7 @@
 // cycle again with the settings now stored.
 #include "AddDispatcher.h"
 #include "BrowserActions.h"
+#include "EditActions.h"
 #include "ServiceFrame.h"
 #include "SysSslSocket.h"
 #include "WorkerContext.h"
@@ -130,6 +131,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     WorkerExtensions::Current().setUpWebServer = [](WorkerContext&, KalWebServer& server) {
         AddDispatcher& dispatcher = AddDispatcher::InstallInto(server);
         InstallBrowserActions(dispatcher, server);
+        InstallEditActions(dispatcher, server);
         InstallWebTags(server);
     };
     static const ServiceFrameConfig config = MakeConfig();

@@ -225,6 +225,11 @@ TEST_F(WorkerProgram, ProgramModeServesOverHttpAndHttpsAndEndsOnTheEndSwitch)
     EXPECT_EQ(Get(tlsPort, "/tidoragetunique.add", 1, &body), 200);
     EXPECT_EQ(Get(port, "/TidoraGetKals.add", 0), 200);
     EXPECT_EQ(Get(port, "/tidoragetkalright.add?Kal=1", 0), 403) << "a request that needs a login";
+    // The browser's edit actions answer in the worker: without a login only their redirect.
+    EXPECT_EQ(Get(port, "/savetermin.add?TerminId=1&JumpToOk=/ok.htm&JumpToError=/hello.htm", 0, &body), 302);
+    EXPECT_NE(body.find("HREF=\"/hello.htm\""), std::string::npos) << body;
+    EXPECT_EQ(Get(port, "/createnewtermin.add?TimeValue=600", 0, &body), 302);
+    EXPECT_NE(body.find("HREF=\"/NoUrlSpecifiedForJumpTo.htm\""), std::string::npos) << body;
     // curl checks the configured certificate against the test root.
     if (HaveUnixCurl()) {
         const std::string page = "<p><!--@@Anything@@--><b>Replacetag not known!</b></p>";
