@@ -18,58 +18,67 @@ using namespace webforms;
 
 namespace {
 
-// A row of the search frame: left border, label (40%), spacer (10%, two columns), field (40%),
-// right border.
+// The search forms share the frame of the view options form: a table of five columns (5, 40,
+// 10 in two cells, 40 and 5 per cent) framed by solid grey borders.
+const char LeftCell[] = "<td width=\"5%\" style=\"border-left-style: solid; border-left-color: #808080\">"
+                        "<img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"3\"></td>";
+const char RightCell[] = "<td width=\"5%\" style=\"border-right-style: solid; border-right-color: #808080\">"
+                         "<img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"3\"></td>";
+
+// A field row and the thin spacer row after it.
 void SearchRow(std::string& h, const char* label, const std::string& field, bool top = false)
 {
     h += "<tr>";
-    AppendLeftBorder(h);
+    h += LeftCell;
     h += top ? "<td width=\"40%\" valign=\"top\">" : "<td width=\"40%\">";
-    if (label && *label)
-        AppendLabel(h, label);
-    else
-        h += "&nbsp;";
+    AppendLabel(h, label);
     h += "</td><td width=\"10%\" colspan=\"2\">&nbsp;</td><td width=\"40%\">";
     h += field;
     h += "</td>";
-    AppendRightBorder(h);
+    h += RightCell;
+    h += "</tr>\r\n<tr>";
+    h += LeftCell;
+    h += "<td width=\"90%\" colspan=\"4\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"3\"></td>";
+    h += RightCell;
     h += "</tr>\r\n";
 }
 
-void SearchFirstRow(std::string& h)
+void SearchFormHead(std::string& h, const char* form)
 {
-    h += "<tr><td width=\"5%\" style=\"border-left: 1px solid #808080; border-top: 1px solid #808080\">"
-         "<img src=\"pixtrans.gif\" width=\"1\" height=\"3\"></td>"
-         "<td width=\"40%\" style=\"border-top: 1px solid #808080\">&nbsp;</td>"
-         "<td width=\"10%\" colspan=\"2\" style=\"border-top: 1px solid #808080\">&nbsp;</td>"
-         "<td width=\"40%\" style=\"border-top: 1px solid #808080\">&nbsp;</td>"
-         "<td width=\"5%\" style=\"border-right: 1px solid #808080; border-top: 1px solid #808080\">"
-         "<img src=\"pixtrans.gif\" width=\"1\" height=\"3\"></td></tr>\r\n";
+    h += "<form method=\"POST\" action=\"definedlater\" name=\"";
+    h += form;
+    h += "\"><center><table border=\"0\" width=\"460\" bgcolor=\"#D7EBFF\" cellspacing=\"0\"><tr><td width=\"5%\" "
+         "style=\"border-left-style: solid; border-left-color: #808080; border-top-style: solid; border-top-color: "
+         "#808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"3\"></td><td width=\"40%\" "
+         "style=\"border-top-style: solid; border-top-color: #808080\">&nbsp;</td><td width=\"10%\" colspan=\"2\" "
+         "style=\"border-top-style: solid; border-top-color: #808080\">&nbsp;</td><td width=\"40%\" "
+         "style=\"border-top-style: solid; border-top-color: #808080\">&nbsp;</td><td width=\"5%\" "
+         "style=\"border-right-style: solid; border-right-color: #808080; border-top-style: solid; border-top-color: "
+         "#808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"3\"></td></tr>\r\n";
 }
 
-// The closing rows of both search forms: a spacer row, the blank row, the button row (OK to
-// the action url, cancel to the cancel url) and the bottom border row.
+// The closing rows of both search forms: the blank row, the button row (OK to the action url,
+// cancel to the cancel url), the bottom border row, and the end of the table and the form.
 void SearchClosingRows(std::string& h, const char* form, const std::string& actionUrl, const std::string& cancelUrl)
 {
-    AppendSpacerRow(h, 6);
-    h += "<tr>";
-    AppendLeftBorder(h, 6);
-    h += "<td width=\"90%\" colspan=\"4\">&nbsp</td>";
-    AppendRightBorder(h, 6);
-    h += "</tr>\r\n<tr>";
-    AppendLeftBorder(h);
-    h += "<td width=\"45%\" colspan=\"2\">&nbsp;</td><td width=\"45%\" colspan=\"2\" align=\"right\"><a href=\"" +
+    h += "<tr><td width=\"5%\" style=\"border-left-style: solid; border-left-color: #808080\"><img border=\"0\" "
+         "src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td><td width=\"90%\" colspan=\"4\">&nbsp</td><td width=\"5%\" "
+         "style=\"border-right-style: solid; border-right-color: #808080\"><img border=\"0\" src=\"pixtrans.gif\" "
+         "width=\"1\" height=\"6\"></td></tr>\r\n<tr>";
+    h += LeftCell;
+    h += "<td width=\"45%\" colspan=\"2\" align=\"left\">&nbsp;</td><td width=\"45%\" colspan=\"2\" align=\"right\"><a href=\"" +
          SubmitLink(form, actionUrl) +
-         "\"><img src=\"buttonok.gif\" width=\"36\" height=\"26\" border=\"0\"></a>"
-         "<img src=\"pixtrans.gif\" width=\"3\" height=\"3\"><a href=\"" + cancelUrl +
-         "\"><img src=\"buttonabbrechen.gif\" width=\"59\" height=\"26\" border=\"0\"></a></td>";
-    AppendRightBorder(h);
-    h += "</tr>\r\n<tr>";
-    AppendLeftBorder(h, 6, true);
-    h += "<td width=\"90%\" colspan=\"4\" style=\"border-bottom: 1px solid #808080\">"
-         "<img src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td>";
-    AppendRightBorder(h, 6, true);
-    h += "</tr>\r\n";
+         "\"><img border=\"0\" src=\"buttonok.gif\" width=\"36\" height=\"26\"></a><img border=\"0\" src=\"pixtrans.gif\" "
+         "width=\"3\" height=\"3\"><a href=\"" + cancelUrl +
+         "\"><img border=\"0\" src=\"buttonabbrechen.gif\" width=\"59\" height=\"26\"></a></td>";
+    h += RightCell;
+    h += "</tr>\r\n<tr><td width=\"5%\" style=\"border-left-style: solid; border-left-color: #808080; "
+         "border-bottom-style: solid; border-bottom-color: #808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" "
+         "height=\"6\"></td><td width=\"90%\" style=\"border-bottom-style: solid; border-bottom-color: #808080\" "
+         "colspan=\"4\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td><td width=\"5%\" "
+         "style=\"border-right-style: solid; border-right-color: #808080; border-bottom-style: solid; "
+         "border-bottom-color: #808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td></tr>"
+         "</table></center></form>\r\n";
 }
 
 std::string TextInput(const char* name, int size, const char* value, size_t length)
@@ -149,8 +158,7 @@ int HtmlSearchForm(WebPageContext& page, const char* parameter, OutputBuffer* ou
                            "document.SearchEdit.SearchNotizText.style.backgroundColor = \"white\";} else {"
                            "document.SearchEdit.SearchNotizText.readOnly = 1;"
                            "document.SearchEdit.SearchNotizText.style.backgroundColor = \"#C0C0C0\";}\r\n}\r\n");
-    AppendFormHead(h, "SearchEdit");
-    SearchFirstRow(h);
+    SearchFormHead(h, "SearchEdit");
 
     std::string what = SelectHead("SearchWhat");
     static const char* const kinds[] = {"Appointments", "Events", "Tasks", "Overlapping appointments"};
@@ -158,12 +166,9 @@ int HtmlSearchForm(WebPageContext& page, const char* parameter, OutputBuffer* ou
         AppendOption(what, i, kinds[i], s.What == i);
     what += "</select>";
     SearchRow(h, "Search for:", what);
-    AppendSpacerRow(h, 6);
     SearchRow(h, "Begin on the:",
               TextInput("SearchFrom", 12, s.From.IsValid() ? HtmlDate(s.From) : String("")) + Small(" (M/D/YYYY)"));
-    AppendSpacerRow(h, 6);
     SearchRow(h, "Text:", TextInput("SearchText", 30, s.Text));
-    AppendSpacerRow(h, 6);
 
     // The option of the type: tasks number their types without "Bold".
     int typOption = -1;
@@ -181,19 +186,14 @@ int HtmlSearchForm(WebPageContext& page, const char* parameter, OutputBuffer* ou
         AppendOption(typ, i, types[i], i == typOption);
     typ += "</select>";
     SearchRow(h, "Type:", typ);
-    AppendSpacerRow(h, 6);
     SearchRow(h, "Completed:", Criterion("SearchErledigt", s.Erledigt));
-    AppendSpacerRow(h, 6);
     SearchRow(h, "Private:", Criterion("SearchPrivat", s.Privat));
-    AppendSpacerRow(h, 6);
     SearchRow(h, "Note:", Criterion("SearchNotiz", s.Notiz, " OnChange=\"UpdateNotiz();\"") + " " +
                               TextInput("SearchNotizText", 20, s.NotizText));
-    AppendSpacerRow(h, 6);
     SearchRow(h, "Calendars:",
               "<select name=\"SearchCals\" size=\"5\" multiple" + std::string(InputStyle) + ">" +
                   CalendarOptions(page.engine, s.Kals) + "</select><br>" + Small("(Ctrl selects multiple)"),
               true);
-    AppendSpacerRow(h, 6);
     std::string ask;
     AppendCheckBox(ask, "SearchAskOpen", s.AskOpen != 0);
     ask += Small(" Open") + "<br>";
@@ -202,7 +202,6 @@ int HtmlSearchForm(WebPageContext& page, const char* parameter, OutputBuffer* ou
     AppendCheckBox(ask, "SearchAskDenied", s.AskDenied != 0);
     ask += Small(" Denied");
     SearchRow(h, "Confirm:", ask, true);
-    AppendSpacerRow(h, 6);
     std::string login = SelectHead("SearchAskLogin");
     AppendOption(login, 0, "", s.AskLogin == 0);
     for (const auto& l : ReadLogins(page.engine ? page.engine->GetFileSet() : nullptr)) {
@@ -213,7 +212,6 @@ int HtmlSearchForm(WebPageContext& page, const char* parameter, OutputBuffer* ou
     login += "</select>";
     SearchRow(h, " Confirm Login:", login, true);
     SearchClosingRows(h, "SearchEdit", actionUrl, cancelUrl);
-    AppendFormEnd(h);
     h += Script("UpdateNotiz();\r\n");
     AppendTo(output, h);
     return 1;
@@ -246,19 +244,15 @@ int HtmlSearchFreeForm(WebPageContext& page, const char* parameter, OutputBuffer
         "document.SearchFree.SearchFreeBetweenEnd.style.backgroundColor = \"#C0C0C0\";}\r\n}\r\n"
         "function UpdateWeekdays() {\r\nif (document.SearchFree.SearchFreeWeekdays.checked) {" +
         enable + "} else {" + disable + "}\r\n}\r\n");
-    AppendFormHead(h, "SearchFree");
-    SearchFirstRow(h);
+    SearchFormHead(h, "SearchFree");
     SearchRow(h, "Begin on the:",
               TextInput("SearchFreeFrom", 12, s.From.IsValid() ? HtmlDate(s.From) : String("")) + Small(" (M/D/YYYY)"));
-    AppendSpacerRow(h, 6);
     const std::string duration = std::to_string(s.FreeDuration);
     SearchRow(h, "Duration:", TextInput("SearchFreeDuration", 5, duration.data(), duration.size()));
-    AppendSpacerRow(h, 6);
     SearchRow(h, "Calendars:",
               "<select name=\"SearchFreeCals\" size=\"5\" multiple" + std::string(InputStyle) + ">" +
                   CalendarOptions(page.engine, s.Kals) + "</select><br>" + Small("(Ctrl selects multiple)"),
               true);
-    AppendSpacerRow(h, 6);
 
     const int32_t f = s.FreeFlags;
     std::string g = "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\">";
@@ -286,7 +280,6 @@ int HtmlSearchFreeForm(WebPageContext& page, const char* parameter, OutputBuffer
     g += "</table>";
     SearchRow(h, "Guidelines:", g, true);
     SearchClosingRows(h, "SearchFree", actionUrl, cancelUrl);
-    AppendFormEnd(h);
     h += Script("UpdateBetween();\r\nUpdateWeekdays();\r\n");
     AppendTo(output, h);
     return 1;

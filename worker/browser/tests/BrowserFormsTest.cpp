@@ -479,8 +479,8 @@ TEST_F(BrowserFormsTest, TheSearchFormShowsTheStoredCriteria)
     EXPECT_EQ(Selected(html, "SearchAskLogin"), std::to_string(mary));
     EXPECT_TRUE(Has(Options(html, "SearchAskLogin"), std::to_string(mary) + ":mary &amp; co"));
     EXPECT_TRUE(Has(html, "<a href=\"javascript:document.SearchEdit.action='/search.add?JumpTo=/result.xtm';"
-                          "document.SearchEdit.submit();\"><img src=\"buttonok.gif\""));
-    EXPECT_TRUE(Has(html, "<a href=\"/cancel.xtm\"><img src=\"buttonabbrechen.gif\""));
+                          "document.SearchEdit.submit();\"><img border=\"0\" src=\"buttonok.gif\""));
+    EXPECT_TRUE(Has(html, "<a href=\"/cancel.xtm\"><img border=\"0\" src=\"buttonabbrechen.gif\""));
     EXPECT_TRUE(Has(html, "UpdateNotiz();\r\n//-->"));
     s.AskLogin = 0;
     EXPECT_EQ(Selected(Run(HtmlSearchForm), "SearchAskLogin"), "0");
