@@ -601,6 +601,23 @@ TEST_F(SearchResultTest, AppointmentHitsAreListedExactlyAndPrivateOnesOfOthersSt
                                            "color=\"#000080\">No entries have been found!</font></td></tr>\r\n</table>"));
 }
 
+TEST_F(SearchResultTest, OnePageListsABoundedNumberOfHitsAndSaysWhenThereAreMore)
+{
+    for (int i = 0; i <= SearchResultMaxRows; ++i)
+        SaveAppointment("Slot", Day(1 + i % 28, 3, 2004), XTime(8, 0), XTime(9, 0), {firstKal});
+    Start(0);
+    std::string html = Run(HtmlSearchResult);
+    size_t rows = 0;
+    for (size_t at = html.find("EditTermin.add?"); at != std::string::npos; at = html.find("EditTermin.add?", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, size_t(SearchResultMaxRows));
+    EXPECT_TRUE(Has(html, "More entries have been found than one page lists. Narrow the search to see the others."));
+    // A kind of search without a row format lists no rows.
+    state.Search.What = 7;
+    Start(7);
+    EXPECT_EQ(Run(HtmlSearchResult).find("<tr><td bgcolor=\"#FFFFFF\">"), std::string::npos);
+}
+
 TEST_F(SearchResultTest, TasksLinkTheirDateOrTheFixedDateAndATaskTypeGetsTheAppointmentSymbol)
 {
     auto due = engine->CreateAufgabe();
