@@ -281,6 +281,13 @@ TEST_F(BrowserFormsTest, EventAndTaskFormsShowDatesOrLengthTypesAndPriority)
     EXPECT_EQ(Posted(html, "EreignisEnd"), "3/14/2005");
     EXPECT_EQ(Selected(html, "EreignisTyp"), "1");
     EXPECT_TRUE(Has(html, "name=\"EreignisErledigt\""));
+    state.ObjectPage = 1;
+    html = Run(HtmlEditEreignisForm, "#/ev.xtm");
+    EXPECT_TRUE(Has(html, "<form method=\"POST\" action=\"definedlater\" name=\"CalEdit\">"));
+    EXPECT_TRUE(Has(html, "<a href=\"javascript:document.CalEdit.action='/ev.xtm?EreignisKalId=" + std::to_string(firstKal) +
+                              "&EreignisId=" + std::to_string(state.EditObject->GetId()) + "&ObjectPage=0';document.CalEdit.submit();\"><img src=\"buttonereignis.gif\" "
+                              "width=\"51\" height=\"26\" border=\"0\"></a>"));
+    state.ObjectPage = 0;
 
     auto ew = std::make_unique<OmbraEreignisW>();
     Edit(std::move(ew));
@@ -639,6 +646,28 @@ TEST_F(SearchResultTest, TasksLinkTheirDateOrTheFixedDateAndATaskTypeGetsTheAppo
                               std::to_string(due->GetId())));
     EXPECT_TRUE(Has(html, "size=\"2\"><ohne></font>"));
     EXPECT_TRUE(Has(html, "&AufgabeDate=01.01.2000&JumpTo=/t\">Whenever</a>"));
+}
+
+TEST_F(SearchResultTest, AFreeTimeRowLinksItsDateTimesAndCalendar)
+{
+    // Friday 5 March 2004, working from 8:00: busy until 9:00, so the first free 90 minutes
+    // are 9:00 to 10:30.
+    SaveAppointment("Busy", Day(5, 3, 2004), XTime(8, 0), XTime(9, 0), {firstKal});
+    state.Search.FreeDuration = 90;
+    state.Search.FreeFlags = 0;
+    state.Search.FreeBetweenStart = XTime();
+    state.Search.FreeBetweenEnd = XTime();
+    state.Search.From = Day(5, 3, 2004);
+    Start(10);
+    const std::string html = Run(HtmlSearchResult, "#/day.xtm#/new.xtm");
+    const std::string row =
+        "<tr><td bgcolor=\"#FFFFFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\">"
+        "<a href=\"ChangeDate.add?ChangeDate=Date05.03.2004&JumpTo=/day.xtm\">3/5/2004</a> 09:00 AM-10:30 AM</font></td>"
+        "<td bgcolor=\"#FFFFFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\">Office</font></td>"
+        "<td bgcolor=\"#FFFFFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\"> "
+        "<a href=\"CreateNewTermin.Add?Date=05.03.2004&TimeValue=540&EndValue=630&KalId=" + std::to_string(firstKal) +
+        "&JumpTo=/new.xtm\">Click hier to create a new appointment.</a></font></td></tr>\r\n";
+    EXPECT_TRUE(Has(html, row)) << html;
 }
 
 TEST_F(SearchResultTest, AFreeTimePageListsAtMostTenAndTheNextPageGoesOn)
