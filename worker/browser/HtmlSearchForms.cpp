@@ -47,7 +47,7 @@ void SearchFormHead(std::string& h, const char* form)
 {
     h += "<form method=\"POST\" action=\"definedlater\" name=\"";
     h += form;
-    h += "\"><center><table border=\"0\" width=\"460\" bgcolor=\"#D7EBFF\" cellspacing=\"0\"><tr><td width=\"5%\" "
+    h += "\" accept-charset=\"windows-1252\"><center><table border=\"0\" width=\"460\" bgcolor=\"#D7EBFF\" cellspacing=\"0\"><tr><td width=\"5%\" "
          "style=\"border-left-style: solid; border-left-color: #808080; border-top-style: solid; border-top-color: "
          "#808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"3\"></td><td width=\"40%\" "
          "style=\"border-top-style: solid; border-top-color: #808080\">&nbsp;</td><td width=\"10%\" colspan=\"2\" "

@@ -64,7 +64,8 @@ void AppendFormHead(std::string& h, const char* form)
 {
     h += "<form method=\"POST\" action=\"definedlater\" name=\"";
     h += form;
-    h += "\"><center><table border=\"0\" width=\"460\" bgcolor=\"#D7EBFF\" cellspacing=\"0\">\r\n";
+    h += "\" accept-charset=\"windows-1252\"><center><table border=\"0\" width=\"460\" bgcolor=\"#D7EBFF\" "
+         "cellspacing=\"0\">\r\n";
 }
 
 void AppendFormEnd(std::string& h)

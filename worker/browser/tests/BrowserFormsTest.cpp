@@ -198,7 +198,7 @@ TEST_F(BrowserFormsTest, TheAppointmentFormWritesItsFieldsAndTheirValuesWhole)
     EXPECT_EQ(Selected(html, "TerminPrivat"), "1");
     EXPECT_EQ(Options(html, "TerminRueck"), "0:|1:Set");
     const std::string k = std::to_string(firstKal);
-    EXPECT_TRUE(Has(html, "<form method=\"POST\" action=\"definedlater\" name=\"TerminEdit\">"));
+    EXPECT_TRUE(Has(html, "<form method=\"POST\" action=\"definedlater\" name=\"TerminEdit\" accept-charset=\"windows-1252\">"));
     EXPECT_TRUE(Has(html, "<img src=\"buttontermin.gif\" width=\"102\" height=\"26\" style=\"border: 1px solid #FFFFFF\">"));
     EXPECT_TRUE(Has(html, "href=\"javascript:document.TerminEdit.action='/t.xtm?x=1&TerminKalId=" + k +
                               "&TerminId=42&ObjectPage=1';document.TerminEdit.submit();\""));
@@ -283,7 +283,7 @@ TEST_F(BrowserFormsTest, EventAndTaskFormsShowDatesOrLengthTypesAndPriority)
     EXPECT_TRUE(Has(html, "name=\"EreignisErledigt\""));
     state.ObjectPage = 1;
     html = Run(HtmlEditEreignisForm, "#/ev.xtm");
-    EXPECT_TRUE(Has(html, "<form method=\"POST\" action=\"definedlater\" name=\"CalEdit\">"));
+    EXPECT_TRUE(Has(html, "<form method=\"POST\" action=\"definedlater\" name=\"CalEdit\" accept-charset=\"windows-1252\">"));
     EXPECT_TRUE(Has(html, "<a href=\"javascript:document.CalEdit.action='/ev.xtm?EreignisKalId=" + std::to_string(firstKal) +
                               "&EreignisId=" + std::to_string(state.EditObject->GetId()) + "&ObjectPage=0';document.CalEdit.submit();\"><img src=\"buttonereignis.gif\" "
                               "width=\"51\" height=\"26\" border=\"0\"></a>"));
