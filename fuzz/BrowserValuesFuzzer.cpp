@@ -3,6 +3,7 @@
 // symbol letters, and the Origin, Referer and Host headers. The input is split at its zero
 // bytes into the texts.
 #include "BrowserActions.h"
+#include "SameOriginCheck.h"
 #include "WebGenerators.h"
 
 #include <cstddef>
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         request.headers.push_back(RequestField{"Origin", parts[4], true});
     if (parts.size() > 5)
         request.headers.push_back(RequestField{"Referer", parts[5], true});
-    bool same = IsSameHostRequest(request);
+    bool same = IsSameOriginRequest(request);
     if (parts.size() <= 4)
         Check(same);
     return 0;

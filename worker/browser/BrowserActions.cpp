@@ -6,6 +6,7 @@
 #include "FormValues.h"
 #include "KalWebServer.h"
 #include "OmbraKalender.h"
+#include "SameOriginCheck.h"
 
 #include <cctype>
 #include <cstring>
@@ -47,28 +48,6 @@ bool StartsNoCase(const char* text, const char* prefix, const char** rest)
             return false;
     *rest = text + n;
     return true;
-}
-
-std::string Trimmed(const std::string& text)
-{
-    size_t a = text.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return {};
-    size_t b = text.find_last_not_of(" \t");
-    return text.substr(a, b + 1 - a);
-}
-
-// The "host[:port]" of an absolute url ("http://host:port/path"); empty when there is none.
-std::string HostOfUrl(const std::string& url)
-{
-    size_t at = url.find("://");
-    if (at == std::string::npos)
-        return {};
-    size_t start = at + 3;
-    size_t end = url.find_first_of("/?#", start);
-    std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    size_t user = host.rfind('@');
-    return user == std::string::npos ? host : host.substr(user + 1);
 }
 
 bool IsLocalKal(OmbraKalender& engine, int32_t id)
@@ -242,7 +221,7 @@ int ServeInvalidLogin(KalWebServer& server, IServerConnection* connection, IServ
 
 int DoLogin(KalWebServer& server, LoginThrottle& throttle, IServerConnection* connection, IServerRequest* request)
 {
-    if (!IsSameHostRequest(*request))
+    if (!IsSameOriginRequest(*request))
         return RefuseOtherHost(server, connection, request);
     std::string address = connection->GetPeerAddress() ? connection->GetPeerAddress() : "";
     auto delay = throttle.DelayFor(address);
@@ -292,7 +271,7 @@ int DoLogin(KalWebServer& server, LoginThrottle& throttle, IServerConnection* co
 
 int DoLogout(KalWebServer& server, IServerConnection* connection, IServerRequest* request)
 {
-    if (!IsSameHostRequest(*request))
+    if (!IsSameOriginRequest(*request))
         return RefuseOtherHost(server, connection, request);
     // A request of the session still running loses the login at once; the session goes when
     // the last request gives it back.
@@ -305,7 +284,7 @@ int DoLogout(KalWebServer& server, IServerConnection* connection, IServerRequest
 
 int DoChangeDate(KalWebServer& server, IServerConnection* connection, IServerRequest* request)
 {
-    if (!IsSameHostRequest(*request))
+    if (!IsSameOriginRequest(*request))
         return RefuseOtherHost(server, connection, request);
     ActionFrame f(server, connection, request);
     const char* value = Value(request, "ChangeDate");
@@ -428,7 +407,7 @@ void StoreSettings(WebSessionState& s, OmbraKalender& engine)
 
 int DoSetSettings(KalWebServer& server, IServerConnection* connection, IServerRequest* request)
 {
-    if (!IsSameHostRequest(*request))
+    if (!IsSameOriginRequest(*request))
         return RefuseOtherHost(server, connection, request);
     ActionFrame f(server, connection, request);
     if (f.state && f.state->Login && f.TakeEngine()) {
@@ -612,7 +591,7 @@ void ApplySearchFree(WebSessionState& s, OmbraKalender& engine, const IServerReq
 
 int DoSearch(KalWebServer& server, IServerConnection* connection, IServerRequest* request, bool freeTime)
 {
-    if (!IsSameHostRequest(*request))
+    if (!IsSameOriginRequest(*request))
         return RefuseOtherHost(server, connection, request);
     ActionFrame f(server, connection, request);
     if (f.state && f.TakeEngine()) {
@@ -626,7 +605,7 @@ int DoSearch(KalWebServer& server, IServerConnection* connection, IServerRequest
 
 int DoSearchFreeCont(KalWebServer& server, IServerConnection* connection, IServerRequest* request)
 {
-    if (!IsSameHostRequest(*request))
+    if (!IsSameOriginRequest(*request))
         return RefuseOtherHost(server, connection, request);
     ActionFrame f(server, connection, request);
     if (f.state) {
@@ -638,22 +617,6 @@ int DoSearchFreeCont(KalWebServer& server, IServerConnection* connection, IServe
 }
 
 }  // namespace
-
-bool IsSameHostRequest(const IServerRequest& request)
-{
-    const RequestField* host = FindParameter(request.headers, "Host");
-    std::string own = host ? Trimmed(host->value) : "";
-    for (const char* name : {"Origin", "Referer"}) {
-        const RequestField* f = FindParameter(request.headers, name);
-        std::string value = f ? Trimmed(f->value) : "";
-        if (value.empty())
-            continue;
-        std::string named = HostOfUrl(value);
-        if (named.empty() || own.empty() || !EqualNoCase(named, own))
-            return false;
-    }
-    return true;
-}
 
 bool ChangeWebDate(XDatum& date, const char* value)
 {

@@ -30,9 +30,6 @@ class OmbraKalender;
 
 void InstallBrowserActions(AddDispatcher& dispatcher, KalWebServer& server);
 
-// The request names no other host in Origin or Referer than in Host.
-bool IsSameHostRequest(const IServerRequest& request);
-
 // "/changedate.add": moves `date` as the ChangeDate value says; false (date unchanged) for a
 // value that changes nothing.
 bool ChangeWebDate(XDatum& date, const char* value);

@@ -7,6 +7,7 @@
 #include "AddDispatcher.h"
 #include "ApiAnswerReader.h"
 #include "BrowserActions.h"
+#include "SameOriginCheck.h"
 #include "KalRows.h"
 #include "KalSchema.h"
 #include "KalTestSupport.h"
@@ -142,7 +143,7 @@ TEST(SameHostRequest, OriginAndRefererMustNameTheHost)
             r.headers.push_back(RequestField{h.first, h.second, true});
             text += std::string(h.first) + ": " + h.second + "; ";
         }
-        EXPECT_EQ(IsSameHostRequest(r), c.taken) << text;
+        EXPECT_EQ(IsSameOriginRequest(r), c.taken) << text;
     }
 }
 

@@ -92,7 +92,8 @@ TEST_F(BrowserWalkTest, LoginDayDatesAndLogoutInChromium)
     int port = server.GetListeningPort(0);
     ASSERT_NE(port, 0);
 
-    std::string screens = std::string(TIDORA_SCREENSHOT_DIR) + "/browser-walk";
+    std::string screens = TIDORA_SCREENSHOT_DIR;
+    screens += "/browser-walk";
     std::string command = python + " " + TIDORA_WALK_SCRIPT + " --port " + std::to_string(port) +
                           " --screens " + screens;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
