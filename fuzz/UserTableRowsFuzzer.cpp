@@ -4,6 +4,7 @@
 // must point at a row and column that exist.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ std::string Trimmed(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 8192) return 0;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    // Clipboard text ends at its first zero byte, as the grid reads it.
+    const std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
     std::vector<UserTableRow> rows;
     for (const std::string& line : Split(text, '\n')) {
         std::vector<std::string> cells = Split(line, '\t');
