@@ -322,9 +322,7 @@ void KalTaskPane::MailTask(int toInstallation)
         return;
     }
     if (!mailer.SendAufgabe(task, kal, uniqueId, externalKal, toInstallation ? 1 : 0)) {
-        std::string text = LoadResString(Module(), IDS_TASK_MAIL_FAILED);
-        if (!MapiMailer::IsAvailable())
-            text += "\n" + LoadResString(Module(), IDS_MAIL_NOT_AVAILABLE);
+        const std::string text = LoadResString(Module(), IDS_TASK_MAIL_FAILED);
         MessageBoxA(m_window, text.c_str(), LoadResString(Module(), IDS_TASK_MAIL_FAILED_CAPTION).c_str(),
                     MB_ICONEXCLAMATION);
     }
