@@ -18,6 +18,7 @@
 #include "OmbraErinnerung.h"
 #include "OmbraTermin.h"
 #include "OmbraTerminW.h"
+#include "SimpleMapiTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -497,6 +498,94 @@ TEST_F(MapiMailerWinTest, ReminderMailsGoToEveryRecipientOrToNone)
     EXPECT_EQ(mailer.SendErinnerung(&two, kals), 0);   // its object is gone
     EXPECT_EQ(servers.Received().size(), 1u);
     EXPECT_NE(FileText(log).find("resolve unknown: nobody"), std::string::npos) << FileText(log);
+}
+
+// The library's own calls: the logon takes only the configured profile; names resolve through
+// the address book (by name or address, case ignored) or as plain addresses, anything else
+// (an attempt to smuggle an SMTP command among them) is unknown; a mail goes out with every
+// attachment; a mail without recipients and without the dialog is refused; the library changes
+// the current directory, as mail programs do, which is why the mailer guards it.
+TEST_F(MapiMailerWinTest, TheLibraryResolvesFromItsBookAndSendsEveryAttachment)
+{
+    HMODULE library = LoadLibraryA("MAPI32.DLL");
+    ASSERT_NE(library, nullptr);
+    auto entry = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
+    auto initialize = reinterpret_cast<simplemapi::MapiInitializeFn>(entry("MAPIInitialize"));
+    auto logon = reinterpret_cast<simplemapi::MapiLogonFn>(entry("MAPILogon"));
+    auto logoff = reinterpret_cast<simplemapi::MapiLogoffFn>(entry("MAPILogoff"));
+    auto resolve = reinterpret_cast<simplemapi::MapiResolveNameFn>(entry("MAPIResolveName"));
+    auto sendMail = reinterpret_cast<simplemapi::MapiSendMailFn>(entry("MAPISendMail"));
+    auto freeBuffer = reinterpret_cast<simplemapi::MapiFreeBufferFn>(entry("MAPIFreeBuffer"));
+    ASSERT_TRUE(initialize && logon && logoff && resolve && sendMail && freeBuffer);
+    simplemapi::MapiInitInfo init = {0, 0};
+    ASSERT_EQ(initialize(&init), S_OK);
+    EXPECT_STRCASEEQ(CurrentFolder().c_str(), workFolder.c_str());
+    SetCurrentDirectoryA(folder.c_str());
+
+    LHANDLE session = 0;
+    char other[] = "Other", ours[] = "tidora";
+    EXPECT_EQ(logon(0, other, nullptr, 0, 0, &session), ULONG(MAPI_E_LOGON_FAILURE));
+    ASSERT_EQ(logon(0, ours, nullptr, 0, 0, &session), ULONG(SUCCESS_SUCCESS));
+
+    struct Case {
+        std::string name;
+        ULONG result;
+        std::string resolvedName, address;
+    };
+    const std::vector<Case> cases = {
+        {"Anna", SUCCESS_SUCCESS, "Anna", "user3@example.org"},
+        {" USER2@example.org ", SUCCESS_SUCCESS, "Team office", "user2@example.org"},
+        {"user9@example.org", SUCCESS_SUCCESS, "user9@example.org", "user9@example.org"},
+        {"nobody", MAPI_E_UNKNOWN_RECIPIENT, "", ""},
+        {"Ann", MAPI_E_UNKNOWN_RECIPIENT, "", ""},
+        {"a@example.org>\r\nRCPT TO:<user9@example.org", MAPI_E_UNKNOWN_RECIPIENT, "", ""},
+        {"", MAPI_E_UNKNOWN_RECIPIENT, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = c.name;
+        lpMapiRecipDesc r = nullptr;
+        ASSERT_EQ(resolve(session, 0, name.data(), 0, 0, &r), c.result);
+        if (c.result != SUCCESS_SUCCESS)
+            continue;
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->ulRecipClass, ULONG(MAPI_TO));
+        EXPECT_STREQ(r->lpszName, c.resolvedName.c_str());
+        EXPECT_STREQ(r->lpszAddress, c.address.c_str());
+        freeBuffer(r);
+    }
+
+    const std::string one = workFolder + "\\first.txt", two = workFolder + "\\second.txt";
+    std::ofstream(one, std::ios::binary) << "first attachment";
+    std::ofstream(two, std::ios::binary) << "second attachment";
+    char subject[] = "Two files", text[] = "See both.", anna[] = "Anna";
+    std::string onePath = one, twoPath = two;
+    char oneName[] = "One.txt", twoName[] = "Two.txt";
+    MapiFileDesc files[2] = {{0, 0, ULONG(-1), onePath.data(), oneName, nullptr},
+                             {0, 0, ULONG(-1), twoPath.data(), twoName, nullptr}};
+    MapiRecipDesc to = {0, MAPI_TO, anna, nullptr, 0, nullptr};
+    MapiMessage message = {};
+    message.lpszSubject = subject;
+    message.lpszNoteText = text;
+    message.nFileCount = 2;
+    message.lpFiles = files;
+    EXPECT_EQ(sendMail(session, 0, &message, 0, 0), ULONG(MAPI_E_UNKNOWN_RECIPIENT));   // nobody to send to
+    EXPECT_TRUE(servers.Received().empty());
+    message.nRecipCount = 1;
+    message.lpRecips = &to;
+    ASSERT_EQ(sendMail(session, 0, &message, 0, 0), ULONG(SUCCESS_SUCCESS));
+    MimeParser parsed;
+    ReceivedMail mail;
+    ASSERT_TRUE(LastMail(parsed, mail));
+    EXPECT_EQ(mail.to, std::vector<std::string>{"user3@example.org"});
+    const MimeParser& inner = InnermostMessage(parsed);
+    ASSERT_EQ(inner.parts.size(), 3u) << mail.data;
+    EXPECT_EQ(inner.parts[1]->body, "first attachment");
+    EXPECT_EQ(inner.parts[2]->body, "second attachment");
+    EXPECT_NE(mail.data.find("filename=Two.txt"), std::string::npos);
+    EXPECT_EQ(logoff(session, 0, 0, 0), ULONG(SUCCESS_SUCCESS));
+    SetCurrentDirectoryA(folder.c_str());
+    FreeLibrary(library);
 }
 
 } // namespace
