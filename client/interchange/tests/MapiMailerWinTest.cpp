@@ -487,16 +487,21 @@ TEST_F(MapiMailerWinTest, ReminderMailsGoToEveryRecipientOrToNone)
         << body;
     EXPECT_NE(body.find("\r\nThe following note exists:\r\n\r\nBring the card\r\n\r\n"), std::string::npos) << body;
 
+    // The extra address list (one a line) comes after the reminder's own addresses.
+    EXPECT_EQ(mailer.SendErinnerung(&reminder, "user6@example.org\n\n", kals), 1);
+    ASSERT_TRUE(LastMail(parsed, mail));
+    EXPECT_EQ(mail.to, (std::vector<std::string>{"user6@example.org", "user4@example.org"}));
+
     OmbraErinnerung unresolvable = reminder;
     ASSERT_EQ(unresolvable.AddEMail("nobody"), 0);
     ASSERT_EQ(unresolvable.AddEMail("user5@example.org"), 0);
     EXPECT_EQ(mailer.SendErinnerung(&unresolvable, kals), 0);
     EXPECT_EQ(CurrentFolder(), folder);
-    EXPECT_EQ(servers.Received().size(), 1u);
+    EXPECT_EQ(servers.Received().size(), 2u);
 
     ASSERT_EQ(a->DeleteTermin(appointment.get()), 0) << TakeErrorText();
     EXPECT_EQ(mailer.SendErinnerung(&two, kals), 0);   // its object is gone
-    EXPECT_EQ(servers.Received().size(), 1u);
+    EXPECT_EQ(servers.Received().size(), 2u);
     EXPECT_NE(FileText(log).find("resolve unknown: nobody"), std::string::npos) << FileText(log);
 }
 
