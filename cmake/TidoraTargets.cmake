@@ -33,12 +33,13 @@ function(tidora_add_test name)
     add_test(NAME ${name} COMMAND ${T_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
   elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
-    if(T_DESKTOP)
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
-    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
                          PROPERTIES ENVIRONMENT "TIDORA_TESTDATA=${TIDORA_TESTDATA_DIR}")
+  endif()
+  # Windows tests (also those run through a launcher) take turns on the shared desktop.
+  if(CMAKE_CROSSCOMPILING AND T_DESKTOP)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
   endif()
 endfunction()
 

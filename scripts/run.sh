@@ -4,7 +4,7 @@
 #   - the database server (TidoraDbServer /r) on 127.0.0.1:1970, serving demo/data;
 #   - the worker (TidoraWorker /r) with its web server on 127.0.0.1 (TIDORA_WORKER_PORT, 8180);
 #   - the desktop client, through the database server (transaction mode 2), when a display
-#     exists.
+#     exists, with our Simple MAPI (MAPI32.DLL and its MAPI32.ini) beside it.
 # TIDORA_DB_PORT, TIDORA_WORKER_PORT and TIDORA_DEMO_FOLDER choose other ports and another demo
 # folder (the database server's port is then written into its settings).
 # Closing the client, or Ctrl+C, stops the servers. Without a display the servers run on a
@@ -116,9 +116,16 @@ if [ -z "$had_display" ]; then
 fi
 place "$client" "$demo/client" \
   "[Datenbank_intern]\r\nTMMode=2\r\nServerIp=127.0.0.1\r\nServerPort=$dbport\r\n"
-# The libraries the client loads by name sit beside it.
-for library in "$build/dbtools/maintenance/dbmend.dll" "$build/dbtools/browse/tabscope.dll"; do
+# The libraries the client loads by name sit beside it, Simple MAPI (our MAPI32.DLL) among them.
+for library in "$build/dbtools/maintenance/dbmend.dll" "$build/dbtools/browse/tabscope.dll" \
+               "$build/platform/mapi/MAPI32.DLL"; do
   [ -e "$library" ] && cp -f "$library" "$demo/client/"
 done
+# Its configuration (platform/mapi/README.md): mail goes to an SMTP server on 127.0.0.1
+# (TIDORA_MAPI_SMTP_PORT, 25); kept when it exists, so that it can be edited.
+if [ ! -e "$demo/client/MAPI32.ini" ]; then
+  printf '[Mapi]\r\nProfile=Tidora\r\nSmtpServer=127.0.0.1\r\nSmtpPort=%s\r\nSender=tidora@localhost\r\n[AddressBook]\r\nAdministrator=admin@localhost\r\n' \
+    "${TIDORA_MAPI_SMTP_PORT:-25}" > "$demo/client/MAPI32.ini"
+fi
 echo "Starting the client on display $DISPLAY: log in as admin. Closing it stops the servers."
 (cd "$demo/client" && wine ./Tidora.exe </dev/null >/dev/null 2>&1) || true

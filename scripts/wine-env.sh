@@ -14,7 +14,9 @@ TIDORA_WINE_BUILD=${1:-${TIDORA_WINE_BUILD:-build/windows}}
 export WINEPREFIX="${TIDORA_WINEPREFIX:-$(cd "$TIDORA_WINE_BUILD" && pwd)/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all,err+module}
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# mapi32=n: Simple MAPI is our MAPI32.DLL (platform/mapi) beside the program, never Wine's own;
+# a program without ours beside it has no Simple MAPI.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;mapi32=n"
 TIDORA_XVFB_PID=""
 
 wine_prepare() {

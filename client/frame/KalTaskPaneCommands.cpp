@@ -312,7 +312,6 @@ void KalTaskPane::MailTask(int toInstallation)
     OmbraAufgabe* task = CursorTask();
     if (!task)
         return;
-    MapiMailer mailer(m_window, m_kalender);
     const OmbraBenutzer* kal = m_kalender->GetBenutzer(TaskKal(*task));
     const String uniqueId = m_kalender->ConnectionGetExternalUniqueId(kal);
     const int32_t externalKal = m_kalender->ConnectionGetExternalKalId(kal);
@@ -321,10 +320,10 @@ void KalTaskPane::MailTask(int toInstallation)
                     LoadResString(Module(), IDS_TASK_MAIL_NO_SERVER_CAPTION).c_str(), MB_ICONEXCLAMATION);
         return;
     }
+    // The mailer logs on (perhaps with the mail program's logon dialog) only for a mail that goes.
+    MapiMailer mailer(m_window, m_kalender);
     if (!mailer.SendAufgabe(task, kal, uniqueId, externalKal, toInstallation ? 1 : 0)) {
-        std::string text = LoadResString(Module(), IDS_TASK_MAIL_FAILED);
-        if (!MapiMailer::IsAvailable())
-            text += "\n" + LoadResString(Module(), IDS_MAIL_NOT_AVAILABLE);
+        const std::string text = LoadResString(Module(), IDS_TASK_MAIL_FAILED);
         MessageBoxA(m_window, text.c_str(), LoadResString(Module(), IDS_TASK_MAIL_FAILED_CAPTION).c_str(),
                     MB_ICONEXCLAMATION);
     }

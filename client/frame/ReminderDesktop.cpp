@@ -36,8 +36,7 @@ public:
     }
 
     void ShowMailFailed() override {
-        std::string text = LoadResString(m_instance, IDS_REMINDER_MAIL_FAILED);
-        if (!MapiMailer::IsAvailable()) text += "\n" + LoadResString(m_instance, IDS_MAIL_NOT_AVAILABLE);
+        const std::string text = LoadResString(m_instance, IDS_REMINDER_MAIL_FAILED);
         MessageBoxA(ApplicationManager::mainwin, text.c_str(), LoadResString(m_instance, IDS_REMINDER_MAIL_CAPTION).c_str(),
                     MB_OK | MB_ICONSTOP);
     }

@@ -7,9 +7,8 @@
 //     window; the dialogs still open when the run ends are destroyed then, so each frees its
 //     record;
 //   - mail: a MapiMailer with the main window and the thread's engine, SendErinnerung;
-//   - message: string 669 "Couldn't send reminder mail!" (while the mailer is a placeholder
-//     followed by a line saying that mail is not available yet), caption 670 "Note", stop icon,
-//     owned by the main window;
+//   - message: string 669 "Couldn't send reminder mail!", caption 670 "Note", stop icon, owned
+//     by the main window;
 //   - wait: waitSteps times, every message waiting for the thread is taken (the framework's
 //     translation first, else TranslateMessage and DispatchMessage), then a sleep of stepMs;
 //     a stop request ends it early. Tidora.exe waits 600 x 100 ms; a test may wait less.

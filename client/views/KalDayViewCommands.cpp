@@ -307,7 +307,6 @@ void KalDayView::MailSelected(int command) {
     OmbraTermin* t = SelectedTermin();
     if (!e && !t) return;
     OmbraBenutzer* kal = m_kalender->GetBenutzer(e ? m_kalender->GetBenutzerEreignis(e) : m_selection.kalId);
-    MapiMailer mailer(m_window, m_kalender, 0);
     String uniqueId = m_kalender->ConnectionGetExternalUniqueId(kal);
     int32_t externalKal = m_kalender->ConnectionGetExternalKalId(kal);
     int mode = command == IDM_MAIL_TO_INSTALLATION ? 1 : 0;
@@ -318,6 +317,8 @@ void KalDayView::MailSelected(int command) {
         ResMessageBox(m_window, ViewModule(), UINT(base), UINT(base + 1), MB_ICONEXCLAMATION);
         return;
     }
+    // The mailer logs on (perhaps with the mail program's logon dialog) only for a mail that goes.
+    MapiMailer mailer(m_window, m_kalender, 0);
     int sent = e ? mailer.SendEreignis(e, kal, uniqueId, externalKal, mode)
                  : mailer.SendTermin(t, kal, uniqueId, externalKal, mode);
     if (sent == 0) ResMessageBox(m_window, ViewModule(), UINT(base + 2), UINT(base + 3), MB_ICONEXCLAMATION);

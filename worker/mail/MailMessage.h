@@ -1,10 +1,11 @@
 #pragma once
 // MailMessage and MailAttachment: one mail as SmtpClient::Send sends it: a sender, one to
-// three recipients (an empty text is no recipient), a subject, a body and at most one
-// attachment. Both copy their texts; the attachment's data is not copied and must outlive the
+// three recipients (an empty text is no recipient), a subject, a body and an attachment, or
+// none; further attachments follow the first one in the same mail. Both copy their texts; the attachment's data is not copied and must outlive the
 // send.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct MailAttachment {
     MailAttachment(std::string name, std::string fileName, const void* data, size_t size)
@@ -27,4 +28,5 @@ struct MailMessage {
     std::string subject;
     std::string body;
     const MailAttachment* attachment;   // not owned; may be null
+    std::vector<const MailAttachment*> furtherAttachments;   // not owned; only beside an attachment
 };

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -277,19 +278,24 @@ int SmtpClient::SendBody(const MailMessage& m, bool eightBit)
     Logf(8, "SMTP sending body %s", body.c_str());
     if ((rc = Write(body, "SMTP socket error sending body")) != Ok)
         return rc;
-    const std::string name = WithoutLineBreaks(m.attachment->name.c_str());
-    const std::string fileName = WithoutLineBreaks(m.attachment->fileName.c_str());
-    const std::string attachmentHeader =
-        MailFormat("\r\n\r\n--%s\r\nContent-Type: application/octet-stream; name=%s\r\n"
-                   "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=%s\r\n\r\n",
-                   Boundary, name.c_str(), fileName.c_str());
-    Logf(8, "SMTP sending attachment boundary %s", attachmentHeader.c_str());
-    if ((rc = Write(attachmentHeader, "SMTP socket error sending attachment boundary")) != Ok)
-        return rc;
-    Logf(8, "SMTP sending attachment with %ld bytes", long(m.attachment->size));
-    if ((rc = Write(Base64Encode(m.attachment->data, m.attachment->size), "SMTP socket error sending attachment")) !=
-        Ok)
-        return rc;
+    std::vector<const MailAttachment*> attachments{m.attachment};
+    attachments.insert(attachments.end(), m.furtherAttachments.begin(), m.furtherAttachments.end());
+    for (const MailAttachment* a : attachments) {
+        if (!a)
+            continue;
+        const std::string name = WithoutLineBreaks(a->name.c_str());
+        const std::string fileName = WithoutLineBreaks(a->fileName.c_str());
+        const std::string attachmentHeader =
+            MailFormat("\r\n\r\n--%s\r\nContent-Type: application/octet-stream; name=%s\r\n"
+                       "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=%s\r\n\r\n",
+                       Boundary, name.c_str(), fileName.c_str());
+        Logf(8, "SMTP sending attachment boundary %s", attachmentHeader.c_str());
+        if ((rc = Write(attachmentHeader, "SMTP socket error sending attachment boundary")) != Ok)
+            return rc;
+        Logf(8, "SMTP sending attachment with %ld bytes", long(a->size));
+        if ((rc = Write(Base64Encode(a->data, a->size), "SMTP socket error sending attachment")) != Ok)
+            return rc;
+    }
     const std::string end = MailFormat("\r\n--%s--", Boundary);
     Logf(8, "SMTP sending attachment boundary end %s", end.c_str());
     return Write(end, "SMTP socket error sending final attachment boundary");

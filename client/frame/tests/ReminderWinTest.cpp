@@ -57,7 +57,7 @@ protected:
     std::string LastRunName() const { return "LastRun" + std::to_string(kalId); }
 
     // An appointment of the calendar "Office" with its reminder due a moment ago.
-    int32_t Due(const char* text, const char* note = nullptr, int secondsLater = 0) {
+    int32_t Due(const char* text, const char* note = nullptr, int secondsLater = 0, const char* mailTo = nullptr) {
         auto a = engine->CreateTermin();
         a->GetIdList() = OmbraBenIdList();
         a->GetIdList().AddId(kalId);
@@ -73,6 +73,9 @@ protected:
         at.SetValue(dueTime.GetValue() + secondsLater * 1000);
         e.SetZeitEntered(at);
         e.SetZeit(at);
+        if (mailTo) {
+            EXPECT_EQ(e.AddEMail(mailTo), 0);
+        }
         EXPECT_EQ(engine->SaveObject(a.get()), 0);
         return a->GetId();
     }
@@ -225,20 +228,23 @@ TEST_F(ReminderWinTest, AStopEndsALoopingNoteScript) {
     EXPECT_TRUE(Dialogs().empty());
 }
 
-// With the mail flag set, the placeholder mailer sends nothing and the failure message shows,
-// with the line that mail is not available yet.
-TEST_F(ReminderWinTest, TheMailFailureShowsWhileMailIsNotAvailable) {
-    Due("Mailed");
+// With the mail flag set: a reminder with an address that cannot be mailed (no Simple MAPI
+// beside this program) shows the failure message alone; a reminder with nobody to mail shows
+// nothing.
+TEST_F(ReminderWinTest, AMailThatCannotGoShowsTheFailure) {
+    Due("Mailed", nullptr, 0, "someone@example.org");
+    Due("Nobody to mail", nullptr, 1);
     instance->SetAlarmMail(1);
     Start();
     HWND box = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (box = FindWindowA("#32770", "Note")) != nullptr; }));
     std::string text = ItemText(box, 0xFFFF);
-    EXPECT_NE(text.find("Couldn't send reminder mail!"), std::string::npos) << text;
-    EXPECT_NE(text.find("Mail is not available"), std::string::npos) << text;
+    EXPECT_EQ(text, "Couldn't send reminder mail!");
     SendMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(PumpUntil([] { return FindWindowA("#32770", "Note") == nullptr; }));
-    EXPECT_EQ(Dialogs().size(), 1u);
+    ASSERT_TRUE(PumpUntil([] { return Dialogs().size() == 2; }));
+    PumpFor(300);
+    EXPECT_EQ(FindWindowA("#32770", "Note"), nullptr);   // the second reminder had nobody to mail
     // The thread's end closes the dialogs it left open.
     instance->StopReminder();
     EXPECT_TRUE(Dialogs().empty());

@@ -198,6 +198,29 @@ TEST_F(MailClientsTest, SmtpAttachmentRoundTripThroughPop3)
     EXPECT_EQ(m.FieldValue("Subject"), "Tidora Object --will be processed automatically--");
 }
 
+// Further attachments follow the first one in the same mail, each a part of its own.
+TEST_F(MailClientsTest, SmtpFurtherAttachmentsEachMakeAPart)
+{
+    const std::string first = "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", second(200, '\x01');
+    const MailAttachment a("Event.ics", "Event.ics", first.data(), first.size());
+    const MailAttachment b("notes.bin", "notes.bin", second.data(), second.size());
+    RecordingSmtpClient c;
+    c.SetTrustFile(MailServers::TrustFile());
+    ASSERT_EQ(c.Connect("127.0.0.1", servers.smtp, nullptr, nullptr), 0) << c.log;
+    MailMessage m("sender@example.org", "user7@example.org", "", "", "Two files", "See both.", &a);
+    m.furtherAttachments.push_back(&b);
+    ASSERT_EQ(c.Send(m), 0) << c.log;
+    c.Quit();
+    Pop3Client& p = Pop3();
+    ASSERT_EQ(p.Connect("127.0.0.1", "user7", "secret7", servers.pop3), 0) << pop3.log;
+    MimeParser parsed;
+    ASSERT_EQ(p.Retr(1, parsed), 0);
+    ASSERT_EQ(parsed.parts.size(), 3u);
+    EXPECT_EQ(parsed.parts[1]->body, first);
+    EXPECT_EQ(parsed.parts[2]->body, second);
+    EXPECT_TRUE(Contains(servers.Received()[0].data, "filename=notes.bin"));
+}
+
 TEST_F(MailClientsTest, SmtpEightBitTextMailAndSubject)
 {
     const std::string subject = "Erinnerung: B\xFCro \xE4nderung";

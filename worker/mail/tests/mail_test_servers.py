@@ -395,9 +395,10 @@ def run_with_servers(command):
         sys.stderr.write("the mail servers did not start\n")
         return 1
     env = dict(os.environ, TIDORA_MAIL_SERVERS=folder)
-    # Under Wine the Simple MAPI stand-in beside a test program comes before Wine's own.
+    # Under Wine Simple MAPI is our MAPI32.DLL beside the test program, never Wine's own.
     overrides = env.get("WINEDLLOVERRIDES", "")
-    env["WINEDLLOVERRIDES"] = (overrides + ";" if overrides else "") + "mapi32=n,b"
+    if "mapi32=" not in overrides:
+        env["WINEDLLOVERRIDES"] = (overrides + ";" if overrides else "") + "mapi32=n"
     try:
         rc = subprocess.call(command, env=env)
     finally:
