@@ -29,4 +29,11 @@ using MapiFreeBufferFn = ULONG(WINAPI*)(LPVOID);
 using MapiInitializeFn = HRESULT(WINAPI*)(LPVOID);
 using MapiUninitializeFn = void(WINAPI*)();
 
+// An entry point looked up by name, as the type it has.
+template <class Fn>
+Fn EntryAs(FARPROC entry)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(entry));
+}
+
 } // namespace simplemapi

@@ -65,13 +65,13 @@ public:
             m_ole = true;
         }
         MapiInitInfo info = {0, flags};
-        return long(reinterpret_cast<MapiInitializeFn>(m_entries[Entry::Initialize])(&info));
+        return long(EntryAs<MapiInitializeFn>(m_entries[Entry::Initialize])(&info));
     }
 
     void Uninitialize() override
     {
         if (m_entries[Entry::Uninitialize])
-            reinterpret_cast<MapiUninitializeFn>(m_entries[Entry::Uninitialize])();
+            EntryAs<MapiUninitializeFn>(m_entries[Entry::Uninitialize])();
         if (m_ole)
             OleUninitialize();
         m_ole = false;
@@ -82,7 +82,7 @@ public:
         if (!m_entries[Entry::Logon])
             return long(MAPI_E_NOT_SUPPORTED);
         LHANDLE handle = 0;
-        const ULONG rc = reinterpret_cast<MapiLogonFn>(m_entries[Entry::Logon])(uiParam, nullptr, nullptr, flags, 0,
+        const ULONG rc = EntryAs<MapiLogonFn>(m_entries[Entry::Logon])(uiParam, nullptr, nullptr, flags, 0,
                                                                                  &handle);
         session = handle;
         return long(rc);
@@ -92,7 +92,7 @@ public:
     {
         if (!m_entries[Entry::Logoff])
             return long(MAPI_E_NOT_SUPPORTED);
-        return long(reinterpret_cast<MapiLogoffFn>(m_entries[Entry::Logoff])(LHANDLE(session), uiParam, 0, 0));
+        return long(EntryAs<MapiLogoffFn>(m_entries[Entry::Logoff])(LHANDLE(session), uiParam, 0, 0));
     }
 
     long FindNext(unsigned long long session, unsigned long uiParam, const std::string& seed,
@@ -102,7 +102,7 @@ public:
             return long(MAPI_E_NOT_SUPPORTED);
         char seedBuffer[512] = {}, id[512] = {};
         std::strncpy(seedBuffer, seed.c_str(), sizeof seedBuffer - 1);
-        const ULONG rc = reinterpret_cast<MapiFindNextFn>(m_entries[Entry::FindNext])(
+        const ULONG rc = EntryAs<MapiFindNextFn>(m_entries[Entry::FindNext])(
             LHANDLE(session), uiParam, nullptr, seedBuffer, LongMessageIds, 0, id);
         next = id;
         return long(rc);
@@ -115,7 +115,7 @@ public:
             return long(MAPI_E_NOT_SUPPORTED);
         MapiMessage* m = nullptr;
         std::string idCopy = id;
-        const ULONG rc = reinterpret_cast<MapiReadMailFn>(m_entries[Entry::ReadMail])(LHANDLE(session), uiParam,
+        const ULONG rc = EntryAs<MapiReadMailFn>(m_entries[Entry::ReadMail])(LHANDLE(session), uiParam,
                                                                                        idCopy.data(), flags, 0, &m);
         if (rc != 0 || !m)
             return long(rc ? rc : MAPI_E_FAILURE);
@@ -129,7 +129,7 @@ public:
         }
         for (ULONG i = 0; i < m->nFileCount && m->lpFiles; ++i)
             mail.files.push_back({Text(m->lpFiles[i].lpszPathName), Text(m->lpFiles[i].lpszFileName)});
-        reinterpret_cast<MapiFreeBufferFn>(m_entries[Entry::FreeBuffer])(m);
+        EntryAs<MapiFreeBufferFn>(m_entries[Entry::FreeBuffer])(m);
         return 0;
     }
 
@@ -138,7 +138,7 @@ public:
         if (!m_entries[Entry::DeleteMail])
             return long(MAPI_E_NOT_SUPPORTED);
         std::string idCopy = id;
-        return long(reinterpret_cast<MapiDeleteMailFn>(m_entries[Entry::DeleteMail])(LHANDLE(session), uiParam,
+        return long(EntryAs<MapiDeleteMailFn>(m_entries[Entry::DeleteMail])(LHANDLE(session), uiParam,
                                                                                       idCopy.data(), 0, 0));
     }
 
@@ -149,14 +149,14 @@ public:
             return long(MAPI_E_NOT_SUPPORTED);
         MapiRecipDesc* r = nullptr;
         std::string nameCopy = name;
-        const ULONG rc = reinterpret_cast<MapiResolveNameFn>(m_entries[Entry::ResolveName])(
+        const ULONG rc = EntryAs<MapiResolveNameFn>(m_entries[Entry::ResolveName])(
             LHANDLE(session), uiParam, nameCopy.data(), 0, 0, &r);
         if (rc != 0 || !r)
             return long(rc ? rc : MAPI_E_FAILURE);
         recipient.recipClass = int(r->ulRecipClass);
         recipient.name = Text(r->lpszName);
         recipient.address = Text(r->lpszAddress);
-        reinterpret_cast<MapiFreeBufferFn>(m_entries[Entry::FreeBuffer])(r);
+        EntryAs<MapiFreeBufferFn>(m_entries[Entry::FreeBuffer])(r);
         return 0;
     }
 
@@ -188,7 +188,7 @@ public:
         m.lpRecips = recipients.empty() ? nullptr : recipients.data();
         m.nFileCount = ULONG(files.size());
         m.lpFiles = files.empty() ? nullptr : files.data();
-        return long(reinterpret_cast<MapiSendMailFn>(m_entries[Entry::SendMail])(LHANDLE(session), uiParam, &m, 0, 0));
+        return long(EntryAs<MapiSendMailFn>(m_entries[Entry::SendMail])(LHANDLE(session), uiParam, &m, 0, 0));
     }
 
     std::string TempFile() override
@@ -260,7 +260,7 @@ public:
         }
         m_profile = nullptr;
         if (m_userenv) {
-            auto load = reinterpret_cast<LoadUserProfileFn>(GetProcAddress(m_userenv, "LoadUserProfileA"));
+            auto load = EntryAs<LoadUserProfileFn>(GetProcAddress(m_userenv, "LoadUserProfileA"));
             if (load) {
                 ProfileInfoA info = {};
                 info.dwSize = sizeof info;
@@ -282,7 +282,7 @@ public:
         if (!m_service)
             return;
         if (m_userenv && m_profile) {
-            auto unload = reinterpret_cast<UnloadUserProfileFn>(GetProcAddress(m_userenv, "UnloadUserProfile"));
+            auto unload = EntryAs<UnloadUserProfileFn>(GetProcAddress(m_userenv, "UnloadUserProfile"));
             if (unload)
                 unload(m_token, m_profile);
         }

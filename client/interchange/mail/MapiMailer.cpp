@@ -31,12 +31,6 @@ const char* const EntryNames[] = {"MAPIAddress",     "MAPIDeleteMail", "MAPIDeta
 // The caption of the address book: "Adressen auswählen" in the program's 8-bit text.
 const char* const AddressCaption = "Adressen ausw\xE4hlen";
 
-template <class Fn>
-Fn EntryAs(FARPROC p)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(p));
-}
-
 // The recurring object of the series that an object without its own date stands for: loaded
 // from the file set by the object's id, or null.
 template <class Recurring>
