@@ -1,0 +1,281 @@
+// The week view in a real calendar window under Wine, on a scratch data folder: F3 and F4, a
+// busy week in both layouts, the weekend arrow clicked with the mouse, boxes dragged across
+// days and (with Ctrl) into another calendar, and the quick entry of a range.
+#include "KalDayView.h"
+#include "KalWeekView.h"
+#include "KalWindowSave.h"
+#include "KalWindowTestSupport.h"
+#include "OmbraEreignis.h"
+#include "OmbraTermin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kalwintest;
+
+namespace {
+
+const XDatum kMonday(11, 1, 2027);
+const XDatum kTuesday = kMonday + 1;
+const XDatum kThursday = kMonday + 3;
+
+class KalWeekViewTest : public KalWindowFixture {
+protected:
+    void SetUp() override {
+        KalWindowFixture::SetUp();
+        KalPaneFactory panes;
+        panes.dayView = [](OmbraKalender* k) -> KalDayPane* { return new KalDayView(k); };
+        panes.weekView = [](OmbraKalender* k) -> KalDayPane* { return new KalWeekView(k); };
+        SetKalPaneFactory(panes);
+        KalWindowOpeners openers;
+        InstallGuardedSave(openers);
+        SetKalWindowOpeners(openers);
+        annexId = AddCalendar(*engine, "Annex", "", 1)->GetId();
+        for (int32_t id : {kalId, annexId}) {
+            OmbraBenutzer* kal = engine->GetBenutzer(id);
+            kal->SetFarbe(id == kalId ? 0xC0FFC0 : 0xFFE0C0);
+            for (int day = 0; day < 5; ++day)
+                kal->SetArbeitszeit(XDatum(1, 1, 2020), XDatum(31, 12, 2030), day, XTime(8, 0), XTime(12, 0),
+                                    XTime(13, 0), XTime(17, 0));
+            ASSERT_EQ(engine->SaveBenutzer(kal), 0);
+        }
+    }
+
+    // Opens the window on the date, switches to the week with F3; the week view.
+    KalWeekView* Open(XDatum date) {
+        window = OpenAsAdmin();
+        if (!window) return nullptr;
+        KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
+        ShowWindow(window->GetHwnd(), SW_MAXIMIZE);
+        for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+        window->SetDatum(date);
+        Pump();
+        HWND day = window->GetDayView()->GetWindow();
+        SetFocus(day);
+        SendMessageA(day, WM_KEYDOWN, VK_F3, 0);
+        Pump();
+        auto* view = dynamic_cast<KalWeekView*>(window->GetWeekView());
+        if (view) {
+            SetFocus(view->GetWindow());
+            // Daytime in view: 08:00 as the first row.
+            SendMessageA(view->GetWindow(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 16), 0);
+        }
+        Pump();
+        return view;
+    }
+
+    int32_t Store(const char* text, XDatum day, int from, int to, std::initializer_list<int32_t> kals) {
+        OmbraTermin a;
+        a.SetText(text);
+        a.SetDatum(day);
+        a.SetVon(KalMinuteTime(from));
+        a.SetBis(KalMinuteTime(to));
+        for (int32_t k : kals) a.GetIdList().AddId(k);
+        EXPECT_EQ(engine->SaveObject(&a), 0);
+        return a.GetId();
+    }
+    void StoreEvent(const char* text, XDatum from, XDatum to) {
+        OmbraEreignis e;
+        e.SetText(text);
+        e.SetVon(from);
+        e.SetBis(to);
+        e.GetIdList().AddId(kalId);
+        EXPECT_EQ(engine->SaveObject(&e), 0);
+    }
+    std::unique_ptr<OmbraTermin> Reread(int32_t id) {
+        auto object = engine->GetObjectById(id);
+        return std::unique_ptr<OmbraTermin>(dynamic_cast<OmbraTermin*>(object.release()));
+    }
+    void BusyWeek() {
+        const char* texts[] = {"Board meeting", "Call with the bank", "Lunch", "Review", "Planning"};
+        for (int d = 0; d < 7; ++d) {
+            XDatum day = kMonday + d;
+            Store(texts[d % 5], day, 540, 600, {kalId});
+            Store("Follow-up", day, 570, 660, {kalId});
+            Store("Workshop", day, 600, 720, {kalId});
+            Store("Dentist", day, 550 + 10 * d, 590 + 10 * d, {annexId});   // off the grid
+        }
+        StoreEvent("Trade fair", kMonday + 1, kMonday + 3);
+        StoreEvent("Holiday of Anna", kMonday + 4, kMonday + 4);
+    }
+    // The centre of an appointment's box on a day in the calendar's column.
+    POINT BoxCentre(KalWeekView* view, int day, int32_t kal, int32_t id) {
+        OmbraTermin* t = view->Model().FindTermin(day, id, 0);
+        RECT r = {};
+        EXPECT_NE(t, nullptr);
+        if (t) EXPECT_TRUE(view->GetTerminRect(day, window->GetKalender().GetBenutzer(kal), t, r, false));
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    void Hold() {
+        if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    }
+    void SetKeys(std::initializer_list<int> held, bool down) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        for (int h : held) state[h] = down ? 0x80 : 0;
+        SetKeyboardState(state);
+    }
+
+    KalWindow* window = nullptr;
+    int32_t annexId = 0;
+};
+
+TEST_F(KalWeekViewTest, F3ShowsTheBusyWeekInTwoBandsAndOneAndF4LeavesIt) {
+    BusyWeek();
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window->GetDisplayMode(), 1);
+    EXPECT_TRUE(IsWindowVisible(view->GetWindow()));
+    EXPECT_FALSE(IsWindowVisible(window->GetDayView()->GetWindow()));
+    for (int d = 0; d < 7; ++d) EXPECT_EQ(view->Model().Termine(d).size(), 4u) << d;
+    EXPECT_EQ(view->CountShownEreignisse(1), 1);
+    EXPECT_EQ(view->CountShownEreignisse(4), 1);
+    const KalWeekGeometry& g = view->Geometry();
+    ASSERT_TRUE(g.twoBands);
+    RECT client;
+    GetClientRect(view->GetWindow(), &client);
+    RECT wednesday = view->GetDayRect(2);
+    EXPECT_EQ(wednesday.left, 30 + 2 * ((client.right - 30) / 3));
+    EXPECT_EQ(wednesday.bottom, client.bottom / 2);
+    // Three overlapping boxes in Tuesday's office column: columns 0, 1, 0.
+    OmbraBenutzer* office = window->GetKalender().GetBenutzer(kalId);
+    const auto& list = view->Model().Termine(1);
+    RECT r0, r1, r2;
+    ASSERT_TRUE(view->GetTerminRect(1, office, list[0].get(), r0, false));
+    ASSERT_TRUE(view->GetTerminRect(1, office, list[2].get(), r1, false));   // the 09:30 one (list by start)
+    ASSERT_TRUE(view->GetTerminRect(1, office, list[3].get(), r2, false));
+    EXPECT_EQ(r0.left, view->GetDayRect(1).left + 5);
+    EXPECT_GT(r1.left, r0.left);
+    EXPECT_EQ(r2.left, r0.left);
+    // Drawn: inside a box white, the working time beside it the calendar's colour.
+    RedrawWindow(view->GetWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(view->GetWindow());
+    EXPECT_EQ(GetPixel(dc, r0.left + 3, r0.bottom - 4), RGB(255, 255, 255));
+    int y11 = g.MinuteY(0, 11 * 60 + 45);
+    EXPECT_EQ(GetPixel(dc, view->GetDayRect(0).left + 2, y11), COLORREF(0xC0FFC0));
+    ReleaseDC(view->GetWindow(), dc);
+    Hold();
+    // One band: the days side by side from Monday.
+    view->ExecuteCommand(16006);
+    EXPECT_FALSE(view->Geometry().twoBands);
+    EXPECT_EQ(view->IsCommandChecked(16006), 1);
+    EXPECT_EQ(window->GetSettings().Option("WochAnsichtZeile1"), 0);
+    view->ExecuteCommand(16006);   // already one band: nothing
+    EXPECT_FALSE(view->Geometry().twoBands);
+    EXPECT_EQ(view->GetDayRect(1).left, 30 + view->Geometry().dayWidth);
+    UpdateWindow(view->GetWindow());
+    Hold();
+    view->ExecuteCommand(16005);
+    EXPECT_TRUE(view->Geometry().twoBands);
+    SendMessageA(view->GetWindow(), WM_KEYDOWN, VK_F4, 0);
+    Pump();
+    EXPECT_EQ(window->GetDisplayMode(), 3);
+    EXPECT_FALSE(IsWindowVisible(view->GetWindow()));
+}
+
+TEST_F(KalWeekViewTest, TheWeekendArrowClickedSwitchesTheCellAndTheDateFollows) {
+    Store("Market", kMonday + 6, 600, 660, {kalId});
+    KalWeekView* view = Open(kMonday + 5);   // Saturday
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->Geometry().sundayShown);
+    RECT client;
+    GetClientRect(view->GetWindow(), &client);
+    HWND hwnd = view->GetWindow();
+    LPARAM arrow = MAKELPARAM(client.right - 5, client.bottom / 2 + 5);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, arrow);
+    Pump();
+    EXPECT_TRUE(view->Geometry().sundayShown);
+    EXPECT_EQ(window->GetKalender().GetDatum(), kMonday + 6);
+    EXPECT_EQ(view->Model().Termine(6).size(), 1u);   // nothing read again: the week was loaded
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, arrow);
+    Pump();
+    EXPECT_FALSE(view->Geometry().sundayShown);
+    EXPECT_EQ(window->GetKalender().GetDatum(), kMonday + 5);
+}
+
+TEST_F(KalWeekViewTest, BoxesDraggedToThursdayAndWithCtrlIntoTheOtherCalendar) {
+    int32_t id = Store("Move me", kTuesday, 600, 660, {kalId});
+    int32_t copyId = Store("Copy me", kTuesday, 780, 840, {kalId});
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    POINT p = BoxCentre(view, 1, kalId, id);
+    int dx = view->GetDayRect(3).left - view->GetDayRect(1).left;
+    int dy = view->GetDayRect(3).top - view->GetDayRect(1).top;   // Thursday lies in the lower band
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(view->GetDragMode(), KalWeekView::DragMove);
+    SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + dx, p.y + dy));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x + dx, p.y + dy));
+    Pump();
+    auto moved = Reread(id);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetDatum(), kThursday);
+    EXPECT_EQ(KalTimeMinute(moved->GetVon()), 600);
+    EXPECT_EQ(KalTimeMinute(moved->GetBis()), 660);
+    EXPECT_EQ(window->GetKalender().GetDatum(), kThursday);   // the selection followed it
+    EXPECT_EQ(view->Selection().objectId, id);
+    EXPECT_TRUE(view->Model().Termine(1).size() == 1u && view->Model().Termine(3).size() == 1u);
+
+    // With Ctrl into the annex column of the same day: both calendars keep it.
+    window->SetDatum(kTuesday);
+    Pump();
+    p = BoxCentre(view, 1, kalId, copyId);
+    int kalShift = view->Geometry().kalWidth;
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + kalShift, p.y));
+    SetKeys({VK_CONTROL}, true);
+    SendMessageA(hwnd, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(p.x + kalShift, p.y));
+    SetKeys({VK_CONTROL}, false);
+    Pump();
+    auto copied = Reread(copyId);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->GetIdList().IsIdIn(kalId));
+    EXPECT_TRUE(copied->GetIdList().IsIdIn(annexId));
+    EXPECT_EQ(copied->GetDatum(), kTuesday);
+}
+
+TEST_F(KalWeekViewTest, QuickEntryOfAQuarterRangeStoresItsMinutes) {
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    const KalWeekGeometry& g = view->Geometry();
+    // Click Thursday's annex column at 10:00 (row 20).
+    int x = g.KalLeft(3, 1) + 10, y = g.RowTop(1, 20) + 3;
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    Pump();
+    EXPECT_EQ(window->GetKalender().GetDatum(), kThursday);
+    EXPECT_EQ(view->Selection().kind, 2);
+    EXPECT_EQ(view->Selection().first, 20);
+    EXPECT_EQ(view->GetCurrentKal(), annexId);
+    SetKeys({VK_CONTROL}, true);
+    SendMessageA(hwnd, WM_KEYDOWN, '1', 0);
+    SendMessageA(hwnd, WM_KEYDOWN, '7', 0);
+    SetKeys({VK_CONTROL}, false);
+    SendMessageA(hwnd, WM_CHAR, 'x', 1);
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(view->GetEditor()));
+    Hold();
+    SendMessageA(view->GetEditor(), WM_CHAR, 'y', 1);
+    SendMessageA(view->GetEditor(), WM_CHAR, '\r', 1);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(view->GetEditor()));
+    ASSERT_EQ(view->Model().Termine(3).size(), 1u);
+    const OmbraTermin* t = view->Model().Termine(3)[0].get();
+    EXPECT_STREQ(t->GetText().GetS(), "xy");
+    EXPECT_EQ(KalTimeMinute(t->GetVon()), 20 * 30 + 7);
+    EXPECT_EQ(KalTimeMinute(t->GetBis()), 20 * 30 + 22);
+    ASSERT_EQ(t->GetIdList().GetCount(), 1);
+    EXPECT_EQ(t->GetIdList()[0], annexId);
+    // Escape drops a second entry.
+    SendMessageA(hwnd, WM_CHAR, 'z', 1);
+    SendMessageA(view->GetEditor(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(view->GetEditor()));
+    EXPECT_EQ(view->Model().Termine(3).size(), 1u);
+}
+
+} // namespace
