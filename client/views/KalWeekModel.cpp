@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+std::vector<KalWeekPasteReload> KalWeekPasteReloads(XDatum ownDate, XDatum targetDate) {
+    std::vector<KalWeekPasteReload> days;
+    if (ownDate.IsValid() && ownDate != targetDate && KalSameWeek(ownDate, targetDate)) days.push_back({ownDate, false});
+    days.push_back({targetDate, true});
+    return days;
+}
+
 KalWeekModel::KalWeekModel(OmbraKalender* kalender)
     : m_kalender(kalender), m_engineSource(kalender), m_source(&m_engineSource) {
     selection.kind = KalDaySelection::kBand;

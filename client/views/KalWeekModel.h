@@ -65,6 +65,14 @@ struct KalWeekReloadResult {
     int referenceDay = -1; // the reference date's weekday before the reload (one day)
 };
 
+// The days a paste reads again, in order: a plain appointment cut from another day of the same
+// week first reads its own day (repair off), then always the target day (repair on).
+struct KalWeekPasteReload {
+    XDatum date;
+    bool repair = false;
+};
+std::vector<KalWeekPasteReload> KalWeekPasteReloads(XDatum ownDate, XDatum targetDate);
+
 class KalWeekModel {
 public:
     explicit KalWeekModel(OmbraKalender* kalender);

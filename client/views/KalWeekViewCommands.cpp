@@ -264,10 +264,8 @@ void KalWeekView::Paste() {
     }
     int mode = out < 0 ? 1 : 0;
     int32_t kal = out > 0 ? out : 0;
-    // A cut appointment leaves its own day: that day is read again when it lies in the week.
-    if (ownDate.IsValid() && ownDate != target.date && KalSameWeek(ownDate, target.date))
-        ReloadDays(ownDate, false, mode, kal);
-    ReloadDays(target.date, true, mode, kal);
+    for (const KalWeekPasteReload& day : KalWeekPasteReloads(ownDate, target.date))
+        ReloadDays(day.date, day.repair, mode, kal);
 }
 
 // ---- marks ---------------------------------------------------------------------------------

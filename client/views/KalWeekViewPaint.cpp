@@ -213,7 +213,6 @@ public:
         int bandBottom = BandBottom(band);
         int timeTop = g.TimeTop(band);
         int right = x + width;
-        int mpr = g.minutesPerRow;
         XDatum date = m.DateOf(day);
         bool holiday = m.Kalender()->GetFeierTagName(date, KalWindow::GetHolidayCountry(), KalWindow::GetHolidayState())
                            .Length() > 0;

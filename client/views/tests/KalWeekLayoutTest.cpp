@@ -241,12 +241,19 @@ TEST_F(KalWeekModelTest, ReloadsOnlyTheDaysThatChanged) {
     EXPECT_EQ(source->locks, 1);   // one reading lock around the week
     EXPECT_EQ(model->ReferenceDate(), kTuesday);
 
-    // A cut on Tuesday pasted on Thursday: Thursday (the pasted date) and Tuesday (current).
+    // A cut on Tuesday pasted on Thursday (the current date): Tuesday, then Thursday.
     int32_t id = AddTermin(kThursday, 540, 600);
     source->Clear();
-    model->ReloadDays(kThursday, false, 0, 0);
-    model->ReloadDays(kTuesday, true, 0, 0);
+    for (const KalWeekPasteReload& day : KalWeekPasteReloads(kTuesday, kThursday))
+        model->ReloadDays(day.date, day.repair, 0, 0);
     EXPECT_EQ(source->termineReads, (std::map<uint32_t, int>{{kThursday.GetValue(), 1}, {kTuesday.GetValue(), 1}}));
+    // From another week, or a recurring one (no own date): the target day only.
+    auto fromAfar = KalWeekPasteReloads(XDatum(2, 12, 2025), kThursday);
+    ASSERT_EQ(fromAfar.size(), 1u);
+    EXPECT_EQ(fromAfar[0].date, kThursday);
+    EXPECT_TRUE(fromAfar[0].repair);
+    EXPECT_EQ(KalWeekPasteReloads(XDatum(), kThursday).size(), 1u);
+    EXPECT_EQ(KalWeekPasteReloads(kThursday, kThursday).size(), 1u);
     EXPECT_EQ(source->ereignisseReads.size(), 2u);
     ASSERT_EQ(model->Termine(3).size(), 1u);
     EXPECT_EQ(model->Termine(3)[0]->GetId(), id);

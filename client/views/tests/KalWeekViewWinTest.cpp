@@ -104,7 +104,9 @@ protected:
         OmbraTermin* t = view->Model().FindTermin(day, id, 0);
         RECT r = {};
         EXPECT_NE(t, nullptr);
-        if (t) EXPECT_TRUE(view->GetTerminRect(day, window->GetKalender().GetBenutzer(kal), t, r, false));
+        if (t) {
+            EXPECT_TRUE(view->GetTerminRect(day, window->GetKalender().GetBenutzer(kal), t, r, false));
+        }
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
     void Hold() {
