@@ -280,4 +280,71 @@ TEST_F(KalWeekViewTest, QuickEntryOfAQuarterRangeStoresItsMinutes) {
     EXPECT_EQ(view->Model().Termine(3).size(), 1u);
 }
 
+TEST_F(KalWeekViewTest, ClearingAnEventAsksFirstAndKeysMoveAppointments) {
+    StoreEvent("Trade fair", kTuesday, kTuesday);
+    int32_t late = Store("Late call", kMonday + 2, 23 * 60, 23 * 60 + 45, {kalId});
+    int32_t shared = Store("Shared", kMonday + 2, 600, 660, {kalId, annexId});
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    const KalWeekGeometry& g = view->Geometry();
+    // The event row of Tuesday: Enter opens its text, cleared and stored asks 738 first.
+    int x = view->GetDayRect(1).left + 40, y = g.EventRowTop(0, 1) + 3;
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    Pump();
+    ASSERT_TRUE(view->Selection().IsBand());
+    SendMessageA(hwnd, WM_CHAR, '\r', 1);
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(view->GetEditor()));
+    SendMessageA(view->GetEditor(), WM_SETTEXT, 0, LPARAM(""));
+    {
+        BoxScript boxes;
+        boxes.answers = {IDNO};
+        BoxAnswerer answerer(boxes);
+        SendMessageA(view->GetEditor(), WM_CHAR, '\r', 1);
+        Pump();
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0], "Confirm delete|Do you really want to delete the event \"Trade fair\"?");
+    }
+    EXPECT_EQ(view->CountShownEreignisse(1), 1);   // "No": kept
+
+    // Shift+Down on an appointment ending 23:45 moves it 15 minutes, to end at 24:00.
+    window->SetDatum(kMonday + 2);
+    Pump();
+    view->ShowById(late, 0);
+    ASSERT_TRUE(view->Selection().IsAppointment());
+    SetKeys({VK_SHIFT}, true);
+    SendMessageA(hwnd, WM_KEYDOWN, VK_DOWN, 0);
+    SetKeys({VK_SHIFT}, false);
+    Pump();
+    auto moved = Reread(late);
+    EXPECT_EQ(KalTimeMinute(moved->GetVon()), 23 * 60 + 15);
+    EXPECT_EQ(KalTimeMinute(moved->GetBis()), 1440);
+
+    // Delete on an appointment of two calendars removes the selected one only, without a question.
+    view->ShowById(shared, 0);
+    {
+        BoxScript boxes;
+        BoxAnswerer answerer(boxes);
+        SendMessageA(hwnd, WM_KEYDOWN, VK_DELETE, 0);
+        Pump();
+        EXPECT_TRUE(boxes.seen.empty());
+    }
+    auto kept = Reread(shared);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetIdList().GetCount(), 1);
+
+    // Ctrl+Shift+Right: one day later, and the shown date follows.
+    view->ShowById(late, 0);
+    SetKeys({VK_SHIFT, VK_CONTROL}, true);
+    SendMessageA(hwnd, WM_KEYDOWN, VK_RIGHT, 0);
+    SetKeys({VK_SHIFT, VK_CONTROL}, false);
+    Pump();
+    EXPECT_EQ(Reread(late)->GetDatum(), kThursday);
+    EXPECT_EQ(window->GetKalender().GetDatum(), kThursday);
+    EXPECT_TRUE(view->Selection().IsAppointment());
+    EXPECT_EQ(view->Selection().objectId, late);
+}
+
 } // namespace
