@@ -169,15 +169,17 @@ void KalWeekView::ReloadAfterSave(const OmbraObject* object, int32_t out) {
         ReloadDays(m_kalender->GetDatum(), true, mode, kal);
 }
 
-std::string KalWeekView::DayHeaderText(int weekday) {
+std::pair<std::string, std::string> KalWeekView::DayHeader(int weekday) {
     XDatum date = m_model.DateOf(weekday);
     std::string text = GetLongDatumText(date).GetS();
     std::string holiday =
         m_kalender->GetFeierTagName(date, KalWindow::GetHolidayCountry(), KalWindow::GetHolidayState()).GetS();
     char buffer[400];
     snprintf(buffer, sizeof buffer, "%s %s", text.c_str(), holiday.c_str());
-    return buffer;
+    return {buffer, holiday};
 }
+
+std::string KalWeekView::DayHeaderText(int weekday) { return DayHeader(weekday).first; }
 
 // ---- slots -------------------------------------------------------------------------------------
 

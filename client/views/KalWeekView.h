@@ -114,6 +114,8 @@ private:
     void MarkAppointmentChange(const OmbraTermin* termin);
     void ReloadAfterSave(const OmbraObject* object, int32_t out);
     std::string DayHeaderText(int weekday);
+    // The day's header text ("%s %s": long date, holiday name) and the holiday's name alone.
+    std::pair<std::string, std::string> DayHeader(int weekday);
     void SwitchWeekend();
 
     // Paint.

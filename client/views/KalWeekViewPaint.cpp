@@ -88,6 +88,8 @@ public:
         focused = view.m_window && GetFocus() == view.m_window;
         selectedDay = m.SelectedDay();
         shown = m.ShownCalendars();
+        for (int day = 0; day < 7; ++day)
+            if (g.IsDayShown(day)) headers[day] = view.DayHeader(day);
     }
     ~KalWeekPainter() {
         SelectObject(dc, oldFont);
@@ -153,7 +155,7 @@ public:
         bool leftArrow = !g.twoBands && day == g.firstDay && g.firstDay > 0;
         if (leftArrow) textX = x + 12;
         RECT clip = {x + 1, t + 1, x + width - (lastCell && g.twoBands ? 2 : 0), t + h + 1};
-        OpaqueText(dc, textX, t + 1, clip, v.DayHeaderText(day));
+        OpaqueText(dc, textX, t + 1, clip, headers[day].first);
         if (leftArrow) Arrow(dc, x + 2, t + (h - 5) / 2, 4);
     }
 
@@ -214,8 +216,7 @@ public:
         int timeTop = g.TimeTop(band);
         int right = x + width;
         XDatum date = m.DateOf(day);
-        bool holiday = m.Kalender()->GetFeierTagName(date, KalWindow::GetHolidayCountry(), KalWindow::GetHolidayState())
-                           .Length() > 0;
+        bool holiday = !headers[day].second.empty();
         int cx = x;
         const KalDaySelection& sel = m.selection;
         for (size_t i = size_t(std::max(0, g.firstKalColumn)); i < shown.size() && cx < right; ++i) {
@@ -234,11 +235,10 @@ public:
 
             const auto& boxes = m.LayoutDay(day, kal, cx, cw);
             std::vector<KalWeekBox> laid(boxes.begin(), boxes.end());
+            // The column's background, grid and selection first, the boxes over them (each box
+            // fills itself): no clip region per box.
             int saved = SaveDC(dc);
             IntersectClipRect(dc, cx, timeTop, cr, bandBottom);
-            for (const KalWeekBox& b : laid)
-                ExcludeClipRect(dc, b.left, g.MinuteY(band, KalTimeMinute(b.termin->GetVon())), b.right,
-                                g.MinuteY(band, KalTimeMinute(b.termin->GetBis())));
             // Background.
             auto yOf = [&](int minute) { return g.MinuteY(band, minute); };
             int dayEnd = yOf(1440);
@@ -319,8 +319,6 @@ public:
             Line(dc, black, {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
         else
             Line(dc, shadow, {{left, bottom - 1}, {right, bottom - 1}});
-        int saved = SaveDC(dc);
-        IntersectClipRect(dc, left + 1, top + 1, right - 1, bottom - 1);
         bool detail = m.Kalender()->IsToShowTerminDetail(t) != 0;
         int c = 0;
         if (detail) {
@@ -329,9 +327,15 @@ public:
             int k = std::max(1, (bottom - top) / h);
             c = (n + k - 1) / k;
             int lower = h >= 20 ? 1 : 0;
-            for (int i = 0; i < n; ++i)
-                DrawBitmap(dc, left + (i % c) * symbolSize, top + (i / c) * h + lower, WORD(symbols[size_t(i)].bitmap),
-                           WORD(symbols[size_t(i)].mask), symbolSize);
+            if (n > 0) {
+                // The symbols are clipped to the box inset by 1; the text clips itself.
+                int saved = SaveDC(dc);
+                IntersectClipRect(dc, left + 1, top + 1, right - 1, bottom - 1);
+                for (int i = 0; i < n; ++i)
+                    DrawBitmap(dc, left + (i % c) * symbolSize, top + (i / c) * h + lower,
+                               WORD(symbols[size_t(i)].bitmap), WORD(symbols[size_t(i)].mask), symbolSize);
+                RestoreDC(dc, saved);
+            }
         }
         std::string text;
         if (start % mpr != 0 || end % mpr != 0)
@@ -339,9 +343,9 @@ public:
                    ": ";
         if (detail) text += t->GetText().GetS();
         SelectObject(dc, TextFont(done, t->GetTyp()));
-        RECT rect = {left + c * symbolSize + (c > 0 ? 1 : 0), top, right - 1, bottom - 1};
-        DrawTextA(dc, text.c_str(), int(text.size()), &rect, DT_WORDBREAK | DT_EXPANDTABS);
-        RestoreDC(dc, saved);
+        RECT rect = {left + 1 + c * symbolSize + (c > 0 ? 1 : 0), top + 1, right - 1, bottom - 1};
+        if (rect.right > rect.left && rect.bottom > rect.top)
+            DrawTextA(dc, text.c_str(), int(text.size()), &rect, DT_WORDBREAK | DT_EXPANDTABS);
         const KalDaySelection& sel = m.selection;
         if (focused && sel.IsAppointment() && sel.objectId == t->GetId() && sel.linkedKalId == t->GetLinkedKalId() &&
             sel.kalId == kal->GetId() && m.FindTermin(selectedDay, t->GetId(), t->GetLinkedKalId()) == t) {
@@ -407,6 +411,7 @@ private:
     bool focused = false;
     int selectedDay = 0;
     std::vector<OmbraBenutzer*> shown;
+    std::pair<std::string, std::string> headers[7];   // per day: "%s %s" and the holiday's name
 };
 
 void KalWeekView::Paint() {

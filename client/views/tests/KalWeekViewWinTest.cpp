@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace kalwintest;
 
@@ -345,6 +348,50 @@ TEST_F(KalWeekViewTest, ClearingAnEventAsksFirstAndKeysMoveAppointments) {
     EXPECT_EQ(window->GetKalender().GetDatum(), kThursday);
     EXPECT_TRUE(view->Selection().IsAppointment());
     EXPECT_EQ(view->Selection().objectId, late);
+}
+
+// The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
+// a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
+// max beside one 60 Hz frame (16.7 ms), the goal at most 1.
+TEST_F(KalWeekViewTest, PaintTimingOfABusyWeek) {
+    if (!getenv("TIDORA_WEEK_PAINT_BENCH")) GTEST_SKIP() << "set TIDORA_WEEK_PAINT_BENCH=1";
+    int32_t third = AddCalendar(*engine, "Third", "", 1)->GetId();
+    int32_t fourth = AddCalendar(*engine, "Fourth", "", 1)->GetId();
+    std::vector<int32_t> kals = {kalId, annexId, third, fourth};
+    for (int d = 0; d < 7; ++d) {
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 50; ++i) {
+                int start = 480 + (i * 13 + d * 7) % 540;
+                Store(("Appointment " + std::to_string(i)).c_str(), kMonday + d, start, start + 30 + (i % 4) * 30,
+                      {kals[size_t(c)]});
+            }
+        for (int i = 0; i < 10; ++i) StoreEvent("Event", kMonday + d, kMonday + d);
+    }
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1920, 1080);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    std::vector<double> ms;
+    for (int i = 0; i < 50; ++i) {
+        LARGE_INTEGER f, a, b;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&a);
+        view->PaintTo(memory, 1920, 1080);
+        GdiFlush();
+        QueryPerformanceCounter(&b);
+        ms.push_back(double(b.QuadPart - a.QuadPart) * 1000.0 / double(f.QuadPart));
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    std::sort(ms.begin(), ms.end());
+    double median = (ms[24] + ms[25]) / 2;
+    printf("week paint 1920x1080, 50 paints (ms): min %.2f median %.2f max %.2f; ratio to a 60 Hz frame %.2f (goal: "
+           "at most 1)\n",
+           ms.front(), median, ms.back(), median / 16.7);
 }
 
 } // namespace
