@@ -350,6 +350,49 @@ TEST_F(KalWeekViewTest, ClearingAnEventAsksFirstAndKeysMoveAppointments) {
     EXPECT_EQ(view->Selection().objectId, late);
 }
 
+TEST_F(KalWeekViewTest, WheelScrollBarsAndWidthDragsKeepTheirBounds) {
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    const KalWeekGeometry& g = view->Geometry();
+    int before = g.scrollMinute;
+    SendMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-240))), 0);
+    EXPECT_EQ(g.scrollMinute, before + 2 * g.minutesPerRow);
+    SendMessageA(hwnd, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(g.scrollMinute, KalWeekVerticalRange(g).maxScrollMinute);
+    SendMessageA(hwnd, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(g.scrollMinute, 0);
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE;
+    GetScrollInfo(hwnd, SB_HORZ, &info);
+    EXPECT_EQ(info.nMax, 0);   // both calendars fit into a day
+    // One band: the day border dragged far to the left stops at 4 pixels.
+    view->ExecuteCommand(16006);
+    int border = g.DayLeft(0) + g.dayWidth;
+    int y = g.BandTop(0) + 5;
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border, y));
+    EXPECT_EQ(view->GetDragMode(), KalWeekView::DragDayWidth);
+    SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border - 300, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(border - 300, y));
+    EXPECT_EQ(g.dayWidth, 4);
+    EXPECT_EQ(window->GetSettings().Option("WochBreiteTag"), 4);
+    // A calendar wider than the day: none fits, the range is the shown calendars less one.
+    border = g.DayLeft(0) + g.dayWidth;
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border, y));
+    SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border + 196, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(border + 196, y));
+    EXPECT_EQ(g.dayWidth, 200);
+    window->GetSettings().SetOption("WochBreiteKal", 250);
+    view->Reload(0, 0);
+    GetScrollInfo(hwnd, SB_HORZ, &info);
+    EXPECT_EQ(info.nMax, 1);
+    SendMessageA(hwnd, WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(g.firstKalColumn, 1);
+    SendMessageA(hwnd, WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(g.firstKalColumn, 1);
+}
+
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
 // a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
 // max beside one 60 Hz frame (16.7 ms), the goal at most 1.
