@@ -163,6 +163,10 @@ void KalWeekModel::RepairSelection() {
         s.SelectRow(column, row);
         s.kalId = ColumnCalendar(column) ? ColumnCalendar(column)->GetId() : 0;
     } else {
+        // A column past the shown calendars (one was hidden) becomes the last one.
+        int shown = int(ShownCalendars().size());
+        if (s.kind > shown) s.kind = std::max(1, shown);
+        if (OmbraBenutzer* kal = ColumnCalendar(s.kind)) s.kalId = kal->GetId();
         if (s.first * mpr >= 1440) {
             s.first = geometry.ScrollRow();
             s.startQuarter = 0;

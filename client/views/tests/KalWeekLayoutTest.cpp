@@ -314,9 +314,11 @@ TEST_F(KalWeekModelTest, RepairAndLayoutFollowTheLists) {
     model->selection.SelectBandRow(5);
     model->RepairSelection();
     EXPECT_EQ(model->selection.first, 0);
-    model->selection.SelectRow(1, 48);
+    model->selection.SelectRow(3, 48);   // column 3 of one shown calendar
     model->geometry.scrollMinute = 300;
     model->RepairSelection();
+    EXPECT_EQ(model->selection.kind, 1);
+    EXPECT_EQ(model->selection.kalId, firstKal);
     EXPECT_EQ(model->selection.first, 10);
     EXPECT_EQ(model->selection.last, 10);
 }
