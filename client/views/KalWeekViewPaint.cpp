@@ -73,12 +73,14 @@ public:
         whiteBrush = CreateSolidBrush(kWhite);
         blackBrush = CreateSolidBrush(kBlack);
         greyBrush = CreateSolidBrush(kGrey);
+        shadowBrush = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
         bold = MakeFont(h - 1, 700);
         boldStruck = MakeFont(h - 1, 700, true);
         normal = MakeFont(h - 1, 400);
         normalStruck = MakeFont(h - 1, 400, true);
         small = MakeFont(std::min(h - 1, 14), 400);
         oldFont = SelectObject(dc, normal);
+        current = normal;
         oldPen = SelectObject(dc, black);
         char clock[4] = "1";
         GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_ITIME, clock, sizeof clock);
@@ -95,9 +97,16 @@ public:
         SelectObject(dc, oldFont);
         SelectObject(dc, oldPen);
         for (HGDIOBJ o : {HGDIOBJ(white), HGDIOBJ(black), HGDIOBJ(shadow), HGDIOBJ(facePen), HGDIOBJ(face),
-                          HGDIOBJ(whiteBrush), HGDIOBJ(blackBrush), HGDIOBJ(greyBrush), HGDIOBJ(bold),
+                          HGDIOBJ(whiteBrush), HGDIOBJ(blackBrush), HGDIOBJ(greyBrush), HGDIOBJ(shadowBrush), HGDIOBJ(bold),
                           HGDIOBJ(boldStruck), HGDIOBJ(normal), HGDIOBJ(normalStruck), HGDIOBJ(small)})
             DeleteObject(o);
+    }
+
+    // Selects a font unless it is the one selected (a box after a box of the same kind).
+    void Select(HFONT font) {
+        if (font == current) return;
+        SelectObject(dc, font);
+        current = font;
     }
 
     HFONT TextFont(int done, int type) {
@@ -114,7 +123,7 @@ public:
         Line(dc, black, {{1, t + h + 2}, {W - 1, t + h + 2}, {W - 1, t - 1}});
         Line(dc, shadow, {{2, t + h + 1}, {W - 2, t + h + 1}, {W - 2, t}});
         SetBkMode(dc, TRANSPARENT);
-        SelectObject(dc, bold);
+        Select(bold);
         char week[16];
         snprintf(week, sizeof week, "%d", m.Kalender()->GetDatum().GetWeekOfYear());
         RECT clip = {2, t + 1, 30, t + h + 1};
@@ -134,7 +143,7 @@ public:
         IntersectClipRect(dc, 0, t, W, bottom);
         int top = g.TimeTop(band);
         Line(dc, black, {{0, top - 1}, {30, top - 1}});
-        SelectObject(dc, small);
+        Select(small);
         int y = top;
         int limit = g.LabelBottom(band);
         for (int minute = g.scrollMinute; minute < 1440 && y <= limit; minute += g.minutesPerRow) {
@@ -145,12 +154,13 @@ public:
         }
         Fill(dc, 0, y, 30, bottom, face);
         RestoreDC(dc, saved);
+        current = nullptr;
     }
 
     void Header(int day, int x, int width, bool lastCell) {
         int band = g.BandOf(day), t = g.BandTop(band);
         Line(dc, black, {{x, t + 1}, {x, t + h + 2}});
-        SelectObject(dc, bold);
+        Select(bold);
         int textX = x + 3;
         bool leftArrow = !g.twoBands && day == g.firstDay && g.firstDay > 0;
         if (leftArrow) textX = x + 12;
@@ -199,7 +209,7 @@ public:
                 textRight -= 9;
             }
             std::string text = e ? e->GetText().GetS() : "";
-            SelectObject(dc, e ? TextFont(e->GetErledigt(), e->GetTyp()) : normal);
+            Select(e ? TextFont(e->GetErledigt(), e->GetTyp()) : normal);
             SetTextColor(dc, selected ? kWhite : kBlack);
             RECT rect = {sx + 2, top + 1, textRight, bottom};
             DrawTextA(dc, text.c_str(), int(text.size()), &rect, DT_EXPANDTABS);
@@ -225,7 +235,7 @@ public:
             int cw = g.kalWidth;
             int cr = std::min(cx + cw, right);
             // Name row.
-            SelectObject(dc, normal);
+            Select(normal);
             UINT oldAlign = SetTextAlign(dc, TA_CENTER);
             RECT nameClip = {cx + 1, g.NameRowTop(band), cr, g.NameRowBottom(band)};
             OpaqueText(dc, cx + cw / 2, g.NameRowTop(band), nameClip, kal->GetText().GetS());
@@ -280,6 +290,7 @@ public:
                 }
             }
             RestoreDC(dc, saved);
+            current = nullptr;
             // Boxes.
             saved = SaveDC(dc);
             IntersectClipRect(dc, cx, timeTop, cr, bandBottom);
@@ -299,6 +310,7 @@ public:
                 DeleteObject(hatch);
             }
             RestoreDC(dc, saved);
+            current = nullptr;
             cx += cw;
         }
         // The rest of the day right of the last column.
@@ -318,7 +330,7 @@ public:
         if (v.m_frameBoxes)
             Line(dc, black, {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
         else
-            Line(dc, shadow, {{left, bottom - 1}, {right, bottom - 1}});
+            Fill(dc, left, bottom - 1, right, bottom, shadowBrush);
         bool detail = m.Kalender()->IsToShowTerminDetail(t) != 0;
         int c = 0;
         if (detail) {
@@ -335,6 +347,7 @@ public:
                     DrawBitmap(dc, left + (i % c) * symbolSize, top + (i / c) * h + lower,
                                WORD(symbols[size_t(i)].bitmap), WORD(symbols[size_t(i)].mask), symbolSize);
                 RestoreDC(dc, saved);
+                current = nullptr;
             }
         }
         std::string text;
@@ -342,7 +355,7 @@ public:
             text = std::string(v.m_texts.GetZeitText(t->GetVon()).GetS()) + "-" + v.m_texts.GetZeitText(t->GetBis()).GetS() +
                    ": ";
         if (detail) text += t->GetText().GetS();
-        SelectObject(dc, TextFont(done, t->GetTyp()));
+        Select(TextFont(done, t->GetTyp()));
         RECT rect = {left + 1 + c * symbolSize + (c > 0 ? 1 : 0), top + 1, right - 1, bottom - 1};
         if (rect.right > rect.left && rect.bottom > rect.top)
             DrawTextA(dc, text.c_str(), int(text.size()), &rect, DT_WORDBREAK | DT_EXPANDTABS);
@@ -370,6 +383,7 @@ public:
             Events(day, x, width);
             Columns(day, x, width);
             RestoreDC(dc, saved);
+            current = nullptr;
         }
         // Right of the last day (one band).
         if (!g.twoBands) {
@@ -402,8 +416,9 @@ private:
     HDC dc;
     int W, H, h;
     HPEN white, black, shadow, facePen;
-    HBRUSH face, whiteBrush, blackBrush, greyBrush;
+    HBRUSH face, whiteBrush, blackBrush, greyBrush, shadowBrush;
     HFONT bold, boldStruck, normal, normalStruck, small;
+    HFONT current = nullptr;   // the font Select chose last
     HGDIOBJ oldFont, oldPen;
     bool twelveHour = false;
     int symbolSize = 8;
