@@ -393,6 +393,32 @@ TEST_F(KalWeekViewTest, WheelScrollBarsAndWidthDragsKeepTheirBounds) {
     EXPECT_EQ(g.firstKalColumn, 1);
 }
 
+TEST_F(KalWeekViewTest, CutOnTuesdayPastedOnThursdayLeavesBothDaysRight) {
+    int32_t id = Store("Travel", kTuesday, 600, 660, {kalId});
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    view->ShowById(id, 0);
+    ASSERT_TRUE(view->Selection().IsAppointment());
+    view->ExecuteCommand(15047);   // cut
+    const KalWeekGeometry& g = view->Geometry();
+    HWND hwnd = view->GetWindow();
+    int x = g.KalLeft(3, 0) + 10, y = g.RowTop(1, 28) + 3;   // Thursday 14:00
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    Pump();
+    ASSERT_EQ(window->GetKalender().GetDatum(), kThursday);
+    view->ExecuteCommand(15048);   // paste
+    Pump();
+    auto moved = Reread(id);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetDatum(), kThursday);
+    EXPECT_EQ(KalTimeMinute(moved->GetVon()), 14 * 60);
+    EXPECT_EQ(KalTimeMinute(moved->GetBis()), 15 * 60);
+    EXPECT_TRUE(view->Model().Termine(1).empty());   // Tuesday read again
+    ASSERT_EQ(view->Model().Termine(3).size(), 1u);
+    EXPECT_EQ(view->Model().Termine(3)[0]->GetId(), id);
+}
+
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
 // a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
 // max beside one 60 Hz frame (16.7 ms), the goal at most 1.
