@@ -194,7 +194,10 @@ void KalWeekView::InitialShow() {
     if (row * mpr > 1439 || row < 0) row = 0;
     m_model.selection.SelectRow(k, row);
     UpdateGeometrySize();
-    g.scrollMinute = std::min(row * mpr, KalWeekVerticalRange(g).maxScrollMinute);
+    // At most the maximum; a view not laid out yet (hidden at 1 x 1) has none to keep to.
+    g.scrollMinute = row * mpr;
+    int maximum = KalWeekVerticalRange(g).maxScrollMinute;
+    if (maximum > 0) g.scrollMinute = std::min(g.scrollMinute, maximum);
     SetScrollRange();
     if (m_window) {
         InvalidateRect(m_window, nullptr, TRUE);

@@ -59,11 +59,7 @@ protected:
         SendMessageA(day, WM_KEYDOWN, VK_F3, 0);
         Pump();
         auto* view = dynamic_cast<KalWeekView*>(window->GetWeekView());
-        if (view) {
-            SetFocus(view->GetWindow());
-            // Daytime in view: 08:00 as the first row.
-            SendMessageA(view->GetWindow(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 16), 0);
-        }
+        if (view) SetFocus(view->GetWindow());
         Pump();
         return view;
     }
@@ -131,6 +127,7 @@ TEST_F(KalWeekViewTest, F3ShowsTheBusyWeekInTwoBandsAndOneAndF4LeavesIt) {
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(window->GetDisplayMode(), 1);
+    EXPECT_EQ(view->Geometry().scrollMinute, 480);   // the start setting's row first
     EXPECT_TRUE(IsWindowVisible(view->GetWindow()));
     EXPECT_FALSE(IsWindowVisible(window->GetDayView()->GetWindow()));
     for (int d = 0; d < 7; ++d) EXPECT_EQ(view->Model().Termine(d).size(), 4u) << d;
@@ -275,6 +272,16 @@ TEST_F(KalWeekViewTest, QuickEntryOfAQuarterRangeStoresItsMinutes) {
     EXPECT_EQ(KalTimeMinute(t->GetBis()), 20 * 30 + 22);
     ASSERT_EQ(t->GetIdList().GetCount(), 1);
     EXPECT_EQ(t->GetIdList()[0], annexId);
+    // Right past the last column goes on to Friday's first column; Left comes back.
+    SendMessageA(hwnd, WM_KEYDOWN, VK_RIGHT, 0);
+    Pump();
+    EXPECT_EQ(window->GetKalender().GetDatum(), kThursday + 1);
+    EXPECT_EQ(view->Selection().kind, 1);
+    EXPECT_EQ(view->GetCurrentKal(), kalId);
+    SendMessageA(hwnd, WM_KEYDOWN, VK_LEFT, 0);
+    Pump();
+    EXPECT_EQ(window->GetKalender().GetDatum(), kThursday);
+    EXPECT_EQ(view->Selection().kind, 2);
     // Escape drops a second entry.
     SendMessageA(hwnd, WM_CHAR, 'z', 1);
     SendMessageA(view->GetEditor(), WM_KEYDOWN, VK_ESCAPE, 0);
