@@ -116,6 +116,13 @@ public:
 
     int BandBottom(int band) const { return g.BandBottom(band); }
 
+    // The time text of a minute of the day, formatted once per paint.
+    const std::string& TimeText(int minute, XTime time) {
+        std::string& text = timeTexts[std::clamp(minute, 0, 1440)];
+        if (text.empty()) text = v.m_texts.GetZeitText(time).GetS();
+        return text;
+    }
+
     void Frame(int band) {
         int t = g.BandTop(band);
         Line(dc, facePen, {{0, t + h + 1}, {0, t}, {W - 1, t}});
@@ -352,8 +359,7 @@ public:
         }
         std::string text;
         if (start % mpr != 0 || end % mpr != 0)
-            text = std::string(v.m_texts.GetZeitText(t->GetVon()).GetS()) + "-" + v.m_texts.GetZeitText(t->GetBis()).GetS() +
-                   ": ";
+            text = TimeText(start, t->GetVon()) + "-" + TimeText(end, t->GetBis()) + ": ";
         if (detail) text += t->GetText().GetS();
         Select(TextFont(done, t->GetTyp()));
         RECT rect = {left + 1 + c * symbolSize + (c > 0 ? 1 : 0), top + 1, right - 1, bottom - 1};
@@ -426,7 +432,8 @@ private:
     bool focused = false;
     int selectedDay = 0;
     std::vector<OmbraBenutzer*> shown;
-    std::pair<std::string, std::string> headers[7];   // per day: "%s %s" and the holiday's name
+    std::pair<std::string, std::string> headers[7];
+    std::vector<std::string> timeTexts = std::vector<std::string>(1441);   // per day: "%s %s" and the holiday's name
 };
 
 void KalWeekView::Paint() {
