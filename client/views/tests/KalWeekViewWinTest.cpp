@@ -426,6 +426,68 @@ TEST_F(KalWeekViewTest, CutOnTuesdayPastedOnThursdayLeavesBothDaysRight) {
     EXPECT_EQ(view->Model().Termine(3)[0]->GetId(), id);
 }
 
+// Counts the days the view reads.
+class DayCounter : public KalWeekSource {
+public:
+    explicit DayCounter(OmbraKalender* k) : m_engine(k) {}
+    int LockTables(int kind) override { return m_engine.LockTables(kind); }
+    int UnLockTables() override { return m_engine.UnLockTables(); }
+    KalTerminList UpdateTermine(KalTerminList old, int mode, int32_t kalId, XDatum date) override {
+        days.push_back(date);
+        return m_engine.UpdateTermine(std::move(old), mode, kalId, date);
+    }
+    KalEreignisList UpdateEreignisse(KalEreignisList old, int mode, int32_t kalId, XDatum date) override {
+        return m_engine.UpdateEreignisse(std::move(old), mode, kalId, date);
+    }
+    std::vector<XDatum> days;
+
+private:
+    KalWeekEngineSource m_engine;
+};
+
+TEST_F(KalWeekViewTest, AMarkReloadsItsDayAndADateInsideTheWeekReloadsNothing) {
+    int32_t id = Store("Mark me", kTuesday, 600, 660, {kalId});
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    DayCounter counter(&window->GetKalender());
+    view->Model().SetSource(&counter);
+    view->ShowById(id, 0);
+    view->ExecuteCommand(20666);   // completed
+    EXPECT_EQ(counter.days, std::vector<XDatum>{kTuesday});
+    EXPECT_NE(Reread(id)->GetErledigt(), 0);
+    counter.days.clear();
+    window->SetDatum(kThursday);
+    Pump();
+    EXPECT_TRUE(counter.days.empty());
+    window->SetDatum(kMonday + 7);
+    Pump();
+    EXPECT_EQ(counter.days.size(), 7u);
+    view->Model().SetSource(nullptr);
+}
+
+TEST_F(KalWeekViewTest, WithConfirmMouseAMoveAsksAndNoKeepsIt) {
+    ASSERT_EQ(engine->SetSetting("WochSicherheitMausPlatz5", "Ja"), 0);
+    int32_t id = Store("Stay", kTuesday, 600, 660, {kalId});
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    POINT p = BoxCentre(view, 1, kalId, id);
+    int row = view->Geometry().rowHeight;
+    BoxScript boxes;
+    boxes.answers = {IDNO};
+    {
+        BoxAnswerer answerer(boxes);
+        SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y + 4 * row));
+        SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y + 4 * row));
+        Pump();
+    }
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0], "Note|The appointment has been moved with the mouse. Do you really want to change to "
+                             "appointment?");
+    EXPECT_EQ(KalTimeMinute(Reread(id)->GetVon()), 600);
+}
+
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
 // a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
 // max beside one 60 Hz frame (16.7 ms), the goal at most 1.
