@@ -488,6 +488,40 @@ TEST_F(KalWeekViewTest, WithConfirmMouseAMoveAsksAndNoKeepsIt) {
     EXPECT_EQ(KalTimeMinute(Reread(id)->GetVon()), 600);
 }
 
+TEST_F(KalWeekViewTest, TabSelectsTheDaysFirstBoxAndADoubleClickEditsItsText) {
+    Store("Second", kTuesday, 720, 780, {annexId});
+    int32_t first = Store("First", kTuesday, 600, 660, {kalId});
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    ASSERT_TRUE(view->Selection().IsRange());
+    SendMessageA(hwnd, WM_KEYDOWN, VK_TAB, 0);
+    Pump();
+    ASSERT_TRUE(view->Selection().IsAppointment());
+    EXPECT_EQ(view->Selection().objectId, first);   // the first calendar's first box
+    SendMessageA(hwnd, WM_KEYDOWN, VK_DOWN, 0);      // on to the next calendar's box
+    Pump();
+    EXPECT_EQ(view->Selection().kalId, annexId);
+    SetKeys({VK_SHIFT}, true);
+    SendMessageA(hwnd, WM_KEYDOWN, VK_TAB, 0);
+    SetKeys({VK_SHIFT}, false);
+    Pump();
+    EXPECT_TRUE(view->Selection().IsBand());
+    EXPECT_EQ(view->Selection().first, 0);
+    POINT p = BoxCentre(view, 1, kalId, first);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    SendMessageA(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(view->GetEditor()));
+    char text[64] = {};
+    GetWindowTextA(view->GetEditor(), text, sizeof text);
+    EXPECT_STREQ(text, "First");
+    SendMessageA(view->GetEditor(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(view->GetEditor()));
+}
+
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
 // a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
 // max beside one 60 Hz frame (16.7 ms), the goal at most 1.
