@@ -522,6 +522,41 @@ TEST_F(KalWeekViewTest, TabSelectsTheDaysFirstBoxAndADoubleClickEditsItsText) {
     EXPECT_FALSE(IsWindowVisible(view->GetEditor()));
 }
 
+TEST_F(KalWeekViewTest, EventBandArrowsScrollTheDaysEventsAndAnUnreachableCalendarIsBlack) {
+    AddCalendar(*engine, "Remote", "far.example", 1);
+    for (const char* text : {"One", "Two", "Three"}) StoreEvent(text, kTuesday, kTuesday);
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    const KalWeekGeometry& g = view->Geometry();
+    ASSERT_EQ(view->CountShownEreignisse(1), 3);
+    RECT tuesday = view->GetDayRect(1);
+    // The down arrow of the last row (it holds an event) at the day's right edge.
+    int y = g.EventRowTop(0, 2) + 3;
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tuesday.right - 4, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(tuesday.right - 4, y));
+    EXPECT_EQ(view->Model().firstEventRow[1], 1);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tuesday.right - 4, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(tuesday.right - 4, y));
+    EXPECT_EQ(view->Model().firstEventRow[1], 2);   // the empty new-event row is the last one now
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tuesday.right - 4, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(tuesday.right - 4, y));
+    EXPECT_EQ(view->Model().firstEventRow[1], 2);
+    EXPECT_TRUE(view->Selection().IsBand());
+    EXPECT_EQ(view->Selection().first, 3);           // that click selected the new-event row
+    // The up arrow of the first row.
+    y = g.EventRowTop(0, 1) + 3;
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tuesday.right - 4, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(tuesday.right - 4, y));
+    EXPECT_EQ(view->Model().firstEventRow[1], 1);
+    // The remote calendar's column (the third) is black.
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    HDC dc = GetDC(hwnd);
+    EXPECT_EQ(GetPixel(dc, g.KalLeft(0, 2) + 20, g.MinuteY(0, 11 * 60 + 45)), RGB(0, 0, 0));
+    ReleaseDC(hwnd, dc);
+    Hold();
+}
+
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
 // a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
 // max beside one 60 Hz frame (16.7 ms), the goal at most 1.
