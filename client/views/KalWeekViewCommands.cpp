@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ClientTexts.h"
 #include "KalClipboard.h"
 #include "KalCommandIds.h"
 #include "KalDayPaste.h"
@@ -326,7 +327,12 @@ void KalWeekView::MailSelected(int command) {
     }
     int sent = e ? mailer.SendEreignis(e, kal, uniqueId, externalKal, mode)
                  : mailer.SendTermin(t, kal, uniqueId, externalKal, mode);
-    if (sent == 0) ResMessageBox(m_window, ViewModule(), IDS_WEEK_MAIL_FAILED, IDS_WEEK_NOTE, MB_ICONEXCLAMATION);
+    if (sent == 0) {
+        std::string text = LoadResString(ViewModule(), IDS_WEEK_MAIL_FAILED);
+        // The mail of this build cannot send yet: say so below the failure.
+        if (!MapiMailer::IsAvailable()) text += "\n" + LoadResString(ViewModule(), IDS_MAIL_NOT_AVAILABLE);
+        MessageBoxA(m_window, text.c_str(), LoadResString(ViewModule(), IDS_WEEK_NOTE).c_str(), MB_ICONEXCLAMATION);
+    }
 }
 
 void KalWeekView::ExportSelected() {

@@ -557,6 +557,30 @@ TEST_F(KalWeekViewTest, EventBandArrowsScrollTheDaysEventsAndAnUnreachableCalend
     Hold();
 }
 
+TEST_F(KalWeekViewTest, MailThatCannotBeSentSaysSoAndF10CallsTheWeekPrintout) {
+    int32_t id = Store("Mail me", kTuesday, 600, 660, {kalId});
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    view->ShowById(id, 0);
+    EXPECT_EQ(view->IsCommandEnabled(16074), 1);
+    BoxScript boxes;
+    {
+        BoxAnswerer answerer(boxes);
+        view->ExecuteCommand(16074);
+        Pump();
+    }
+    // The own installation's calendar has its ids: the mailer is asked, and the placeholder
+    // sends nothing (the line that says so comes with the program's resources).
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].rfind("Note|Mail has not been sent.\n", 0), 0u) << boxes.seen[0];
+    // The week printout is installed from outside; F10 calls it.
+    int printed = 0;
+    SetKalWeekPrinter([&printed](KalWeekView&) { ++printed; });
+    SendMessageA(view->GetWindow(), WM_SYSKEYDOWN, VK_F10, 0);
+    EXPECT_EQ(printed, 1);
+    SetKalWeekPrinter(nullptr);
+}
+
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
 // a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
 // max beside one 60 Hz frame (16.7 ms), the goal at most 1.
