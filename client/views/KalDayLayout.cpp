@@ -6,9 +6,8 @@ namespace {
 
 bool Overlap(const KalMinuteSpan& a, const KalMinuteSpan& b) { return b.end > a.start && b.start < a.end; }
 
-// First fit, widening and pixels for the cluster [first, last].
-void LayoutCluster(const std::vector<KalMinuteSpan>& spans, size_t first, size_t last, int x, int width,
-                   std::vector<KalColumnBox>& boxes) {
+// First fit and widening for the cluster [first, last].
+void AssignCluster(const std::vector<KalMinuteSpan>& spans, size_t first, size_t last, std::vector<KalColumnBox>& boxes) {
     int n = 1;
     for (size_t a = first; a <= last; ++a) {
         KalColumnBox& box = boxes[a];
@@ -28,6 +27,7 @@ void LayoutCluster(const std::vector<KalMinuteSpan>& spans, size_t first, size_t
     for (size_t a = first; a <= last; ++a) {
         KalColumnBox& box = boxes[a];
         box.spanEnd = n;
+        box.columns = n;
         for (size_t b = first; b <= last; ++b) {
             if (b == a) continue;
             const KalColumnBox& other = boxes[b];
@@ -35,19 +35,11 @@ void LayoutCluster(const std::vector<KalMinuteSpan>& spans, size_t first, size_t
                 box.spanEnd = other.column;
         }
     }
-    int w = (width - (3 * n + 12)) / n;
-    if (w < 0) w = 0;
-    for (size_t a = first; a <= last; ++a) {
-        KalColumnBox& box = boxes[a];
-        box.columns = n;
-        box.left = x + 10 + box.column * (w + 3);
-        box.right = box.left + (box.spanEnd - box.column) * (w + 3) - 3;
-    }
 }
 
 } // namespace
 
-std::vector<KalColumnBox> KalLayoutColumns(const std::vector<KalMinuteSpan>& spans, int x, int width) {
+std::vector<KalColumnBox> KalAssignColumns(const std::vector<KalMinuteSpan>& spans) {
     std::vector<KalColumnBox> boxes(spans.size());
     size_t first = 0;
     while (first < spans.size()) {
@@ -57,8 +49,20 @@ std::vector<KalColumnBox> KalLayoutColumns(const std::vector<KalMinuteSpan>& spa
             ++last;
             if (spans[last].end > end) end = spans[last].end;
         }
-        LayoutCluster(spans, first, last, x, width, boxes);
+        AssignCluster(spans, first, last, boxes);
         first = last + 1;
+    }
+    return boxes;
+}
+
+std::vector<KalColumnBox> KalLayoutColumns(const std::vector<KalMinuteSpan>& spans, int x, int width) {
+    std::vector<KalColumnBox> boxes = KalAssignColumns(spans);
+    for (KalColumnBox& box : boxes) {
+        int n = box.columns;
+        int w = (width - (3 * n + 12)) / n;
+        if (w < 0) w = 0;
+        box.left = x + 10 + box.column * (w + 3);
+        box.right = box.left + (box.spanEnd - box.column) * (w + 3) - 3;
     }
     return boxes;
 }

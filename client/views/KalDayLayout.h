@@ -35,7 +35,11 @@ struct KalColumnBox {
     int right = 0;
 };
 
-// The boxes of the spans (sorted by start), in the same order.
+// The columns of the spans (sorted by start), in the same order, without pixels: column,
+// spanEnd and columns set, left and right 0 (the day view and the week view put their own
+// pixels on them).
+std::vector<KalColumnBox> KalAssignColumns(const std::vector<KalMinuteSpan>& spans);
+// The boxes of the spans (sorted by start), in the same order, in the day view's pixels.
 std::vector<KalColumnBox> KalLayoutColumns(const std::vector<KalMinuteSpan>& spans, int x, int width);
 
 // The widths of the calendar columns by calendar id: 150 for a calendar without its own, at

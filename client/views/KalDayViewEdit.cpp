@@ -9,6 +9,7 @@
 
 #include "DataBase.h"
 #include "KalClientLookup.h"
+#include "KalClientLookupWin.h"
 #include "KalDaySymbols.h"
 #include "KalDayTexts.h"
 #include "KalObjectCopy.h"
@@ -221,40 +222,6 @@ void KalDayView::EndEditAppointment(const std::string& text) {
 }
 
 int32_t KalDayView::LookupClient(const std::string& typed, OmbraTermin* termin) {
-    int fendral = m_autoFendral ? 1 : 0;
-    FileSet* fs = DataBase::GetFileset(fendral ? 1 : 2);
-    std::string sourceName = LoadResString(ViewModule(), fendral ? IDS_DAY_SOURCE_FENDRAL : IDS_DAY_SOURCE_ZUMO);
-    std::vector<KalClientRow> rows = KalFindClients(fs, KalParseClientText(typed), 2);
-    int32_t out = 0, sheet = 0;
-    if (rows.size() == 1) {
-        auto copy = KalCopyOf(termin);
-        termin->SetText(KalClientText(rows[0], sourceName).c_str());
-        termin->SetMnr(rows[0].number, fendral);
-        m_delegate->SaveTerminChecked(copy.get(), termin, &out);
-        return KalLookupResult(0, out);
-    }
-    sheet = m_delegate->EditTermin(termin, typed.c_str(), fendral, 0);
-    auto stored = m_kalender->GetObjectById(termin->GetId());
-    auto* copy = dynamic_cast<OmbraTermin*>(stored.get());
-    if (copy && copy->GetText().Length() == 0) {
-        auto before = KalCopyOf(copy);
-        bool changed = false;
-        if (copy->GetMnr() > 0) {
-            int copyFendral = copy->GetFendral() ? 1 : 0;
-            KalClientQuery byNumber;
-            byNumber.byNumber = true;
-            byNumber.number = copy->GetMnr();
-            auto found = KalFindClients(DataBase::GetFileset(copyFendral ? 1 : 2), byNumber, 1);
-            if (!found.empty()) {
-                std::string name = LoadResString(ViewModule(), copyFendral ? IDS_DAY_SOURCE_FENDRAL : IDS_DAY_SOURCE_ZUMO);
-                copy->SetText(KalClientText(found[0], name).c_str());
-                changed = true;
-            }
-        } else {
-            copy->SetText(typed.c_str());
-            changed = true;
-        }
-        if (changed) m_delegate->SaveTerminChecked(before.get(), copy, &out);
-    }
-    return KalLookupResult(sheet, out);
+    return KalLookupClient(m_delegate, m_kalender, typed, termin, m_autoFendral ? 1 : 0, IDS_DAY_SOURCE_FENDRAL,
+                           IDS_DAY_SOURCE_ZUMO);
 }
