@@ -317,7 +317,6 @@ void KalWeekView::MailSelected(int command) {
     OmbraTermin* t = m_model.SelectedTermin();
     if (!e && !t) return;
     OmbraBenutzer* kal = m_kalender->GetBenutzer(e ? m_kalender->GetBenutzerEreignis(e) : m_model.selection.kalId);
-    MapiMailer mailer(m_window, m_kalender, 0);
     String uniqueId = m_kalender->ConnectionGetExternalUniqueId(kal);
     int32_t externalKal = m_kalender->ConnectionGetExternalKalId(kal);
     int mode = command == IDM_MAIL_TO_INSTALLATION ? 1 : 0;
@@ -325,13 +324,12 @@ void KalWeekView::MailSelected(int command) {
         ResMessageBox(m_window, ViewModule(), IDS_WEEK_MAIL_NO_SERVER, IDS_WEEK_NOTE, MB_ICONEXCLAMATION);
         return;
     }
+    // The mailer logs on to the mail system: only once there is something to send.
+    MapiMailer mailer(m_window, m_kalender, 0);
     int sent = e ? mailer.SendEreignis(e, kal, uniqueId, externalKal, mode)
                  : mailer.SendTermin(t, kal, uniqueId, externalKal, mode);
     if (sent == 0) {
-        std::string text = LoadResString(ViewModule(), IDS_WEEK_MAIL_FAILED);
-        // The mail of this build cannot send yet: say so below the failure.
-        if (!MapiMailer::IsAvailable()) text += "\n" + LoadResString(ViewModule(), IDS_MAIL_NOT_AVAILABLE);
-        MessageBoxA(m_window, text.c_str(), LoadResString(ViewModule(), IDS_WEEK_NOTE).c_str(), MB_ICONEXCLAMATION);
+        ResMessageBox(m_window, ViewModule(), IDS_WEEK_MAIL_FAILED, IDS_WEEK_NOTE, MB_ICONEXCLAMATION);
     }
 }
 

@@ -557,7 +557,7 @@ TEST_F(KalWeekViewTest, EventBandArrowsScrollTheDaysEventsAndAnUnreachableCalend
     Hold();
 }
 
-TEST_F(KalWeekViewTest, MailThatCannotBeSentSaysSoAndF10CallsTheWeekPrintout) {
+TEST_F(KalWeekViewTest, MailThatCannotBeSentIsToldAndF10CallsTheWeekPrintout) {
     int32_t id = Store("Mail me", kTuesday, 600, 660, {kalId});
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
@@ -569,10 +569,10 @@ TEST_F(KalWeekViewTest, MailThatCannotBeSentSaysSoAndF10CallsTheWeekPrintout) {
         view->ExecuteCommand(16074);
         Pump();
     }
-    // The own installation's calendar has its ids: the mailer is asked, and the placeholder
-    // sends nothing (the line that says so comes with the program's resources).
+    // The own installation's calendar has its ids: the mailer is asked, and with no mail
+    // system configured beside the test nothing is sent.
     ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].rfind("Note|Mail has not been sent.\n", 0), 0u) << boxes.seen[0];
+    EXPECT_EQ(boxes.seen[0], "Note|Mail has not been sent.");
     // The week printout is installed from outside; F10 calls it.
     int printed = 0;
     SetKalWeekPrinter([&printed](KalWeekView&) { ++printed; });
