@@ -155,6 +155,12 @@ protected:
                 if (!ToLong(args[0], v))
                     return Fail(error, std::string("the value is not a number: ") + e.n);
                 *e.f = v;
+                if (e.f == &p.RecurrenceType) {
+                    p.DayOfWeekMask = 0;
+                    p.DayOfMonth = 0;
+                    p.Instance = 0;
+                    p.MonthOfYear = 0;
+                }
                 if (e.f == &p.Occurrences) {
                     p.NoEndDate = false;
                     p.PatternEndDate = NoDate;

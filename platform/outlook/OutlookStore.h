@@ -33,7 +33,8 @@
 //   occurrences or move the item's Start to the first one. Setting PatternEndDate ends the
 //   pattern at that date (NoEndDate false, Occurrences 0), setting Occurrences ends it after
 //   that many (NoEndDate false, PatternEndDate "no date"), setting NoEndDate to true makes it
-//   endless again.
+//   endless again. Setting RecurrenceType clears DayOfWeekMask, DayOfMonth, Instance and
+//   MonthOfYear (the fields of the kind are set after it).
 // - RecurrenceState is 0 for a single item and 1 for a recurring one; a test may store 2 or 3
 //   (an occurrence or an exception) with an item.
 // - Changes made through an item object stay in that object until its Save; two objects of
