@@ -367,7 +367,7 @@ protected:
                 result = AutomationValue::MakeBool(item.IsRecurring);
                 return 0;
             }
-            if (Is(name, "RecurrenceState") && appt) {
+            if (Is(name, "RecurrenceState")) {
                 result = AutomationValue::MakeLong(item.IsRecurring ? std::max(1, item.RecurrenceState) : item.RecurrenceState);
                 return 0;
             }

@@ -159,7 +159,9 @@ quit
 )";
 
 const char* const SyncSaveObject = R"(procedure SyncSaveObject
+error:=1
 call invoke,object,"Save"
+error:=0
 endprocedure
 quit
 )";
@@ -326,6 +328,36 @@ if object<>0 then
   endif
   error:=0
 endif
+quit
+)";
+
+const char* const NamedItems = R"(error:=1
+namedlist:=""
+nitems:=propget(%s,"Items")
+ncount:=propget(nitems,"Count")
+nindex:=1
+while nindex<=ncount
+  nobject:=invoke(nitems,"Item",nindex)
+  nups:=propget(nobject,"UserProperties")
+  nupcount:=propget(nups,"Count")
+  nupindex:=1
+  while nupindex<=nupcount
+    nup:=invoke(nups,"Item",nupindex)
+    if left(propget(nup,"Name"),6)="Tidora" then
+      nvalue:=propget(nup,"Value")
+      if left(nvalue,len(valuestartswith))=valuestartswith then
+        namedlist:=namedlist+mid(nvalue,len(valuestartswith)+1)+" "+propget(nobject,"EntryId")+chr(10)
+      endif
+    endif
+    nupindex:=nupindex+1
+  endwhile
+  nindex:=nindex+1
+endwhile
+nup:=0
+nups:=0
+nobject:=0
+nitems:=0
+error:=0
 quit
 )";
 

@@ -36,5 +36,8 @@ extern const char* const ItemState;
 // folder variable. error 0 and object when found; notfound 1 when the store answered
 // "not found"; deleted 1 when the item lies in another folder.
 extern const char* const FindItem;
+// Every item of the folder (%s) that carries this installation's property (valuestartswith):
+// one line "<object id> <EntryID>" each in the variable namedlist.
+extern const char* const NamedItems;
 
 } // namespace OutlookScripts

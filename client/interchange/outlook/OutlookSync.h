@@ -103,6 +103,16 @@ public:
     String WriteSerie(const OmbraWiederkehrend* serie, const XTime& start, const XTime& end, int32_t duration);
     String ReadSerie(OmbraWiederkehrend* serie);
 
+    // The run (error text, empty on success) and its per-object steps.
+    String Run();
+    String SyncCalendarObject(OmbraObject* object, KalObjectType kind);
+    String SyncOutlookItem(KalObjectType kind);
+    String SyncObject(OmbraObject* object, KalObjectType kind);
+    String StoreOutlookRef(OmbraObject* object, int touch);
+    String StoreTidoraRef(OmbraObject* object);
+    String CopyToOutlook(OmbraObject* object, KalObjectType kind);
+    String CopyFromOutlook(OmbraObject* object, KalObjectType kind);
+
     OutlookSyncOptions& Options() { return m_options; }
     void SetRefPrefix(const String& prefix) { m_prefix = prefix; }
     // "P%dP" with the workstation number plus one.
@@ -111,6 +121,17 @@ public:
     EvalContextFunc& Context() { return *m_context; }
 
 protected:
+    // The installation's unique id followed by "T".
+    std::string ValueStart();
+    // The EntryID of the first item of a folder that names the object through this
+    // installation's property (found once per run); empty when none does.
+    std::string ItemNaming(int32_t objectId, bool taskFolder);
+    // 1 when the calendar data show that the object of that id was stored and deleted (its
+    // Outlook references stayed behind), 0 when it never reached the calendar data.
+    int WasDeleted(int32_t objectId);
+    String StoreNew(OmbraObject* object, KalObjectType kind);
+    void LogObject(const char* text, KalObjectType kind, const OmbraObject* object);
+
     OmbraKalender* m_kal;
     std::unique_ptr<EvalContextFunc> m_context;
     std::unique_ptr<DBParser> m_parser;
@@ -120,4 +141,8 @@ protected:
     std::string m_log;
     OutlookSyncOptions m_options;
     String m_prefix;
+    // Set when the current item left its folder (deleted), so the walk does not skip the next.
+    bool m_itemRemoved = false;
+    bool m_namingRead[2] = {false, false};
+    std::vector<std::pair<int32_t, std::string>> m_naming[2];
 };

@@ -1,0 +1,564 @@
+// Runs of the Outlook synchronisation between the calendar engine on a real data folder and
+// our Outlook stand-in: both directions, the field maps, changes, conflicts, deletions,
+// faults and runs that end in the middle.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "KalDataFolder.h"
+#include "KalRows.h"
+#include "KalSchema.h"
+#include "OmbraAufgabe.h"
+#include "OmbraEreignis.h"
+#include "OmbraEreignisW.h"
+#include "OmbraTermin.h"
+#include "OmbraTerminW.h"
+#include "OutlookAutomation.h"
+#include "OutlookStore.h"
+#include "OutlookSync.h"
+
+namespace outlook {
+void PrintTo(const Item& item, std::ostream* os)
+{
+    *os << OutlookStore::ItemRecord(item);
+}
+} // namespace outlook
+
+namespace {
+
+namespace fs = std::filesystem;
+using outlook::Item;
+using outlook::ItemKind;
+using outlook::OutlookFaults;
+using outlook::OutlookStore;
+using outlook::PropValue;
+
+double Ole(const XDatum& d, int hour = 0, int minute = 0)
+{
+    return double(d.GetValue()) + 2.0 + (hour * 60 + minute) / 1440.0;   // day 1 is 2 January 1900, OLE day 3
+}
+
+double OleNow()
+{
+    XDateTime now;
+    now.SetCurrent();
+    now.CutMS();
+    return Ole(now.GetDatum()) + (now.GetTime().GetValue() - 1) / 86400000.0;
+}
+
+// A conflict answer given in advance, and what was asked.
+class AnsweringSync : public OutlookSync {
+public:
+    using OutlookSync::OutlookSync;
+    int ResolveConflict(OmbraObject*, KalObjectType kind) override
+    {
+        asked.push_back(kind);
+        return answer;
+    }
+    int answer = 0;
+    std::vector<int> asked;
+};
+
+class OutlookSyncRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        dir = fs::temp_directory_path() / ("tidora_outlook_" + std::to_string(now % 1000000007) + "_" +
+                                           std::to_string(counter++));
+        fs::remove_all(dir);
+        ASSERT_EQ(data.Open(dir.string()), "");
+        kal = data.ImportKal();
+        OutlookFaults::Clear();
+        std::string error;
+        ASSERT_EQ(OutlookStore::Instance().Open((dir / "outlook.txt").string(), error), 0) << error;
+        OutlookStore::Instance().SetClock(OleNow(), 1);   // from now on, a second per save
+    }
+    void TearDown() override
+    {
+        OutlookFaults::Clear();
+        std::string error;
+        OutlookStore::Instance().Open("", error);
+        data.Close();
+        fs::remove_all(dir);
+    }
+
+    // One run as the calendar window makes it; the error text. The log is kept in lastLog.
+    std::string RunSync(OutlookSyncOptions options = OutlookSyncOptions(), int answer = 0)
+    {
+        AnsweringSync sync(&data.Engine(), kal, outlook::CreateOutlookAutomationProvider());
+        options.kalId = kal;
+        sync.Options() = options;
+        sync.SetRefPrefix(OutlookSync::RefPrefix(0));
+        sync.answer = answer;
+        std::string error = sync.Run().GetS();
+        lastLog = sync.GetLog();
+        asked = sync.asked;
+        return error;
+    }
+
+    int32_t Appointment(const char* text, XDatum date, XTime from, XTime to)
+    {
+        auto t = data.Engine().CreateTermin();
+        t->SetText(String(text));
+        t->SetDatum(date);
+        t->SetVon(from);
+        t->SetBis(to);
+        EXPECT_EQ(data.Engine().SaveObject(t.get()), 0);
+        return t->GetId();
+    }
+    std::unique_ptr<OmbraObject> Object(int32_t id, int32_t* kind = nullptr)
+    {
+        return data.Engine().GetObjectById(id, kind);
+    }
+    // The ids of every object of the calendar data.
+    std::vector<int32_t> ObjectIds()
+    {
+        std::vector<int32_t> ids;
+        for (long table : {KalTable::Appointment, KalTable::Event, KalTable::Task}) {
+            KalTransaction tx(1);
+            KalSelect sel(data.GetFileSet(), table, nullptr);
+            for (long i = 0; i < sel.Count(); ++i) {
+                KalRow r = sel.Row(i);
+                if (r && !r.IsNew())
+                    ids.push_back(r.Long(KalObjectField::Id));
+            }
+            tx.Commit();
+        }
+        return ids;
+    }
+    std::string Saved(Item& item)
+    {
+        std::string error;
+        EXPECT_EQ(OutlookStore::Instance().Save(item, error), 0) << error;
+        return item.EntryID;
+    }
+    std::vector<Item> All()
+    {
+        auto a = OutlookStore::Instance().Items(outlook::CalendarFolder);
+        auto t = OutlookStore::Instance().Items(outlook::TasksFolder);
+        a.insert(a.end(), t.begin(), t.end());
+        return a;
+    }
+    // The object an item names through this installation's property (0 for none).
+    int32_t Named(const Item& item)
+    {
+        std::string start = std::string(data.Engine().GetKalUniqueId().GetS()) + "T";
+        for (const auto& u : item.UserProperties)
+            if (u.Name.rfind("Tidora", 0) == 0 && u.Value.rfind(start, 0) == 0)
+                return std::atoi(u.Value.c_str() + start.size());
+        return 0;
+    }
+    // Every object has exactly one item and every item exactly one object, and a further run
+    // writes nothing on either side.
+    void ExpectConverged(OutlookSyncOptions options = OutlookSyncOptions())
+    {
+        std::map<int32_t, int> perObject;
+        for (const Item& item : All())
+            ++perObject[Named(item)];
+        std::vector<int32_t> ids = ObjectIds();
+        EXPECT_EQ(perObject.count(0), 0u) << "an item without object";
+        for (int32_t id : ids)
+            EXPECT_EQ(perObject[id], 1) << "object " << id;
+        EXPECT_EQ(perObject.size(), ids.size());
+        std::vector<Item> before = All();
+        std::map<int32_t, int32_t> seq;
+        for (int32_t id : ids)
+            seq[id] = Object(id)->GetSeqNoChange();
+        EXPECT_EQ(RunSync(options), "");
+        EXPECT_EQ(All(), before) << "a further run changed Outlook";
+        EXPECT_EQ(ObjectIds(), ids);
+        for (int32_t id : ids)
+            EXPECT_EQ(Object(id)->GetSeqNoChange(), seq[id]) << "a further run changed object " << id;
+    }
+
+    fs::path dir;
+    KalDataFolder data;
+    int32_t kal = 0;
+    std::string lastLog;
+    std::vector<int> asked;
+};
+
+Item Appt(const std::string& subject, double start, double end)
+{
+    Item item = outlook::NewItem(ItemKind::Appointment);
+    item.Props["Subject"].text = subject;
+    item.Props["Start"].d = start;
+    item.Props["End"].d = end;
+    return item;
+}
+
+TEST_F(OutlookSyncRun, FirstRunCarriesEverythingBothWaysAndASecondWritesNothing)
+{
+    const XDatum may3(3, 5, 2024);
+    int32_t a = Appointment("Dentist", may3, XTime(9, 0), XTime(10, 30));
+    {
+        auto o = Object(a);
+        o->GetErinnerung().SetValid(1);
+        o->GetErinnerung().SetTyp(0);
+        o->GetErinnerung().SetMode(0);
+        o->GetErinnerung().SetParam(90);
+        o->SetNotiz("Bring the card");
+        ASSERT_EQ(data.Engine().SaveObject(o.get()), 0);
+    }
+    auto e = data.Engine().CreateEreignis();
+    e->SetText(String("Fair"));
+    e->SetVon(may3);
+    e->SetBis(may3 + 1);
+    ASSERT_EQ(data.Engine().SaveObject(e.get()), 0);
+    auto t = data.Engine().CreateAufgabe();
+    t->SetText(String("Taxes"));
+    t->SetPrioritaet(3);
+    t->SetVon(XDatum());
+    t->SetBis(XDatum());
+    ASSERT_EQ(data.Engine().SaveObject(t.get()), 0);
+    auto t2 = data.Engine().CreateAufgabe();
+    t2->SetText(String("Due only"));
+    t2->SetVon(XDatum());
+    t2->SetBis(may3 + 3);
+    ASSERT_EQ(data.Engine().SaveObject(t2.get()), 0);
+
+    Item x = Appt("From Outlook", Ole(may3, 22), Ole(may3 + 1, 2));   // Monday? 3 May 2024 is a Friday
+    x.Props["ReminderSet"].l = 1;
+    x.Props["ReminderMinutesBeforeStart"].l = 2880;
+    x.Props["Location"].text = "Room 4";
+    x.Props["Body"].text = "Agenda";
+    Saved(x);
+    Item y = Appt("Holiday", Ole(may3), Ole(may3 + 2));
+    y.Props["AllDayEvent"].l = 1;
+    Saved(y);
+    Item z = outlook::NewItem(ItemKind::Task);
+    z.Props["Subject"].text = "Report";
+    z.Props["DueDate"].d = Ole(may3 + 7);
+    z.Props["Importance"].l = 2;
+    Saved(z);
+
+    ASSERT_EQ(RunSync(), "") << lastLog;
+    EXPECT_NE(lastLog.find("Appointment 'From Outlook' at the 03.05.2024 22:00:00 lasts longer than one day."),
+              std::string::npos) << lastLog;
+    EXPECT_NE(lastLog.find("Outlook doesn't support tasks with only a start or end-date."), std::string::npos) << lastLog;
+    ASSERT_EQ(All().size(), 7u);
+    ASSERT_EQ(ObjectIds().size(), 7u);
+
+    std::map<int32_t, Item> byObject;
+    for (const Item& item : All())
+        byObject[Named(item)] = item;
+    Item& ia = byObject[a];
+    EXPECT_EQ(ia.Props["Subject"].text, "Dentist");
+    EXPECT_EQ(ia.Props["Body"].text, "Bring the card");
+    EXPECT_DOUBLE_EQ(ia.Props["Start"].d, Ole(may3, 9));
+    EXPECT_DOUBLE_EQ(ia.Props["End"].d, Ole(may3, 10, 30));
+    EXPECT_EQ(ia.Props["ReminderSet"].l, 1);
+    EXPECT_EQ(ia.Props["ReminderMinutesBeforeStart"].l, 90);
+    Item& ie = byObject[e->GetId()];
+    EXPECT_EQ(ie.Props["AllDayEvent"].l, 1);
+    EXPECT_DOUBLE_EQ(ie.Props["Start"].d, Ole(may3));
+    EXPECT_DOUBLE_EQ(ie.Props["End"].d, Ole(may3 + 2));
+    Item& it = byObject[t->GetId()];
+    EXPECT_EQ(it.Props["Importance"].l, 0);
+    EXPECT_EQ(it.Props["StartDate"].d, outlook::NoDate);
+    EXPECT_EQ(it.Props["DueDate"].d, outlook::NoDate);
+
+    int32_t kind = 0;
+    auto ox = Object(byObject.count(0) ? 0 : [&] {
+        for (auto& [id, item] : byObject)
+            if (item.EntryID == x.EntryID)
+                return id;
+        return 0;
+    }(), &kind);
+    ASSERT_TRUE(ox);
+    ASSERT_EQ(kind, KalObjectTermin);
+    auto* tx = static_cast<OmbraTermin*>(ox.get());
+    EXPECT_STREQ(tx->GetText().GetS(), "From Outlook");
+    EXPECT_EQ(tx->GetDatum(), may3);
+    EXPECT_EQ(tx->GetVon(), XTime(22, 0));
+    EXPECT_EQ(tx->GetBis().GetValue(), XTime(22, 0).GetValue() + 1) << "one millisecond after the start";
+    EXPECT_STREQ(ox->GetNotiz(), "Agenda\r\n--Further Outlook Information--\r\nPlace: Room 4");
+    EXPECT_EQ(ox->GetErinnerung().GetValid(), 1);
+    EXPECT_EQ(ox->GetErinnerung().GetMode(), 2);
+    EXPECT_EQ(ox->GetErinnerung().GetParam(), 2);
+    EXPECT_TRUE(ox->GetIdList().IsIdIn(kal));
+
+    for (auto& [id, item] : byObject) {
+        if (item.EntryID == y.EntryID) {
+            auto oy = Object(id, &kind);
+            ASSERT_EQ(kind, KalObjectEreignis);
+            EXPECT_EQ(static_cast<OmbraEreignis*>(oy.get())->GetVon(), may3);
+            EXPECT_EQ(static_cast<OmbraEreignis*>(oy.get())->GetBis(), may3 + 1);
+        }
+        if (item.EntryID == z.EntryID) {
+            auto oz = Object(id, &kind);
+            ASSERT_EQ(kind, KalObjectAufgabe);
+            EXPECT_EQ(static_cast<OmbraAufgabe*>(oz.get())->GetBis(), may3 + 7);
+            EXPECT_FALSE(static_cast<OmbraAufgabe*>(oz.get())->GetVon().IsValid());
+            EXPECT_EQ(static_cast<OmbraAufgabe*>(oz.get())->GetPrioritaet(), 10);
+        }
+    }
+    ExpectConverged();
+    // The note's section does not grow when the object goes back to Outlook.
+    auto again = Object(ox->GetId());
+    static_cast<OmbraTermin*>(again.get())->SetText(String("From Outlook, changed"));
+    ASSERT_EQ(data.Engine().SaveObject(again.get()), 0);
+    ASSERT_EQ(RunSync(), "");
+    Item back;
+    ASSERT_TRUE(OutlookStore::Instance().Find(x.EntryID, back));
+    EXPECT_EQ(back.Props["Subject"].text, "From Outlook, changed");
+    EXPECT_EQ(back.Props["Body"].text, "Agenda\r\n");
+    ExpectConverged();
+}
+
+TEST_F(OutlookSyncRun, ChangesConflictsAndDeletions)
+{
+    const XDatum day(10, 6, 2024);
+    int32_t a = Appointment("Planning", day, XTime(14, 0), XTime(15, 0));
+    ASSERT_EQ(RunSync(), "");
+    std::string entry = All().at(0).EntryID;
+    auto editItem = [&](const std::string& subject) {
+        Item item;
+        ASSERT_TRUE(OutlookStore::Instance().Find(entry, item));
+        item.Props["Subject"].text = subject;
+        Saved(item);
+    };
+    auto editObject = [&](const char* text) {
+        auto o = Object(a);
+        static_cast<OmbraTermin*>(o.get())->SetText(String(text));
+        ASSERT_EQ(data.Engine().SaveObject(o.get()), 0);
+    };
+    auto text = [&] { return std::string(static_cast<OmbraTermin*>(Object(a).get())->GetText().GetS()); };
+    auto subject = [&] {
+        Item item;
+        OutlookStore::Instance().Find(entry, item);
+        return item.Props["Subject"].text;
+    };
+
+    // One side changed: it wins whatever the option.
+    editItem("Planning (Outlook)");
+    ASSERT_EQ(RunSync(), "");
+    EXPECT_EQ(text(), "Planning (Outlook)");
+    editObject("Planning (calendar)");
+    ASSERT_EQ(RunSync(), "");
+    EXPECT_EQ(subject(), "Planning (calendar)");
+    ExpectConverged();
+
+    // Both changed: the option decides. The item's save is the later one: option 0 gives
+    // the Outlook side.
+    struct {
+        int option, answer;
+        const char* text;
+        const char* subject;
+    } cases[] = {
+        {0, 0, "o0", "o0"}, {1, 0, "o1", "o1"}, {2, 0, "c2", "c2"}, {3, 0, "c3", "c3"},
+        {3, 1, "o3", "o3"}, {4, 0, "c4", "o4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option * 10 + c.answer);
+        std::string t = std::string("c") + char('0' + c.option), s = std::string("o") + char('0' + c.option);
+        editObject(t.c_str());
+        editItem(s);
+        OutlookSyncOptions options;
+        options.conflictOption = c.option;
+        ASSERT_EQ(RunSync(options, c.answer), "");
+        EXPECT_EQ(text(), c.text);
+        EXPECT_EQ(subject(), c.subject);
+        if (c.option == 4) {
+            // Leaving both sides: the same question next time; settle it for the next case.
+            options.conflictOption = 2;
+            ASSERT_EQ(RunSync(options), "");
+        }
+        ExpectConverged();
+    }
+    // Option 3 answered 2: nothing changes and the question comes again; answered 3: the run ends.
+    editObject("c5");
+    editItem("o5");
+    OutlookSyncOptions ask;
+    ask.conflictOption = 3;
+    ASSERT_EQ(RunSync(ask, 2), "");
+    EXPECT_EQ(text(), "c5");
+    EXPECT_EQ(subject(), "o5");
+    EXPECT_EQ(RunSync(ask, 3), "Abort from user");
+    EXPECT_EQ(asked.size(), 1u);
+    // Equal stamps without milliseconds under option 0: the calendar side.
+    {
+        auto o = Object(a);
+        Item item;
+        OutlookStore::Instance().Find(entry, item);
+        OmbraObject::ExternalRef ref;
+        o->GetExternalRef(0, ref);
+        ASSERT_EQ(ref.Kind, 2);
+        XDateTime stamp(ref.Datum, ref.Zeit);
+        stamp.Add(5000);
+        OutlookStore::Instance().SetClock(Ole(stamp.GetDatum()) + (stamp.GetTime().GetValue() - 1) / 86400000.0, 1);
+        Saved(item);   // the item's time: reference + 5 s
+        XTime later;
+        later.SetValue(stamp.GetTime().GetValue() + 400);
+        o->SetLastModified(stamp.GetDatum(), later);   // + 5.4 s
+        o->SetSeqNoChange(o->GetSeqNoChange() + 2);
+        static_cast<OmbraTermin*>(o.get())->SetText(String("same second"));
+        ASSERT_EQ(o->Save(data.GetFileSet()), 0);
+    }
+    ASSERT_EQ(RunSync(), "");
+    EXPECT_EQ(subject(), "same second");
+    ExpectConverged();
+
+    // A change in the same second as the last transfer: the stamp says nothing, the sequence
+    // number does.
+    {
+        auto o = Object(a);
+        OmbraObject::ExternalRef ref;
+        o->GetExternalRef(0, ref);
+        static_cast<OmbraTermin*>(o.get())->SetText(String("within the second"));
+        o->SetLastModified(ref.Datum, ref.Zeit);
+        o->SetSeqNoChange(o->GetSeqNoChange() + 2);
+        ASSERT_EQ(o->Save(data.GetFileSet()), 0);
+    }
+    ASSERT_EQ(RunSync(), "");
+    EXPECT_EQ(subject(), "within the second");
+    ExpectConverged();
+
+    // Deletions. The item moved to Deleted Items, delete in the calendar off: while nothing
+    // changed nothing happens; once the object changed it goes into a new item and the moved
+    // one loses its property; with delete on, the object goes.
+    {
+        Item item;
+        OutlookStore::Instance().Find(entry, item);
+        std::string error;
+        ASSERT_EQ(OutlookStore::Instance().Delete(item, error), 0);
+    }
+    OutlookSyncOptions keep;
+    ASSERT_EQ(RunSync(keep), "");
+    EXPECT_EQ(OutlookStore::Instance().Count(outlook::CalendarFolder), 0u);
+    editObject("moved away");
+    ASSERT_EQ(RunSync(keep), "");
+    ASSERT_EQ(OutlookStore::Instance().Count(outlook::CalendarFolder), 1u);
+    {
+        Item moved;
+        ASSERT_TRUE(OutlookStore::Instance().Find(entry, moved));
+        EXPECT_EQ(Named(moved), 0) << "the moved item lost this installation's property";
+    }
+    entry = All().at(0).EntryID;
+    EXPECT_EQ(subject(), "moved away");
+    ExpectConverged();
+    {
+        Item item;
+        OutlookStore::Instance().Find(entry, item);
+        std::string error;
+        ASSERT_EQ(OutlookStore::Instance().Delete(item, error), 0);
+    }
+    OutlookSyncOptions del;
+    del.deleteTidora = 1;
+    ASSERT_EQ(RunSync(del), "");
+    EXPECT_FALSE(Object(a));
+    EXPECT_TRUE(ObjectIds().empty());
+    ExpectConverged();
+
+    // An object deleted in the calendar: its item goes with delete in Outlook on (the walk
+    // visits the item after it), else it comes back as a new object.
+    int32_t b = Appointment("One", day, XTime(8, 0), XTime(9, 0));
+    int32_t c = Appointment("Two", day, XTime(9, 0), XTime(10, 0));
+    int32_t d = Appointment("Three", day, XTime(10, 0), XTime(11, 0));
+    ASSERT_EQ(RunSync(), "");
+    for (int32_t id : {b, c}) {
+        std::vector<KalSaveProblem> problems;
+        auto o = Object(id);
+        ASSERT_EQ(data.Engine().SaveObjectWithAll(KalObjectTermin, o.get(), nullptr, 0, 0, 1, 0, problems), 1);
+    }
+    OutlookSyncOptions delOut;
+    delOut.deleteOutlook = 1;
+    ASSERT_EQ(RunSync(delOut), "");
+    ASSERT_EQ(OutlookStore::Instance().Count(outlook::CalendarFolder), 1u) << "both deleted, none skipped";
+    EXPECT_EQ(Named(OutlookStore::Instance().Items(outlook::CalendarFolder).at(0)), d);
+    ExpectConverged();
+    {
+        std::vector<KalSaveProblem> problems;
+        auto o = Object(d);
+        ASSERT_EQ(data.Engine().SaveObjectWithAll(KalObjectTermin, o.get(), nullptr, 0, 0, 1, 0, problems), 1);
+    }
+    ASSERT_EQ(RunSync(), "");
+    ASSERT_EQ(ObjectIds().size(), 1u) << "recreated from the item";
+    EXPECT_NE(ObjectIds().at(0), d);
+    ExpectConverged();
+}
+
+TEST_F(OutlookSyncRun, FaultsLoseNothingAndDeleteNothing)
+{
+    const XDatum day(1, 7, 2024);
+    int32_t a = Appointment("Kept", day, XTime(9, 0), XTime(10, 0));
+    Appointment("Second", day, XTime(11, 0), XTime(12, 0));
+    ASSERT_EQ(RunSync(), "");
+
+    // A failing call while finding the item, deletion on both sides on: nothing is deleted.
+    OutlookSyncOptions del;
+    del.deleteTidora = 1;
+    del.deleteOutlook = 1;
+    OutlookFaults::FailCall("GetItemFromId", 1);
+    ASSERT_EQ(RunSync(del), "");
+    EXPECT_NE(lastLog.find("could not be read"), std::string::npos) << lastLog;
+    EXPECT_EQ(ObjectIds().size(), 2u);
+    EXPECT_EQ(OutlookStore::Instance().Count(outlook::CalendarFolder), 2u);
+    OutlookFaults::Clear();
+    ExpectConverged(del);
+
+    // A failing save of a changed object: the run ends with an error; the change reaches
+    // Outlook in the next run.
+    auto o = Object(a);
+    static_cast<OmbraTermin*>(o.get())->SetText(String("Kept, changed"));
+    ASSERT_EQ(data.Engine().SaveObject(o.get()), 0);
+    OutlookFaults::FailSave(1);
+    EXPECT_EQ(RunSync(), "Couldn't save the outlook object!");
+    OutlookFaults::Clear();
+    ASSERT_EQ(RunSync(), "");
+    bool seen = false;
+    for (const Item& item : All())
+        seen = seen || item.Props.at("Subject").text == "Kept, changed";
+    EXPECT_TRUE(seen);
+    ExpectConverged();
+
+    // A new item whose save fails: the run ends, no object is made; the next run makes one.
+    Saved(*std::make_unique<Item>(Appt("New in Outlook", Ole(day, 13), Ole(day, 14))));
+    OutlookFaults::FailSave(1);
+    EXPECT_EQ(RunSync(), "Couldn't save the outlook object!");
+    EXPECT_EQ(ObjectIds().size(), 2u);
+    OutlookFaults::Clear();
+    ASSERT_EQ(RunSync(), "");
+    EXPECT_EQ(ObjectIds().size(), 3u);
+    ExpectConverged();
+
+    // A vanished item (not found) with delete in the calendar on: that object goes.
+    std::string entry;
+    for (const Item& item : All())
+        if (Named(item) == a)
+            entry = item.EntryID;
+    OutlookFaults::Vanish(entry);
+    ASSERT_EQ(RunSync(del), "");
+    EXPECT_FALSE(Object(a));
+    OutlookFaults::Clear();
+    // Its item names an object that was deleted: delete in Outlook takes it too.
+    ASSERT_EQ(RunSync(del), "");
+    ExpectConverged(del);
+}
+
+// A damaged reference is never formatted into a script.
+TEST_F(OutlookSyncRun, ADamagedReferenceIsLoggedNotRun)
+{
+    int32_t a = Appointment("Guarded", XDatum(2, 7, 2024), XTime(9, 0), XTime(10, 0));
+    auto o = Object(a);
+    OmbraObject::ExternalRef ref;
+    ref.Kind = 2;
+    ref.SetText("P1P00\",propget(calfolder,\"StoreID\"))\ncall invoke,object,\"Delete\"\nx:=(\"");
+    o->AddExternalRef(ref);
+    ASSERT_EQ(o->Save(data.GetFileSet()), 0);
+    OutlookSyncOptions del;
+    del.deleteTidora = 1;
+    ASSERT_EQ(RunSync(del), "");
+    EXPECT_NE(lastLog.find("The Outlook reference of the following object is damaged"), std::string::npos) << lastLog;
+    EXPECT_TRUE(Object(a));
+    EXPECT_EQ(All().size(), 0u);
+}
+
+} // namespace
