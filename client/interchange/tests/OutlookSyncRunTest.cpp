@@ -561,4 +561,108 @@ TEST_F(OutlookSyncRun, ADamagedReferenceIsLoggedNotRun)
     EXPECT_EQ(All().size(), 0u);
 }
 
+// Runs that end at a call of Outlook (the process killed there) and are run again: no
+// duplicate on either side, nothing lost. The run that is killed is a child process.
+#ifndef _WIN32
+class OutlookSyncKilled : public OutlookSyncRun {
+protected:
+    // Objects and items on both sides, new and linked, one changed on each side.
+    void Scenario()
+    {
+        const XDatum day(5, 8, 2024);
+        Appointment("Linked", day, XTime(8, 0), XTime(9, 0));
+        ASSERT_EQ(RunSync(), "");
+        linked = ObjectIds().at(0);
+        auto o = Object(linked);
+        static_cast<OmbraTermin*>(o.get())->SetText(String("Linked, changed"));
+        ASSERT_EQ(data.Engine().SaveObject(o.get()), 0);
+        Appointment("New A", day, XTime(10, 0), XTime(11, 0));
+        Appointment("New B", day + 1, XTime(10, 0), XTime(11, 0));
+        auto e = data.Engine().CreateEreignis();
+        e->SetText(String("New event"));
+        e->SetVon(day);
+        e->SetBis(day);
+        ASSERT_EQ(data.Engine().SaveObject(e.get()), 0);
+        Item x = Appt("From Outlook", Ole(day, 13), Ole(day, 14));
+        Saved(x);
+        Item y = Appt("All day in Outlook", Ole(day + 2), Ole(day + 3));
+        y.Props["AllDayEvent"].l = 1;
+        Saved(y);
+        Item z = outlook::NewItem(ItemKind::Task);
+        z.Props["Subject"].text = "Task in Outlook";
+        Saved(z);
+    }
+    std::set<std::string> Texts()
+    {
+        std::set<std::string> texts;
+        for (int32_t id : ObjectIds()) {
+            int32_t kind = 0;
+            auto o = Object(id, &kind);
+            if (kind == KalObjectTermin)
+                texts.insert(static_cast<OmbraTermin*>(o.get())->GetText().GetS());
+            else if (kind == KalObjectEreignis)
+                texts.insert(static_cast<OmbraEreignis*>(o.get())->GetText().GetS());
+            else
+                texts.insert(static_cast<OmbraAufgabe*>(o.get())->GetText().GetS());
+        }
+        return texts;
+    }
+    int32_t linked = 0;
+};
+
+TEST_F(OutlookSyncKilled, EveryKilledRunConvergesWhenRunAgain)
+{
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    // How many automation calls a whole run makes.
+    Scenario();
+    int64_t before = OutlookFaults::Calls();
+    ASSERT_EQ(RunSync(), "");
+    const int64_t calls = OutlookFaults::Calls() - before;
+    const std::set<std::string> expected = Texts();
+    ASSERT_EQ(expected.size(), 7u);
+    ASSERT_GT(calls, 50);
+
+    const int step = std::getenv("TIDORA_OUTLOOK_LONG") ? 1 : 23;
+    int killed = 0;
+    for (int64_t n = 1; n <= calls; n += step) {
+        SCOPED_TRACE("killed at call " + std::to_string(n));
+        TearDown();
+        SetUp();
+        Scenario();
+        const std::string folder = dir.string(), store = (dir / "outlook.txt").string();
+        // The child opens the data folder and the store itself and ends at the n-th call.
+        data.Close();
+        std::string error;
+        OutlookStore::Instance().Open("", error);
+        EXPECT_EXIT(
+            {
+                KalDataFolder child;
+                if (!child.Open(folder).empty())
+                    std::_Exit(2);
+                std::string e;
+                if (OutlookStore::Instance().Open(store, e) != 0)
+                    std::_Exit(3);
+                AnsweringSync sync(&child.Engine(), child.ImportKal(), outlook::CreateOutlookAutomationProvider());
+                OutlookSyncOptions options;
+                options.kalId = child.ImportKal();
+                sync.Options() = options;
+                sync.SetRefPrefix(OutlookSync::RefPrefix(0));
+                OutlookFaults::ExitAt(n);
+                sync.Run();
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(86), "");
+        ASSERT_EQ(data.Open(folder), "");
+        ASSERT_EQ(OutlookStore::Instance().Open(store, error), 0) << error;
+        ++killed;
+        ASSERT_EQ(RunSync(), "") << lastLog;
+        EXPECT_EQ(Texts(), expected);
+        ExpectConverged();
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(killed, 2);
+}
+#endif
+
 } // namespace
