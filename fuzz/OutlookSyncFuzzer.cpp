@@ -44,10 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sync->SetText("lastmodified", std::string(reinterpret_cast<const char*>(p), n));
         XDateTime d = sync->GetDateVariable("lastmodified");
         if (d.IsValid()) {
+#ifndef _WIN32
+            // (On Windows the text follows the user's locale.)
             String text = OleDateText(d, 0);
             Check(std::string(text.GetS()) == std::string(reinterpret_cast<const char*>(p), n));
             sync->SetText("lastmodified", text.GetS());
             Check(sync->GetDateVariable("lastmodified") == d);
+#endif
         }
         return 0;
     }

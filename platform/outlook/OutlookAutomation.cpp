@@ -6,6 +6,11 @@
 
 #include "OutlookStore.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <oleauto.h>
+#endif
+
 namespace outlook {
 
 namespace {
@@ -56,8 +61,26 @@ bool ToDate(const AutomationValue& v, double& out)
         std::string t = v.text;
         if (t.size() == 10)
             t += " 00:00:00";
-        if (OleDateFromText(t, out) != 0)
+        if (OleDateFromText(t, out) != 0) {
+#ifdef _WIN32
+            // The user's locale form, as the OLE conversion writes it (OleDateText on Windows).
+            int n = MultiByteToWideChar(CP_ACP, 0, v.text.data(), static_cast<int>(v.text.size()), nullptr, 0);
+            std::wstring wide(static_cast<size_t>(n), L'\0');
+            MultiByteToWideChar(CP_ACP, 0, v.text.data(), static_cast<int>(v.text.size()), wide.data(), n);
+            VARIANT in, res;
+            VariantInit(&in);
+            VariantInit(&res);
+            in.vt = VT_BSTR;
+            in.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+            HRESULT hr = VariantChangeType(&res, &in, 0, VT_DATE);
+            VariantClear(&in);
+            if (FAILED(hr))
+                return false;
+            out = res.date;
+#else
             return false;
+#endif
+        }
         break;
     }
     default: return false;

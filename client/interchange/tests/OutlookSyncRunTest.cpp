@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -559,6 +560,30 @@ TEST_F(OutlookSyncRun, ADamagedReferenceIsLoggedNotRun)
     EXPECT_NE(lastLog.find("The Outlook reference of the following object is damaged"), std::string::npos) << lastLog;
     EXPECT_TRUE(Object(a));
     EXPECT_EQ(All().size(), 0u);
+}
+
+// Many entries both ways (TIDORA_OUTLOOK_LONG: 10,000 on each side).
+TEST_F(OutlookSyncRun, ManyEntriesBothWays)
+{
+    const int count = std::getenv("TIDORA_OUTLOOK_LONG") ? 10000 : 150;
+    const XDatum first(1, 1, 2025);
+    for (int i = 0; i < count; ++i) {
+        std::string text = "Entry " + std::to_string(i);
+        Appointment(text.c_str(), first + i % 365, XTime(8 + i % 8, 0), XTime(9 + i % 8, 30));
+        Item item = Appt("Item " + std::to_string(i), Ole(first + i % 365, 12), Ole(first + i % 365, 13));
+        std::string error;
+        ASSERT_EQ(OutlookStore::Instance().Save(item, error), 0);
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunSync(), "") << lastLog;
+    auto t1 = std::chrono::steady_clock::now();
+    EXPECT_EQ(All().size(), size_t(2 * count));
+    EXPECT_EQ(ObjectIds().size(), size_t(2 * count));
+    ExpectConverged();
+    auto t2 = std::chrono::steady_clock::now();
+    std::printf("%d entries each side: first run %.0f ms, check and second run %.0f ms\n", count,
+                std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                std::chrono::duration<double, std::milli>(t2 - t1).count());
 }
 
 // Runs that end at a call of Outlook (the process killed there) and are run again: no

@@ -383,6 +383,8 @@ TEST_F(StandIn, FaultsAreInjected)
     EXPECT_NE(OutlookFaults::ArmFromText("save=x", error), 0);
     OutlookFaults::Clear();
 
+#ifndef _WIN32
+    // (A child of its own: the death test forks it here.)
     std::string path = TempPath("outlook-killed");
     std::remove(path.c_str());
     EXPECT_EXIT(
@@ -405,6 +407,7 @@ TEST_F(StandIn, FaultsAreInjected)
         EXPECT_EQ(saved[i].Props["Subject"].text, "n" + std::to_string(i));
     OutlookStore::Instance().Open("", error);
     std::remove(path.c_str());
+#endif
 }
 
 } // namespace
