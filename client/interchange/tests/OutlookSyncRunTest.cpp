@@ -562,6 +562,238 @@ TEST_F(OutlookSyncRun, ADamagedReferenceIsLoggedNotRun)
     EXPECT_EQ(All().size(), 0u);
 }
 
+// Reminders both ways: minutes to units and back, fixed reminders and what Outlook cannot show.
+TEST_F(OutlookSyncRun, RemindersBothWays)
+{
+    const XDatum day(14, 5, 2024);
+    // From Outlook: minutes before the start to the calendar's units.
+    struct {
+        int minutes, mode, amount;
+    } in[] = {{2880, 2, 2}, {90, 0, 90}, {10080, 3, 1}, {40320, 4, 1}, {120, 1, 2}};
+    std::map<std::string, int> itemOf;
+    for (const auto& c : in) {
+        Item item = Appt("R" + std::to_string(c.minutes), Ole(day, 9), Ole(day, 10));
+        item.Props["ReminderSet"].l = 1;
+        item.Props["ReminderMinutesBeforeStart"].l = c.minutes;
+        Saved(item);
+    }
+    // An all-day item with 90 minutes: a fixed reminder at 22:30 the day before.
+    Item allDay = Appt("Day event", Ole(day), Ole(day + 1));
+    allDay.Props["AllDayEvent"].l = 1;
+    allDay.Props["ReminderSet"].l = 1;
+    allDay.Props["ReminderMinutesBeforeStart"].l = 90;
+    Saved(allDay);
+    ASSERT_EQ(RunSync(), "") << lastLog;
+    for (int32_t id : ObjectIds()) {
+        int32_t kind = 0;
+        auto o = Object(id, &kind);
+        const OmbraErinnerung& r = o->GetErinnerung();
+        if (kind == KalObjectEreignis) {
+            EXPECT_EQ(r.GetTyp(), 1);
+            EXPECT_EQ(r.GetDatum(), day - 1);
+            EXPECT_EQ(r.GetZeitEntered(), XTime(22, 30));
+            continue;
+        }
+        std::string text = static_cast<OmbraTermin*>(o.get())->GetText().GetS();
+        for (const auto& c : in)
+            if (text == "R" + std::to_string(c.minutes)) {
+                SCOPED_TRACE(text);
+                EXPECT_EQ(r.GetValid(), 1);
+                EXPECT_EQ(r.GetTyp(), 0);
+                EXPECT_EQ(r.GetMode(), c.mode);
+                EXPECT_EQ(r.GetParam(), c.amount);
+            }
+    }
+    ExpectConverged();
+
+    // To Outlook: units to minutes; fixed reminders of single objects; what cannot be shown.
+    struct Out {
+        const char* text;
+        bool event;
+        int typ, mode, amount;
+        XDatum date;
+        XTime entered;
+        int set, minutes;
+        const char* warning;
+    } out[] = {
+        {"one month", false, 0, 4, 1, XDatum(), XTime(), 1, 40320, nullptr},
+        {"fixed day before 20:00", false, 1, 0, 0, day - 1, XTime(20, 0), 1, 780, nullptr},
+        {"fixed after the start", false, 1, 0, 0, day, XTime(11, 0), 0, 0,
+         "Outlook doesn't support reminders, that are triggered after the appointment!"},
+        {"fixed the day after", false, 1, 0, 0, day + 1, XTime(8, 0), 0, 0,
+         "Outlook doesn't support reminders, that are triggered after the appointment!"},
+        {"event fixed day before 18:00", true, 1, 0, 0, day - 1, XTime(18, 0), 1, 360, nullptr},
+        {"event fixed own day", true, 1, 0, 0, day, XTime(8, 0), 0, 0,
+         "Outlook doesn't support reminders, that are triggered after the event!"},
+    };
+    for (const Out& c : out) {
+        SCOPED_TRACE(c.text);
+        TearDown();
+        SetUp();
+        std::unique_ptr<OmbraObject> o;
+        if (c.event) {
+            auto e = data.Engine().CreateEreignis();
+            e->SetText(String(c.text));
+            e->SetVon(day);
+            e->SetBis(day);
+            o = std::move(e);
+        } else {
+            auto t = data.Engine().CreateTermin();
+            t->SetText(String(c.text));
+            t->SetDatum(day);
+            t->SetVon(XTime(9, 0));
+            t->SetBis(XTime(10, 0));
+            o = std::move(t);
+        }
+        OmbraErinnerung& r = o->GetErinnerung();
+        r.SetValid(1);
+        r.SetTyp(c.typ);
+        r.SetMode(c.mode);
+        r.SetParam(c.amount);
+        r.SetDatum(c.date);
+        r.SetZeit(c.entered);
+        r.SetZeitEntered(c.entered);
+        ASSERT_EQ(data.Engine().SaveObject(o.get()), 0);
+        ASSERT_EQ(RunSync(), "") << lastLog;
+        ASSERT_EQ(All().size(), 1u);
+        Item item = All().at(0);
+        EXPECT_EQ(item.Props["ReminderSet"].l, c.set);
+        if (c.set)
+            EXPECT_EQ(item.Props["ReminderMinutesBeforeStart"].l, c.minutes);
+        if (c.warning)
+            EXPECT_NE(lastLog.find(c.warning), std::string::npos) << lastLog;
+        else
+            EXPECT_EQ(lastLog, "");
+        // The calendar keeps its reminder.
+        EXPECT_EQ(Object(o->GetId())->GetErinnerung().GetValid(), 1);
+    }
+}
+
+// Tasks: priorities through Importance, completed, reminder time, both dates.
+TEST_F(OutlookSyncRun, TaskFields)
+{
+    const XDatum day(20, 5, 2024);
+    struct {
+        int priority, importance, back;
+    } cases[] = {{0, 1, 0}, {3, 0, 1}, {-1, 0, 1}, {7, 2, 10}};
+    for (const auto& c : cases) {
+        auto t = data.Engine().CreateAufgabe();
+        t->SetText(String(("P" + std::to_string(c.priority)).c_str()));
+        t->SetPrioritaet(c.priority);
+        t->SetVon(day);
+        t->SetBis(day + 2);
+        t->SetErledigt(c.priority == 7);
+        ASSERT_EQ(data.Engine().SaveObject(t.get()), 0);
+    }
+    ASSERT_EQ(RunSync(), "") << lastLog;
+    std::vector<Item> items = OutlookStore::Instance().Items(outlook::TasksFolder);
+    ASSERT_EQ(items.size(), 4u);
+    for (Item& item : items) {
+        for (const auto& c : cases)
+            if (item.Props["Subject"].text == "P" + std::to_string(c.priority)) {
+                SCOPED_TRACE(item.Props["Subject"].text);
+                EXPECT_EQ(item.Props["Importance"].l, c.importance);
+                EXPECT_DOUBLE_EQ(item.Props["StartDate"].d, Ole(day));
+                EXPECT_DOUBLE_EQ(item.Props["DueDate"].d, Ole(day + 2));
+                EXPECT_EQ(item.Props["Complete"].l, c.priority == 7 ? 1 : 0);
+                // Changed in Outlook: the importance comes back by the reverse map.
+                item.Props["Body"].text = "touched";
+                item.Props["ReminderSet"].l = 1;
+                item.Props["ReminderTime"].d = Ole(day, 8, 15);
+                Saved(item);
+            }
+    }
+    ASSERT_EQ(RunSync(), "") << lastLog;
+    for (int32_t id : ObjectIds()) {
+        auto o = Object(id);
+        auto* a = static_cast<OmbraAufgabe*>(o.get());
+        for (const auto& c : cases)
+            if (std::string(a->GetText().GetS()) == "P" + std::to_string(c.priority)) {
+                EXPECT_EQ(a->GetPrioritaet(), c.back);
+                EXPECT_STREQ(o->GetNotiz(), "touched");
+                EXPECT_EQ(o->GetErinnerung().GetValid(), 1);
+                EXPECT_EQ(o->GetErinnerung().GetTyp(), 1);
+                EXPECT_EQ(o->GetErinnerung().GetDatum(), day);
+                EXPECT_EQ(o->GetErinnerung().GetZeit(), XTime(8, 15));
+            }
+    }
+    ExpectConverged();
+}
+
+// Series both ways through whole runs; a fixed reminder of a series is not sent.
+TEST_F(OutlookSyncRun, SeriesBothWays)
+{
+    auto t = data.Engine().CreateTerminW();
+    t->SetText(String("Jour fixe"));
+    t->SetTypW(2);
+    t->SetParamW(0, 2);
+    t->SetParamW(1, 1 | 64);   // Monday and Sunday every 2 weeks
+    t->SetBeginW(XDatum(6, 5, 2024));
+    t->SetMaxZahlW(10);
+    t->SetVon(XTime(9, 0));
+    t->SetBis(XTime(9, 30));
+    t->GetErinnerung().SetValid(1);
+    t->GetErinnerung().SetTyp(1);
+    t->GetErinnerung().SetDatum(XDatum(5, 5, 2024));
+    t->GetErinnerung().SetZeitEntered(XTime(20, 0));
+    ASSERT_EQ(data.Engine().SaveObject(t.get()), 0);
+    auto e = data.Engine().CreateEreignisW();
+    e->SetText(String("Fair days"));
+    e->SetTypW(6);
+    e->SetParamW(0, 1);
+    e->SetParamW(1, 0);
+    e->SetParamW(2, 2);   // the second Monday of March
+    e->SetBeginW(XDatum(1, 1, 2024));
+    XDatum two;
+    two.SetValue(2);
+    e->SetBis(two);
+    ASSERT_EQ(data.Engine().SaveObject(e.get()), 0);
+
+    Item x = Appt("Last Friday", Ole(XDatum(31, 5, 2024), 15), Ole(XDatum(31, 5, 2024), 16));
+    x.IsRecurring = true;
+    x.Pattern.RecurrenceType = 3;
+    x.Pattern.Interval = 1;
+    x.Pattern.DayOfWeekMask = 32;
+    x.Pattern.Instance = 5;
+    x.Pattern.PatternStartDate = Ole(XDatum(31, 5, 2024));
+    x.Pattern.StartTime = 15 / 24.0;
+    x.Pattern.EndTime = 16 / 24.0;
+    Saved(x);
+    ASSERT_EQ(RunSync(), "") << lastLog;
+
+    std::map<int32_t, Item> byObject;
+    for (const Item& item : All())
+        byObject[Named(item)] = item;
+    Item& it = byObject[t->GetId()];
+    EXPECT_TRUE(it.IsRecurring);
+    EXPECT_EQ(it.Pattern.Interval, 2);
+    EXPECT_EQ(it.Pattern.DayOfWeekMask, 3);
+    EXPECT_EQ(it.Pattern.Occurrences, 10);
+    EXPECT_EQ(it.Props["ReminderSet"].l, 0) << "a fixed reminder of a series is not sent";
+    Item& ie = byObject[e->GetId()];
+    EXPECT_EQ(ie.Props["AllDayEvent"].l, 1);
+    EXPECT_EQ(ie.Pattern.RecurrenceType, 6);
+    EXPECT_EQ(ie.Pattern.DayOfWeekMask, 2);
+    EXPECT_EQ(ie.Pattern.Instance, 2);
+    EXPECT_EQ(ie.Pattern.MonthOfYear, 3);
+    EXPECT_EQ(ie.Pattern.Duration, 2880);
+    bool seen = false;
+    for (auto& [id, item] : byObject)
+        if (item.EntryID == x.EntryID) {
+            int32_t kind = 0;
+            auto o = Object(id, &kind);
+            ASSERT_EQ(kind, KalObjectTerminW);
+            const OmbraWiederkehrend* w = o->GetWiederkehrend();
+            EXPECT_EQ(w->GetTypW(), 4);
+            EXPECT_EQ(w->GetParamW(0), 4) << "Instance 5 is the last";
+            EXPECT_EQ(w->GetParamW(1), 4) << "Friday";
+            EXPECT_EQ(static_cast<OmbraTermin*>(o.get())->GetVon(), XTime(15, 0));
+            seen = true;
+        }
+    EXPECT_TRUE(seen);
+    ExpectConverged();
+}
+
 // Many entries both ways (TIDORA_OUTLOOK_LONG: 10,000 on each side).
 TEST_F(OutlookSyncRun, ManyEntriesBothWays)
 {
