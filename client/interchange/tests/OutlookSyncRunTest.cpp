@@ -797,7 +797,8 @@ TEST_F(OutlookSyncRun, SeriesBothWays)
 // Many entries both ways (TIDORA_OUTLOOK_LONG: 10,000 on each side).
 TEST_F(OutlookSyncRun, ManyEntriesBothWays)
 {
-    const int count = std::getenv("TIDORA_OUTLOOK_LONG") ? 10000 : 150;
+    const char* many = std::getenv("TIDORA_OUTLOOK_MANY");
+    const int count = many ? std::atoi(many) : std::getenv("TIDORA_OUTLOOK_LONG") ? 10000 : 150;
     const XDatum first(1, 1, 2025);
     for (int i = 0; i < count; ++i) {
         std::string text = "Entry " + std::to_string(i);
