@@ -623,16 +623,34 @@ int OutlookStore::Parse(const std::string& text, std::map<std::string, Item>& it
 
 // ---- the store ---------------------------------------------------------------------------
 
+namespace {
+
+// A variable of the process's environment (on Windows read from the process itself, so an
+// in-process server sees what its host set at any time before it was loaded).
+std::string Environment(const char* name)
+{
+#ifdef _WIN32
+    char buf[4096];
+    DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+#else
+    const char* v = std::getenv(name);
+    return v ? v : "";
+#endif
+}
+
+} // namespace
+
 OutlookStore& OutlookStore::Instance()
 {
     static OutlookStore* store = [] {
         auto* s = new OutlookStore();
-        const char* path = std::getenv("TIDORA_OUTLOOK_STORE");
+        std::string path = Environment("TIDORA_OUTLOOK_STORE");
         std::string error;
-        if (path && *path && s->Open(path, error) != 0)
+        if (!path.empty() && s->Open(path, error) != 0)
             s->m_error = error;
-        const char* faults = std::getenv("TIDORA_OUTLOOK_FAULTS");
-        if (faults && *faults && OutlookFaults::ArmFromText(faults, error) != 0)
+        std::string faults = Environment("TIDORA_OUTLOOK_FAULTS");
+        if (!faults.empty() && OutlookFaults::ArmFromText(faults, error) != 0)
             s->m_error = error;
         return s;
     }();
