@@ -127,7 +127,8 @@ protected:
     // installation's property (found once per run); empty when none does.
     std::string ItemNaming(int32_t objectId, bool taskFolder);
     // 1 when the calendar data show that the object of that id was stored and deleted (its
-    // Outlook references stayed behind), 0 when it never reached the calendar data.
+    // Outlook references stayed behind), 0 when it never reached the calendar data, -1 when
+    // the calendar data could not be read.
     int WasDeleted(int32_t objectId);
     String StoreNew(OmbraObject* object, KalObjectType kind);
     void LogObject(const char* text, KalObjectType kind, const OmbraObject* object);

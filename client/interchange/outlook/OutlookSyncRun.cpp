@@ -184,15 +184,15 @@ std::string OutlookSync::ItemNaming(int32_t objectId, bool taskFolder)
 int OutlookSync::WasDeleted(int32_t objectId)
 {
     if (!m_kal || !m_kal->GetFileSet())
-        return 1;
+        return -1;
     KalTransaction tx(1);
     if (tx.Begun() != 0)
-        return 1;
+        return -1;
     std::unique_ptr<TBed> cond(new TBed(new TBed(KalRefField::ObjectId, TBed::Equal, long(objectId)), TBed::And,
                                         new TBed(KalRefField::Kind, TBed::Equal, long(2))));
     KalSelect sel(m_kal->GetFileSet(), KalTable::ExternalRef, cond.get());
     if (!sel)
-        return 1;   // unknown: treated as deleted, as before
+        return -1;
     long count = 0;
     for (long i = 0; i < sel.Count(); ++i) {
         KalRow r = sel.Row(i);
@@ -489,7 +489,9 @@ String OutlookSync::SyncOutlookItem(KalObjectType kind)
                 result = SyncObject(object.get(), static_cast<KalObjectType>(found));
         } else if (FileManager::TakeError()) {
             LogObject(kObjectNotRead, kind, nullptr);
-        } else if (WasDeleted(id)) {
+        } else if (int deleted = WasDeleted(id); deleted < 0) {
+            LogObject(kObjectNotRead, kind, nullptr);
+        } else if (deleted) {
             if (m_options.deleteOutlook) {
                 CallProcedure("SyncDeleteOutlook", OutlookScripts::SyncDeleteOutlook);
                 m_itemRemoved = true;
