@@ -132,6 +132,9 @@ protected:
     int WasDeleted(int32_t objectId);
     String StoreNew(OmbraObject* object, KalObjectType kind);
     void LogObject(const char* text, KalObjectType kind, const OmbraObject* object);
+    // A store or deletion the calendar data refused without a problem list: logged as the
+    // save problems are, with the framework's reason.
+    void LogStoreFailure(KalObjectType kind, const OmbraObject* object, int deletion);
 
     OmbraKalender* m_kal;
     std::unique_ptr<EvalContextFunc> m_context;

@@ -144,6 +144,16 @@ void OutlookSync::LogObject(const char* text, KalObjectType kind, const OmbraObj
     }
 }
 
+void OutlookSync::LogStoreFailure(KalObjectType kind, const OmbraObject* object, int deletion)
+{
+    AddLog(std::string(OutlookSyncText(deletion ? 716 : 717)));
+    AddLog(std::string(" ") + ObjectLine(kind, object, 1).GetS());
+    AddLog(std::string(" ") + ObjectLine(kind, object, 0).GetS());
+    AddLog(std::string(OutlookSyncText(718)));
+    auto e = FileManager::TakeError();
+    AddLog(std::string(" ") + (e ? e->GetShortText() : std::string("the calendar data refused the object")));
+}
+
 std::string OutlookSync::ItemNaming(int32_t objectId, bool taskFolder)
 {
     int f = taskFolder ? 1 : 0;
@@ -410,7 +420,9 @@ String OutlookSync::SyncCalendarObject(OmbraObject* object, KalObjectType kind)
         } else if ((haveError && error == 1 && notfound == 1) || (haveError && error == 0 && deleted == 1)) {
             if (m_options.deleteTidora) {
                 std::vector<KalSaveProblem> problems;
-                m_kal->SaveObjectWithAll(kind, object, nullptr, 0, 0, 1, 1, problems);
+                FileManager::ClearError();
+                if (!m_kal->SaveObjectWithAll(kind, object, nullptr, 0, 0, 1, 1, problems) && problems.empty())
+                    LogStoreFailure(kind, object, 1);
                 ReportSaveErrors(kind, object, 1, problems);
             } else if (m_options.createOutlook) {
                 if (error == 1) {
@@ -638,10 +650,15 @@ String OutlookSync::SyncObject(OmbraObject* object, KalObjectType kind)
             bool isEvent = kind == KalObjectEreignis || kind == KalObjectEreignisW;
             if (isAllDay != isEvent && !newObject) {
                 std::vector<KalSaveProblem> problems;
-                m_kal->SaveObjectWithAll(kind, object, nullptr, 0, 0, 1, 1, problems);
+                FileManager::ClearError();
+                int removed = m_kal->SaveObjectWithAll(kind, object, nullptr, 0, 0, 1, 1, problems);
                 ReportSaveErrors(kind, object, 1, problems);
                 if (!problems.empty())
                     return String();
+                if (!removed) {
+                    LogStoreFailure(kind, object, 1);
+                    return String();
+                }
                 changedFamily = true;
             }
             if (isAllDay != isEvent)
@@ -1025,8 +1042,11 @@ String OutlookSync::CopyFromOutlook(OmbraObject* object, KalObjectType kind)
         }
     }
     if (store) {
-        m_kal->SaveObjectWithAll(kind, nullptr, object, 0, 0, 1, 1, problems);
+        FileManager::ClearError();
+        int stored = m_kal->SaveObjectWithAll(kind, nullptr, object, 0, 0, 1, 1, problems);
         ReportSaveErrors(kind, object, 0, problems);
+        if (!stored && problems.empty())
+            LogStoreFailure(kind, object, 0);
     }
     CallProcedure("SyncDeleteRecPattern", OutlookScripts::SyncDeleteRecPattern);
     return String(result.c_str());

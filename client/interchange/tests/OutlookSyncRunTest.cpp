@@ -794,6 +794,18 @@ TEST_F(OutlookSyncRun, SeriesBothWays)
     ExpectConverged();
 }
 
+// Items at the edges of the calendar's dates are taken once, not again in every run.
+TEST_F(OutlookSyncRun, EarlyDatesAreTakenOnce)
+{
+    Item early = Appt("Early", 10.0, 10.5);   // 9 January 1900
+    Saved(early);
+    ASSERT_EQ(RunSync(), "") << lastLog;
+    ASSERT_EQ(ObjectIds().size(), 1u) << lastLog;
+    int32_t id = ObjectIds().at(0);
+    EXPECT_TRUE(Object(id)) << "the stored object loads again";
+    ExpectConverged();
+}
+
 // Many entries both ways (TIDORA_OUTLOOK_LONG: 10,000 on each side).
 TEST_F(OutlookSyncRun, ManyEntriesBothWays)
 {
