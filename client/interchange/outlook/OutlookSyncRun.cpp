@@ -478,8 +478,8 @@ String OutlookSync::SyncOutlookItem(KalObjectType kind)
             break;
         if (name.compare(0, 6, "Tidora") == 0 && value.size() > start.size() && value.compare(0, start.size(), start) == 0) {
             const char* digits = value.c_str() + start.size();
-            long v = 0;
-            for (const char* c = digits; *c >= '0' && *c <= '9' && v < 100000000000L; ++c)
+            int64_t v = 0;
+            for (const char* c = digits; *c >= '0' && *c <= '9' && v < 100000000000LL; ++c)
                 v = v * 10 + (*c - '0');
             if (v > 0 && v <= 0x7FFFFFFF) {
                 id = static_cast<int32_t>(v);
@@ -978,8 +978,10 @@ String OutlookSync::CopyFromOutlook(OmbraObject* object, KalObjectType kind)
                     r.SetZeitEntered(XTime(0, 0));
                 } else {
                     // A fixed reminder m minutes before the day's 00:00.
-                    int days = (m + 1439) / 1440;
-                    int rest = days * 1440 - m;
+                    // (m is not negative and not a multiple of 1440 here.)
+                    int64_t lead = m < 0 ? 0 : m;
+                    int days = static_cast<int>((lead + 1439) / 1440);
+                    int rest = static_cast<int>(int64_t(days) * 1440 - lead);
                     XTime at(rest / 60, rest % 60);
                     r.SetTyp(1);
                     r.SetMode(0);

@@ -658,12 +658,14 @@ TEST_F(OutlookSyncRun, RemindersBothWays)
         ASSERT_EQ(All().size(), 1u);
         Item item = All().at(0);
         EXPECT_EQ(item.Props["ReminderSet"].l, c.set);
-        if (c.set)
+        if (c.set) {
             EXPECT_EQ(item.Props["ReminderMinutesBeforeStart"].l, c.minutes);
-        if (c.warning)
+        }
+        if (c.warning) {
             EXPECT_NE(lastLog.find(c.warning), std::string::npos) << lastLog;
-        else
+        } else {
             EXPECT_EQ(lastLog, "");
+        }
         // The calendar keeps its reminder.
         EXPECT_EQ(Object(o->GetId())->GetErinnerung().GetValid(), 1);
     }

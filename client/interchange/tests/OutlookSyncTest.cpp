@@ -139,8 +139,9 @@ TEST_F(OutlookSyncEngine, DateTexts)
         sync->SetText("lastmodified", c.text);
         XDateTime d = sync->GetDateVariable("lastmodified");
         EXPECT_EQ(d.IsValid() != 0, c.valid) << c.text;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(asOutlookReads(OleDateText(d, 0)), c.text);
+        }
     }
     EXPECT_FALSE(sync->GetDateVariable("nosuchvariable").IsValid());
     sync->RunScript("n:=5\nquit\n");
@@ -222,8 +223,9 @@ TEST_F(OutlookSyncEngine, RecurrenceRoundTrips)
         Item item = Stored(index++);
         ASSERT_TRUE(item.IsRecurring);
         EXPECT_EQ(item.Pattern.RecurrenceType, c.type);
-        if (c.kind != 5)
+        if (c.kind != 5) {
             EXPECT_EQ(item.Pattern.Interval, c.interval);
+        }
         EXPECT_EQ(item.Pattern.DayOfWeekMask, c.mask);
         EXPECT_EQ(item.Pattern.DayOfMonth, c.dayOfMonth);
         EXPECT_EQ(item.Pattern.Instance, c.instance);
@@ -236,9 +238,11 @@ TEST_F(OutlookSyncEngine, RecurrenceRoundTrips)
         OmbraWiederkehrend back;
         EXPECT_STREQ(sync->ReadSerie(&back).GetS(), "");
         EXPECT_EQ(back.GetTypW(), c.kind);
-        if (c.kind != 1)
-            for (int p = 0; p < 3; ++p)
+        if (c.kind != 1) {
+            for (int p = 0; p < 3; ++p) {
                 EXPECT_EQ(back.GetParamW(p), serie.GetParamW(p)) << "parameter " << p;
+            }
+        }
         EXPECT_EQ(back.GetBeginW(), XDatum(3, 5, 2024));
         EXPECT_EQ(back.GetEndW(), c.end);
         EXPECT_EQ(back.GetMaxZahlW(), c.count);
