@@ -14,6 +14,21 @@
 // - The find item script tells "not found" (the store's code 0x8004010F) from other failures
 //   (variable notfound); only an item not found or lying in another folder may lead to a
 //   deletion on the calendar side.
+// - A run that ends anywhere (the process killed) converges when run again: an item whose
+//   property names an object that never reached the calendar data (no Outlook reference of it
+//   stayed behind in the calendar data's table of deleted objects' references) is taken as a
+//   new item, not as a deleted object; an object without a reference whose item already names
+//   it (found once per run among the folder's items) is linked to that item again, not copied.
+// - Calendar changed = the object's stamp is later than the reference's, or its change
+//   sequence number is greater than the one the reference kept (a change in the same second).
+// - A fixed reminder of a recurring appointment or event is not sent (ReminderSet 0); the
+//   calendar object keeps it.
+// - An appointment whose end is less than a minute after its start (as one arrives whose end
+//   lay before its start) is written with an end one minute after the start: an item of no
+//   length would count as all-day.
+// - A pattern of type 3 or 6 with an Instance outside 1 to 5 is message 503.
+// - A write whose Save fails, and an item whose Save fails in a transfer to the calendar, end
+//   the run ("Couldn't save the outlook object!") before any reference is stored.
 // - OleDateText writes "dd.mm.yyyy hh:mm:ss" natively (the stand-in's and the engine's date
 //   text); on Windows the text of the user's locale that the OLE conversion gives. 24:00
 //   becomes 23:59:59 (milliseconds dropped, never rounded up into the next day).
