@@ -935,6 +935,64 @@ TEST_F(OutlookSyncKilled, EveryKilledRunConvergesWhenRunAgain)
     }
     EXPECT_GT(killed, 2);
 }
+
+// A larger scenario killed at calls chosen at random (a fixed seed; TIDORA_OUTLOOK_LONG: more).
+TEST_F(OutlookSyncKilled, RandomKillsOfALargerRunConverge)
+{
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    const int entries = 40;
+    auto scenario = [&] {
+        Scenario();
+        const XDatum day(1, 9, 2024);
+        for (int i = 0; i < entries; ++i) {
+            Appointment(("Bulk " + std::to_string(i)).c_str(), day + i, XTime(9, 0), XTime(10, 0));
+            Item item = Appt("Outlook bulk " + std::to_string(i), Ole(day + i, 14), Ole(day + i, 15));
+            Saved(item);
+        }
+    };
+    scenario();
+    int64_t before = OutlookFaults::Calls();
+    ASSERT_EQ(RunSync(), "");
+    const int64_t calls = OutlookFaults::Calls() - before;
+    const std::set<std::string> expected = Texts();
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    const int kills = std::getenv("TIDORA_OUTLOOK_LONG") ? 40 : 3;
+    for (int k = 0; k < kills; ++k) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const int64_t n = 1 + static_cast<int64_t>((seed >> 33) % static_cast<uint64_t>(calls));
+        SCOPED_TRACE("killed at call " + std::to_string(n) + " of " + std::to_string(calls));
+        TearDown();
+        SetUp();
+        scenario();
+        const std::string folder = dir.string(), store = (dir / "outlook.txt").string();
+        data.Close();
+        std::string error;
+        OutlookStore::Instance().Open("", error);
+        EXPECT_EXIT(
+            {
+                KalDataFolder child;
+                if (!child.Open(folder).empty())
+                    std::_Exit(2);
+                std::string e;
+                if (OutlookStore::Instance().Open(store, e) != 0)
+                    std::_Exit(3);
+                OutlookSync sync(&child.Engine(), child.ImportKal(), outlook::CreateOutlookAutomationProvider());
+                sync.Options().kalId = child.ImportKal();
+                sync.SetRefPrefix(OutlookSync::RefPrefix(0));
+                OutlookFaults::ExitAt(n);
+                sync.Run();
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(86), "");
+        ASSERT_EQ(data.Open(folder), "");
+        ASSERT_EQ(OutlookStore::Instance().Open(store, error), 0) << error;
+        ASSERT_EQ(RunSync(), "") << lastLog;
+        EXPECT_EQ(Texts(), expected);
+        ExpectConverged();
+        if (HasFailure())
+            break;
+    }
+}
 #endif
 
 } // namespace
