@@ -15,6 +15,7 @@
 #include "IOContext.h"
 #include "KalAMInst.h"
 #include "KalDayView.h"
+#include "KalTaskView.h"
 #include "KalDialogThunks.h"
 #include "KalMonthNavigator.h"
 #include "KalTaskPane.h"
@@ -120,6 +121,7 @@ public:
         panes.taskPane = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskPane(k); };
         panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
         panes.dayView = [](OmbraKalender* k) -> KalDayPane* { return new KalDayView(k); };
+        panes.taskView = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskView(k); };
         SetKalPaneFactory(panes);
         KalWindowOpeners openers;
         InstallGuardedSave(openers);
