@@ -161,6 +161,7 @@ void KalTaskView::Reload(int mode, int32_t kalId)
     if (KalTaskMatrix::NeedsRebuild(GridCount(), count, m_columns, m_visibleRows, m_firstRow, !m_grids.empty())) {
         m_firstRow = 0;
         m_current = 0;
+        m_rebuilt = true;
         std::vector<Pane> old;
         old.swap(m_grids);
         for (Pane& p : old)
@@ -186,13 +187,21 @@ void KalTaskView::Reload(int mode, int32_t kalId)
         remembered = true;
     }
 
-    HFONT font = GridFont(m_options.fontHeight, 0);
-    for (const Pane& p : m_grids)
-        if (p.grid)
-            SendMessageA(p.grid->hwnd, WM_SETFONT, WPARAM(font), FALSE);
-    if (m_font)
-        DeleteObject(m_font);
-    m_font = font;
+    // The grid font: made anew when its height changed or a grid is new (a grid lays all its
+    // rows out again for a font, so an unchanged one is not given again).
+    const bool newGrids = m_fontGrids != GridCount() || m_rebuilt;
+    if (!m_font || m_fontHeight != m_options.fontHeight || newGrids) {
+        HFONT font = GridFont(m_options.fontHeight, 0);
+        for (const Pane& p : m_grids)
+            if (p.grid)
+                SendMessageA(p.grid->hwnd, WM_SETFONT, WPARAM(font), FALSE);
+        if (m_font)
+            DeleteObject(m_font);
+        m_font = font;
+        m_fontHeight = m_options.fontHeight;
+        m_fontGrids = GridCount();
+    }
+    m_rebuilt = false;
 
     m_list = m_kalender->UpdateAufgaben(std::move(m_list), 1, mode, kalId, m_options.showOverdue);
     for (int i = 0; i < count; ++i)
@@ -256,7 +265,10 @@ void KalTaskView::FillGrid(int i, const OmbraBenutzer& kal)
     put(1, 0, kal.GetText().GetS());
 
     const int showDone = m_options.ShowsDone();
-    pane.rows.Build(m_list, [&](const OmbraAufgabe* t) { return m_kalender->IsToShowAufgabe(t, &kal, showDone); });
+    const int32_t kalId = kal.GetId();
+    pane.rows.Build(m_list, [&](const OmbraAufgabe* t) {
+        return t->GetIdList().IsIdIn(kalId) && m_kalender->IsToShowAufgabe(t, &kal, showDone);
+    });
     const int n = pane.rows.Count();
     if (grid.GetExtentY() != n + 2)
         grid.SetExtents(2, n + 2);
@@ -271,7 +283,7 @@ void KalTaskView::FillGrid(int i, const OmbraBenutzer& kal)
         grid.SetCursor(grid.GetCursorX(), n + 1);
     if (drawn) {
         SendMessageA(grid.hwnd, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(grid.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+        RedrawWindow(grid.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_NOCHILDREN);
     }
 }
 
@@ -348,16 +360,23 @@ void KalTaskView::OnSize()
         if (!grid)
             continue;
         if (!m.IsVisible(i)) {
-            ShowWindow(grid->hwnd, SW_HIDE);
+            if (GetWindowLongPtrA(grid->hwnd, GWL_STYLE) & WS_VISIBLE)
+                ShowWindow(grid->hwnd, SW_HIDE);
             continue;
         }
         const KalTaskCell cell = m.Cell(i, client.right, client.bottom);
-        MoveWindow(grid->hwnd, cell.left, cell.top, cell.width, cell.height, TRUE);
+        RECT now;
+        GetWindowRect(grid->hwnd, &now);
+        MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&now), 2);
+        if (now.left != cell.left || now.top != cell.top || now.right - now.left != cell.width ||
+            now.bottom - now.top != cell.height)
+            MoveWindow(grid->hwnd, cell.left, cell.top, cell.width, cell.height, TRUE);
         const int widths[2] = {20, cell.width - GetSystemMetrics(SM_CXVSCROLL) - 22};
         for (int column = 0; column < 2; ++column)
             if (grid->GetColumnWidth(column) != widths[column])
                 grid->SetColumnWidth(column, widths[column]);
-        ShowWindow(grid->hwnd, SW_SHOWNA);
+        if (!IsWindowVisible(grid->hwnd))
+            ShowWindow(grid->hwnd, SW_SHOWNA);
     }
 }
 

@@ -108,5 +108,8 @@ private:
     int m_firstRow = 0;
     int m_current = 0;
     HFONT m_font = nullptr;
+    int m_fontHeight = 0;   // what m_font was made for
+    int m_fontGrids = 0;
+    bool m_rebuilt = false;
     KalTaskPaneOptions m_options;
 };
