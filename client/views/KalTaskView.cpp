@@ -342,8 +342,6 @@ void KalTaskView::UpdateScrollBar()
     info.nMax = m.ScrollMax() > m_firstRow ? m.ScrollMax() : m_firstRow;
     info.nPage = 1;
     info.nPos = m_firstRow;
-    // A page of 1 on a range of 0 to max: the thumb reaches every first row.
-    info.nMax += 0;
     SetScrollInfo(m_window, SB_VERT, &info, TRUE);
 }
 
