@@ -40,27 +40,44 @@ void FreeDialogMemory(PRINTDLGA& dialog)
     dialog.hDevNames = nullptr;
 }
 
-// The device mode of the dialog set to the orientation, through the printer's driver.
+// The device mode of the dialog set to the orientation, through the printer's driver. A dialog
+// that chose a printer without a device mode gets the driver's own, so that the orientation
+// still reaches the device context.
 void SetOrientation(HWND owner, PRINTDLGA& dialog, int orientation)
 {
-    if (!orientation || !dialog.hDevMode || !dialog.hDevNames)
+    if (!orientation || !dialog.hDevNames)
         return;
     auto* names = static_cast<DEVNAMES*>(GlobalLock(dialog.hDevNames));
-    auto* mode = static_cast<DEVMODEA*>(GlobalLock(dialog.hDevMode));
-    if (names && mode) {
-        mode->dmFields |= DM_ORIENTATION;
-        mode->dmOrientation = short(orientation);
-        char* device = reinterpret_cast<char*>(names) + names->wDeviceOffset;
-        HANDLE printer = nullptr;
-        if (OpenPrinterA(device, &printer, nullptr) && printer) {
-            DocumentPropertiesA(owner, printer, device, mode, mode, DM_IN_BUFFER | DM_OUT_BUFFER);
-            ClosePrinter(printer);
+    if (!names)
+        return;
+    char* device = reinterpret_cast<char*>(names) + names->wDeviceOffset;
+    HANDLE printer = nullptr;
+    if (OpenPrinterA(device, &printer, nullptr) && printer) {
+        if (!dialog.hDevMode) {
+            const LONG size = DocumentPropertiesA(owner, printer, device, nullptr, nullptr, 0);
+            if (size > 0) {
+                HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(size));
+                auto* mode = memory ? static_cast<DEVMODEA*>(GlobalLock(memory)) : nullptr;
+                if (mode && DocumentPropertiesA(owner, printer, device, mode, nullptr, DM_OUT_BUFFER) == IDOK) {
+                    GlobalUnlock(memory);
+                    dialog.hDevMode = memory;
+                } else if (memory) {
+                    if (mode)
+                        GlobalUnlock(memory);
+                    GlobalFree(memory);
+                }
+            }
         }
+        auto* mode = dialog.hDevMode ? static_cast<DEVMODEA*>(GlobalLock(dialog.hDevMode)) : nullptr;
+        if (mode) {
+            mode->dmFields = DM_ORIENTATION;
+            mode->dmOrientation = short(orientation);
+            DocumentPropertiesA(owner, printer, device, mode, mode, DM_IN_BUFFER | DM_OUT_BUFFER);
+            GlobalUnlock(dialog.hDevMode);
+        }
+        ClosePrinter(printer);
     }
-    if (mode)
-        GlobalUnlock(dialog.hDevMode);
-    if (names)
-        GlobalUnlock(dialog.hDevNames);
+    GlobalUnlock(dialog.hDevNames);
 }
 
 } // namespace
