@@ -13,11 +13,26 @@ mkdir -p "$out"
 export TIDORA_PRINT_PS="$out/tasks.ps"
 export TIDORA_PRINT_PPD="$here/testdata/print/tidora-ps.ppd"
 "$@"
-test -s "$out/tasks.ps" || { echo "print-to-pdf: nothing was printed into $out/tasks.ps" >&2; exit 1; }
-ps2pdf -sPAPERSIZE=a4 "$out/tasks.ps" "$out/tasks.pdf"
-gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r96 -sOutputFile="$out/tasks-%d.png" "$out/tasks.pdf"
-gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile="$out/tasks.txt" "$out/tasks.pdf"
-for text in "Tasks for the" "Prepare agenda" "Sign contract" "Overdue invoice"; do
-  grep -q "$text" "$out/tasks.txt" || { echo "print-to-pdf: \"$text\" is not on the printed page" >&2; exit 1; }
+# Every PostScript file of the run: tasks.ps holds the task pane's list; another <name>.ps
+# comes with <name>.expect, the texts (one a line) its page must hold.
+shopt -s nullglob
+files=("$out"/*.ps)
+[ ${#files[@]} -gt 0 ] || { echo "print-to-pdf: nothing was printed into $out" >&2; exit 1; }
+for ps in "${files[@]}"; do
+  name=$(basename "$ps" .ps)
+  test -s "$ps" || { echo "print-to-pdf: nothing was printed into $ps" >&2; exit 1; }
+  ps2pdf -sPAPERSIZE=a4 "$ps" "$out/$name.pdf"
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r96 -sOutputFile="$out/$name-%d.png" "$out/$name.pdf"
+  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile="$out/$name.txt" "$out/$name.pdf"
+  texts=()
+  if [ "$name" = tasks ]; then
+    texts=("Tasks for the" "Prepare agenda" "Sign contract" "Overdue invoice")
+  elif [ -f "$out/$name.expect" ]; then
+    mapfile -t texts < <(tr -d '\r' < "$out/$name.expect")
+  fi
+  for text in "${texts[@]}"; do
+    [ -n "$text" ] || continue
+    grep -q "$text" "$out/$name.txt" || { echo "print-to-pdf: \"$text\" is not on the printed page of $name" >&2; exit 1; }
+  done
+  echo "print-to-pdf: $(ls "$out/$name"-*.png | wc -l) page(s) of $name in $out"
 done
-echo "print-to-pdf: $(ls "$out"/tasks-*.png | wc -l) page(s) in $out"

@@ -43,6 +43,10 @@ private:
     KalWindow* m_window;
 };
 
+// Appends the items of the first popup of menu resource menuId (with their submenus) to popup
+// (the task pane's and the task view's part of the context menu).
+void KalAppendMenuResource(HMENU popup, HINSTANCE module, int menuId);
+
 class KalTaskPane : public KalObjectPane {
 public:
     static constexpr int kFirstNotification = 1690;   // KM_CHILDNOTIFY

@@ -93,9 +93,9 @@ int KalTaskPane::IsCommandChecked(int command)
     return task->GetPrioritaet() == command - IDM_PRIORITY_NONE ? 1 : 0;
 }
 
-void KalTaskPane::FillContextMenu(HMENU popup)
+void KalAppendMenuResource(HMENU popup, HINSTANCE module, int menuId)
 {
-    HMENU menu = LoadMenuA(Module(), MAKEINTRESOURCEA(IDR_TASKPANE_CONTEXT));
+    HMENU menu = LoadMenuA(module, MAKEINTRESOURCEA(menuId));
     if (!menu)
         return;
     HMENU items = GetSubMenu(menu, 0);
@@ -114,6 +114,11 @@ void KalTaskPane::FillContextMenu(HMENU popup)
         RemoveMenu(items, 0, MF_BYPOSITION);
     }
     DestroyMenu(menu);
+}
+
+void KalTaskPane::FillContextMenu(HMENU popup)
+{
+    KalAppendMenuResource(popup, Module(), IDR_TASKPANE_CONTEXT);
 }
 
 void KalTaskPane::ExecuteCommand(int command)

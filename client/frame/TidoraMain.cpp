@@ -16,6 +16,7 @@
 #include "KalAMInst.h"
 #include "KalDayView.h"
 #include "KalWeekView.h"
+#include "KalTaskView.h"
 #include "KalDialogThunks.h"
 #include "KalMonthNavigator.h"
 #include "KalTaskPane.h"
@@ -122,6 +123,7 @@ public:
         panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
         panes.dayView = [](OmbraKalender* k) -> KalDayPane* { return new KalDayView(k); };
         panes.weekView = [](OmbraKalender* k) -> KalDayPane* { return new KalWeekView(k); };
+        panes.taskView = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskView(k); };
         SetKalPaneFactory(panes);
         KalWindowOpeners openers;
         InstallGuardedSave(openers);

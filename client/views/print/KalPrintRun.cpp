@@ -1,5 +1,7 @@
 #include "KalPrintRun.h"
 
+#include <winspool.h>
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,46 @@ void FreeDialogMemory(PRINTDLGA& dialog)
         GlobalFree(dialog.hDevNames);
     dialog.hDevMode = nullptr;
     dialog.hDevNames = nullptr;
+}
+
+// The device mode of the dialog set to the orientation, through the printer's driver. A dialog
+// that chose a printer without a device mode gets the driver's own, so that the orientation
+// still reaches the device context.
+void SetOrientation(HWND owner, PRINTDLGA& dialog, int orientation)
+{
+    if (!orientation || !dialog.hDevNames)
+        return;
+    auto* names = static_cast<DEVNAMES*>(GlobalLock(dialog.hDevNames));
+    if (!names)
+        return;
+    char* device = reinterpret_cast<char*>(names) + names->wDeviceOffset;
+    HANDLE printer = nullptr;
+    if (OpenPrinterA(device, &printer, nullptr) && printer) {
+        if (!dialog.hDevMode) {
+            const LONG size = DocumentPropertiesA(owner, printer, device, nullptr, nullptr, 0);
+            if (size > 0) {
+                HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(size));
+                auto* mode = memory ? static_cast<DEVMODEA*>(GlobalLock(memory)) : nullptr;
+                if (mode && DocumentPropertiesA(owner, printer, device, mode, nullptr, DM_OUT_BUFFER) == IDOK) {
+                    GlobalUnlock(memory);
+                    dialog.hDevMode = memory;
+                } else if (memory) {
+                    if (mode)
+                        GlobalUnlock(memory);
+                    GlobalFree(memory);
+                }
+            }
+        }
+        auto* mode = dialog.hDevMode ? static_cast<DEVMODEA*>(GlobalLock(dialog.hDevMode)) : nullptr;
+        if (mode) {
+            mode->dmFields = DM_ORIENTATION;
+            mode->dmOrientation = short(orientation);
+            DocumentPropertiesA(owner, printer, device, mode, mode, DM_IN_BUFFER | DM_OUT_BUFFER);
+            GlobalUnlock(dialog.hDevMode);
+        }
+        ClosePrinter(printer);
+    }
+    GlobalUnlock(dialog.hDevNames);
 }
 
 } // namespace
@@ -86,6 +128,15 @@ int KalPrintDocument(HDC dc, const char* documentName, KalPrintout& printout)
 
 int KalPrintRun(HWND owner, KalPrintout& printout, HINSTANCE module)
 {
+    KalPrintJob job;
+    job.documentName = LoadResString(module, IDS_PRINT_DOCUMENT);
+    job.waitCaption = LoadResString(module, IDS_PRINT_WAIT_CAPTION);
+    job.waitMessage = LoadResString(module, IDS_PRINT_WAIT_MESSAGE);
+    return KalPrintRun(owner, printout, job);
+}
+
+int KalPrintRun(HWND owner, KalPrintout& printout, const KalPrintJob& job)
+{
     PRINTDLGA dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
@@ -101,13 +152,13 @@ int KalPrintRun(HWND owner, KalPrintout& printout, HINSTANCE module)
         FreeDialogMemory(dialog);
         return 0;
     }
+    SetOrientation(owner, dialog, job.orientation);
 
     int printed = 0;
     {
-        SysWait wait(LoadResString(module, IDS_PRINT_WAIT_CAPTION).c_str(),
-                     LoadResString(module, IDS_PRINT_WAIT_MESSAGE).c_str());
+        SysWait wait(job.waitCaption.c_str(), job.waitMessage.c_str());
         if (HDC dc = PrinterDc(dialog)) {
-            printed = KalPrintDocument(dc, LoadResString(module, IDS_PRINT_DOCUMENT).c_str(), printout);
+            printed = KalPrintDocument(dc, job.documentName.c_str(), printout);
             DeleteDC(dc);
         }
     }

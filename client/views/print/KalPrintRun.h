@@ -20,6 +20,8 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <string>
+
 class KalPrintout {
 public:
     virtual ~KalPrintout() = default;
@@ -41,6 +43,17 @@ int KalPrintDocument(HDC dc, const char* documentName, KalPrintout& printout);
 
 // The whole run as above: 1 printed, 0 cancelled or not printed.
 int KalPrintRun(HWND owner, KalPrintout& printout, HINSTANCE module);
+
+// A run with texts of its own, and a page orientation: with orientation DMORIENT_PORTRAIT or
+// DMORIENT_LANDSCAPE the chosen printer's device mode is set to it (DocumentPropertiesA on the
+// printer opened with OpenPrinterA) before the device context is made; 0 keeps the dialog's.
+struct KalPrintJob {
+    std::string documentName;
+    std::string waitCaption;
+    std::string waitMessage;
+    int orientation = 0;
+};
+int KalPrintRun(HWND owner, KalPrintout& printout, const KalPrintJob& job);
 
 // For tests: replaces the print dialog. The hook gets the dialog's record as the run filled it
 // and answers as PrintDlgA would (it may set hDevMode and hDevNames; the run frees them). null

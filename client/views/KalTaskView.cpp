@@ -1,0 +1,731 @@
+#include "KalTaskView.h"
+
+#include <string>
+
+#include "ApplicationManager.h"
+#include "FileManager.h"
+#include "KalBitmapDrawing.h"
+#include "KalCommandIds.h"
+#include "KalTaskPane.h"
+#include "KalTaskPaneTexts.h"
+#include "KalTaskViewTexts.h"
+#include "KalWindow.h"
+#include "KalWindowSettings.h"
+#include "OmbraBenutzer.h"
+#include "ResString.h"
+#include "SysGrid.h"
+
+using namespace sysgrid;
+
+namespace {
+
+// The framework's message loop switched off and the calendar window's refresh suspended for a
+// reload.
+class QuietScope {
+public:
+    explicit QuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window) {}
+    ~QuietScope() { FileManager::SwitchMessageLoop(m_loop); }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+private:
+    int m_loop;
+    KalRefreshHold m_hold;
+};
+
+HFONT GridFont(int height, int strikeOut)
+{
+    return CreateFontA(-height, 0, 0, 0, FW_DONTCARE, 0, 0, strikeOut ? TRUE : FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+}
+
+constexpr COLORREF kConnectionErrorColour = 0x10000;
+
+} // namespace
+
+KalTaskView::KalTaskView(OmbraKalender* kalender) : KalObjectPane(kalender) {}
+
+KalTaskView::~KalTaskView()
+{
+    if (m_font)
+        DeleteObject(m_font);
+}
+
+HINSTANCE KalTaskView::Module() const
+{
+    return m_delegate ? m_delegate->Instance() : GetModuleHandleA(nullptr);
+}
+
+KalTaskMatrix KalTaskView::Matrix() const
+{
+    return KalTaskMatrix(GridCount(), m_columns, m_visibleRows, m_firstRow);
+}
+
+LRESULT KalTaskView::Send(int grid, UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    SysGrid* g = GridAt(grid);
+    return g && g->hwnd ? SendMessageA(g->hwnd, message, wParam, lParam) : 0;
+}
+
+int KalTaskView::CursorRow(int grid) const
+{
+    return int(Send(grid, SGM_GETCURSORY));
+}
+
+OmbraAufgabe* KalTaskView::CursorTask() const
+{
+    if (m_current >= GridCount())
+        return nullptr;
+    return m_grids[size_t(m_current)].rows.TaskOfRow(CursorRow(m_current));
+}
+
+OmbraBenutzer* KalTaskView::KalOf(int grid) const
+{
+    const int32_t id = KalIdOf(grid);
+    return id ? m_kalender->GetBenutzer(id) : nullptr;
+}
+
+int32_t KalTaskView::GetCurrentKal()
+{
+    return KalIdOf(m_current);
+}
+
+int KalTaskView::AskState(const OmbraAufgabe& task) const
+{
+    return task.GetIdList().GetAsk(KalIdOf(m_current));
+}
+
+void KalTaskView::UpdateToolbar()
+{
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
+}
+
+bool KalTaskView::FocusInside() const
+{
+    HWND focus = GetFocus();
+    return focus && m_window && (focus == m_window || IsChild(m_window, focus));
+}
+
+HWND KalTaskView::Create(HWND parent, int x, int y, int width, int height, int childId)
+{
+    HWND hwnd = KalWinWindow::Create(parent, x, y, width, height, childId);
+    if (!hwnd)
+        return nullptr;
+    // The vertical scroll bar moves the rows of grids.
+    SetWindowLongPtrA(hwnd, GWL_STYLE, GetWindowLongPtrA(hwnd, GWL_STYLE) | WS_VSCROLL);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    FinishCreate();
+    return hwnd;
+}
+
+void KalTaskView::ReadOptions()
+{
+    if (!m_delegate)
+        return;
+    const KalWindowSettings& settings = m_delegate->GetSettings();
+    m_options = KalTaskPaneOptions::FromSettings(settings);
+    m_columns = settings.Option("VollAufSpalten");
+    m_visibleRows = settings.Option("VollAufZeilen");
+    const KalTaskMatrix clamped(0, m_columns, m_visibleRows);
+    m_columns = clamped.Columns();
+    m_visibleRows = clamped.VisibleRows();
+}
+
+// ---- reload ----------------------------------------------------------------------------------
+
+void KalTaskView::Reload(int mode, int32_t kalId)
+{
+    QuietScope quiet(m_delegate);
+    for (const Pane& p : m_grids)
+        if (p.grid && p.grid->IsEditActive())
+            return;
+    ReadOptions();
+
+    std::vector<OmbraBenutzer*> shown;
+    for (OmbraBenutzer* k = m_kalender->GetBenutzer(); k; k = k->GetNext())
+        if (k->GetShow())
+            shown.push_back(k);
+    if (int(shown.size()) > KalTaskMatrix::kMaxGrids) {
+        KalRefreshHold hold(m_delegate);
+        MessageBoxA(m_window, LoadResString(Module(), IDS_TASKVIEW_TOO_MANY).c_str(),
+                    LoadResString(Module(), IDS_TASKVIEW_TOO_MANY_CAPTION).c_str(), MB_ICONSTOP);
+        shown.resize(size_t(KalTaskMatrix::kMaxGrids));
+    }
+    const int count = int(shown.size());
+
+    const bool hadFocus = FocusInside();
+    int cursorColumn = 1;
+    int32_t cursorId = 0, cursorLink = 0;
+    bool onEntryRow = true, remembered = false;
+    if (KalTaskMatrix::NeedsRebuild(GridCount(), count, m_columns, m_visibleRows, m_firstRow, !m_grids.empty())) {
+        m_firstRow = 0;
+        m_current = 0;
+        m_rebuilt = true;
+        std::vector<Pane> old;
+        old.swap(m_grids);
+        for (Pane& p : old)
+            if (p.grid && p.grid->hwnd)
+                DestroyWindow(p.grid->hwnd);   // the grid object goes with its window
+        for (int i = 0; i < count; ++i) {
+            Pane p;
+            auto* grid = new SysGrid;
+            if (grid->CreateWin(m_window, Module(), 0, 0, 10, 10)) {
+                p.grid = grid;
+            } else {
+                delete grid;
+            }
+            m_grids.push_back(std::move(p));
+        }
+    } else if (!IsCreating() && m_current < GridCount() && hadFocus) {
+        cursorColumn = int(Send(m_current, SGM_GETCURSORX));
+        if (const OmbraAufgabe* task = CursorTask()) {
+            cursorId = task->GetId();
+            cursorLink = task->GetLinkedKalId();
+            onEntryRow = false;
+        }
+        remembered = true;
+    }
+
+    // The grid font: made anew when its height changed or a grid is new (a grid lays all its
+    // rows out again for a font, so an unchanged one is not given again).
+    const bool newGrids = m_fontGrids != GridCount() || m_rebuilt;
+    if (!m_font || m_fontHeight != m_options.fontHeight || newGrids) {
+        HFONT font = GridFont(m_options.fontHeight, 0);
+        for (const Pane& p : m_grids)
+            if (p.grid)
+                SendMessageA(p.grid->hwnd, WM_SETFONT, WPARAM(font), FALSE);
+        if (m_font)
+            DeleteObject(m_font);
+        m_font = font;
+        m_fontHeight = m_options.fontHeight;
+        m_fontGrids = GridCount();
+    }
+    m_rebuilt = false;
+
+    m_list = m_kalender->UpdateAufgaben(std::move(m_list), 1, mode, kalId, m_options.showOverdue);
+    for (int i = 0; i < count; ++i)
+        FillGrid(i, *shown[size_t(i)]);
+
+    RECT client;
+    GetClientRect(m_window, &client);
+    SendMessageA(m_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    if (hadFocus && m_current < GridCount() && GridAt(m_current)) {
+        SetFocus(GridAt(m_current)->hwnd);
+        if (remembered) {
+            const KalTaskRows& rows = m_grids[size_t(m_current)].rows;
+            const int row = onEntryRow ? 0 : rows.RowOf(cursorId, cursorLink);
+            Send(m_current, SGM_SETCURSOR, WPARAM(cursorColumn), LPARAM(row > 0 ? row : rows.NewTaskRow()));
+        }
+    }
+}
+
+void KalTaskView::FillGrid(int i, const OmbraBenutzer& kal)
+{
+    Pane& pane = m_grids[size_t(i)];
+    pane.kalId = kal.GetId();
+    pane.rows.Clear();
+    SysGrid* g = pane.grid;
+    if (!g)
+        return;
+    SysGrid& grid = *g;
+    const bool drawn = (GetWindowLongPtrA(grid.hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (drawn)
+        SendMessageA(grid.hwnd, WM_SETREDRAW, FALSE, 0);
+    auto option = [&grid](int number, long value) {
+        if (grid.GetOption(number) != value)
+            grid.SetOption(number, value);
+    };
+    auto put = [&grid](int column, int row, const std::string& text) {
+        if (text != grid.GetTextDirect(column, row))
+            grid.Input(column, row, text.c_str());
+    };
+
+    const int base = int(KalTaskMatrix::NotificationBase(i));
+    if (grid.GetMessageStart() != base)
+        grid.SetMessageStart(base);
+    option(kOptRowHeight, m_options.fontHeight + 6);
+    if (grid.Model().MaxColumns() < 2 || grid.Model().MaxRows() < 100)
+        grid.SetMaxExtents(2, 100);
+    if (grid.Model().HeaderColumns() != 0 || grid.Model().HeaderRows() != 1)
+        grid.SetHeader(0, 1);
+    if (grid.GetExtentX() != 2 || grid.GetExtentY() < 2)
+        grid.SetExtents(2, 2);
+    for (int number : {kOptShowCursorAlways, kOptHorizontalLines, kOptVerticalLines})
+        option(number, 0);
+    for (int number : {kOptAskColor, kOptBeforeText, kOptAskRowFont, kOptRowEntered, kOptAskTyping})
+        option(number, 1);
+    option(kOptLineColor, long(GetSysColor(COLOR_GRAYTEXT)));
+    option(kOptAccentColor, m_kalender->GetConnectionErrorCode(&kal) ? 0 : long(kal.GetFarbe()));
+    if (grid.GetExtentY() < 2) {
+        grid.SetColumnWidth(0, 10);
+        grid.SetColumnWidth(1, 10);
+    }
+    put(0, 0, std::string(1, kPictureMark));
+    put(1, 0, kal.GetText().GetS());
+
+    const int showDone = m_options.ShowsDone();
+    const int32_t kalId = kal.GetId();
+    pane.rows.Build(m_list, [&](const OmbraAufgabe* t) {
+        return t->GetIdList().IsIdIn(kalId) && m_kalender->IsToShowAufgabe(t, &kal, showDone);
+    });
+    const int n = pane.rows.Count();
+    if (grid.GetExtentY() != n + 2)
+        grid.SetExtents(2, n + 2);
+    for (int row = 1; row <= n; ++row) {
+        const OmbraAufgabe* task = pane.rows.TaskOfRow(row);
+        put(0, row, KalTaskCheckText(task->GetErledigt()));
+        put(1, row, task->GetText().GetS());
+    }
+    put(0, n + 1, KalTaskCheckText(0));
+    put(1, n + 1, "");
+    if (grid.GetCursorY() > n + 1)
+        grid.SetCursor(grid.GetCursorX(), n + 1);
+    if (drawn) {
+        SendMessageA(grid.hwnd, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(grid.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_NOCHILDREN);
+    }
+}
+
+void KalTaskView::CancelEdit()
+{
+    for (const Pane& p : m_grids)
+        if (p.grid)
+            p.grid->CancelEdit();
+}
+
+void KalTaskView::ShowById(int32_t objectId, int32_t linkedKalId)
+{
+    for (int i = 0; i < GridCount(); ++i) {
+        const int row = m_grids[size_t(i)].rows.RowOf(objectId, linkedKalId);
+        if (row <= 0 || !GridAt(i))
+            continue;
+        FocusGrid(i);
+        Send(i, SGM_SETCURSOR, 1, LPARAM(row));
+        return;
+    }
+    KalRefreshHold hold(m_delegate);
+    MessageBoxA(m_window, LoadResString(Module(), IDS_TASKVIEW_NOT_SHOWN).c_str(),
+                LoadResString(Module(), IDS_TASKVIEW_NOT_SHOWN_CAPTION).c_str(), MB_ICONEXCLAMATION);
+}
+
+// Gives grid i the focus, scrolled into view: the calendar window's last focused pane window,
+// the current grid.
+void KalTaskView::FocusGrid(int grid)
+{
+    if (!GridAt(grid))
+        return;
+    KalTaskMatrix m = Matrix();
+    if (!m.IsVisible(grid)) {
+        const int row = m.RowOf(grid);
+        m_firstRow = m.Clamp(row < m_firstRow ? row : row - m_visibleRows + 1);
+        OnSize();
+    }
+    m_current = grid;
+    SetFocus(GridAt(grid)->hwnd);
+    NoteFocus(GridAt(grid)->hwnd);
+    UpdateToolbar();
+}
+
+// ---- layout and scrolling --------------------------------------------------------------------
+
+void KalTaskView::UpdateScrollBar()
+{
+    for (const Pane& p : m_grids)
+        if (p.grid && p.grid->IsEditActive())
+            return;
+    const KalTaskMatrix m = Matrix();
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = m.ScrollMax() > m_firstRow ? m.ScrollMax() : m_firstRow;
+    info.nPage = 1;
+    info.nPos = m_firstRow;
+    SetScrollInfo(m_window, SB_VERT, &info, TRUE);
+}
+
+void KalTaskView::OnSize()
+{
+    if (IsCreating())
+        return;
+    UpdateScrollBar();
+    RECT client;
+    GetClientRect(m_window, &client);
+    const KalTaskMatrix m = Matrix();
+    for (int i = 0; i < GridCount(); ++i) {
+        SysGrid* grid = GridAt(i);
+        if (!grid)
+            continue;
+        if (!m.IsVisible(i)) {
+            if (GetWindowLongPtrA(grid->hwnd, GWL_STYLE) & WS_VISIBLE)
+                ShowWindow(grid->hwnd, SW_HIDE);
+            continue;
+        }
+        const KalTaskCell cell = m.Cell(i, client.right, client.bottom);
+        RECT now;
+        GetWindowRect(grid->hwnd, &now);
+        MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&now), 2);
+        if (now.left != cell.left || now.top != cell.top || now.right - now.left != cell.width ||
+            now.bottom - now.top != cell.height)
+            MoveWindow(grid->hwnd, cell.left, cell.top, cell.width, cell.height, TRUE);
+        const int widths[2] = {20, cell.width - GetSystemMetrics(SM_CXVSCROLL) - 22};
+        for (int column = 0; column < 2; ++column)
+            if (grid->GetColumnWidth(column) != widths[column])
+                grid->SetColumnWidth(column, widths[column]);
+        if (!IsWindowVisible(grid->hwnd))
+            ShowWindow(grid->hwnd, SW_SHOWNA);
+    }
+}
+
+void KalTaskView::ScrollTo(int firstRow, bool downwards)
+{
+    const KalTaskMatrix before = Matrix();
+    firstRow = before.Clamp(firstRow);
+    if (firstRow == m_firstRow)
+        return;
+    // An open editor loses the focus to its grid (and so takes its text) first.
+    for (const Pane& p : m_grids)
+        if (p.grid && p.grid->IsEditActive())
+            SetFocus(p.grid->hwnd);
+    m_firstRow = firstRow;
+    OnSize();
+    const KalTaskMatrix m = Matrix();
+    if (FocusInside() && !m.IsVisible(m_current)) {
+        int target = downwards ? m_firstRow * m_columns
+                               : (m_firstRow + m_visibleRows) * m_columns - 1;
+        if (target >= GridCount())
+            target = GridCount() - 1;
+        FocusGrid(target);
+    }
+}
+
+void KalTaskView::OnScroll(int code)
+{
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_TRACKPOS | SIF_POS;
+    GetScrollInfo(m_window, SB_VERT, &info);
+    const int thumb = code == SB_THUMBTRACK ? info.nTrackPos : info.nPos;
+    const int row = Matrix().Scrolled(code, code == SB_THUMBPOSITION ? info.nTrackPos : thumb);
+    ScrollTo(row, row > m_firstRow);
+}
+
+// ---- messages and notifications --------------------------------------------------------------
+
+LRESULT KalTaskView::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (auto note = KalTaskMatrix::Demultiplex(message, GridCount()))
+        return OnNotify(note->grid, note->code, wParam, lParam);
+    switch (message) {
+    case WM_SIZE:
+        if (!IsCreating())
+            OnSize();
+        return 0;
+    case WM_VSCROLL:
+        OnScroll(LOWORD(wParam));
+        return 0;
+    case WM_SETFOCUS:
+        if (GridAt(m_current)) {
+            SetFocus(GridAt(m_current)->hwnd);
+            return 0;
+        }
+        break;
+    }
+    return KalObjectPane::HandleMessage(hwnd, message, wParam, lParam);
+}
+
+LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
+{
+    const Pane& pane = m_grids[size_t(i)];
+    const int count = pane.rows.Count();
+    const OmbraBenutzer* kal = KalOf(i);
+    const bool broken = kal && m_kalender->GetConnectionErrorCode(kal) != 0;
+    switch (n) {
+    case SGN_MAYEDIT: {
+        const int column = int(wParam), row = int(lParam);
+        if (row == count + 1)
+            return column == 1 ? 1 : 0;
+        return row < 1 || row > count ? 0 : 1;
+    }
+    case SGN_COMMIT:
+        return OnCommit(i, int(wParam), reinterpret_cast<const char*>(lParam));
+    case SGN_KEY:
+        return OnKey(i, int(wParam));
+    case SGN_DBLCLICK:
+        if (m_options.doubleProperty) {
+            m_current = i;
+            ExecuteCommand(IDM_PROPERTIES);
+            return 1;
+        }
+        return 0;
+    case SGN_PICTURESIZE: {
+        auto* size = reinterpret_cast<int32_t*>(wParam);
+        if (size) {
+            size[0] = 7;
+            size[1] = 7;
+        }
+        return 0;
+    }
+    case SGN_DRAWPICTURE:
+        DrawHeaderPicture(i, reinterpret_cast<HDC>(wParam));
+        return 0;
+    case SGN_CELLCOLOR: {
+        const OmbraAufgabe* task = pane.rows.TaskOfRow(int(lParam));
+        if (int(lParam) == 0)
+            return 0;
+        if (broken)
+            return LRESULT(kConnectionErrorColour);
+        if (task && task->GetErledigt() && m_options.erledigtDisplay == 1)
+            return RGB(128, 128, 128);
+        return kal ? LRESULT(uint32_t(kal->GetFarbe())) : 0;
+    }
+    case SGN_RIGHTCLICK: {
+        POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
+        ClientToScreen(pane.grid->hwnd, &p);
+        if (m_delegate)
+            m_delegate->TrackContextMenu(p.x, p.y);
+        return 0;
+    }
+    case SGN_SETFOCUS:
+        NoteFocus(pane.grid->hwnd);
+        m_current = i;
+        UpdateToolbar();
+        return 0;
+    case SGN_CURSORMOVED:
+        UpdateToolbar();
+        return 0;
+    case SGN_BEFORETEXT:
+        DrawSymbols(i, reinterpret_cast<HDC>(wParam), reinterpret_cast<void*>(lParam));
+        return 0;
+    case SGN_ROWENTERED: {
+        if (broken) {
+            ApplicationManager::SetStatusText(0, m_kalender->GetConnectionErrorString(kal).GetS());
+            return 0;
+        }
+        const OmbraAufgabe* task = pane.rows.TaskOfRow(int(lParam));
+        ApplicationManager::SetStatusText(0, task ? task->GetText().GetS() : "");
+        return 0;
+    }
+    case SGN_ROWFONT: {
+        const OmbraAufgabe* task = pane.rows.TaskOfRow(int(lParam));
+        if (!task || !task->GetErledigt() || m_options.erledigtDisplay != 0)
+            return 0;
+        return LRESULT(GridFont(m_options.fontHeight, 1));   // the grid deletes it after the row
+    }
+    case SGN_TYPINGEDIT: {
+        const int row = int(lParam);
+        if (!m_options.confirmTyping || row == count + 1)
+            return 0;
+        KalRefreshHold hold(m_delegate);
+        const int answer = MessageBoxA(m_window, LoadResString(Module(), IDS_TASK_TYPING_QUESTION).c_str(),
+                                       LoadResString(Module(), IDS_TASK_TYPING_CAPTION).c_str(),
+                                       MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+        return answer == IDYES ? 0 : 1;
+    }
+    }
+    return 0;
+}
+
+void KalTaskView::DrawHeaderPicture(int i, HDC dc)
+{
+    SysGrid* grid = GridAt(i);
+    if (!grid)
+        return;
+    const int width = grid->GetColumnWidth(0);
+    const int height = grid->GetRowHeight(0);
+    RECT r = {1, 1, width - 2, height - 2};
+    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
+    FillRect(dc, &r, grey);
+    DeleteObject(grey);
+    DrawBitmap(dc, width / 2 - 4, height / 2 - 4, IDB_TASK_HEADER, 0, 7);
+}
+
+void KalTaskView::DrawSymbols(int i, HDC dc, void* recordPointer)
+{
+    auto* record = static_cast<GridTextRecord*>(recordPointer);
+    if (!record || record->column != 1)
+        return;
+    const OmbraAufgabe* task = m_grids[size_t(i)].rows.TaskOfRow(record->row);
+    if (!task)
+        return;
+    SysGrid* grid = GridAt(i);
+    const int rowHeight = grid->GetRowHeight(record->row);
+    const int large = rowHeight >= 17;
+    const std::vector<KalSymbolIds> symbols = KalTaskSymbols(*task, m_options, KalIdOf(i), large, record->selected);
+    const KalSymbolLayout layout = KalTaskSymbolLayout(int(symbols.size()), record->bottom - record->top, rowHeight);
+
+    const int saved = SaveDC(dc);
+    RECT cell = {record->left, record->top - 2, record->right, record->bottom};
+    if (m_options.showOverdue && m_kalender->IsDue(task)) {
+        HBITMAP pattern = LoadBitmapA(Module(), MAKEINTRESOURCEA(record->selected ? IDB_TASK_OVERDUE_SELECTED
+                                                                                 : IDB_TASK_OVERDUE));
+        if (pattern) {
+            HBRUSH brush = CreatePatternBrush(pattern);
+            RECT fill = cell;
+            fill.bottom -= 1;
+            FillRect(dc, &fill, brush);
+            DeleteObject(brush);
+            DeleteObject(pattern);
+        }
+    }
+    IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
+    for (size_t k = 0; k < symbols.size(); ++k)
+        if (symbols[k].bitmap)
+            DrawBitmap(dc, cell.left + layout.X(int(k)), cell.top + layout.Y(int(k)), WORD(symbols[k].bitmap),
+                       WORD(symbols[k].mask), layout.size);
+    RestoreDC(dc, saved);
+    record->left += layout.TextShift();
+}
+
+// ---- in-place changes ------------------------------------------------------------------------
+
+int KalTaskView::AskDelete(const OmbraAufgabe& task)
+{
+    if (!m_options.confirmDelete)
+        return 1;
+    KalRefreshHold hold(m_delegate);
+    const std::string question = FormatResString(Module(), IDS_TASK_DELETE_QUESTION, {task.GetText().GetS()});
+    const int answer = MessageBoxA(m_window, question.c_str(), LoadResString(Module(), IDS_TASK_DELETE_CAPTION).c_str(),
+                                   MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+    return answer == IDYES ? 1 : 0;
+}
+
+LRESULT KalTaskView::OnCommit(int i, int column, const char* text)
+{
+    const std::string newText = text ? text : "";
+    const int row = CursorRow(i);
+    const KalTaskRows& rows = m_grids[size_t(i)].rows;
+    const int count = rows.Count();
+    OmbraAufgabe* task = rows.TaskOfRow(row);
+    OmbraBenutzer* kal = KalOf(i);
+    if (!m_delegate || !kal) {
+        UpdateToolbar();
+        return 0;
+    }
+    m_current = i;
+
+    if (column == 1 && row == count + 1 && !newText.empty()) {
+        std::unique_ptr<OmbraAufgabe> created = m_kalender->CreateAufgabe();
+        if (const OmbraBenutzer* akt = m_kalender->GetAktBenutzer())
+            created->GetIdList().RemoveId(akt->GetId());
+        if (!created->GetIdList().IsIdIn(kal->GetId()))
+            created->GetIdList().AddId(kal->GetId());
+        created->SetText(String(newText.c_str()));
+        int32_t out = 0;
+        m_delegate->SaveAufgabeChecked(nullptr, created.get(), &out);
+        created.reset();
+        const int32_t reloadKal = kal->GetServerName().Length() > 0 ? kal->GetId() : 0;
+        Reload(0, reloadKal);
+        Send(i, SGM_SETCURSOR, 1, LPARAM(m_grids[size_t(i)].rows.NewTaskRow()));
+        UpdateToolbar();
+        return 0;
+    }
+
+    if (column == 1 && task) {
+        std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
+        if (newText.empty()) {
+            // Clearing the text deletes the task: asked like the Delete key when the setting is on.
+            if (!AskDelete(*task)) {
+                UpdateToolbar();
+                return 0;
+            }
+            const int32_t link = task->GetLinkedKalId();
+            int32_t out = 0;
+            m_delegate->SaveAufgabeChecked(previous.get(), nullptr, &out);
+            Reload(0, link);
+            UpdateToolbar();
+            return 0;
+        }
+        // Saved on the listed task itself (no reload follows): it takes the stored state, so
+        // that the next change of the row is checked against what is stored.
+        task->SetText(String(newText.c_str()));
+        int32_t out = 0;
+        const int stored = m_delegate->SaveAufgabeChecked(previous.get(), task, &out) > 0;
+        if (!stored)
+            task->SetText(previous->GetText());
+        UpdateToolbar();
+        return stored ? 1 : 0;
+    }
+
+    if (column == 0 && task) {
+        std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
+        std::unique_ptr<OmbraAufgabe> changed = KalTaskCopy(*task);
+        changed->SetErledigt(KalTaskCheckTextDone(newText));
+        int32_t out = 0;
+        const int32_t link = task->GetLinkedKalId();
+        if (m_delegate->SaveAufgabeChecked(previous.get(), changed.get(), &out) > 0) {
+            Reload(0, link);
+            UpdateToolbar();
+            return 0;
+        }
+        UpdateToolbar();
+        return 0;
+    }
+
+    UpdateToolbar();
+    return 0;
+}
+
+// ---- keys --------------------------------------------------------------------------------------
+
+int KalTaskView::OnKey(int i, int key)
+{
+    const int shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
+    const int alt = GetKeyState(VK_MENU) < 0;
+    m_current = i;
+    if (key == VK_F10 && !shift && !control && !alt) {
+        ExecuteCommand(IDM_PRINT);
+        return 1;
+    }
+    SysGrid* grid = GridAt(i);
+    if (key == VK_ESCAPE && grid && grid->IsEditActive())
+        return 0;
+    if (key == VK_TAB) {
+        if (auto move = Matrix().Tab(i, shift != 0)) {
+            if (move->firstRow != m_firstRow) {
+                m_firstRow = move->firstRow;
+                OnSize();
+            }
+            FocusGrid(move->grid);
+            return 1;
+        }
+    }
+    if (m_delegate)
+        m_delegate->TranslatePaneKey(WM_KEYDOWN, key, shift, control);
+    if (key == VK_DELETE) {
+        // The key handling above may have reloaded: the row is looked up again.
+        if (i >= GridCount())
+            return 1;
+        OmbraAufgabe* task = m_grids[size_t(i)].rows.TaskOfRow(CursorRow(i));
+        if (task)
+            DeleteTask(i, task);
+        return task ? 1 : 0;
+    }
+    return 0;
+}
+
+void KalTaskView::DeleteTask(int i, OmbraAufgabe* task)
+{
+    if (!m_delegate)
+        return;
+    const int oldColumn = int(Send(i, SGM_GETCURSORX)), oldRow = CursorRow(i);
+    const int32_t link = task->GetLinkedKalId();
+    std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
+    std::unique_ptr<OmbraAufgabe> working = KalTaskCopy(*task);
+    working->GetIdList().RemoveId(KalIdOf(i));
+    int32_t out = 0;
+    if (working->GetIdList().GetCount() > 0) {
+        m_delegate->SaveAufgabeChecked(previous.get(), working.get(), &out);
+    } else {
+        if (!AskDelete(*task))
+            return;
+        m_delegate->SaveAufgabeChecked(previous.get(), nullptr, &out);
+    }
+    Reload(0, link);
+    if (i < GridCount()) {
+        const int newRow = m_grids[size_t(i)].rows.NewTaskRow();
+        Send(i, SGM_SETCURSOR, WPARAM(oldColumn), LPARAM(oldRow <= newRow ? oldRow : newRow));
+    }
+    UpdateToolbar();
+}
