@@ -32,7 +32,8 @@ std::string Trimmed(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 8192) return 0;
     // Clipboard text ends at its first zero byte, as the grid reads it.
-    const std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const std::string text(bytes, size ? strnlen(bytes, size) : 0);
     std::vector<UserTableRow> rows;
     for (const std::string& line : Split(text, '\n')) {
         std::vector<std::string> cells = Split(line, '\t');
