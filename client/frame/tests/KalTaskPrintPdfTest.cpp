@@ -6,76 +6,18 @@
 #include "KalTaskPane.h"
 #include "KalWindowTestSupport.h"
 #include "OmbraAufgabe.h"
-
-#include <winspool.h>
+#include "PrintPdfSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 using namespace kalwintest;
 using desktop::WindowsPath;
+using namespace printpdf;
 
 namespace {
-
-const char* const kPrinter = "Tidora PS";
-const char* const kDriver = "Tidora PostScript";
-std::string g_port;
-
-// The printer of the test: Wine's PostScript driver with our description, printing into the
-// file named by its port.
-bool InstallPrinter(const std::string& ppd, const std::string& port) {
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", 0, nullptr, 0,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return false;
-    RegSetValueExA(key, port.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
-    RegCloseKey(key);
-    std::string dataFile = WindowsPath(ppd);
-    DRIVER_INFO_3A driver = {};
-    driver.cVersion = 3;
-    driver.pName = const_cast<char*>(kDriver);
-    driver.pDriverPath = const_cast<char*>("wineps.drv");
-    driver.pDataFile = dataFile.data();
-    driver.pConfigFile = const_cast<char*>("wineps.drv");
-    if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY))
-        return false;
-    HANDLE old = nullptr;
-    if (OpenPrinterA(const_cast<char*>(kPrinter), &old, nullptr)) {
-        DeletePrinter(old);
-        ClosePrinter(old);
-    }
-    PRINTER_INFO_2A printer = {};
-    printer.pPrinterName = const_cast<char*>(kPrinter);
-    printer.pPortName = const_cast<char*>(port.c_str());
-    printer.pDriverName = const_cast<char*>(kDriver);
-    printer.pPrintProcessor = const_cast<char*>("WinPrint");
-    printer.pDatatype = const_cast<char*>("RAW");
-    HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
-    if (!added) return false;
-    ClosePrinter(added);
-    return true;
-}
-
-// The print dialog's answer: our printer chosen, one copy.
-BOOL ChooseTestPrinter(PRINTDLGA* dialog) {
-    const std::string driver = "winspool", device = kPrinter;
-    const size_t size = sizeof(DEVNAMES) + driver.size() + device.size() + g_port.size() + 3;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto* names = static_cast<DEVNAMES*>(GlobalLock(memory));
-    char* base = reinterpret_cast<char*>(names);
-    names->wDriverOffset = sizeof(DEVNAMES);
-    names->wDeviceOffset = WORD(names->wDriverOffset + driver.size() + 1);
-    names->wOutputOffset = WORD(names->wDeviceOffset + device.size() + 1);
-    std::memcpy(base + names->wDriverOffset, driver.c_str(), driver.size() + 1);
-    std::memcpy(base + names->wDeviceOffset, device.c_str(), device.size() + 1);
-    std::memcpy(base + names->wOutputOffset, g_port.c_str(), g_port.size() + 1);
-    GlobalUnlock(memory);
-    dialog->hDevNames = memory;
-    return TRUE;
-}
 
 class KalTaskPrintPdfTest : public KalWindowFixture {};
 
@@ -83,8 +25,7 @@ TEST_F(KalTaskPrintPdfTest, TheTaskListIsPrintedThroughWinesPostScriptDriver) {
     const char* ps = getenv("TIDORA_PRINT_PS");
     const char* ppd = getenv("TIDORA_PRINT_PPD");
     if (!ps || !*ps || !ppd || !*ppd) GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
-    g_port = ps;
-    ASSERT_TRUE(InstallPrinter(ppd, g_port)) << GetLastError();
+    ASSERT_TRUE(InstallPrinter(ppd, ps)) << GetLastError();
 
     const XDatum day(15, 3, 2006);
     struct Entry {
