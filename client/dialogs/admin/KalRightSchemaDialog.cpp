@@ -1,6 +1,7 @@
 // The rights-schema dialog (200): named rights per calendar that logins can take.
 #include <windows.h>
 
+#include "DisabledControlColour.h"
 #include "KalDialogThunks.h"
 #include "KalUserDialogState.h"
 #include "KalUserDialogs.h"
@@ -101,12 +102,8 @@ INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         return AnswerDialogMessage(dialog, 1);
     }
 
-    case WM_CTLCOLORSTATIC: {
-        HWND control = reinterpret_cast<HWND>(lParam);
-        if (IsWindowEnabled(control)) return FALSE;
-        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-    }
+    case WM_CTLCOLORSTATIC:
+        return DisabledControlColour(wParam, lParam);
 
     case WM_COMMAND:
         break;

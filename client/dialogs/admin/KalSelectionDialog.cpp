@@ -4,6 +4,7 @@
 #include "AdminDialog.h"
 #include "CalendarAdminDialogs.h"
 #include "CalendarAdminTexts.h"
+#include "DisabledControlColour.h"
 #include "KalCommandIds.h"
 #include "KalSelections.h"
 #include "KalWindow.h"
@@ -55,9 +56,10 @@ public:
     KalSelectionRecord applied;
 
 protected:
-    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override {
+    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
         case WM_INITDIALOG: Start(dialog); return TRUE;
+        case WM_CTLCOLORSTATIC: return DisabledControlColour(wParam, lParam);
         case kFill: Fill(dialog); return TRUE;
         case kLoad: Load(dialog); return TRUE;
         case kStore: return Answer(dialog, Store(dialog, wParam == 1));
@@ -72,6 +74,7 @@ private:
 
     void Start(HWND dialog) {
         SendDlgItemMessageA(dialog, kName, EM_LIMITTEXT, kNameLimit, 0);
+        ShowMoveIcons(dialog);
         HWND current = Item(dialog, kCurrentKal);
         AddListEntry(current, true, AdminText(744), 0);
         AddListEntry(current, true, AdminText(745), -1);
@@ -83,6 +86,22 @@ private:
         AddListEntry(saveFor, true, AdminText(680), 0);
         if (login && login->GetId() > 0) AddListEntry(saveFor, true, AdminText(681), 1);
         if (login && login->GetAdmin()) AddListEntry(saveFor, true, AdminText(682), 2);
+    }
+
+    // The move buttons show their arrow icons; a button whose icon the program lacks keeps its
+    // text.
+    void ShowMoveIcons(HWND dialog) {
+        const struct {
+            int button, icon;
+        } icons[] = {{kToDisplayed, 102}, {kToAvailable, 120}, {kUp, 121}, {kDown, 122}};
+        const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+        for (const auto& [button, id] : icons) {
+            HANDLE icon = LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_ICON, 16, 16, LR_SHARED);
+            if (!icon) continue;
+            HWND control = Item(dialog, button);
+            SetWindowLongPtrA(control, GWL_STYLE, GetWindowLongPtrA(control, GWL_STYLE) | BS_ICON);
+            SendMessageA(control, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+        }
     }
 
     void Fill(HWND dialog) {

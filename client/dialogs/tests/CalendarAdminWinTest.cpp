@@ -273,6 +273,18 @@ TEST_F(CalendarAdminWinTest, SelectionsAreDefinedStoredAndApplied) {
     DriveDialog("Predefined calendar selections", [&] { window->ExecuteCommand(IDM_CONFIGURE_SELECTIONS); return 0; },
                 [&](HWND dialog) {
                     EXPECT_FALSE(Enabled(dialog, 1009));
+                    // The move buttons show the program's arrow icons.
+                    for (int button : {1061, 1062, 1063, 1064}) {
+                        HWND control = GetDlgItem(dialog, button);
+                        EXPECT_NE(GetWindowLongPtrA(control, GWL_STYLE) & BS_ICON, 0) << button;
+                        EXPECT_NE(SendMessageA(control, BM_GETIMAGE, IMAGE_ICON, 0), 0) << button;
+                    }
+                    // A disabled field is painted in the button face.
+                    HDC dc = GetDC(dialog);
+                    EXPECT_EQ(SendMessageA(dialog, WM_CTLCOLORSTATIC, WPARAM(dc), LPARAM(GetDlgItem(dialog, 1009))),
+                              reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE)));
+                    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE));
+                    ReleaseDC(dialog, dc);
                     EXPECT_EQ(ListTexts(dialog, 1008, true),
                               (std::vector<std::string>{"Save for current workstation", "Save for current user",
                                                         "Save for all users and workstations"}));
@@ -571,4 +583,99 @@ TEST_F(CalendarAdminWinTest, TheTableChecksEveryRowAndStoresThemTogether) {
     for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext()) names.push_back(kal->GetText().GetS());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Fresh", "PastedA", "Team"}));
+}
+
+// The table's colour buttons work on the lines selected in the header column: "&Arrange colors
+// evenly" steps from the first line's colour to the last one's (at least three lines, else 777),
+// "&Random Color" gives each selected line a colour of its own; the cells and the colour cell
+// show it and OK stores it.
+TEST_F(CalendarAdminWinTest, TheTableColoursSelectedLinesEvenlyOrAtRandom) {
+    const int32_t team = dialogtest::AddCalendar(K(), "Team");
+    const int32_t zeta = dialogtest::AddCalendar(K(), "Zeta");
+    K().LoadBenutzerKal();
+    BoxScript boxes;
+    boxes.answers = {IDOK};
+    BoxAnswerer answerer(boxes);
+    struct Shown {
+        std::string red, green, blue, colour;
+    };
+    std::vector<Shown> arranged, randomised;
+    std::vector<std::string> untouched;
+    Drives drives;
+    drives.acts.push_back({"Calendars", [&](HWND dialog) { Click(dialog, 3); }});
+    drives.acts.push_back({"Edit calendars", [&](HWND dialog) {
+        SysGrid* grid = GridOf(dialog);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->GetExtentY(), 5);   // header, Office, Team, Zeta, the new row
+        ASSERT_EQ(std::string(grid->GetTextDirect(kaltable::kName, 3)), "Zeta");
+        // Lines selected as the user drags over the header column, from line first to line last.
+        auto selectLines = [&](int first, int last) {
+            RECT from = {}, to = {};
+            ASSERT_TRUE(grid->GetCellRect(kaltable::kSelect, first, from));
+            ASSERT_TRUE(grid->GetCellRect(kaltable::kSelect, last, to));
+            SendMessageA(grid->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.left + 2, from.top + 2));
+            SendMessageA(grid->hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.left + 2, to.top + 2));
+            SendMessageA(grid->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(to.left + 2, to.top + 2));
+        };
+        auto shown = [&](int row) {
+            return Shown{grid->GetTextDirect(kaltable::kRed, row), grid->GetTextDirect(kaltable::kGreen, row),
+                         grid->GetTextDirect(kaltable::kBlue, row), grid->GetTextDirect(kaltable::kColour, row)};
+        };
+        const char* first[3] = {"0", "200", "10"};
+        const char* last[3] = {"200", "0", "255"};
+        for (int c = 0; c < 3; ++c) {
+            TypeIntoCell(dialog, *grid, 1690, kaltable::kRed + c, 1, first[c]);
+            TypeIntoCell(dialog, *grid, 1690, kaltable::kRed + c, 3, last[c]);
+        }
+        // Two lines are too few: 777, nothing changes.
+        selectLines(1, 2);
+        ASSERT_EQ(grid->GetLineSelectFrom(), 1);
+        ASSERT_EQ(grid->GetLineSelectTo(), 2);
+        const Shown before = shown(2);
+        Click(dialog, 4);
+        EXPECT_EQ(shown(2).colour, before.colour);
+        // Three lines: the middle one halfway (truncating steps).
+        selectLines(1, 3);
+        Click(dialog, 4);
+        for (int r = 1; r <= 3; ++r) arranged.push_back(shown(r));
+        // Random over the first two lines, dragged upwards; Zeta keeps its colour.
+        untouched = {grid->GetTextDirect(kaltable::kRed, 3), grid->GetTextDirect(kaltable::kGreen, 3),
+                     grid->GetTextDirect(kaltable::kBlue, 3)};
+        selectLines(2, 1);
+        Click(dialog, 3);
+        for (int r = 1; r <= 3; ++r) randomised.push_back(shown(r));
+        Click(dialog, IDOK);
+    }});
+    DriveAll(drives, [&] { window->ExecuteCommand(IDM_CALENDARS); });
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].rfind("Note|You have to select at least 3 lines in the table.", 0), 0u);
+    ASSERT_EQ(arranged.size(), 3u);
+    EXPECT_EQ(arranged[1].red, "100");
+    EXPECT_EQ(arranged[1].green, "100");
+    EXPECT_EQ(arranged[1].blue, "132");   // 10 + (255 - 10) / 2
+    EXPECT_EQ(arranged[1].colour, "100,100,132");
+    EXPECT_EQ(arranged[0].colour, "0,200,10");
+    EXPECT_EQ(arranged[2].colour, "200,0,255");
+    ASSERT_EQ(randomised.size(), 3u);
+    for (int r = 0; r < 2; ++r) {
+        const Shown& line = randomised[size_t(r)];
+        for (const std::string* channel : {&line.red, &line.green, &line.blue}) {
+            ASSERT_TRUE(kaltable::IsDigitString(*channel)) << *channel;
+            EXPECT_LE(std::stoi(*channel), 255);
+        }
+        EXPECT_EQ(line.colour, line.red + "," + line.green + "," + line.blue);
+    }
+    EXPECT_NE(randomised[0].colour + randomised[1].colour, arranged[0].colour + arranged[1].colour);
+    EXPECT_EQ(randomised[2].colour, untouched[0] + "," + untouched[1] + "," + untouched[2]);
+    // OK stored what the cells show.
+    K().LoadBenutzerKal();
+    const int32_t ids[3] = {kalId, team, zeta};
+    for (int r = 0; r < 3; ++r) {
+        const Shown& line = randomised[size_t(r)];
+        ASSERT_NE(K().GetBenutzer(ids[r]), nullptr);
+        const uint32_t farbe = uint32_t(K().GetBenutzer(ids[r])->GetFarbe());
+        EXPECT_EQ(farbe & 0xFF, uint32_t(std::stoi(line.red))) << r;
+        EXPECT_EQ((farbe >> 8) & 0xFF, uint32_t(std::stoi(line.green))) << r;
+        EXPECT_EQ((farbe >> 16) & 0xFF, uint32_t(std::stoi(line.blue))) << r;
+    }
 }

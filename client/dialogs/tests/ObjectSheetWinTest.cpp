@@ -3,7 +3,9 @@
 // engine. TIDORA_SCREENSHOT=<seconds> holds every page of every sheet for a screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "OmbraEreignisW.h"
 #include "OmbraTerminW.h"
 #include "SysGrid.h"
+#include "SysGridControl.h"
 
 using namespace kalwintest;
 
@@ -501,4 +504,137 @@ TEST_F(ObjectSheetWinTest, EverySheetShowsItsPages) {
         EXPECT_EQ(RunSheet(drive, s.open), 0) << s.caption;
         EXPECT_EQ(tabs, s.pages) << s.caption;
     }
+}
+
+// Leaving a picker corrects the other one at once (unit: the day view's 30 minutes a row): an
+// appointment's end before its begin follows the begin, its begin follows the end; an event's
+// days follow the day left. The focus really moves, so the picker reports leaving itself.
+TEST_F(ObjectSheetWinTest, LeavingAPickerCorrectsTheOtherOne) {
+    ASSERT_EQ(window->GetDisplayMode(), 0);
+    struct TimeCase {
+        int beginH, beginM, endH, endM;
+        int left;                  // the picker the focus leaves
+        int shownBegin, shownEnd;  // minutes of the day the pickers show then
+    };
+    const TimeCase times[] = {
+        {14, 0, 13, 0, IDC_OBJ_BEGIN, 14 * 60, 14 * 60 + 30},   // the end follows the begin
+        {14, 0, 13, 0, IDC_OBJ_END, 12 * 60 + 30, 13 * 60},     // the begin follows the end
+        {10, 0, 0, 15, IDC_OBJ_END, 0, 15},                     // not below midnight
+        {23, 50, 10, 0, IDC_OBJ_BEGIN, 23 * 60 + 50, 23 * 60 + 59},   // not past the day
+        {9, 0, 10, 0, IDC_OBJ_BEGIN, 9 * 60, 10 * 60},          // in order: nothing moves
+    };
+    auto pickerMinutes = [](HWND page, int id) {
+        SYSTEMTIME st = {};
+        SendDlgItemMessageA(page, id, DTM_GETSYSTEMTIME, 0, LPARAM(&st));
+        return st.wHour * 60 + st.wMinute;
+    };
+    auto termin = NewTermin();
+    SheetDrive drive{"Appointment-properties"};
+    std::vector<std::pair<int, int>> shown;
+    drive.steps = {[&](HWND sheet) {
+        HWND page = Page(sheet);
+        for (const TimeCase& c : times) {
+            SetPickerTime(page, IDC_OBJ_BEGIN, c.beginH, c.beginM);
+            SetPickerTime(page, IDC_OBJ_END, c.endH, c.endM);
+            SetFocus(GetDlgItem(page, c.left));
+            SetFocus(GetDlgItem(page, IDC_OBJ_TEXT));
+            shown.emplace_back(pickerMinutes(page, IDC_OBJ_BEGIN), pickerMinutes(page, IDC_OBJ_END));
+        }
+        Cancel(sheet);
+    }};
+    RunSheet(drive, [&] { return window->EditTermin(termin.get(), nullptr, 0, 1); });
+    ASSERT_EQ(shown.size(), std::size(times));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].first, times[i].shownBegin) << i;
+        EXPECT_EQ(shown[i].second, times[i].shownEnd) << i;
+    }
+
+    // An event: the day left last wins.
+    auto event = K().CreateEreignis();
+    event->SetVon(XDatum(10, 6, 2030));
+    event->SetBis(XDatum(12, 6, 2030));
+    event->GetIdList().AddId(kalId);
+    SheetDrive days{"Event-properties"};
+    std::vector<std::pair<XDatum, XDatum>> dates;
+    auto pickerDate = [](HWND page, int id) {
+        SYSTEMTIME st = {};
+        SendDlgItemMessageA(page, id, DTM_GETSYSTEMTIME, 0, LPARAM(&st));
+        return XDatum(st.wDay, st.wMonth, st.wYear);
+    };
+    days.steps = {[&](HWND sheet) {
+        HWND page = Page(sheet);
+        SetPickerDate(page, IDC_OBJ_BEGIN, XDatum(20, 6, 2030));   // after the last day
+        SetFocus(GetDlgItem(page, IDC_OBJ_BEGIN));
+        SetFocus(GetDlgItem(page, IDC_OBJ_TEXT));
+        dates.emplace_back(pickerDate(page, IDC_OBJ_BEGIN), pickerDate(page, IDC_OBJ_END));
+        SetPickerDate(page, IDC_OBJ_END, XDatum(5, 6, 2030));      // before the first day
+        SetFocus(GetDlgItem(page, IDC_OBJ_END));
+        SetFocus(GetDlgItem(page, IDC_OBJ_TEXT));
+        dates.emplace_back(pickerDate(page, IDC_OBJ_BEGIN), pickerDate(page, IDC_OBJ_END));
+        Cancel(sheet);
+    }};
+    RunSheet(days, [&] { return window->EditEreignis(event.get(), 1); });
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_EQ(dates[0].first, XDatum(20, 6, 2030));
+    EXPECT_EQ(dates[0].second, XDatum(20, 6, 2030));
+    EXPECT_EQ(dates[1].first, XDatum(5, 6, 2030));
+    EXPECT_EQ(dates[1].second, XDatum(5, 6, 2030));
+}
+
+// The calendars page's "Set from" cells choose among the logins of the installation through the
+// grid's combo: the login chosen is stored with the calendar's state, and shown again.
+TEST_F(ObjectSheetWinTest, TheSetFromComboStoresTheLoginChosen) {
+    const int32_t bert = dialogtest::AddLogin(K(), "Bert", {{kalId, 0x1FFF}});
+    ASSERT_GT(bert, 0);
+    auto termin = NewTermin();
+    SheetDrive drive{"Appointment-properties"};
+    std::vector<std::string> entries;
+    int bertIndex = -1;
+    drive.steps = {
+        [&](HWND sheet) { Go(sheet, 1); },
+        [&](HWND sheet) {
+            (void)sheet;
+            KalObjectSheet* s = window->GetObjectSheet();
+            ASSERT_NE(s->AskLoginCombo, nullptr);
+            HWND combo = s->AskLoginCombo->GetWindow();
+            for (int i = 0; i < int(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i) {
+                char text[128] = {};
+                SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+                entries.push_back(text);
+                if (int32_t(SendMessageA(combo, CB_GETITEMDATA, WPARAM(i), 0)) == bert) bertIndex = i;
+            }
+            SysGrid* grid = s->KalenderGrid;
+            grid->Input(2, 1, "1");   // state "Yes"
+            // The user opens the cell's list and picks Bert.
+            grid->SetCursor(3, 1);
+            ASSERT_EQ(s->AskLoginCombo->ShowList(1), 1);
+            SendMessageA(combo, CB_SETCURSEL, WPARAM(bertIndex), 0);
+            SendMessageA(grid->hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), LPARAM(combo));
+        },
+        [&](HWND sheet) {
+            SysGrid* grid = window->GetObjectSheet()->KalenderGrid;
+            EXPECT_EQ(std::string(grid->GetTextDirect(3, 1)), std::to_string(bertIndex));
+            Ok(sheet);
+        },
+    };
+    RunSheet(drive, [&] { return window->EditTermin(termin.get(), nullptr, 0, 1); });
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "Bert"), entries.end());
+    ASSERT_GE(bertIndex, 0);
+    OmbraTermin stored;
+    ASSERT_TRUE(Stored(termin->GetId(), stored));
+    EXPECT_EQ(stored.GetIdList().GetAsk(kalId), 1);
+    EXPECT_EQ(stored.GetIdList().GetAskLogin(kalId), bert);
+
+    // Opened again, the cell shows Bert.
+    SheetDrive again{"Appointment-properties"};
+    std::string cell;
+    again.steps = {
+        [&](HWND sheet) { Go(sheet, 1); },
+        [&](HWND sheet) {
+            cell = window->GetObjectSheet()->KalenderGrid->GetTextDirect(3, 1);
+            Cancel(sheet);
+        },
+    };
+    RunSheet(again, [&] { return window->EditTermin(&stored, nullptr, 0, 0); });
+    EXPECT_EQ(cell, std::to_string(bertIndex));
 }

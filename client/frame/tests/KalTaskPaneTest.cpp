@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlgs.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -436,3 +440,141 @@ TEST_F(KalTaskPaneTest, SymbolsStandBeforeTheTextAndAnOverdueTaskIsMarked) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers the export's save dialog ("Export tasks") with a file and a file type, or cancels it;
+// any other window of the dialog class (a message box) is noted "<caption>|<text>" and
+// answered OK.
+struct SaveDialogScript {
+    std::string file;   // empty: cancel
+    int filterIndex = 1;
+    bool seen = false;
+    std::vector<std::string> boxes;
+};
+SaveDialogScript* g_save = nullptr;
+
+VOID CALLBACK DriveSaveDialog(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_save) return;
+    for (HWND box = nullptr; (box = FindWindowExA(nullptr, box, "#32770", nullptr)) != nullptr;) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(box, &pid);
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || GetPropA(box, "answered")) continue;
+        SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
+        char caption[256] = {}, text[1024] = {};
+        GetWindowTextA(box, caption, sizeof caption);
+        if (std::string(caption) == "Export tasks") {
+            g_save->seen = true;
+            if (g_save->file.empty()) {
+                PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            HWND types = GetDlgItem(box, cmb1);
+            SendMessageA(types, CB_SETCURSEL, WPARAM(g_save->filterIndex - 1), 0);
+            for (WORD code : {WORD(CBN_SELCHANGE), WORD(CBN_SELENDOK)})
+                SendMessageA(box, WM_COMMAND, MAKEWPARAM(cmb1, code), LPARAM(types));
+            for (int id : {cmb13, edt1}) SetDlgItemTextA(box, id, g_save->file.c_str());
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        g_save->boxes.push_back(std::string(caption) + "|" + text);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+}
+
+void RunWithSaveDialog(SaveDialogScript& script, const std::function<void()>& run) {
+    g_save = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveSaveDialog);
+    run();
+    KillTimer(nullptr, timer);
+    g_save = nullptr;
+}
+
+std::string FileText(const std::string& path) {
+    std::string text;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        fclose(f);
+    }
+    return text;
+}
+
+} // namespace
+
+// The export command writes the task under the cursor into the file chosen, as iCalendar (the
+// first file type) or vCalendar (the second); a cancelled dialog writes nothing; a file that
+// cannot be written is reported.
+TEST_F(KalTaskPaneTest, ExportWritesTheTaskUnderTheCursorInTheTypeChosen) {
+    Store("Prepare agenda");
+    const int32_t contract = Store("Sign contract");
+    KalTaskPane* pane = Open();
+    ASSERT_NE(pane, nullptr);
+    pane->Grid()->SetCursor(1, pane->Rows().RowOf(contract, 0));
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const struct {
+        const char* name;
+        int filterIndex;
+        const char* version;
+    } cases[] = {{"tidora-task-export.ics", 1, "VERSION:2.0"}, {"tidora-task-export.vcs", 2, "VERSION:1.0"}};
+    for (const auto& c : cases) {
+        const std::string path = std::string(folder) + c.name;
+        DeleteFileA(path.c_str());
+        SaveDialogScript script;
+        script.file = path;
+        script.filterIndex = c.filterIndex;
+        RunWithSaveDialog(script, [&] { pane->ExecuteCommand(IDM_EXPORT_OBJECT); });
+        EXPECT_TRUE(script.seen);
+        EXPECT_TRUE(script.boxes.empty()) << script.boxes.front();
+        const std::string text = FileText(path);
+        EXPECT_EQ(text.rfind("BEGIN:VCALENDAR", 0), 0u) << text;
+        EXPECT_NE(text.find(c.version), std::string::npos) << text;
+        EXPECT_NE(text.find("BEGIN:VTODO"), std::string::npos) << text;
+        EXPECT_NE(text.find("SUMMARY:Sign contract"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Prepare agenda"), std::string::npos) << "only the task under the cursor";
+        DeleteFileA(path.c_str());
+    }
+    // Cancelled: nothing written, no message.
+    const std::string cancelled = std::string(folder) + "tidora-task-cancelled.ics";
+    DeleteFileA(cancelled.c_str());
+    SaveDialogScript cancel;
+    RunWithSaveDialog(cancel, [&] { pane->ExecuteCommand(IDM_EXPORT_OBJECT); });
+    EXPECT_TRUE(cancel.seen);
+    EXPECT_TRUE(cancel.boxes.empty());
+    EXPECT_EQ(GetFileAttributesA(cancelled.c_str()), INVALID_FILE_ATTRIBUTES);
+    // A folder that does not exist: the failure is reported.
+    SaveDialogScript missing;
+    missing.file = std::string(folder) + "no-such-folder-of-tidora\\task.ics";
+    RunWithSaveDialog(missing, [&] { pane->ExecuteCommand(IDM_EXPORT_OBJECT); });
+    EXPECT_TRUE(missing.seen);
+    EXPECT_NE(std::find(missing.boxes.begin(), missing.boxes.end(), "Attention|Couldn't write export-file!"),
+              missing.boxes.end())
+        << (missing.boxes.empty() ? std::string("no message") : missing.boxes.front());
+}
+
+// The mail commands send nothing while the program has no mailer: whatever they report is
+// answered, the task stays as it was and the pane goes on working. (When mail can be sent, this
+// is the place to check what was sent.)
+TEST_F(KalTaskPaneTest, TheMailCommandsSendNothingAndLeaveThePaneSound) {
+    const int32_t id = Store("Prepare agenda");
+    KalTaskPane* pane = Open();
+    ASSERT_NE(pane, nullptr);
+    pane->Grid()->SetCursor(1, pane->Rows().RowOf(id, 0));
+    for (int command : {IDM_MAIL_TO_RECIPIENT, IDM_MAIL_TO_INSTALLATION}) {
+        SaveDialogScript boxes;   // message boxes only
+        RunWithSaveDialog(boxes, [&] { pane->ExecuteCommand(command); });
+        EXPECT_FALSE(boxes.seen);
+        EXPECT_LE(boxes.boxes.size(), 1u) << command;   // at most the report that nothing was sent
+        EXPECT_TRUE(IsWindow(pane->GetWindow()));
+        ASSERT_EQ(pane->Rows().Count(), 1);
+    }
+    const KalAufgabeList stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_STREQ(stored[0]->GetText().GetS(), "Prepare agenda");
+    // The pane still takes commands.
+    pane->ExecuteCommand(IDM_COMPLETED);
+    EXPECT_EQ(pane->IsCommandChecked(IDM_COMPLETED), 1);
+}

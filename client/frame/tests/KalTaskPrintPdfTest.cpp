@@ -7,12 +7,10 @@
 #include "KalTaskPane.h"
 #include "KalWindowTestSupport.h"
 #include "OmbraAufgabe.h"
-
-#include <winspool.h>
+#include "PrintPdfSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -28,8 +26,7 @@ TEST_F(KalTaskPrintPdfTest, TheTaskListIsPrintedThroughWinesPostScriptDriver) {
     const char* ps = getenv("TIDORA_PRINT_PS");
     const char* ppd = getenv("TIDORA_PRINT_PPD");
     if (!ps || !*ps || !ppd || !*ppd) GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
-    g_port = ps;
-    ASSERT_TRUE(InstallPrinter(ppd, g_port)) << GetLastError();
+    ASSERT_TRUE(InstallPrinter(ppd, ps)) << GetLastError();
 
     const XDatum day(15, 3, 2006);
     struct Entry {

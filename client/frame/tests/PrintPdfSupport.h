@@ -1,27 +1,27 @@
 #pragma once
-// The printer of the end-to-end print tests (scripts/print-to-pdf.sh): Wine's PostScript
-// driver with our description, printing into the file named by its port; and the print
-// dialog's stand-in that chooses it.
-#include <windows.h>
-#include <commdlg.h>
-#include <winspool.h>
-
-#include <cstring>
-#include <string>
-
+// The printer of the end-to-end print tests (scripts/print-to-pdf.sh runs them): Wine's
+// PostScript driver with our printer description, printing into the file named by its port,
+// and the print dialog's answer that chooses it. A printout named N prints into N.ps in the
+// script's folder and lists in N.expect the texts its page text must hold; the script turns
+// every N.ps into N.pdf, N-<page>.png and N.txt and checks N.txt against N.expect.
 #include "DesktopTest_win32.h"
 
-namespace printpdf {
+#include <windows.h>
+#include <winspool.h>
 
-using desktop::WindowsPath;
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace printpdf {
 
 inline const char* const kPrinter = "Tidora PS";
 inline const char* const kDriver = "Tidora PostScript";
 inline std::string g_port;
 
-
-// The printer of the test: Wine's PostScript driver with our description, printing into the
-// file named by its port.
+// Installs the printer (again) with port as its output file.
 inline bool InstallPrinter(const std::string& ppd, const std::string& port) {
     HKEY key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", 0, nullptr, 0,
@@ -29,7 +29,7 @@ inline bool InstallPrinter(const std::string& ppd, const std::string& port) {
         return false;
     RegSetValueExA(key, port.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
     RegCloseKey(key);
-    std::string dataFile = WindowsPath(ppd);
+    std::string dataFile = desktop::WindowsPath(ppd);
     DRIVER_INFO_3A driver = {};
     driver.cVersion = 3;
     driver.pName = const_cast<char*>(kDriver);
@@ -52,6 +52,7 @@ inline bool InstallPrinter(const std::string& ppd, const std::string& port) {
     HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
     if (!added) return false;
     ClosePrinter(added);
+    g_port = port;
     return true;
 }
 
@@ -71,6 +72,20 @@ inline BOOL ChooseTestPrinter(PRINTDLGA* dialog) {
     GlobalUnlock(memory);
     dialog->hDevNames = memory;
     return TRUE;
+}
+
+// The printout named name: the printer installed to print into name.ps of the script's folder
+// and the texts its page must hold written to name.expect. The PostScript file's path, empty
+// when the test does not run through the script (or the printer cannot be installed).
+inline std::string PreparePrintout(const std::string& name, const std::vector<std::string>& expected) {
+    const char* dir = std::getenv("TIDORA_PRINT_DIR");
+    const char* ppd = std::getenv("TIDORA_PRINT_PPD");
+    if (!dir || !*dir || !ppd || !*ppd) return {};
+    const std::string base = std::string(dir) + "/" + name;
+    std::ofstream expect(desktop::WindowsPath(base + ".expect"), std::ios::binary);
+    for (const std::string& text : expected) expect << text << '\n';
+    if (!expect) return {};
+    return InstallPrinter(ppd, base + ".ps") ? base + ".ps" : std::string();
 }
 
 } // namespace printpdf

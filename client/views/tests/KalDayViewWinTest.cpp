@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace kalwintest;
@@ -506,4 +507,116 @@ TEST_F(KalDayViewTest, OnAHolidayTheTitleNamesItAndWorkingRowsAreFaceAndSmallRow
     EXPECT_EQ(GetPixel(dc, 50 + 140, RowY(view, 22)), GetSysColor(COLOR_BTNFACE));   // 11:00 on a holiday
     ReleaseDC(view->GetWindow(), dc);
     if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+}
+
+// A double click on an appointment opens the quick entry with the caret at the clicked
+// character: further right, further on in the text.
+TEST_F(KalDayViewTest, ADoubleClickPutsTheCaretAtTheClickedCharacter) {
+    Store("Quarterly planning with the whole team", 540, 600, {kalId});
+    KalDayView* view = Open();
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    OmbraBenutzer* office = window->GetKalender().GetBenutzer(kalId);
+    ASSERT_EQ(view->Termine().size(), 1u);
+    RECT box;
+    ASSERT_TRUE(view->GetTerminRect(office, view->Termine()[0].get(), box));
+    const int y = (box.top + box.bottom) / 2;
+    std::vector<DWORD> carets;
+    for (int x : {box.left + 40, box.left + 100}) {
+        SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
+        SendMessageA(hwnd, WM_LBUTTONUP, 0, At(x, y));
+        SendMessageA(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, At(x, y));
+        SendMessageA(hwnd, WM_LBUTTONUP, 0, At(x, y));
+        Pump();
+        ASSERT_TRUE(IsWindowVisible(view->GetEditor())) << x;
+        DWORD from = 0, to = 0;
+        SendMessageA(view->GetEditor(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(from, to) << "a caret, no selection";
+        carets.push_back(to);
+        SendMessageA(view->GetEditor(), WM_KEYDOWN, VK_ESCAPE, 0);
+        Pump();
+        EXPECT_FALSE(IsWindowVisible(view->GetEditor()));
+    }
+    EXPECT_GT(carets[0], 0u);
+    EXPECT_GT(carets[1], carets[0]);
+    EXPECT_LT(carets[1], DWORD(std::strlen("Quarterly planning with the whole team")));
+    EXPECT_EQ(Stored("Quarterly planning with the whole team").size(), 1u) << "Escape keeps the text";
+}
+
+// Dragging a header edge sets that calendar's column width (at least 30), which the window
+// keeps for its "TagWidthKal" settings; the next column moves along.
+TEST_F(KalDayViewTest, DraggingAHeaderEdgeSetsTheColumnWidth) {
+    KalDayView* view = Open();
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    const int y = (view->Frame().HeaderTop() + view->Frame().GridTop()) / 2;
+    auto kept = [&](int32_t id) {
+        for (const auto& [kal, width] : window->KalWidths())
+            if (kal == id) return width;
+        return 0;
+    };
+    const struct {
+        int from, to, width;
+    } drags[] = {{50 + 150, 50 + 210, 210}, {50 + 210, 50 + 5, 30}};
+    for (const auto& drag : drags) {
+        SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, At(drag.from, y));
+        EXPECT_EQ(view->GetDragMode(), KalDayView::DragWidth) << drag.from;
+        SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, At(drag.to, y));
+        SendMessageA(hwnd, WM_LBUTTONUP, 0, At(drag.to, y));
+        Pump();
+        EXPECT_EQ(view->GetKalWidth(kalId), drag.width) << drag.to;
+        EXPECT_EQ(kept(kalId), drag.width);
+        EXPECT_EQ(view->GetKalWidth(annexId), 150) << "the other column keeps its width";
+    }
+    // The second column now starts at the first one's new edge: its edge drags it.
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, At(50 + 30 + 150, y));
+    EXPECT_EQ(view->GetDragMode(), KalDayView::DragWidth);
+    SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, At(50 + 30 + 100, y));
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, At(50 + 30 + 100, y));
+    Pump();
+    EXPECT_EQ(view->GetKalWidth(annexId), 100);
+}
+
+// F10 in the view prints: the options dialog, then the printer dialog with its record of its
+// own size (here cancelled: nothing printed).
+PRINTDLGA g_printRecord = {};
+int g_printDialogs = 0;
+BOOL CancelPrinter(PRINTDLGA* dialog) {
+    g_printRecord = *dialog;
+    ++g_printDialogs;
+    return FALSE;
+}
+
+TEST_F(KalDayViewTest, F10OpensThePrintOptionsAndThenThePrinterDialog) {
+    KalDayView* view = Open();
+    ASSERT_NE(view, nullptr);
+    PrintDialogScript script;
+    g_print = &script;
+    g_printDialogs = 0;
+    KalSetPrintDialogHook(&CancelPrinter);
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, &DrivePrintDialog);
+    SendMessageA(view->GetWindow(), WM_SYSKEYDOWN, VK_F10, 0);
+    KillTimer(nullptr, timer);
+    KalSetPrintDialogHook(nullptr);
+    g_print = nullptr;
+    EXPECT_TRUE(script.seen);
+    ASSERT_EQ(g_printDialogs, 1);
+    EXPECT_EQ(g_printRecord.lStructSize, DWORD(sizeof(PRINTDLGA)));
+    // Shift+F10 is not the print key.
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_SHIFT] = 0x80;
+    SetKeyboardState(state);
+    PrintDialogScript unwanted;
+    g_print = &unwanted;
+    KalSetPrintDialogHook(&CancelPrinter);
+    timer = SetTimer(nullptr, 0, 30, &DrivePrintDialog);
+    SendMessageA(view->GetWindow(), WM_SYSKEYDOWN, VK_F10, 0);
+    KillTimer(nullptr, timer);
+    KalSetPrintDialogHook(nullptr);
+    g_print = nullptr;
+    EXPECT_FALSE(unwanted.seen);
+    state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+    EXPECT_EQ(g_printDialogs, 1);
 }
