@@ -7,6 +7,7 @@
 #include "DesktopTest_win32.h"
 
 #include <windows.h>
+#include <commdlg.h>
 #include <winspool.h>
 
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace printpdf {
+
+using desktop::WindowsPath;
 
 inline const char* const kPrinter = "Tidora PS";
 inline const char* const kDriver = "Tidora PostScript";
