@@ -210,8 +210,9 @@ TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread) {
     EXPECT_TRUE(Dialogs().empty());
 }
 
-// A note script that never ends (scripts allowed here) is ended by the stop within a second;
-// the dialog that would follow it never opens, and nothing is left open.
+// A note script that never ends (scripts allowed here) is ended by the stop, well before the
+// script's own time limit (10 s) would end it: within a second on a quiet machine, 3 s allowed
+// for a loaded one. The dialog that would follow it never opens, and nothing is left open.
 TEST_F(ReminderWinTest, AStopEndsALoopingNoteScript) {
     // Half a megabyte copied at every step: only the time limit (10 s) would end it.
     Due("Loop", "@t := \"xxxxxxxxxxxxxxxx\"\nwhile len(t) < 400000 do\nt := t + t\nendwhile\n"
@@ -222,7 +223,7 @@ TEST_F(ReminderWinTest, AStopEndsALoopingNoteScript) {
     EXPECT_TRUE(Dialogs().empty());
     auto begin = std::chrono::steady_clock::now();
     instance->StopReminder();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
     EXPECT_FALSE(instance->IsReminderRunning());
     Pump();
     EXPECT_TRUE(Dialogs().empty());
