@@ -1,0 +1,108 @@
+#pragma once
+// The local side of the synchronisation tests: a fresh data folder with calendar data
+// ("Office" and "Team", the administrator logged in) and helpers over its engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "KalDataFolder.h"
+#include "KalPassword.h"
+#include "SyncTestSupport.h"
+
+class SyncFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KalPassword::SetIterations(1000);
+        folderA = NewFolder("a");
+        ASSERT_EQ(data.Open(folderA, "LOCAL00000000001"), "");
+        office = data.ImportKal();
+        for (OmbraBenutzer* b = Engine().GetBenutzer(); b; b = b->GetNext())
+            if (b->GetId() != office)
+                team = b->GetId();
+        ASSERT_GT(team, 0);
+    }
+    void TearDown() override
+    {
+        data.Close();
+        KalPassword::SetIterations(KalPassword::DefaultIterations);
+        for (const std::string& dir : dirs) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    }
+
+    std::string NewFolder(const char* tag)
+    {
+        static std::atomic<int> counter{0};
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::string dir = (std::filesystem::temp_directory_path() /
+                           ("tidora-sync-" + std::string(tag) + "-" + std::to_string(now) + "-" +
+                            std::to_string(counter++)))
+                              .string();
+        dirs.push_back(dir);
+        return dir;
+    }
+
+    OmbraKalender& Engine() { return data.Engine(); }
+
+    // A local object of the kind in the calendar, stored through the engine.
+    int32_t MakeLocal(int kind, const char* text, int32_t kal = 0, int priv = 0)
+    {
+        std::unique_ptr<OmbraObject> o = Engine().CreateObject(kind);
+        o->GetIdList().ClearList();
+        o->GetIdList().AddId(kal ? kal : office);
+        SetTextOf(o.get(), text);
+        o->SetPrivate(priv);
+        EXPECT_EQ(Engine().SaveObject(o.get()), 0);
+        return o->GetId();
+    }
+    std::unique_ptr<OmbraObject> Local(int32_t id)
+    {
+        return Engine().GetObjectById(id);
+    }
+    // A change made here: a new text, stored through the engine (which moves the stamp on).
+    void ChangeLocal(int32_t id, const char* text)
+    {
+        std::unique_ptr<OmbraObject> o = Local(id);
+        ASSERT_TRUE(o);
+        SetTextOf(o.get(), text);
+        ASSERT_EQ(Engine().SaveObject(o.get()), 0);
+    }
+    // The texts of the local objects of a calendar (all kinds), sorted.
+    std::vector<std::string> LocalTexts(int32_t kal)
+    {
+        std::vector<std::string> texts;
+        for (int what = 0; what < 3; ++what) {
+            KalSearch search(10, 0, 0);
+            search.What = what;
+            search.From.SetValue(10);
+            search.Kals.AddId(kal);
+            Engine().StartSearch(search);
+            while (auto hit = Engine().WeiterSuchen(search))
+                texts.push_back(TextOf(hit.get()).GetS());
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+    static std::vector<std::string> RemoteTexts(const FakeRemote& remote)
+    {
+        std::vector<std::string> texts;
+        for (auto& [id, o] : remote.Objects)
+            if (o->GetIdList().GetCount())
+                texts.push_back(TextOf(o.get()).GetS());
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    KalDataFolder data;
+    std::vector<std::string> dirs;
+    std::string folderA;
+    int32_t office = 0;
+    int32_t team = 0;
+};
