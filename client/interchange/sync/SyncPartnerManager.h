@@ -41,6 +41,10 @@
 //     pass brackets nothing in LockTables, so the call ends nothing (the engine ignores an
 //     UnLockTables without LockTables). The references are updated under LockTables(0).
 //   - The date range's end (field 15) leaves out objects whose first day lies after it.
+//   - Every pass starts its search at the range's start again (a search moves its position to
+//     each hit it gives).
+//   - An administrator needs the stored rights on a paired calendar like every login: the run
+//     checks the masks as they are stored.
 //   - Calendar pairs by identical names: local calendars in the engine's list order, each with
 //     the first calendar of that name on the other side; by table 31: in the key order.
 //   - "Use the current user" (field 7 = 0) logs in with the local login's name and the password
@@ -201,6 +205,7 @@ private:
     int m_lastChoice = 0;      // radio button of the conflict question chosen last
     int32_t m_conflictForAll = 0;
     std::string m_sessionPassword;
+    XDatum m_searchFrom;  // the start of the running search's date range
 };
 
 // The lines that a refused or reported save or delete adds to the warnings (the problems of

@@ -24,6 +24,15 @@ int AfterEnd(const OmbraObject* o, XDatum end)
     return end.IsValid() && o->GetBaseDate().IsValid() && o->GetBaseDate() > end;
 }
 
+// A search moves its position to each hit it gives: every pass starts again at the range's start.
+void Rewind(KalSearch& search, XDatum from)
+{
+    search.From = from;
+    search.FromTime = XTime();
+    search.FromPos = 0;
+    search.Ende = 0;
+}
+
 String Cut(const String& s)
 {
     String r(s);
@@ -195,7 +204,7 @@ String SyncPartnerManager::LocalPhase(KalSearch& search, RemoteCalendar* connect
             error = connection->ClearObjectRequests();
         for (int p = 0; p < passes && !error.Length(); ++p) {
             int requestMode = passes == 2 && p == 0;
-            search.Ende = 0;
+            Rewind(search, m_searchFrom);
             m_engine->StartSearch(search);
             m_ui->ProgressWorkload(m_engine->GetMaxSearchCount(search));
             while (!error.Length() && !m_ui->ShallAbort()) {
@@ -235,6 +244,7 @@ String SyncPartnerManager::RemotePhase(KalSearch& search, RemoteCalendar* connec
         m_ui->ProgressWorkload(0);
         m_ui->ProgressUpdate(0);
         search.What = pass.what;
+        Rewind(search, m_searchFrom);
         long count = 0;
         error = connection->StartSearch(search, m_engine, count, warnings);
         if (error.Length())
@@ -296,6 +306,7 @@ String SyncPartnerManager::Run(const SyncPartnerSettings& partner, const SyncCal
             end.SetValue(partner.EndDatum);
             break;
         }
+        m_searchFrom = search.From;
         search.Privat = (options & SyncPrivate) ? -1 : 0;
         search.Kals.ClearList();
         for (OmbraBenutzer* cal = m_engine->GetBenutzer(); cal; cal = cal->GetNext())

@@ -26,9 +26,11 @@ protected:
             if (b->GetId() != office)
                 team = b->GetId();
         ASSERT_GT(team, 0);
+        manager = std::make_unique<SyncPartnerManager>(&Engine(), &ui);
     }
     void TearDown() override
     {
+        manager.reset();
         data.Close();
         KalPassword::SetIterations(KalPassword::DefaultIterations);
         for (const std::string& dir : dirs) {
@@ -50,6 +52,19 @@ protected:
     }
 
     OmbraKalender& Engine() { return data.Engine(); }
+
+    // A new calendar on which the administrator has every right.
+    int32_t NewCalendar(const std::string& name)
+    {
+        OmbraBenutzer cal;
+        cal.SetId(Engine().GetNextId(1));
+        cal.SetText(name.c_str());
+        EXPECT_EQ(Engine().SaveBenutzer(&cal), 0);
+        OmbraLogin* admin = Engine().GetAktLogin();
+        admin->SetKalRecht(cal.GetId(), KalRechtAll);
+        EXPECT_EQ(admin->Save(Engine().GetFileSet()), 0);
+        return cal.GetId();
+    }
 
     // A local object of the kind in the calendar, stored through the engine.
     int32_t MakeLocal(int kind, const char* text, int32_t kal = 0, int priv = 0)
@@ -100,6 +115,46 @@ protected:
         return texts;
     }
 
+    // Each object of the calendar pair once per side, cross-referenced, with equal stamps.
+    void ExpectPaired(FakeRemote& remote, int32_t kal)
+    {
+        String remotePrefix(remote.Unique.c_str());
+        remotePrefix.Add("#");
+        String localPrefix = manager->LocalPrefix();
+        size_t localCount = 0;
+        for (int what = 0; what < 3; ++what) {
+            KalSearch search(10, 0, 0);
+            search.What = what;
+            search.From.SetValue(10);
+            search.Kals.AddId(kal);
+            Engine().StartSearch(search);
+            while (auto hit = Engine().WeiterSuchen(search)) {
+                ++localCount;
+                std::unique_ptr<OmbraObject> local = Local(hit->GetId());
+                SyncReference ref = SyncPartnerManager::FindReference(local.get(), remotePrefix);
+                ASSERT_NE(ref.Id, 0) << TextOf(local.get()).GetS();
+                ASSERT_TRUE(remote.Objects.count(ref.Id)) << TextOf(local.get()).GetS();
+                const OmbraObject* other = remote.Objects.at(ref.Id).get();
+                SyncReference back = SyncPartnerManager::FindReference(other, localPrefix);
+                EXPECT_EQ(back.Id, local->GetId());
+                EXPECT_EQ(TextOf(other), TextOf(local.get()));
+                EXPECT_EQ(local->GetSeqNoChange(), other->GetSeqNoChange());
+                EXPECT_EQ(local->GetLastModifiedDate(), other->GetLastModifiedDate());
+                EXPECT_EQ(ref.SeqNo, other->GetSeqNoChange());
+                EXPECT_EQ(back.SeqNo, local->GetSeqNoChange());
+                EXPECT_FALSE(ref.IsPending());
+            }
+        }
+        size_t remoteCount = 0;
+        for (auto& [id, o] : remote.Objects)
+            if (o->GetIdList().GetCount())
+                ++remoteCount;
+        EXPECT_EQ(localCount, remoteCount);
+    }
+
+
+    ScriptedUi ui;
+    std::unique_ptr<SyncPartnerManager> manager;
     KalDataFolder data;
     std::vector<std::string> dirs;
     std::string folderA;

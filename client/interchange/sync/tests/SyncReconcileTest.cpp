@@ -20,12 +20,6 @@ protected:
     {
         SyncFixture::SetUp();
         pairs = {{office, RemoteKal}, {team, RemoteTeam}};
-        manager = std::make_unique<SyncPartnerManager>(&Engine(), &ui);
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        SyncFixture::TearDown();
     }
 
     String SyncLocal(FakeRemote& remote, int32_t id, int32_t options)
@@ -48,45 +42,6 @@ protected:
         manager->ResetOperations();
         return error;
     }
-    // Each object of the calendar pair once per side, cross-referenced, with equal stamps.
-    void ExpectPaired(FakeRemote& remote, int32_t kal)
-    {
-        String remotePrefix(remote.Unique.c_str());
-        remotePrefix.Add("#");
-        String localPrefix = manager->LocalPrefix();
-        size_t localCount = 0;
-        for (int what = 0; what < 3; ++what) {
-            KalSearch search(10, 0, 0);
-            search.What = what;
-            search.From.SetValue(10);
-            search.Kals.AddId(kal);
-            Engine().StartSearch(search);
-            while (auto hit = Engine().WeiterSuchen(search)) {
-                ++localCount;
-                std::unique_ptr<OmbraObject> local = Local(hit->GetId());
-                SyncReference ref = SyncPartnerManager::FindReference(local.get(), remotePrefix);
-                ASSERT_NE(ref.Id, 0) << TextOf(local.get()).GetS();
-                ASSERT_TRUE(remote.Objects.count(ref.Id)) << TextOf(local.get()).GetS();
-                const OmbraObject* other = remote.Objects.at(ref.Id).get();
-                SyncReference back = SyncPartnerManager::FindReference(other, localPrefix);
-                EXPECT_EQ(back.Id, local->GetId());
-                EXPECT_EQ(TextOf(other), TextOf(local.get()));
-                EXPECT_EQ(local->GetSeqNoChange(), other->GetSeqNoChange());
-                EXPECT_EQ(local->GetLastModifiedDate(), other->GetLastModifiedDate());
-                EXPECT_EQ(ref.SeqNo, other->GetSeqNoChange());
-                EXPECT_EQ(back.SeqNo, local->GetSeqNoChange());
-                EXPECT_FALSE(ref.IsPending());
-            }
-        }
-        size_t remoteCount = 0;
-        for (auto& [id, o] : remote.Objects)
-            if (o->GetIdList().GetCount())
-                ++remoteCount;
-        EXPECT_EQ(localCount, remoteCount);
-    }
-
-    ScriptedUi ui;
-    std::unique_ptr<SyncPartnerManager> manager;
     SyncCalendarPairs pairs;
     String warnings;
 };
@@ -195,20 +150,17 @@ TEST_F(SyncReconcileTest, TheDecisionTable)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (batch ? " (batch)" : ""));
             // A calendar pair and another installation of its own for each case.
-            OmbraBenutzer cal;
-            cal.SetId(Engine().GetNextId(1));
-            cal.SetText(("Case " + std::to_string(n)).c_str());
-            ASSERT_EQ(Engine().SaveBenutzer(&cal), 0);
-            pairs = {{cal.GetId(), RemoteKal}};
+            const int32_t calId = NewCalendar(("Case " + std::to_string(n)));
+            pairs = {{calId, RemoteKal}};
             FakeRemote remote(("CASE" + std::to_string(n++)).c_str(), batch);
             ui.ConflictAnswer = c.ask;
             manager->NewPress();
 
-            int32_t id = MakeLocal(KalObjectTermin, "Orig", cal.GetId());
+            int32_t id = MakeLocal(KalObjectTermin, "Orig", calId);
             ASSERT_EQ(SyncLocal(remote, id, Base | SyncConflictDouble), "");
             ASSERT_EQ(remote.Objects.size(), 1u);
             int32_t rid = remote.Objects.begin()->first;
-            ExpectPaired(remote, cal.GetId());
+            ExpectPaired(remote, calId);
 
             if (c.localChanged)
                 ChangeLocal(id, "Here");
@@ -228,10 +180,10 @@ TEST_F(SyncReconcileTest, TheDecisionTable)
                 }
             }
             EXPECT_EQ(std::string(SyncLocal(remote, id, c.options).GetS()), c.error);
-            EXPECT_EQ(LocalTexts(cal.GetId()), c.local);
+            EXPECT_EQ(LocalTexts(calId), c.local);
             EXPECT_EQ(RemoteTexts(remote), c.remoteAfter);
             if (!*c.error && c.remote == Found && c.options != (Base | SyncConflictIgnore))
-                ExpectPaired(remote, cal.GetId());
+                ExpectPaired(remote, calId);
         }
     }
     EXPECT_EQ(warnings, String(""));
@@ -301,11 +253,8 @@ TEST_F(SyncReconcileTest, ObjectsOfTheOtherSide)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OmbraBenutzer cal;
-        cal.SetId(Engine().GetNextId(1));
-        cal.SetText(("Other " + std::to_string(n)).c_str());
-        ASSERT_EQ(Engine().SaveBenutzer(&cal), 0);
-        pairs = {{cal.GetId(), RemoteKal}};
+        const int32_t calId = NewCalendar(("Other " + std::to_string(n)));
+        pairs = {{calId, RemoteKal}};
         FakeRemote remote(("OTHER" + std::to_string(n++)).c_str());
         int32_t rid = remote.Put(std::make_unique<OmbraEreignis>(), RemoteKal, "There")->GetId();
         if (c.deletedHere) {
@@ -319,7 +268,7 @@ TEST_F(SyncReconcileTest, ObjectsOfTheOtherSide)
                 remote.Change(rid, "Changed");
         }
         EXPECT_EQ(SyncRemote(remote, rid, c.options), "");
-        EXPECT_EQ(LocalTexts(cal.GetId()), c.local);
+        EXPECT_EQ(LocalTexts(calId), c.local);
         EXPECT_EQ(RemoteTexts(remote), c.remoteAfter);
     }
 }

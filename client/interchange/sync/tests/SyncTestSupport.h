@@ -52,10 +52,13 @@ public:
     String GetUniqueId() override { return Unique.c_str(); }
     int CheckKalRights(int32_t, int32_t, String&) override { return 1; }
     String Open(const char*) override { return ""; }
-    String Login(const char* name, const char*, int) override
+    String Login(const char* name, const char* password, int stored) override
     {
+        ++Logins;
         LoginName = name ? name : "";
-        return "";
+        LoginPassword = password ? password : "";
+        LoginStored = stored;
+        return LoginName == RefusedName ? String("Invalid user on remote Tidora!") : String();
     }
     String CreateObject(int kind, std::unique_ptr<OmbraObject>& object, String&) override
     {
@@ -75,6 +78,8 @@ public:
         ++Writes;
         if (stored)
             Objects.erase(stored->GetId());
+        if (DieAtWrite && Writes == DieAtWrite)
+            return "killed";
         return "";
     }
     String SaveObject(int, OmbraObject*, OmbraObject* neu, int& ok, String&) override
@@ -140,9 +145,9 @@ public:
             } else {
                 Store(list.GetObjectB(i));
             }
-            list.SetDone(i);
             if (DieAtWrite && Writes == DieAtWrite)
                 return "killed";
+            list.SetDone(i);
         }
         return "";
     }
@@ -154,7 +159,9 @@ public:
         o->GetIdList().ClearList();
         o->GetIdList().AddId(kal);
         SetTextOf(o.get(), text);
-        if (auto t = dynamic_cast<OmbraTermin*>(o.get())) {
+        if (o->IsWiederkehrend()) {
+            // made by an engine: its recurrence and dates as made
+        } else if (auto t = dynamic_cast<OmbraTermin*>(o.get())) {
             t->SetDatum(XDatum(3, 6, 2024));
             t->SetVon(XTime(9, 0));
             t->SetBis(XTime(10, 0));
@@ -186,7 +193,8 @@ public:
     std::vector<int32_t> Hits;
     int Writes = 0;       // saves and deletes carried out
     int DieAtWrite = 0;   // the run ends with "killed" right after this write (0: never)
-    std::string LoginName;
+    std::string LoginName, LoginPassword, RefusedName = "nobody";
+    int LoginStored = -1, Logins = 0;
 
 private:
     void Store(const OmbraObject* neu)
