@@ -69,11 +69,14 @@ struct SyncPartnerSettings {
     int32_t Id = 0;
     String Name;            // field 2
     int Kind = 0;           // field 3
+    int32_t Platz = 0;      // field 4: 0 every workstation, else this workstation key
+    int32_t LoginId = 0;    // field 5: 0 every login, else this login's id
     String Connection;      // field 6
     int UserChoice = 0;     // field 7: 0 the current user, 1 the name of field 8
     String UserName;        // field 8
     String Password;        // field 9, readable
     int KalChoice = 0;      // field 10: 0 identical names, 1 the pairs of table 31
+    String UniqueId;        // field 11: the other installation's identity text
     int32_t Options = 511;  // field 12
     int DateRange = 0;      // field 13: 0 from today, 1 complete, 2 fields 14 to 15
     uint32_t StartDatum = 0;  // field 14 (XDatum value, 0 none)
@@ -134,6 +137,26 @@ public:
     void SetSessionPassword(const char* password) { m_sessionPassword = password ? password : ""; }
     // A new press of "&Synchronize": forgets the choice for all conflicts.
     void NewPress() { m_conflictForAll = 0; }
+
+    // ---- the partner rows (table 30) and their calendar pairs (table 31) ----------------------
+    // The password (field 9) is stored protected (SecretProtection); a value stored in plain
+    // text before is still read. ReadPartner: 1 with the row, 0 when there is none.
+    // SavePartner: "" or the error; a password that cannot be protected is not stored.
+    // SavePairs keeps the pairs under the keys (partner, 0 .. n-1) and deletes the partner's
+    // rows from n on. DeletePartner deletes the row and its pairs.
+    int ReadPartner(int32_t id, SyncPartnerSettings& partner);
+    String SavePartner(const SyncPartnerSettings& partner);
+    void ReadPairs(int32_t id, SyncCalendarPairs& pairs);
+    String SavePairs(int32_t id, const SyncCalendarPairs& pairs);
+    String DeletePartner(int32_t id);
+    // A row is listed for a workstation and login when field 4 is 0 or the workstation key and
+    // field 5 is 0 or the login's id; only an administrator changes a row stored for all.
+    static int IsPartnerVisible(const SyncPartnerSettings& partner, int32_t platz, int32_t loginId);
+    static int MayChangePartner(const SyncPartnerSettings& partner, int isAdmin);
+
+    // The run of a stored partner (its row and, with KalChoice 1, its pairs); "Internal Error"
+    // for a partner that no longer exists.
+    String Run(int32_t partnerId, String& warnings);
 
     // One partner's run: the error text (empty on success); warnings collect the rest.
     // tablePairs: the partner's rows of table 31 (used with KalChoice 1).

@@ -218,6 +218,25 @@ TEST_F(SyncSharedFolderTest, TwoInstallationsKeepTheirCalendarsInStep)
     EXPECT_EQ(warnings, String(""));
 }
 
+TEST_F(SyncSharedFolderTest, AStoredPartnerRunsWithThePairsOfItsTable)
+{
+    std::string keyFile = NewFolder("key");
+    setenv("TIDORA_SECRET_KEY_FILE", keyFile.c_str(), 1);
+    SyncPartnerSettings p = Partner();
+    p.Id = Engine().GetNextId(1);
+    p.KalChoice = 1;
+    ASSERT_EQ(manager->SavePartner(p), "");
+    ASSERT_EQ(manager->SavePairs(p.Id, {{office, teamB}}), "");  // Office here goes with Team there
+    Make(Engine(), KalObjectEreignis, "to Team", office);
+    Make(*engineB, KalObjectEreignis, "from Team", teamB);
+    Make(*engineB, KalObjectEreignis, "Office there", officeB);
+    ASSERT_EQ(manager->Run(p.Id, warnings), "");
+    EXPECT_EQ(TextsOf(Engine(), office), (Texts{"from Team", "to Team"}));
+    EXPECT_EQ(TextsOf(*engineB, teamB), (Texts{"from Team", "to Team"}));
+    EXPECT_EQ(TextsOf(*engineB, officeB), (Texts{"Office there"}));
+    ExpectPaired(office, teamB);
+}
+
 TEST_F(SyncSharedFolderTest, PrivateEntriesAndDateRanges)
 {
     Make(Engine(), KalObjectTermin, "private here", office, 1);
