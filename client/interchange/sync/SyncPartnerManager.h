@@ -139,8 +139,10 @@ public:
     void NewPress() { m_conflictForAll = 0; }
 
     // ---- the partner rows (table 30) and their calendar pairs (table 31) ----------------------
-    // The password (field 9) is stored protected (SecretProtection); a value stored in plain
-    // text before is still read. ReadPartner: 1 with the row, 0 when there is none.
+    // The password is stored protected (SecretProtection) in the setting
+    // "SyncPartnerPassword<id>", since field 9 is too short for the protected form; field 9
+    // then holds the protected form's prefix "TDP1:" alone. Any other value of field 9 (a
+    // plain password stored before, or a protected value that fits) is read as it stands. ReadPartner: 1 with the row, 0 when there is none.
     // SavePartner: "" or the error; a password that cannot be protected is not stored.
     // SavePairs keeps the pairs under the keys (partner, 0 .. n-1) and deletes the partner's
     // rows from n on. DeletePartner deletes the row and its pairs.

@@ -1,5 +1,6 @@
 // SyncPartnerManager: the partner rows of table 30 and the calendar pairs of table 31.
 #include <algorithm>
+#include <string>
 
 #include "KalRows.h"
 #include "KalSchema.h"
@@ -17,6 +18,14 @@ enum PairField : short { PairPartner = 1, PairIndex, PairLocal, PairRemote };
 String Text(const KalRow& r, short f)
 {
     return String(r.Text(f).c_str());
+}
+
+// Field 9 holds at most 199 characters, less than the protected form of a password takes on
+// Windows. The protected value is kept in the setting of this name (values up to 32767
+// characters), and field 9 holds only the protected form's prefix as the mark of it.
+std::string PasswordSetting(int32_t id)
+{
+    return "SyncPartnerPassword" + std::to_string(id);
 }
 
 KalRow PartnerRow(FileSet* fs, int32_t id)
@@ -44,7 +53,11 @@ int SyncPartnerManager::ReadPartner(int32_t id, SyncPartnerSettings& p)
     p.Connection = Text(r, Connection);
     p.UserChoice = r.Long(UserChoice);
     p.UserName = Text(r, UserName);
-    std::string secret = SecretProtection::Reveal(r.Text(Password));
+    std::string field = r.Text(Password);
+    std::string secret = field == SecretProtection::Prefix
+                             ? SecretProtection::Reveal(m_engine->GetSetting(PasswordSetting(id).c_str()).GetS())
+                             : SecretProtection::Reveal(field);
+    SecretProtection::Wipe(field);
     p.Password = secret.c_str();
     SecretProtection::Wipe(secret);
     p.KalChoice = r.Long(KalChoice);
@@ -64,6 +77,8 @@ String SyncPartnerManager::SavePartner(const SyncPartnerSettings& p)
         return "The password cannot be stored protected.";
     FileSet* fs = m_engine->GetFileSet();
     KalTransaction tx(0);
+    if (m_engine->SetSetting(PasswordSetting(p.Id).c_str(), stored.c_str()) != 0)
+        return "The synchronisation settings cannot be stored.";
     KalRow r = PartnerRow(fs, p.Id);
     if (!r)
         return "The synchronisation settings cannot be stored.";
@@ -74,7 +89,7 @@ String SyncPartnerManager::SavePartner(const SyncPartnerSettings& p)
     r.SetText(Connection, p.Connection.GetS());
     r.Set(UserChoice, p.UserChoice);
     r.SetText(UserName, p.UserName.GetS());
-    r.SetText(Password, stored);
+    r.SetText(Password, stored.empty() ? "" : SecretProtection::Prefix);
     r.Set(KalChoice, p.KalChoice);
     r.SetText(UniqueId, p.UniqueId.GetS());
     r.Set(Options, p.Options);
@@ -141,6 +156,8 @@ String SyncPartnerManager::DeletePartner(int32_t id)
         if (r && !r.IsNew() && r.Delete() != 0)
             return "The synchronisation settings cannot be deleted.";
     }
+    if (m_engine->SetSetting(PasswordSetting(id).c_str(), "") != 0)
+        return "The synchronisation settings cannot be deleted.";
     TBed cond(PairPartner, TBed::Equal, long(id));
     KalSelect sel(fs, KalTable::SyncCalendarPair, &cond);
     for (long i = 0; i < sel.Count(); ++i) {

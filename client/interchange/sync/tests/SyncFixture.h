@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,16 @@
 #include "KalDataFolder.h"
 #include "KalPassword.h"
 #include "SyncTestSupport.h"
+
+// The native stand-in of the protection keeps its key in a file of the test's own.
+inline void UseSecretKeyFile(const std::string& path)
+{
+#ifdef _WIN32
+    _putenv_s("TIDORA_SECRET_KEY_FILE", path.c_str());
+#else
+    setenv("TIDORA_SECRET_KEY_FILE", path.c_str(), 1);
+#endif
+}
 
 class SyncFixture : public ::testing::Test {
 protected:

@@ -17,7 +17,7 @@ protected:
     {
         SyncFixture::SetUp();
         keyFile = NewFolder("key");
-        setenv("TIDORA_SECRET_KEY_FILE", keyFile.c_str(), 1);
+        UseSecretKeyFile(keyFile);
     }
     std::string StoredPassword(int32_t id)
     {
@@ -48,8 +48,10 @@ TEST_F(SyncPartnerTablesTest, APartnerRoundTripsWithItsPasswordProtected)
     p.StartDatum = XDatum(1, 1, 2024).GetValue();
     p.EndDatum = XDatum(31, 12, 2024).GetValue();
     ASSERT_EQ(manager->SavePartner(p), "");
-    std::string stored = StoredPassword(p.Id);
+    EXPECT_EQ(StoredPassword(p.Id), SecretProtection::Prefix);
+    std::string stored = Engine().GetSetting(("SyncPartnerPassword" + std::to_string(p.Id)).c_str()).GetS();
     EXPECT_EQ(stored.rfind(SecretProtection::Prefix, 0), 0u);
+    EXPECT_GT(stored.size(), 5u);
     EXPECT_EQ(stored.find("s3cret"), std::string::npos);
 
     SyncPartnerSettings r;
@@ -101,6 +103,7 @@ TEST_F(SyncPartnerTablesTest, PairsAreKeptByIndexAndGoWithTheirPartner)
     ASSERT_EQ(manager->SavePartner(p), "");
     ASSERT_EQ(manager->DeletePartner(id), "");
     EXPECT_EQ(manager->ReadPartner(id, p), 0);
+    EXPECT_EQ(Engine().GetSetting(("SyncPartnerPassword" + std::to_string(id)).c_str()), String(""));
     manager->ReadPairs(id, pairs);
     EXPECT_TRUE(pairs.empty());
     manager->ReadPairs(other, pairs);

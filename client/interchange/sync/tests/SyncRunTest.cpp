@@ -149,13 +149,15 @@ TEST_F(SyncRunTest, TheLoginChoices)
         p.UserName = c.userName;
         EXPECT_EQ(std::string(manager->Run(p, {}, warnings).GetS()), c.error);
         EXPECT_EQ(ui.LoginQuestions, c.questions);
-        if (c.questions)
+        if (c.questions) {
             EXPECT_EQ(ui.Prompt, "Please enter the username and password for the remote Tidora.");
+        }
         EXPECT_EQ(remote.Logins, *c.sentName ? 1 : 0);
         EXPECT_EQ(remote.LoginName, c.sentName);
         EXPECT_EQ(remote.LoginPassword, c.sentPassword);
-        if (remote.Logins)
+        if (remote.Logins) {
             EXPECT_EQ(remote.LoginStored, 0);  // never a stored password record
+        }
         EXPECT_TRUE(ui.Ended);
     }
 }

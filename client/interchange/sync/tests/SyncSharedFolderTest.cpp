@@ -197,15 +197,17 @@ TEST_F(SyncSharedFolderTest, TwoInstallationsKeepTheirCalendarsInStep)
         int kind = here[i]->GetKalObjectType();
         if (i % 3 == 0)
             Change(Engine(), here[i]->GetId(), ("changed here " + std::to_string(kind)).c_str());
-        if (i % 3 == 1)
+        if (i % 3 == 1) {
             ASSERT_EQ(Engine().DeleteObject(here[i].get()), 0);
+        }
     }
     for (size_t i = 0; i < there.size(); ++i) {
         int kind = there[i]->GetKalObjectType();
         if (i % 4 == 2)
             Change(*engineB, there[i]->GetId(), ("changed there " + std::to_string(kind)).c_str());
-        if (i % 4 == 3 && engineB->GetObjectById(there[i]->GetId()))
+        if (i % 4 == 3 && engineB->GetObjectById(there[i]->GetId())) {
             ASSERT_EQ(engineB->DeleteObject(there[i].get()), 0);
+        }
     }
     ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
     EXPECT_EQ(TextsOf(Engine(), office), TextsOf(*engineB, officeB));
@@ -221,7 +223,7 @@ TEST_F(SyncSharedFolderTest, TwoInstallationsKeepTheirCalendarsInStep)
 TEST_F(SyncSharedFolderTest, AStoredPartnerRunsWithThePairsOfItsTable)
 {
     std::string keyFile = NewFolder("key");
-    setenv("TIDORA_SECRET_KEY_FILE", keyFile.c_str(), 1);
+    UseSecretKeyFile(keyFile);
     SyncPartnerSettings p = Partner();
     p.Id = Engine().GetNextId(1);
     p.KalChoice = 1;
