@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DataBase.h"
+#include "FileManager.h"
 #include "KalObjectLine.h"
 #include "OmbraKalender.h"
 #include "SyncPartnerManager.h"
@@ -185,10 +186,15 @@ String LinkedCalendar::GetObjectById(int kind, int32_t id, std::unique_ptr<Ombra
 {
     object.reset();
     missing = 1;
-    std::unique_ptr<OmbraObject> o = SyncPartnerManager::NewObjectOfKind(kind);
-    if (!o || !Engine)
+    if (!Engine)
         return "";
-    if (o->Load(Set, id) != 0 || o->GetIdList().GetCount() == 0)
+    // The stored object of whatever kind it is now; a failure of the store ends the run and is
+    // never taken for a deletion.
+    FileManager::ClearError();
+    std::unique_ptr<OmbraObject> o = Engine->GetObjectById(id);
+    if (!o && FileManager::HasError())
+        return "The object could not be read from the other Tidora.";
+    if (!o || o->GetIdList().GetCount() == 0)
         return "";
     missing = 0;
     if (Engine->CanSeeObject(o.get())) {

@@ -51,6 +51,8 @@
 //     typed at this session's login (SetSessionPassword, kept in memory only); the stored
 //     password record never leaves this installation. Without a session password the login
 //     question is asked with the local name filled in.
+//   - An object that cannot be read (a failure of the store, not a missing object) ends the run
+//     with an error: it is never taken for a deletion.
 //   - Cancelling the login question ends the run with "Abort by user" (nothing is tried with an
 //     empty name and password).
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ChangeListText.h"
+#include "FileManager.h"
 #include "KalObjectLine.h"
 #include "OmbraAufgabe.h"
 #include "OmbraAufgabeW.h"
@@ -286,11 +287,17 @@ String SyncPartnerManager::SyncRemoteObject(int kind, OmbraObject* remote, Remot
             return CreateLocal(kind, remote, c);
         return "";
     }
-    std::unique_ptr<OmbraObject> local = NewObjectOfKind(kind);
-    if (!local)
-        return "";
-    if (local->Load(m_engine->GetFileSet(), back.Id) != 0)
-        local->GetIdList().ClearList();
+    // The stored object of whatever kind it is now (a single object may have become a
+    // recurring one); a failure of the store ends the run and is never taken for a deletion.
+    FileManager::ClearError();
+    std::unique_ptr<OmbraObject> local = m_engine->GetObjectById(back.Id);
+    if (!local) {
+        if (FileManager::HasError())
+            return "The local object could not be read.";
+        local = NewObjectOfKind(kind);
+        if (!local)
+            return "";
+    }
     if (!HasCalendar(local.get())) {
         if (!IsChanged(remote, back))
             return RemoveRemote(kind, remote, c);

@@ -9,6 +9,13 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
+String IdText(const String& prefix, int32_t id)
+{
+    String s(prefix);
+    s.ZAdd(long(id));
+    return s;
+}
+
 constexpr int32_t Base = SyncAppointments | SyncEvents | SyncTasks | SyncPrivate | SyncCreateLocal |
                          SyncCreateRemote | SyncDeleteLocal | SyncDeleteRemote;
 constexpr int32_t RemoteKal = 900;
@@ -271,6 +278,26 @@ TEST_F(SyncReconcileTest, ObjectsOfTheOtherSide)
         EXPECT_EQ(LocalTexts(calId), c.local);
         EXPECT_EQ(RemoteTexts(remote), c.remoteAfter);
     }
+}
+
+// The reference of an object there that names an object here of another kind (a single object
+// that became a recurring one, or a foreign reference) is no deletion here.
+TEST_F(SyncReconcileTest, AReferenceToAnObjectOfAnotherKindDeletesNothing)
+{
+    FakeRemote remote("KINDS");
+    pairs = {{office, RemoteKal}};
+    int32_t event = MakeLocal(KalObjectEreignis, "Event here");
+    OmbraObject* there = remote.Put(Engine().CreateObject(KalObjectTermin), RemoteKal, "Appointment there");
+    OmbraObject::ExternalRef back;
+    back.SetText(IdText(manager->LocalPrefix(), event));
+    back.Kind = 7;
+    back.SeqNo = there->GetSeqNoChange();
+    back.Datum = there->GetLastModifiedDate();
+    back.Zeit = there->GetLastModifiedTime();
+    there->AddExternalRef(back);
+    EXPECT_EQ(SyncRemote(remote, there->GetId(), Base), "");
+    EXPECT_EQ(RemoteTexts(remote), (Texts{"Appointment there"}));
+    EXPECT_TRUE(Local(event));
 }
 
 TEST_F(SyncReconcileTest, AnUnpairedCalendarIsNeverCopiedAndACopyWithReferencesGetsItsOwnCounterpart)
