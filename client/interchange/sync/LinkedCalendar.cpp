@@ -1,6 +1,7 @@
 // LinkedCalendar, ServerCalendar, SharedFolderCalendar: see the header.
 #include "LinkedCalendar.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -292,4 +293,36 @@ String SharedFolderCalendar::Open(const char* connection)
         return "Couldn't find the Tidora database-files in the specified directory!";
     String error = StartEngine(number);
     return error.Length() ? String("Couldn't find the Tidora database-files in the specified directory!") : error;
+}
+
+void SplitServerConnection(const char* connection, std::string& address, std::string& port)
+{
+    std::string text = connection ? connection : "";
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        address = text.substr(0, 99);
+        port = "1970";
+        return;
+    }
+    address = text.substr(0, std::min<size_t>(colon, 99));
+    port = text.substr(colon + 1, 10);
+}
+
+std::string ServerConnectionString(const std::string& address, const std::string& port)
+{
+    return address.substr(0, 99) + ":" + port.substr(0, 10);
+}
+
+std::string CompleteShareFolder(const std::string& folder)
+{
+    std::string text = folder.substr(0, 299);
+    if (!text.empty() && text.back() != ':' && text.back() != '\\')
+        text += '\\';
+    return text;
+}
+
+std::string FolderOfPickedFile(const std::string& path)
+{
+    size_t cut = path.find_last_of(":\\");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }

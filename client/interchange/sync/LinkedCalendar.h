@@ -14,6 +14,7 @@
 //   - The hits of a scan are loaded again by id before they are handed out, so the caller gets
 //     the stored object (a recurring hit is positioned on an occurrence).
 #include <memory>
+#include <string>
 
 #include "KalSearch.h"
 #include "RemoteCalendar.h"
@@ -24,6 +25,19 @@ class FileSet;
 // calendar list, external references and member assignment; the confirmation states and the
 // import status are cleared. 0 when the kinds differ (nothing copied), else 1.
 int SyncCopyObjectData(OmbraObject* target, const OmbraObject* source);
+
+// What the connection pages of the two kinds make of their texts (the dialogs use these):
+//   SplitServerConnection: field 6 of a database-server partner into the address (the text
+//     before the first ":", at most 99 characters) and the port (the text after it, at most 10);
+//     a text without a colon is all address, with the port "1970".
+//   ServerConnectionString: address (at most 99), ":", port (at most 10).
+//   CompleteShareFolder: the folder text (at most 299 characters) with a "\" appended unless
+//     it is empty or ends in ":" or "\".
+//   FolderOfPickedFile: a file's path cut before its last ":" or "\" (dropped); empty without.
+void SplitServerConnection(const char* connection, std::string& address, std::string& port);
+std::string ServerConnectionString(const std::string& address, const std::string& port);
+std::string CompleteShareFolder(const std::string& folder);
+std::string FolderOfPickedFile(const std::string& path);
 
 class LinkedCalendar : public RemoteCalendar {
 public:

@@ -305,6 +305,43 @@ TEST_F(SyncSharedFolderTest, TheConnectionsOpenAndLogIn)
     EXPECT_EQ(seen[25], 101);
 }
 
+TEST(SyncConnectionTexts, ThePagesTexts)
+{
+    struct Split {
+        const char* field;
+        const char* address;
+        const char* port;
+    } splits[] = {
+        {"", "", "1970"},
+        {"server.example", "server.example", "1970"},
+        {"10.0.0.5:2000", "10.0.0.5", "2000"},
+        {"10.0.0.5:", "10.0.0.5", ""},
+        {"a:b:c", "a", "b:c"},
+        {"host:12345678901234", "host", "1234567890"},
+    };
+    for (const Split& c : splits) {
+        std::string address, port;
+        SplitServerConnection(c.field, address, port);
+        EXPECT_EQ(address, c.address) << c.field;
+        EXPECT_EQ(port, c.port) << c.field;
+    }
+    std::string address, port;
+    SplitServerConnection(std::string(120, 'x').c_str(), address, port);
+    EXPECT_EQ(address, std::string(99, 'x'));
+    EXPECT_EQ(ServerConnectionString("10.0.0.5", ""), "10.0.0.5:");
+    EXPECT_EQ(ServerConnectionString(std::string(120, 'h'), "123456789012"), std::string(99, 'h') + ":1234567890");
+    struct Pair {
+        const char* in;
+        const char* out;
+    } folders[] = {{"D:\\Data", "D:\\Data\\"}, {"D:\\Data\\", "D:\\Data\\"}, {"D:", "D:"}, {"", ""}},
+      picked[] = {{"E:\\Data\\x.qdb", "E:\\Data"}, {"E:\\x.qdb", "E:"}, {"x.qdb", ""}, {"E:x.qdb", "E"}};
+    for (const Pair& c : folders)
+        EXPECT_EQ(CompleteShareFolder(c.in), c.out) << c.in;
+    for (const Pair& c : picked)
+        EXPECT_EQ(FolderOfPickedFile(c.in), c.out) << c.in;
+    EXPECT_EQ(CompleteShareFolder(std::string(320, 'f')), std::string(299, 'f') + "\\");
+}
+
 // A run ended right after each write on the other side, then run again: both sides converge
 // with every object once, paired, and the next run changes nothing.
 TEST_F(SyncSharedFolderTest, ARunEndedAtAnyWriteConverges)
