@@ -1,0 +1,98 @@
+#pragma once
+// LinkedCalendar: a RemoteCalendar that attaches the other installation's calendar data (its
+// file set 30) as a linked file set of this program's database (numbers 101 to 125, from the
+// manager) and works on it with a calendar engine of its own. Kinds:
+//   ServerCalendar (kind 0, "Tidora Database Server over TCP/IP"): connection string
+//     "address:port", attached through the database server (DataBase::AddLinkedIpFileSet).
+//   SharedFolderCalendar (kind 1, "Tidora using filesharing"): the folder of the database
+//     files, ending in "\" (or ":"), attached directly (DataBase::AddLinkedFileSet).
+// The connection pages of the partner wizard are Windows dialogs (CreatePage gives none in a
+// build without them).
+//
+// Rules of this implementation:
+//   - Login fails when the name and password are refused; no further login is tried.
+//   - The hits of a scan are loaded again by id before they are handed out, so the caller gets
+//     the stored object (a recurring hit is positioned on an occurrence).
+#include <memory>
+#include <string>
+
+#include "KalSearch.h"
+#include "RemoteCalendar.h"
+
+class FileSet;
+
+// The data of source into target (objects of one KalObjectType), the target keeping its id,
+// calendar list, external references and member assignment; the confirmation states and the
+// import status are cleared. 0 when the kinds differ (nothing copied), else 1.
+int SyncCopyObjectData(OmbraObject* target, const OmbraObject* source);
+
+// What the connection pages of the two kinds make of their texts (the dialogs use these):
+//   SplitServerConnection: field 6 of a database-server partner into the address (the text
+//     before the first ":", at most 99 characters) and the port (the text after it, at most 10);
+//     a text without a colon is all address, with the port "1970".
+//   ServerConnectionString: address (at most 99), ":", port (at most 10).
+//   CompleteShareFolder: the folder text (at most 299 characters) with a "\" appended unless
+//     it is empty or ends in ":" or "\".
+//   FolderOfPickedFile: a file's path cut before its last ":" or "\" (dropped); empty without.
+void SplitServerConnection(const char* connection, std::string& address, std::string& port);
+std::string ServerConnectionString(const std::string& address, const std::string& port);
+std::string CompleteShareFolder(const std::string& folder);
+std::string FolderOfPickedFile(const std::string& path);
+
+class LinkedCalendar : public RemoteCalendar {
+public:
+    explicit LinkedCalendar(SyncPartnerManager* manager);
+    ~LinkedCalendar() override;
+
+    void Close() override;
+    OmbraBenutzer* GetFirstBenutzer() override;
+    String GetUniqueId() override;
+    int CheckKalRights(int32_t kalId, int32_t options, String& warnings) override;
+    String Login(const char* name, const char* password, int stored) override;
+    String CreateObject(int kind, std::unique_ptr<OmbraObject>& object, String& warnings) override;
+    String CopyObject(int kind, OmbraObject* target, const OmbraObject* source, int& ok, String& warnings) override;
+    String DeleteObject(int kind, OmbraObject* stored, int& ok, String& warnings) override;
+    String SaveObject(int kind, OmbraObject* stored, OmbraObject* neu, int& ok, String& warnings) override;
+    String GetObjectById(int kind, int32_t id, std::unique_ptr<OmbraObject>& object,
+                         const OmbraObject* localCounterpart, int& missing, String& warnings) override;
+    String StartSearch(KalSearch& search, OmbraKalender* localEngine, long& count, String& warnings) override;
+    String WeiterSuchen(std::unique_ptr<OmbraObject>& object, String& warnings, long& position) override;
+    void EndSearch() override;
+    int CanGetObjects() override { return 0; }
+    int CanMultiOperation() override { return 0; }
+    String AddObjectRequest(int, int32_t) override { return ""; }
+    String ClearObjectRequests() override { return ""; }
+    String GetObjects() override { return ""; }
+    String MultiOperation(SyncOperationList&, String&) override { return ""; }
+
+    OmbraKalender* GetEngine() const { return Engine.get(); }
+
+protected:
+    // Makes the engine on the set attached under the number; the error text when it fails.
+    String StartEngine(long number);
+
+    FileSet* Set = nullptr;
+    int SetNumber = 0;
+    std::unique_ptr<OmbraKalender> Engine;
+    String LocalUniqueId;
+    KalSearch* Search = nullptr;
+    int RightsWarned = 0;
+};
+
+class ServerCalendar : public LinkedCalendar {
+public:
+    using LinkedCalendar::LinkedCalendar;
+    String GetKindName() override { return "Tidora Database Server over TCP/IP"; }
+    int GetKind() override { return 0; }
+    SyncWindowHandle CreatePage(SyncWindowHandle parent) override;
+    String Open(const char* connection) override;
+};
+
+class SharedFolderCalendar : public LinkedCalendar {
+public:
+    using LinkedCalendar::LinkedCalendar;
+    String GetKindName() override { return "Tidora using filesharing"; }
+    int GetKind() override { return 1; }
+    SyncWindowHandle CreatePage(SyncWindowHandle parent) override;
+    String Open(const char* connection) override;
+};
