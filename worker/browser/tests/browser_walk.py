@@ -48,7 +48,7 @@ class Walk:
         options = webdriver.ChromeOptions()
         options.binary_location = os.environ.get("TIDORA_CHROMIUM", "/usr/bin/chromium")
         for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                  "--window-size=1280,900", "--no-first-run", "--disable-extensions"):
+                  "--window-size=1280,1500", "--no-first-run", "--disable-extensions"):
             options.add_argument(a)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         service = Service(os.environ.get("TIDORA_CHROMEDRIVER", "/usr/bin/chromedriver"))
