@@ -230,6 +230,9 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                 colWidth(c), colWidth(c));
     out += "</tr>";
     std::string align, link, linkEnd, content;   // of one cell, their room kept from cell to cell
+    // A grid has a few colours only: each one's text is made once.
+    int32_t colour = -1;
+    std::string colourText;
     for (int r = 0; r < nr; ++r) {
         Appendf(out,
                 "<tr><td width=\"1\" height=\"%d\" bgcolor=#000080><img src=\"pixtrans.gif\" height=\"%d\" "
@@ -305,11 +308,15 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
             } else {
                 content = Pixel;
             }
+            if (cell.Color != colour || colourText.empty()) {
+                colour = cell.Color;
+                colourText = HtmlColor(uint32_t(cell.Color)).GetS();
+            }
             const int inner = h - ((cell.Borders & GridEdgeTop) ? 1 : 0) - ((cell.Borders & GridEdgeBottom) ? 1 : 0);
             Appendf(out,
                     "<td width=\"%d\" height=\"%d\" bgcolor=\"%s\" style=\"%s%s%s%s\" colspan=\"%d\" rowspan=\"%d\"%s>%s"
                     "<div style=\"max-width:%d; max-height:%d; height:%d; overflow:hidden\">",
-                    w, h, HtmlColor(uint32_t(cell.Color)).GetS(),
+                    w, h, colourText.c_str(),
                     (cell.Borders & GridEdgeTop)
                         ? " border-top-width:1; border-top-style:solid; border-top-color:#000080;" : "",
                     (cell.Borders & GridEdgeBottom)
