@@ -445,6 +445,15 @@ def walk_parts():
         self.click_css("img[src='buttonok.gif']")
         self.expect_path("/searchresult.xtm")
         self.page("search-result", self.expect_text(None, "Review"))
+        # The hit opens the appointment's edit page; its cancel goes back to the day.
+        self.click_css("a[href*='EditTermin.add']")
+        self.expect_path("/edittermin.xtm")
+        self.page("search-hit-open", lambda: self.field("TerminText"))
+        if self.field("TerminText").get_attribute("value") != "Review":
+            raise AssertionError("the hit opened another appointment")
+        self.click_css("img[src='buttonabbrechen.gif']")
+        self.expect_path("/day.xtm")
+        self.page("search-hit-cancelled", self.expect_text("Appointments", "Review"))
 
     def free_time(self):
         self.driver.get(self.base + "/searchfree.xtm")
@@ -459,6 +468,13 @@ def walk_parts():
         self.page("free-time-continued")
         if self.body() == first:
             raise AssertionError("the continuation found the same free times")
+        # A free time found becomes a new appointment at that time.
+        self.click_css("a[href*='CreateNewTermin']")
+        self.expect_path("/edittermin.xtm")
+        self.page("free-time-new-appointment", lambda: self.field("TerminStart"))
+        if not self.field("TerminStart").get_attribute("value"):
+            raise AssertionError("the free time's start was not taken")
+        self.click_css("img[src='buttonabbrechen.gif']")
         self.driver.get(self.base + "/day.xtm")
 
     for f in (day_with_calendars, month_navigator, sub_pages, expect_sub_pages_kept, save, appointment,
