@@ -16,6 +16,15 @@
 
 namespace {
 
+// A posted field with nothing but blanks (or nothing at all).
+bool IsBlankText(const char* text)
+{
+    for (; *text; ++text)
+        if (*text != ' ' && *text != '\t')
+            return false;
+    return true;
+}
+
 constexpr int32_t Steps[] = {5, 6, 10, 15, 20, 30, 60, 120, 180, 240};
 
 const char* Value(const IServerRequest* request, const char* name, int n = 0)
@@ -462,7 +471,9 @@ void ApplySearch(WebSessionState& s, OmbraKalender& engine, const IServerRequest
             q.What = n;
     }
     q.From.SetLocal();
-    if (const char* v = Value(r, "SearchFrom")) {
+    // The search form shows an empty begin until one was given; an empty field, as it is
+    // posted, means from today like a missing one.
+    if (const char* v = Value(r, "SearchFrom"); v && !IsBlankText(v)) {
         XDatum d;
         if (ParseDate(v, d))
             q.From = d;
@@ -534,7 +545,7 @@ void ApplySearchFree(WebSessionState& s, OmbraKalender& engine, const IServerReq
         q.Invalid = 1;
         AppendInfo(s, message);
     };
-    if (const char* v = Value(r, "SearchFreeFrom")) {
+    if (const char* v = Value(r, "SearchFreeFrom"); v && !IsBlankText(v)) {
         XDatum d;
         if (ParseDate(v, d))
             q.From = d;

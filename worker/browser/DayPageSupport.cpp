@@ -12,15 +12,80 @@
 
 namespace daypage {
 
+namespace {
+
+void AppendDecimal(std::string& out, int value, int width)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const int sign = value < 0 ? 1 : 0;
+    for (int length = int(end - p) + sign; length < width && p > digits + 1; ++length)
+        *--p = '0';
+    if (sign)
+        *--p = '-';
+    out.append(p, size_t(end - p));
+}
+
+// The day page's formats hold long runs of HTML and a few numbers and texts: "%%", "%s",
+// "%d" and "%0Nd" (one digit N) are written here, byte for byte what vsnprintf writes, without
+// printf's staging of every character. False at the first other conversion (out then holds
+// a part of the text, which the caller drops).
+bool FastAppendf(std::string& out, const char* f, va_list args)
+{
+    for (;;) {
+        const char* mark = std::strchr(f, '%');
+        if (!mark) {
+            out.append(f);
+            return true;
+        }
+        out.append(f, size_t(mark - f));
+        f = mark + 1;
+        if (*f == '%') {
+            out += '%';
+            ++f;
+        } else if (*f == 's') {
+            const char* text = va_arg(args, const char*);
+            out.append(text ? text : "(null)");
+            ++f;
+        } else if (*f == 'd') {
+            AppendDecimal(out, va_arg(args, int), 0);
+            ++f;
+        } else if (f[0] == '0' && f[1] >= '1' && f[1] <= '9' && f[2] == 'd') {
+            AppendDecimal(out, va_arg(args, int), f[1] - '0');
+            f += 3;
+        } else {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
 void Appendf(std::string& out, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, format, args);
+    const size_t start = out.size();
+    const bool written = FastAppendf(out, format, args);
     va_end(args);
+    if (written) {
+        va_end(again);
+        return;
+    }
+    out.resize(start);
+    va_list measure;
+    va_copy(measure, again);
+    char small[512];
+    int n = std::vsnprintf(small, sizeof small, format, measure);
+    va_end(measure);
     if (n < 0) {
         va_end(again);
         return;

@@ -220,6 +220,8 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
     // Rendering.
     auto colWidth = [&](int c) { return cols[c] - (c > 0 ? cols[c - 1] : 0); };
     auto rowHeight = [&](int r) { return rows[r] - (r > 0 ? rows[r - 1] : 0); };
+    // A cell takes some 300 bytes: room for all of them at once, not a copy per doubling.
+    out.reserve(out.size() + size_t(nr) * size_t(nc) * 160 + 4096);
     out += "<table id=\"appointtable\" style=\"table-layout:fixed\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">";
     out += "<tr><td width=\"1\" height=\"1\" bgcolor=#000080><img src=\"pixtrans.gif\" height=\"1\" width=\"1\"></td>";
     for (int c = 0; c < nc; ++c)
@@ -227,6 +229,10 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                 "<td width=\"%d\" height=\"1\" bgcolor=#000080><img src=\"pixtrans.gif\" height=\"1\" width=\"%d\"></td>",
                 colWidth(c), colWidth(c));
     out += "</tr>";
+    std::string align, link, linkEnd, content;   // of one cell, their room kept from cell to cell
+    // A grid has a few colours only: each one's text is made once.
+    int32_t colour = -1;
+    std::string colourText;
     for (int r = 0; r < nr; ++r) {
         Appendf(out,
                 "<tr><td width=\"1\" height=\"%d\" bgcolor=#000080><img src=\"pixtrans.gif\" height=\"%d\" "
@@ -241,7 +247,10 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                 w += colWidth(c + i);
             for (int i = 0; i < cell.RowSpan; ++i)
                 h += rowHeight(r + i);
-            std::string align, link, linkEnd, content;
+            align.clear();
+            link.clear();
+            linkEnd.clear();
+            content.clear();
             if (cell.TerminId != -1) {
                 const OmbraTermin* a = FindTermin(day, cell.TerminId);
                 if (!a) {
@@ -299,11 +308,15 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
             } else {
                 content = Pixel;
             }
+            if (cell.Color != colour || colourText.empty()) {
+                colour = cell.Color;
+                colourText = HtmlColor(uint32_t(cell.Color)).GetS();
+            }
             const int inner = h - ((cell.Borders & GridEdgeTop) ? 1 : 0) - ((cell.Borders & GridEdgeBottom) ? 1 : 0);
             Appendf(out,
                     "<td width=\"%d\" height=\"%d\" bgcolor=\"%s\" style=\"%s%s%s%s\" colspan=\"%d\" rowspan=\"%d\"%s>%s"
                     "<div style=\"max-width:%d; max-height:%d; height:%d; overflow:hidden\">",
-                    w, h, HtmlColor(uint32_t(cell.Color)).GetS(),
+                    w, h, colourText.c_str(),
                     (cell.Borders & GridEdgeTop)
                         ? " border-top-width:1; border-top-style:solid; border-top-color:#000080;" : "",
                     (cell.Borders & GridEdgeBottom)

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -131,6 +132,12 @@ protected:
         WriteText(folder + "\\web\\hello.htm", "<p>hello</p>");
         WriteText(folder + "\\web\\page.xtm", "<p><!--@@Anything@@--></p>");
         WriteText(folder + "\\web\\date.xtm", "[<!--@@CurrentDate@@-->][<!--@@EditErrorText@@-->]");
+        // An appointment's edit page and a day's grid whose links open it.
+        WriteText(folder + "\\web\\termin.xtm",
+                  "<!--@@ProcessFormParameters@@-->[<!--@@EditErrorText@@-->]"
+                  "<!--@@EditTerminForm#/termin.xtm#/savetermin.add?JumpToOk=/grid.xtm&JumpToError=/termin.xtm"
+                  "#/canceledit.add?JumpTo=/grid.xtm#/deletetermin.add?JumpToOk=/grid.xtm&JumpToError=/termin.xtm@@-->");
+        WriteText(folder + "\\web\\grid.xtm", "<!--@@Appointments#termin.xtm#0@@-->");
         ini = folder + "\\qu.ini";
         WriteText(ini, "[Allgemein]\r\nUnserPlatz=0\r\n[Pfade]\r\nDaten=" + folder + "\\data\r\n");
         port = FreePort();
@@ -337,6 +344,32 @@ TEST_F(WorkerProgram, ProgramModeServesTheBrowserToALogin)
     EXPECT_EQ(evil.substr(9, 3), "403") << evil;
     answer = Ask(port, "POST", "/setsettings.add", cookie, "EntryHeight=5&StartTime=9:00&EndTime=8:00&JumpTo=/date.xtm");
     EXPECT_EQ(HeaderOf(answer, "Location"), "/date.xtm") << answer;
+    // An appointment created, filled in and saved through the edit actions, shown on the day's
+    // grid and read back into its form (the current date is 29 February 2008 by now, the day
+    // shown from 9:00 to 9:30).
+    answer = Ask(port, "POST", "/createnewtermin.add", cookie,
+                 "Date=29.02.2008&TimeValue=540&KalId=" + std::to_string(kal) + "&JumpTo=/termin.xtm");
+    EXPECT_EQ(HeaderOf(answer, "Location"), "/termin.xtm") << answer;
+    answer = Ask(port, "GET", "/termin.xtm", cookie);
+    std::smatch ids;
+    ASSERT_TRUE(std::regex_search(answer, ids, std::regex("TerminKalId=(-?[0-9]+)&TerminId=(-?[0-9]+)"))) << answer;
+    answer = Ask(port, "POST", "/savetermin.add?JumpToOk=/grid.xtm&JumpToError=/termin.xtm", cookie,
+                 "TerminKalId=" + ids[1].str() + "&TerminId=" + ids[2].str() +
+                     "&TerminText=Budget%20talk&TerminDatum=2/29/2008&TerminStart=9:00%20AM&TerminEnd=9:20%20AM");
+    EXPECT_EQ(HeaderOf(answer, "Location"), "/grid.xtm") << answer;
+    answer = Ask(port, "GET", "/grid.xtm", cookie);
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(answer, link, std::regex("EditTermin\\.add\\?TerminId=[0-9]+&KalId=[0-9]+&TerminDate=29\\.02\\.2008&JumpTo=termin\\.xtm")))
+        << answer;
+    EXPECT_NE(answer.find("09:00 AM-09:20 AM Budget talk"), std::string::npos) << answer;
+    answer = Ask(port, "GET", "/" + link.str(), cookie);
+    EXPECT_EQ(HeaderOf(answer, "Location"), "termin.xtm") << answer;
+    answer = Ask(port, "GET", "/termin.xtm", cookie);
+    EXPECT_NE(answer.find(">\nBudget talk</textarea>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("value=\"09:00 AM\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("value=\"09:20 AM\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("[<!--@@EditErrorText@@-->]"), std::string::npos) << "no edit error\n" << answer;
+
     answer = Ask(port, "GET", "/dologout.add?JumpTo=/hello.htm", cookie);
     EXPECT_EQ(HeaderOf(answer, "Location"), "/hello.htm") << answer;
     answer = Ask(port, "GET", "/date.xtm", cookie);

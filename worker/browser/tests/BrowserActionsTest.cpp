@@ -579,6 +579,8 @@ TEST_F(BrowserServerTest, SearchCriteriaAndMessages)
         {"SearchFrom=31.02.2008&SearchCals=" + s, "invalid=1", "The field &#39;begin&#39; is no valid date!"},
         {"SearchCals=" + r + "&SearchCals=99999", "invalid=1 textlen=0 dur=30 flags=0 between=-1--1 kals=" + first,
          "You have to select at least one calendar!"},
+        // The form's empty begin field: from today.
+        {"SearchFrom=&SearchText=a&SearchCals=" + first, "what=0 typ=-1 invalid=0 textlen=1", ""},
         {"SearchFrom=x&SearchText=a", "invalid=1",
          "The field &#39;begin&#39; is no valid date!You have to select at least one calendar!"},
     };
@@ -615,6 +617,7 @@ TEST_F(BrowserServerTest, FreeTimeSearchCriteriaAndMessages)
          "The field &#39;Between-end&#39; is no valid time!"},
         {"SearchFreeMonday=ON" + cals, "flags=0 ", ""},
         {"SearchFreeWeekdays=ON&SearchFreeMonday=ON&SearchFreeSunday=ON" + cals, "flags=772 ", ""},
+        {"SearchFreeFrom=" + cals, "what=10 typ=-1 invalid=0 ", ""},
         {"SearchFreeFrom=32.01.2009", "what=0 typ=-1 invalid=1",
          "The field &#39;begin&#39; is no valid date!You have to select at least one calendar!"},
     };

@@ -1,10 +1,14 @@
 // The browser interface in a real browser: the worker's web server with the shipped content
-// folder on a seeded installation (two calendars, overlapping appointments, a task and an
-// event today), walked by headless Chromium through WebDriver (browser_walk.py): the login,
-// a refused login, the day page, its date links, the logout. A script error on any page fails
-// the walk. The screenshots land in the build folder's screenshots/browser-walk.
+// folder, the browser and edit actions and the tags, on a seeded installation (three
+// calendars, overlapping appointments, a task and an event today), walked by headless
+// Chromium through WebDriver (browser_walk.py): the login, a refused login, the day page, its
+// date links and month navigator, creating, editing and saving an appointment, an event and a
+// task with their calendars, reminder and recurrence pages, deleting, the view options, an
+// object search and a free-time search with its continuation, the logout. A script error on
+// any page fails the walk. The screenshots land in the build folder's screenshots/browser-walk.
 #include "AddDispatcher.h"
 #include "BrowserActions.h"
+#include "EditActions.h"
 #include "KalTestSupport.h"
 #include "OmbraAufgabe.h"
 #include "OmbraEreignis.h"
@@ -26,7 +30,9 @@ protected:
     {
         auto k = Engine();
         int32_t sales = AddCalendar(*k, "Sales", 0x30A050);
-        int32_t anna = AddLogin("anna", "anna-pw", {{firstKal, KalRechtAll}, {sales, KalRechtAll}}, 0, firstKal);
+        int32_t service = AddCalendar(*k, "Service", 0xC06030);
+        int32_t anna = AddLogin("anna", "anna-pw",
+                                {{firstKal, KalRechtAll}, {sales, KalRechtAll}, {service, KalRechtAll}}, 0, firstKal);
         OmbraLogin l(fs, anna);
         l.SetRechte(KalLoginRechtWeb);
         ASSERT_EQ(l.Save(fs), 0);
@@ -39,7 +45,8 @@ protected:
             int32_t kal;
             int from, to;
         } slots[] = {{"Team meeting", firstKal, 9 * 60, 10 * 60 + 30}, {"Call with the bank", firstKal, 10 * 60, 11 * 60},
-                     {"Customer visit", sales, 13 * 60, 15 * 60}, {"Review", sales, 14 * 60, 14 * 60 + 30}};
+                     {"Customer visit", sales, 13 * 60, 15 * 60}, {"Review", sales, 14 * 60, 14 * 60 + 30},
+                     {"Repair round", service, 8 * 60, 12 * 60}, {"Hotline", service, 11 * 60, 12 * 60}};
         for (const Slot& s : slots) {
             OmbraTermin t;
             t.SetDatum(today);
@@ -56,10 +63,17 @@ protected:
         e.GetIdList().ClearList();
         e.GetIdList().AddId(sales);
         ASSERT_EQ(k->SaveObject(&e), 0) << TakeErrorText();
+        OmbraAufgabe a;
+        a.SetVon(today);
+        a.SetBis(today);
+        a.SetText("Send the offer");
+        a.GetIdList().ClearList();
+        a.GetIdList().AddId(firstKal);
+        ASSERT_EQ(k->SaveObject(&a), 0) << TakeErrorText();
     }
 };
 
-TEST_F(BrowserWalkTest, LoginDayDatesAndLogoutInChromium)
+TEST_F(BrowserWalkTest, EveryPageInChromium)
 {
     // Debian's own interpreter, which has the Debian package of the WebDriver bindings.
     std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
@@ -85,6 +99,7 @@ TEST_F(BrowserWalkTest, LoginDayDatesAndLogoutInChromium)
     server.SetKalenderFactory([set] { return std::make_unique<OmbraKalender>(set); });
     AddDispatcher& dispatcher = AddDispatcher::InstallInto(server);
     InstallBrowserActions(dispatcher, server);
+    InstallEditActions(dispatcher, server);
     InstallWebTags(server);
     server.Start();
     for (int i = 0; i < 500 && server.GetListeningPort(0) == 0; ++i)

@@ -2,6 +2,7 @@
 // fixed HTML of each (golden files), the numbers of the grid, the done modes, and what a login
 // may not see.
 #include "DayPage.h"
+#include "DayPageSupport.h"
 #include "FormValues.h"
 #include "HtmlFieldEscape.h"
 #include "KalRows.h"
@@ -632,3 +633,33 @@ TEST(HtmlFieldEscape, EveryByteComesBack)
 }
 
 }  // namespace
+
+// The generators' formatter writes what printf writes, on its own fast path and beside it.
+TEST(DayPageAppendf, WritesWhatPrintfWrites)
+{
+    const char* text = "t\xE4xt";
+    auto printfOf = [](const char* format, auto... values) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, format, values...);
+        return std::string(buffer);
+    };
+    std::string out = "head ";
+    daypage::Appendf(out, "<a href=\"x.add?Id=%d&Date=%02d.%02d.%04d&J=%s\">100%%</a>", 42, 5, 3, 2004, text);
+    EXPECT_EQ(out, "head " + printfOf("<a href=\"x.add?Id=%d&Date=%02d.%02d.%04d&J=%s\">100%%</a>", 42, 5, 3, 2004, text));
+    const int numbers[] = {0, 7, -5, 12345, -2147483647 - 1, 2147483647};
+    for (int n : numbers) {
+        out.clear();
+        daypage::Appendf(out, "%d|%02d|%04d|%9d", n, n, n, n);
+        EXPECT_EQ(out, printfOf("%d|%02d|%04d|%9d", n, n, n, n)) << n;
+        out.clear();
+        daypage::Appendf(out, "%d|%02d|%04d|", n, n, n);
+        EXPECT_EQ(out, printfOf("%d|%02d|%04d|", n, n, n)) << n;
+    }
+    out.clear();
+    daypage::Appendf(out, "#%06X %s", 0xC0C0C0, "");   // beside the fast path
+    EXPECT_EQ(out, "#C0C0C0 ");
+    std::string longText(5000, 'y');
+    out.clear();
+    daypage::Appendf(out, "[%s]", longText.c_str());
+    EXPECT_EQ(out, "[" + longText + "]");
+}
