@@ -127,6 +127,12 @@ int ClientInterface::GetDayObjects(ApiFrame& f, AddUrl url)
     int64_t total = 0;
     for (auto& [object, reduced] : sent) {
         MakeCalendarView(*object, kal);
+        if (reduced) {
+            // The short form leaves out the appointment's texts; the note and the reminder's
+            // addresses in its head are details too, which a busy-only login never gets.
+            object->SetNotiz(nullptr);
+            object->GetErinnerung().DeleteAllEMails();
+        }
         total += object->GetStreamSize(reduced, f.Version());
     }
     ApiBytes body;
