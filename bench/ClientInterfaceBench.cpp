@@ -9,7 +9,8 @@
 //      beside the engine's local GetObjectById of the same objects on one engine (the same
 //      data, the same cache). Goal: at most 2x the local read.
 // Each side runs 7 rounds, alternating; min / median / max per round are printed.
-// TIDORA_APIBENCH_DIR sets the data folder's parent (default: the temporary folder).
+// TIDORA_APIBENCH_DIR sets the data folder's parent (default: the temporary folder);
+// TIDORA_APIBENCH_ONLY=a or b runs one part alone (for a profile).
 #include "AddDispatcher.h"
 #include "ApiAnswers.h"
 #include "ApiCompression.h"
@@ -273,39 +274,46 @@ int main()
     Env env;
     const int port = env.server->GetListeningPort(0);
 
+    const char* only = std::getenv("TIDORA_APIBENCH_ONLY");
+    const bool runA = !only || std::strcmp(only, "b") != 0, runB = !only || std::strcmp(only, "a") != 0;
+
     // a: getobject against the echo of the same bytes.
     Client c(port);
-    std::string request = c.Head("GET", "/tidoragetobject.add?Direct=1&Id=" + std::to_string(env.ids[kObjects / 2]), 0);
     std::string body;
-    size_t answerSize = 0;
-    {
-        SendAll(c.fd, request);
-        if (!ReadAnswer(c.fd, c.pending, body) || body.empty())
-            Fail("getobject gave no object");
-        answerSize = ApiHead200(long(body.size()), "").size() + body.size();
+    if (runA) {
+        std::string request = c.Head("GET", "/tidoragetobject.add?Direct=1&Id=" + std::to_string(env.ids[kObjects / 2]), 0);
+        size_t answerSize = 0;
+        {
+            SendAll(c.fd, request);
+            if (!ReadAnswer(c.fd, c.pending, body) || body.empty())
+                Fail("getobject gave no object");
+            answerSize = ApiHead200(long(body.size()), "").size() + body.size();
+        }
+        EchoServer echo(request.size(), answerSize);
+        int echoFd = Connect(echo.port);
+        std::vector<char> echoIn(answerSize);
+        BenchFigures api, tcp;
+        for (int round = 0; round < kRounds; ++round) {
+            auto start = BenchClock::now();
+            for (int i = 0; i < kTripsPerRound; ++i)
+                if (!SendAll(c.fd, request) || !ReadAnswer(c.fd, c.pending, body))
+                    Fail("getobject failed");
+            api.Add(BenchSeconds(start) / kTripsPerRound);
+            start = BenchClock::now();
+            for (int i = 0; i < kTripsPerRound; ++i)
+                if (!SendAll(echoFd, request) || !ReadExactly(echoFd, echoIn.data(), echoIn.size()))
+                    Fail("echo failed");
+            tcp.Add(BenchSeconds(start) / kTripsPerRound);
+        }
+        ::close(echoFd);
+        std::printf("a  getobject round trip (%zu bytes out, %zu back), %d rounds of %d\n", request.size(), answerSize,
+                    kRounds, kTripsPerRound);
+        Print("getobject over the client interface", api, 1e6, "us");
+        Print("TCP echo of the same bytes", tcp, 1e6, "us");
+        std::printf("  ratio of the medians %.2f (goal at most 1.5)\n", api.Median() / tcp.Median());
     }
-    EchoServer echo(request.size(), answerSize);
-    int echoFd = Connect(echo.port);
-    std::vector<char> echoIn(answerSize);
-    BenchFigures api, tcp;
-    for (int round = 0; round < kRounds; ++round) {
-        auto start = BenchClock::now();
-        for (int i = 0; i < kTripsPerRound; ++i)
-            if (!SendAll(c.fd, request) || !ReadAnswer(c.fd, c.pending, body))
-                Fail("getobject failed");
-        api.Add(BenchSeconds(start) / kTripsPerRound);
-        start = BenchClock::now();
-        for (int i = 0; i < kTripsPerRound; ++i)
-            if (!SendAll(echoFd, request) || !ReadExactly(echoFd, echoIn.data(), echoIn.size()))
-                Fail("echo failed");
-        tcp.Add(BenchSeconds(start) / kTripsPerRound);
-    }
-    ::close(echoFd);
-    std::printf("a  getobject round trip (%zu bytes out, %zu back), %d rounds of %d\n", request.size(), answerSize,
-                kRounds, kTripsPerRound);
-    Print("getobject over the client interface", api, 1e6, "us");
-    Print("TCP echo of the same bytes", tcp, 1e6, "us");
-    std::printf("  ratio of the medians %.2f (goal at most 1.5)\n", api.Median() / tcp.Median());
+    if (!runB)
+        return 0;
 
     // b: getobjects of 10,000 objects against the local read.
     std::vector<std::string> batches;

@@ -4,9 +4,10 @@
 //   1  a batch body, plain: MultiOperationRecords until one fails
 //   2  a batch or id-list body, compressed: inflated under a small limit, then read as 1 and
 //      as ids
-//   3  the client's answer head and body, then the body as a calendar list, as batch entries
-//      and as batch results
-// Every copy that is read must write again to a stream that reads back to the same bytes.
+//   3  the client's answer head and body, then the body as a calendar list, as batch entries,
+//      as batch results and as the appointments of a day (full and short forms)
+// Every copy that is read must write again to a stream that reads back to the same bytes; the
+// appointments of a day, written again each in the form it was read in, must read again.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -62,6 +63,26 @@ void ReadBatch(const unsigned char* data, int32_t size)
     }
 }
 
+void ReadDay(const ApiBytes& body)
+{
+    std::vector<ApiDayAppointment> day;
+    if (!ApiReadDayAppointments(body.empty() ? nullptr : body.data(), body.size(), 3, day)) {
+        if (!day.empty())
+            std::abort();
+        return;
+    }
+    ApiBytes again;
+    for (const ApiDayAppointment& a : day) {
+        if (!a.object || !ApiAppendObject(again, *a.object, 3, a.busyOnly ? 1 : 0))
+            std::abort();
+        if (!a.busyOnly)
+            Rewrite(*a.object);
+    }
+    std::vector<ApiDayAppointment> reread;
+    if (!ApiReadDayAppointments(again.empty() ? nullptr : again.data(), again.size(), 3, reread))
+        std::abort();
+}
+
 class BytesSource : public ApiByteSource {
 public:
     BytesSource(const unsigned char* data, size_t size) : m_data(data), m_size(size) {}
@@ -106,6 +127,7 @@ void ReadAnswer(const unsigned char* data, size_t size)
         if (left < 0)
             std::abort();
     }
+    ReadDay(body);
 }
 
 }  // namespace

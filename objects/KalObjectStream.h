@@ -75,6 +75,9 @@
 // version 3. Event: block 1 + L1 + L2 + 27. Appointment: block 1 + L1 + L2 + 33, short form
 // block 1 + 15. Recurring classes: the plain class + 46.
 //
+// The short form does not mark itself: ReadFromStream reads the full form only, and
+// OmbraTermin::ReadShortFromStream (also of OmbraTerminW) the short form only.
+//
 // Versions. Every writer of the system writes version 3 (KalStreamVersionCurrent). Version 1
 // has no private mark, versions 1 and 2 no task priority. GetStreamSize and FillStream write a
 // version above 3 as 3 and a version below 1 as 1 (KalClampStreamVersion); ReadFromStream

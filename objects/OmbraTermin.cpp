@@ -67,8 +67,8 @@ void OmbraTermin::FillTerminBlock(KalStreamWriter& w, bool shortForm, int versio
 // Fails when fewer than 2 bytes remain or they are not 10 07; block 1 fails; fewer than 12
 // bytes remain before Datum or fewer than 14 before LastErledigtWied; a text length is
 // negative, above 100 or larger than the remaining bytes; fewer than 4 bytes remain before the
-// second text length; at the end no byte remains or it is not 0.
-bool OmbraTermin::ReadTerminBlock(KalStreamReader& r, int version)
+// second text length; at the end no byte remains or it is not 0. The short form ends behind Bis.
+bool OmbraTermin::ReadTerminBlock(KalStreamReader& r, int version, bool shortForm)
 {
     if (!r.BlockBegin(KalBlockTermin) || !ReadHead(r, version))
         return false;
@@ -77,6 +77,12 @@ bool OmbraTermin::ReadTerminBlock(KalStreamReader& r, int version)
     m_datum.SetValue(static_cast<uint32_t>(r.Int32()));
     m_von.SetValue(r.Int32());
     m_bis.SetValue(r.Int32());
+    if (shortForm) {
+        m_lastErledigtWied = XDatum();
+        m_gelesen = m_typ = m_erledigt = 0;
+        m_text = ObjectText();
+        return r.BlockEnd();
+    }
     if (!r.Need(14))
         return false;
     m_lastErledigtWied.SetValue(static_cast<uint32_t>(r.Int32()));
@@ -103,4 +109,10 @@ unsigned char* OmbraTermin::FillStream(unsigned char* buffer, int shortForm, int
 int OmbraTermin::ReadFromStream(const unsigned char*& cursor, int32_t& remaining, long, int version)
 {
     return KalReadObjectStream(cursor, remaining, version, [&](KalStreamReader& r) { return ReadTerminBlock(r, version); });
+}
+
+int OmbraTermin::ReadShortFromStream(const unsigned char*& cursor, int32_t& remaining, int version)
+{
+    return KalReadObjectStream(cursor, remaining, version,
+                               [&](KalStreamReader& r) { return ReadTerminBlock(r, version, true); });
 }

@@ -8,7 +8,9 @@
 //
 // Stream block 7: 10 07, block 1, Datum, Von, Bis, then unless the short form was asked for
 // LastErledigtWied, int16 Gelesen, int16 Typ, int16 Erledigt, text part 1, text part 2; 00.
-// A reader always expects the full block: a stream written in the short form does not read.
+// ReadFromStream always expects the full block: a stream written in the short form does not
+// read there. ReadShortFromStream reads the short form (a busy-only appointment of a day list);
+// the fields the short form leaves out are reset to 0 and the text to empty.
 #include "ObjectText.h"
 #include "OmbraObject.h"
 
@@ -26,6 +28,8 @@ public:
     int32_t GetStreamSize(int shortForm, int version) const override;
     unsigned char* FillStream(unsigned char* buffer, int shortForm, int version) const override;
     int ReadFromStream(const unsigned char*& cursor, int32_t& remaining, long ignored, int version) override;
+    // As ReadFromStream, for a stream written in the short form.
+    virtual int ReadShortFromStream(const unsigned char*& cursor, int32_t& remaining, int version);
     KalObjectType GetKalObjectType() const override { return KalObjectTermin; }
 
     virtual int GetErledigt() const { return m_erledigt; }
@@ -56,7 +60,7 @@ protected:
     // Block 7, whole (for the recurring appointment too).
     int64_t TerminBlockSize(bool shortForm, int version) const;
     void FillTerminBlock(KalStreamWriter& writer, bool shortForm, int version) const;
-    bool ReadTerminBlock(KalStreamReader& reader, int version);
+    bool ReadTerminBlock(KalStreamReader& reader, int version, bool shortForm = false);
 
 private:
     XDatum m_datum;

@@ -58,3 +58,10 @@ int OmbraTerminW::ReadFromStream(const unsigned char*& cursor, int32_t& remainin
         return r.BlockBegin(KalBlockTerminW) && ReadTerminBlock(r, version) && ReadRecurrence(r) && r.BlockEnd();
     });
 }
+
+int OmbraTerminW::ReadShortFromStream(const unsigned char*& cursor, int32_t& remaining, int version)
+{
+    return KalReadObjectStream(cursor, remaining, version, [&](KalStreamReader& r) {
+        return r.BlockBegin(KalBlockTerminW) && ReadTerminBlock(r, version, true) && ReadRecurrence(r) && r.BlockEnd();
+    });
+}

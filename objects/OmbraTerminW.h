@@ -26,6 +26,7 @@ public:
     int32_t GetStreamSize(int shortForm, int version) const override;
     unsigned char* FillStream(unsigned char* buffer, int shortForm, int version) const override;
     int ReadFromStream(const unsigned char*& cursor, int32_t& remaining, long ignored, int version) override;
+    int ReadShortFromStream(const unsigned char*& cursor, int32_t& remaining, int version) override;
     KalObjectType GetKalObjectType() const override { return KalObjectTerminW; }
     OmbraWiederkehrend* GetWiederkehrend() override { return this; }
     const OmbraWiederkehrend* GetWiederkehrend() const override { return this; }

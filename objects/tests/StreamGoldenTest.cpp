@@ -5,6 +5,7 @@
 #include "GoldenFiles.h"
 #include "KalObjectFactory.h"
 #include "ObjectFixtures.h"
+#include "OmbraTermin.h"
 
 namespace {
 
@@ -50,10 +51,21 @@ TEST_P(GoldenStream, ReadsBackAndWritesTheSameBytesAgain)
     int32_t remaining = static_cast<int32_t>(golden.size());
     const int ok = read->ReadFromStream(cursor, remaining, 0, c.version);
     if (c.shortForm) {
-        // A reader always expects the full appointment block.
+        // ReadFromStream expects the full appointment block; ReadShortFromStream reads it,
+        // without the texts and marks the short form leaves out, and writes it again the same.
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(cursor, golden.data());
         EXPECT_EQ(remaining, static_cast<int32_t>(golden.size()));
+        auto* termin = dynamic_cast<OmbraTermin*>(read.get());
+        ASSERT_NE(termin, nullptr);
+        ASSERT_EQ(termin->ReadShortFromStream(cursor, remaining, c.version), 1);
+        EXPECT_EQ(remaining, 0);
+        EXPECT_EQ(read->Compare(*original), KalChangeContent | KalChangeType);
+        EXPECT_EQ(Write(*read, 1, c.version), golden);
+        const unsigned char* again = golden.data();
+        int32_t left = static_cast<int32_t>(golden.size()) - 1;
+        EXPECT_EQ(termin->ReadShortFromStream(again, left, c.version), 0);
+        EXPECT_EQ(again, golden.data());
         return;
     }
     ASSERT_EQ(ok, 1);

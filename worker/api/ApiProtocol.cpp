@@ -2,8 +2,12 @@
 
 #include "KalObjectFactory.h"
 #include "KalObjectStream.h"
+#include "OmbraTermin.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 void ApiPutInt32(ApiBytes& out, int32_t value)
 {
@@ -50,6 +54,80 @@ bool ApiAppendObject(ApiBytes& out, const OmbraObject& object, int version, int 
         out.resize(at);
         return false;
     }
+    return true;
+}
+
+// ---- appointments of a day -------------------------------------------------------------------
+
+namespace {
+
+// One appointment stream at `at` in the form asked; null when it does not read. `used` is its
+// length.
+std::unique_ptr<OmbraObject> ReadDayStream(const unsigned char* at, int32_t remaining, int version, bool busyOnly,
+                                           int32_t& used)
+{
+    used = 0;
+    if (remaining < 2)
+        return nullptr;
+    int32_t kind = ApiKindOfTypeByte(at[1]);
+    if (kind != KalObjectTermin && kind != KalObjectTerminW)
+        return nullptr;
+    std::unique_ptr<OmbraObject> object = KalObjectFactory::Create(kind);
+    auto* termin = dynamic_cast<OmbraTermin*>(object.get());
+    if (termin == nullptr)
+        return nullptr;
+    const unsigned char* cursor = at;
+    int32_t left = remaining;
+    int ok = busyOnly ? termin->ReadShortFromStream(cursor, left, version)
+                      : termin->ReadFromStream(cursor, left, 0, version);
+    if (!ok || left >= remaining)
+        return nullptr;
+    used = remaining - left;
+    return object;
+}
+
+}  // namespace
+
+bool ApiReadDayAppointments(const unsigned char* body, size_t length, int version,
+                            std::vector<ApiDayAppointment>& appointments)
+{
+    appointments.clear();
+    if (length == 0)
+        return true;
+    if (body == nullptr || length > ApiMaxInflatedBody)
+        return false;
+    const int32_t end = int32_t(length);
+    // Every position a chain of readable streams reaches from the start, with the stream that
+    // reached it first; positions are taken in body order, so each is tried once.
+    struct Step {
+        int32_t from = 0;
+        ApiDayAppointment appointment;
+    };
+    std::map<int32_t, Step> reached;
+    std::set<int32_t> open{0};
+    while (!open.empty() && !reached.count(end)) {
+        int32_t at = *open.begin();
+        open.erase(open.begin());
+        for (bool busyOnly : {false, true}) {
+            int32_t used = 0;
+            std::unique_ptr<OmbraObject> object = ReadDayStream(body + at, end - at, version, busyOnly, used);
+            if (!object || reached.count(at + used))
+                continue;
+            Step& step = reached[at + used];
+            step.from = at;
+            step.appointment.object = std::move(object);
+            step.appointment.busyOnly = busyOnly;
+            open.insert(at + used);
+        }
+    }
+    if (!reached.count(end))
+        return false;
+    for (int32_t at = end; at != 0;) {
+        Step& step = reached.at(at);
+        appointments.push_back(std::move(step.appointment));
+        at = step.from;
+    }
+    std::reverse(appointments.begin(), appointments.end());
     return true;
 }
 

@@ -56,6 +56,20 @@ std::unique_ptr<OmbraObject> ApiReadObject(const unsigned char*& cursor, int32_t
 // object's stream cannot be written (too large).
 bool ApiAppendObject(ApiBytes& out, const OmbraObject& object, int version, int reduced = 0);
 
+// ---- appointments of a day -------------------------------------------------------------------
+// The appointments-of-a-day answer holds appointment streams (type bytes 7 and 9) back to
+// back, each in the full form or, for an appointment whose details the login may not see, in
+// the short form (date, times and the object head; no text, marks or done date). The stream
+// does not say which form it is: the reader takes the split of the whole body into streams
+// that each read in one of the two forms, trying the full form first at every stream. false
+// (and no appointments) when no such split exists; an empty body is a day without any.
+struct ApiDayAppointment {
+    std::unique_ptr<OmbraObject> object;   // OmbraTermin or OmbraTerminW
+    bool busyOnly = false;                 // read from the short form
+};
+bool ApiReadDayAppointments(const unsigned char* body, size_t length, int version,
+                            std::vector<ApiDayAppointment>& appointments);
+
 // ---- KalListRecord -------------------------------------------------------------------------
 struct KalListRecord {
     int32_t id = 0;

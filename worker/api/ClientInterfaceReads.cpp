@@ -127,6 +127,12 @@ int ClientInterface::GetDayObjects(ApiFrame& f, AddUrl url)
     int64_t total = 0;
     for (auto& [object, reduced] : sent) {
         MakeCalendarView(*object, kal);
+        if (reduced) {
+            // The short form leaves out the appointment's texts; the note and the reminder's
+            // addresses in its head are details too, which a busy-only login never gets.
+            object->SetNotiz(nullptr);
+            object->GetErinnerung().DeleteAllEMails();
+        }
         total += object->GetStreamSize(reduced, f.Version());
     }
     ApiBytes body;
@@ -190,38 +196,31 @@ int ClientInterface::GetObjects(ApiFrame& f)
     if (n > size_t(ApiMaxObjectsPerRequest))
         return f.PlainNotFound();
 
-    struct Entry {
-        int32_t id;
-        ApiObjectStatus status;
-        std::unique_ptr<OmbraObject> object;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(n);
+    // Each entry is written as soon as its object is read and the object freed at once: one
+    // object in memory at a time instead of a thousand, which keeps the read as fast as a
+    // local one. The bytes are those of reading all first and writing them in order after.
     OmbraKalender& engine = f.Engine();
-    int64_t total = 0;
+    const int version = f.Version();
+    ApiBytes answer;
+    answer.reserve(n * 192);
     engine.LockTables(1);
     for (size_t i = 0; i < n; ++i) {
-        Entry e{ApiGetInt32(ids + 4 * i), ApiObjectMissing, nullptr};
-        e.object = engine.GetObjectById(e.id);
-        if (e.object) {
-            e.status = ApiObjectSent;
-            if (!engine.CanSeeObject(e.object.get())) {
-                e.object.reset();
-                e.status = ApiObjectHidden;
+        const int32_t id = ApiGetInt32(ids + 4 * i);
+        std::unique_ptr<OmbraObject> object = engine.GetObjectById(id);
+        ApiObjectStatus status = ApiObjectMissing;
+        if (object) {
+            status = ApiObjectSent;
+            if (!engine.CanSeeObject(object.get())) {
+                object.reset();
+                status = ApiObjectHidden;
             }
         }
-        total += ApiBatchEntrySize(e.object.get(), f.Version());
-        entries.push_back(std::move(e));
+        ApiAppendBatchEntry(answer, id, status, object.get(), version);
     }
     engine.UnLockTables();
     f.GiveBackEngine();
+    inflated = ApiBytes();
 
-    ApiBytes answer;
-    answer.reserve(size_t(total));
-    for (Entry& e : entries) {
-        ApiAppendBatchEntry(answer, e.id, e.status, e.object.get(), f.Version());
-        e.object.reset();
-    }
     if (compressed) {
         ApiBytes packed;
         DeflateBuffer(answer.data(), answer.size(), packed);

@@ -9,6 +9,8 @@
 #include "ApiRequests.h"
 #include "OmbraAufgabe.h"
 #include "OmbraTermin.h"
+#include "OmbraTerminW.h"
+#include "TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,111 @@ TEST(ApiRecordsTest, StreamsOfTheWrongFamilyOrTypeAreRefused)
         EXPECT_EQ(ApiKindOfTypeByte(typeBytes[kind - 1]), kind);
     EXPECT_EQ(ApiKindOfTypeByte(4), 0);
     EXPECT_EQ(ApiKindOfTypeByte(11), 0);
+}
+
+// A day answer as the worker writes it: "Meeting" in full, then a private appointment and a
+// weekly series that the login may only see as busy, in the short form.
+ApiBytes DayAnswer()
+{
+    ApiBytes body;
+    auto meeting = Appointment(11, "Meeting");
+    meeting->SetGelesen(1);
+    auto secret = Appointment(12, "Secret");
+    secret->SetPrivate(1);
+    secret->SetVon(XTime(13, 30));
+    secret->SetBis(XTime(14, 0));
+    OmbraTerminW series;
+    series.SetId(13, 0);
+    series.SetDatum(XDatum(3, 4, 2026));
+    series.SetVon(XTime(16, 0));
+    series.SetBis(XTime(17, 0));
+    series.SetText("Jour fixe");
+    series.GetIdList().AddId(101);
+    series.SetTypW(2);
+    series.SetBeginW(XDatum(6, 1, 2026));
+    EXPECT_TRUE(ApiAppendObject(body, *meeting, 3, 0));
+    EXPECT_TRUE(ApiAppendObject(body, *secret, 3, 1));
+    EXPECT_TRUE(ApiAppendObject(body, series, 3, 1));
+    return body;
+}
+
+TEST(ApiRecordsTest, TheDayAnswerReadsFullAndShortFormsBack)
+{
+    const ApiBytes body = DayAnswer();
+    EXPECT_EQ(body, LoadHexFile("api/day-appointments-v3.hex"));
+    std::vector<ApiDayAppointment> read;
+    ASSERT_TRUE(ApiReadDayAppointments(body.data(), body.size(), 3, read));
+    ASSERT_EQ(read.size(), 3u);
+    struct Want {
+        int32_t id;
+        bool busyOnly;
+        KalObjectType kind;
+        XTime von, bis;
+        const char* text;
+    };
+    const Want want[] = {{11, false, KalObjectTermin, XTime(9, 0), XTime(10, 0), "Meeting"},
+                         {12, true, KalObjectTermin, XTime(13, 30), XTime(14, 0), ""},
+                         {13, true, KalObjectTerminW, XTime(16, 0), XTime(17, 0), ""}};
+    ApiBytes again;
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& t = static_cast<const OmbraTermin&>(*read[i].object);
+        EXPECT_EQ(t.GetId(), want[i].id);
+        EXPECT_EQ(read[i].busyOnly, want[i].busyOnly);
+        EXPECT_EQ(t.GetKalObjectType(), want[i].kind);
+        EXPECT_EQ(t.GetDatum(), XDatum(3, 4, 2026));
+        EXPECT_EQ(t.GetVon().GetValue(), want[i].von.GetValue());
+        EXPECT_EQ(t.GetBis().GetValue(), want[i].bis.GetValue());
+        EXPECT_STREQ(t.GetText().GetS(), want[i].text);
+        EXPECT_TRUE(t.GetIdList().IsIdIn(101));
+        EXPECT_EQ(t.GetGelesen(), want[i].busyOnly ? 0 : 1);
+        ApiAppendObject(again, t, 3, read[i].busyOnly ? 1 : 0);
+    }
+    EXPECT_EQ(again, body);
+    EXPECT_EQ(read[1].object->GetPrivate(), 1);
+    EXPECT_EQ(read[2].object->GetWiederkehrend()->GetTypW(), 2);
+}
+
+TEST(ApiRecordsTest, TheDayAnswerReaderRefusesWhatDoesNotSplitIntoAppointments)
+{
+    const ApiBytes body = DayAnswer();
+    std::vector<ApiDayAppointment> read;
+    EXPECT_TRUE(ApiReadDayAppointments(nullptr, 0, 3, read));
+    EXPECT_TRUE(read.empty());
+    // A full stream whose done date begins with a zero byte also reads as a short form up to
+    // that byte; only the full form leaves a body that reads on.
+    auto tricky = Appointment(21, "Tricky");
+    XDatum done;
+    done.SetValue(0x071000);
+    tricky->SetLastErledigtWied(done);
+    ApiBytes twice;
+    ApiAppendObject(twice, *tricky, 3, 0);
+    ApiAppendObject(twice, *tricky, 3, 0);
+    ASSERT_TRUE(ApiReadDayAppointments(twice.data(), twice.size(), 3, read));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_FALSE(read[0].busyOnly);
+    EXPECT_STREQ(static_cast<OmbraTermin&>(*read[1].object).GetText().GetS(), "Tricky");
+
+    ApiBytes task;
+    OmbraAufgabe a;
+    a.SetId(5, 0);
+    ApiAppendObject(task, a, 3, 0);
+    struct Case {
+        const char* what;
+        ApiBytes bytes;
+        int version;
+    };
+    const Case cases[] = {
+        {"cut by one byte", ApiBytes(body.begin(), body.end() - 1), 3},
+        {"a byte behind", [&] { ApiBytes b = body; b.push_back(0); return b; }(), 3},
+        {"a task among them", [&] { ApiBytes b = body; b.insert(b.end(), task.begin(), task.end()); return b; }(), 3},
+        {"one byte", ApiBytes{0x10}, 3},
+        {"version 4", body, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(ApiReadDayAppointments(c.bytes.data(), c.bytes.size(), c.version, read)) << c.what;
+        EXPECT_TRUE(read.empty()) << c.what;
+    }
 }
 
 TEST(ApiCompressionTest, TheEmptyBodyIsTheCompressedFormOfNothing)

@@ -142,6 +142,8 @@ protected:
         t->SetText(text);
         t->SetPrivate(priv ? 1 : 0);
         t->GetIdList().AddId(kal);
+        t->SetNotiz(priv ? "Room 4" : "");
+        t->GetErinnerung().AddEMail(priv ? "anna@example.com" : "office@example.com");
         return t;
     }
     template <class T>
@@ -275,18 +277,32 @@ TEST_F(ClientInterfaceTest, ReadsFollowTheLoginsRights)
     ApiClient b2 = LoggedIn("ben", "ben pw%");
     Answer day = b2.Get("/tidoragettermine.add?" + officeArg);
     ASSERT_EQ(day.status, 200);
-    // ben sees both appointments as busy time: their short forms, in Office's view.
+    // ben sees both appointments as busy time: their short forms, in Office's view, without
+    // the note and the reminder's addresses.
     ApiBytes busy;
     for (int32_t id : {meeting, secret}) {
         auto o = Stored(id);
         o->SetSummaryMarksFromList();
+        o->SetNotiz(nullptr);
+        o->GetErinnerung().DeleteAllEMails();
         ApiAppendObject(busy, *o, 3, 1);
     }
     EXPECT_EQ(day.body, Text(busy));
-    EXPECT_EQ(day.body.find("Meeting"), std::string::npos);
+    for (const char* detail : {"Meeting", "Room 4", "@example.com"})
+        EXPECT_EQ(day.body.find(detail), std::string::npos) << detail;
+    std::vector<ApiDayAppointment> read;
+    ASSERT_TRUE(ApiReadDayAppointments(reinterpret_cast<const unsigned char*>(day.body.data()), day.body.size(), 3,
+                                       read));
+    ASSERT_EQ(read.size(), 2u);
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_TRUE(read[i].busyOnly);
+        EXPECT_EQ(read[i].object->GetId(), i == 0 ? meeting : secret);
+        EXPECT_EQ(static_cast<OmbraTermin&>(*read[i].object).GetVon().GetValue(), XTime(9, 0).GetValue());
+    }
     auto full = Streams(a.Get("/tidoragettermine.add?" + officeArg).body);
     ASSERT_EQ(full.size(), 2u);
     EXPECT_EQ(std::string(static_cast<OmbraTermin&>(*full[0]).GetText().GetS()), "Meeting");
+    EXPECT_STREQ(full[1]->GetNotiz(), "Room 4");
     // Events: the fair of Sales is not in Office's answer.
     EXPECT_EQ(a.Get("/tidoragetereignisse.add?" + officeArg).body, "");
     EXPECT_EQ(Streams(a.Get("/tidoragetereignisse.add?Kal=Sales&Date=6/3/2026").body).size(), 1u);
