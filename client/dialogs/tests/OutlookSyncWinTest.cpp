@@ -15,6 +15,7 @@
 #include "KalPassword.h"
 #include "KalRechtMask.h"
 #include "KalWindowTestSupport.h"
+#include "LocaleText.h"
 #include "OmbraLogin.h"
 #include "OmbraTermin.h"
 #include "OutlookStore.h"
@@ -164,7 +165,13 @@ class OutlookSyncWinTest : public KalWindowFixture {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(Register(DllPath())) << DllPath();
+        std::error_code ec;   // a store left by an earlier run (process ids repeat under Wine)
+        fs::remove(StorePath(), ec);
         SetEnvironmentVariableA("TIDORA_OUTLOOK_STORE", StorePath().c_str());
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;   // the server, still loaded, may keep the file open
+        fs::remove(StorePath(), ec);
     }
     void SetUp() override {
         KalPassword::SetIterations(1000);
@@ -426,4 +433,42 @@ TEST_F(OutlookSyncWinTest, AnAbortInTheWaitWindowKeepsWhatWasTransferred) {
     for (outlook::Item& item : ItemsNamed("Bulk ")) subjects.insert(item.Props["Subject"].text);
     EXPECT_EQ(ItemsNamed("Bulk ").size(), size_t(kCount));
     EXPECT_EQ(subjects.size(), size_t(kCount));
+}
+
+// The conflict question's Outlook side: an item of 2880 minutes is described as an event
+// (also with AllDayEvent 0), from its start date to the date of its end; a recurring task and
+// an item that cannot be read are answered "do not synchronise" without the dialog.
+TEST_F(OutlookSyncWinTest, TheConflictQuestionDescribesTheItemOrIsNotAsked) {
+    std::unique_ptr<OmbraTermin> object = StoreTermin(K(), XDatum(1, 3, 2024), 9, 10, kalId, "Two days");
+    OutlookSyncGui gui(&K(), kalId, ApplicationManager::mainwin, CreateComAutomationProvider());
+    ASSERT_STREQ(gui.OpenOutlook().GetS(), "");
+    gui.RunScript("object:=invoke(propget(calfolder,\"Items\"),\"Add\")\n"
+                  "call propset,object,\"Subject\",\"Long one\"\n"
+                  "call propset,object,\"Start\",\"" + std::string(OleDateText(XDateTime(1, 3, 2024, 0, 0), 0).GetS()) +
+                  "\"\ncall propset,object,\"Duration\",2880\ncall propset,object,\"AllDayEvent\",0\n"
+                  "call invoke,object,\"Save\"\nquit\n");
+    std::string description;
+    int answer = -1;
+    EXPECT_EQ(DriveAllOf({{kConflict,
+                           [&](HWND conflict) {
+                               description = ItemText(conflict, 1112);
+                               PostMessageA(conflict, WM_COMMAND, 105, 0);
+                           }}},
+                         [&] { answer = gui.ResolveConflict(object.get(), KalObjectTermin); }),
+              1);
+    EXPECT_EQ(answer, 2);
+    const std::string expected = std::string("Event from the ") + LocaleDatumText(XDatum(1, 3, 2024)).GetS() +
+                                 " to the " + LocaleDatumText(XDatum(3, 3, 2024)).GetS() + "\nChanged on the ";
+    EXPECT_EQ(description.substr(0, expected.size()), expected);
+
+    // Not asked: the same object again in this run, a recurring task, an unreadable item.
+    std::unique_ptr<OmbraTermin> other = StoreTermin(K(), XDatum(2, 3, 2024), 9, 10, kalId, "Other");
+    EXPECT_EQ(DriveAllOf({{kConflict, [&](HWND conflict) { PostMessageA(conflict, WM_COMMAND, 103, 0); }}}, [&] {
+                  EXPECT_EQ(gui.ResolveConflict(object.get(), KalObjectTermin), 2);
+                  EXPECT_EQ(gui.ResolveConflict(other.get(), KalObjectAufgabeW), 2);
+                  gui.RunScript("object:=0\nquit\n");
+                  EXPECT_EQ(gui.ResolveConflict(other.get(), KalObjectTermin), 2);
+              }),
+              0);
+    gui.CloseOutlook();
 }
