@@ -27,12 +27,16 @@ constexpr int kBegin = 1003, kEnd = 1004, kAppointments = 1025, kEvents = 1068, 
               kDeleteOutlook = 1029, kFirstOption = 1011, kLastOption = 1015;
 constexpr int kNoteCaption = 293;
 
+// No date is set with a record given all the same: some date pickers refuse the message
+// without one.
 void ShowDate(HWND dialog, int id, const XDatum& date) {
+    SYSTEMTIME st = {};
+    GetLocalTime(&st);
     if (!date.IsValid()) {
-        SendDlgItemMessageA(dialog, id, DTM_SETSYSTEMTIME, GDT_NONE, 0);
+        SendDlgItemMessageA(dialog, id, DTM_SETSYSTEMTIME, GDT_NONE, reinterpret_cast<LPARAM>(&st));
         return;
     }
-    SYSTEMTIME st = {};
+    st = SYSTEMTIME{};
     st.wDay = WORD(date.GetDay());
     st.wMonth = WORD(date.GetMonth());
     st.wYear = WORD(date.GetYear());

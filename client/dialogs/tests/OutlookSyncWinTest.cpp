@@ -316,6 +316,7 @@ TEST_F(OutlookSyncWinTest, TheOptionsDialogTellsEachMissingRightAndKeepsWhatItRe
     KalWindowSettings& settings = window->GetSettings();
     settings.SetOption("SyncKalId", 999);   // names no calendar: nothing selected
     settings.SetOption("SyncOption", 7);    // no radio button
+    settings.syncTo = XDatum(30, 6, 2024);  // cleared in the dialog: an open end
     struct Case {
         bool appointments, events, tasks, privateEntries;
         int32_t rights;
@@ -349,6 +350,9 @@ TEST_F(OutlookSyncWinTest, TheOptionsDialogTellsEachMissingRightAndKeepsWhatItRe
                                  EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);   // no linked calendar
                                  SendMessageA(combo, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("Room"));
                                  Tick(dialog, 1028, true);
+                                 SYSTEMTIME none = {};
+                                 GetLocalTime(&none);
+                                 SendDlgItemMessageA(dialog, 1004, DTM_SETSYSTEMTIME, GDT_NONE, LPARAM(&none));
                                  for (const Case& c : cases) {
                                      login->SetKalRecht(room, c.rights);
                                      Tick(dialog, 1025, c.appointments);
@@ -374,12 +378,18 @@ TEST_F(OutlookSyncWinTest, TheOptionsDialogTellsEachMissingRightAndKeepsWhatItRe
     EXPECT_EQ(settings.Option("SyncDeleteTidora"), 1);
     EXPECT_EQ(settings.Option("SyncOption"), 0);
     EXPECT_FALSE(settings.syncFrom.IsValid());
+    EXPECT_FALSE(settings.syncTo.IsValid());
 
-    // Cancel changes nothing.
+    // A stored date is shown; Cancel changes nothing.
     settings.SetOption("SyncKalId", 0);
+    settings.syncFrom = XDatum(1, 2, 2024);
     result = DriveDialog(kOptions, [&] { return GetKalWindowOpeners().dialogs[144](*window, window->GetHwnd()); },
                          [&](HWND dialog) {
                              EXPECT_EQ(ComboText(dialog), "Office");
+                             SYSTEMTIME st = {};
+                             EXPECT_EQ(SendDlgItemMessageA(dialog, 1003, DTM_GETSYSTEMTIME, 0, LPARAM(&st)), GDT_VALID);
+                             EXPECT_EQ(st.wDay * 10000 + st.wMonth * 100 + st.wYear % 100, 10224);
+                             EXPECT_EQ(SendDlgItemMessageA(dialog, 1004, DTM_GETSYSTEMTIME, 0, LPARAM(&st)), GDT_NONE);
                              Tick(dialog, 1029, true);
                              PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
                          });
