@@ -293,6 +293,8 @@ public:
 
     // ---- the export selection (client/dialogs/interchange, ExportSelectionDialog.h) ---------
     INT_PTR ExportSelectionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // Dialog 144, the Outlook synchronisation's options (client/dialogs/interchange).
+    INT_PTR OutlookSyncOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     // ---- the object property sheets (client/dialogs/sheets, ObjectSheets.h) ---------------
     // The pages' handlers, through their page trampolines; they work on the sheet open over
     // the window (GetObjectSheet: its working copy, applied flag and page state), which lives

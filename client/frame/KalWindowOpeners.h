@@ -23,8 +23,9 @@
 //
 // Installed by the program so far: the guarded save (client/dialogs/save, KalWindowSave.h),
 // dialog 140 (client/dialogs/admin, KalSmallDialogs.h), the search, the free-time search and
-// dialogs 141 and 122 (client/dialogs/search, SearchDialogs.h) and dialog 142
-// (client/dialogs/interchange, ExportSelectionDialog.h).
+// dialogs 141 and 122 (client/dialogs/search, SearchDialogs.h), dialog 142
+// (client/dialogs/interchange, ExportSelectionDialog.h), and dialog 144 with the Outlook
+// synchronisation's run (client/dialogs/interchange, OutlookSyncDialog.h).
 //
 // Who brackets with SuspendRefresh/ResumeRefresh: the sheets, the openers of the dialog
 // launching (EditKalender, EditArbeitszeit, EditFeiertage, EditKalSelections, EditViewSettings,

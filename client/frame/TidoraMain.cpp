@@ -30,6 +30,7 @@
 #include "MReact.h"
 #include "MemVerwalt.h"
 #include "ObjectHookRelay.h"
+#include "OutlookSyncDialog.h"
 #include "ProgramFolder.h"
 #include "ReminderDesktop.h"
 #include "ReminderThread.h"
@@ -131,6 +132,7 @@ public:
         InstallCalendarAdmin(openers);
         InstallSearchDialogs(openers);
         InstallExportSelectionDialog(openers);
+        InstallOutlookSyncDialog(openers);
         InstallObjectSheets(openers);
         InstallUserDialogs(openers);
         SetKalWindowOpeners(openers);
