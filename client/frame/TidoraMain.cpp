@@ -124,6 +124,7 @@ public:
         panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
         panes.dayView = [](OmbraKalender* k) -> KalDayPane* { return new KalDayView(k); };
         panes.weekView = [](OmbraKalender* k) -> KalDayPane* { return new KalWeekView(k); };
+        SetKalWeekPrinter(&KalPrintWeekView);
         panes.taskView = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskView(k); };
         SetKalPaneFactory(panes);
         KalWindowOpeners openers;

@@ -313,7 +313,6 @@ void KalTaskView::MailTask(int toInstallation)
     if (!task || !kal)
         return;
     KalRefreshHold hold(m_delegate);
-    MapiMailer mailer(m_window, m_kalender);
     const String uniqueId = m_kalender->ConnectionGetExternalUniqueId(kal);
     const int32_t externalKal = m_kalender->ConnectionGetExternalKalId(kal);
     if (uniqueId.Length() == 0 || externalKal == 0) {
@@ -321,10 +320,9 @@ void KalTaskView::MailTask(int toInstallation)
                     LoadResString(Module(), IDS_TASKVIEW_NOTE).c_str(), MB_ICONEXCLAMATION);
         return;
     }
-    if (!mailer.SendAufgabe(task, kal, uniqueId, externalKal, toInstallation ? 1 : 0)) {
-        std::string text = LoadResString(Module(), IDS_TASKVIEW_MAIL_FAILED);
-        if (!MapiMailer::IsAvailable())
-            text += "\n" + LoadResString(Module(), IDS_MAIL_NOT_AVAILABLE);
-        MessageBoxA(m_window, text.c_str(), LoadResString(Module(), IDS_TASKVIEW_NOTE).c_str(), MB_ICONEXCLAMATION);
-    }
+    // The mailer logs on to the mail system: only once there is something to send.
+    MapiMailer mailer(m_window, m_kalender, 0);
+    if (!mailer.SendAufgabe(task, kal, uniqueId, externalKal, toInstallation ? 1 : 0))
+        MessageBoxA(m_window, LoadResString(Module(), IDS_TASKVIEW_MAIL_FAILED).c_str(),
+                    LoadResString(Module(), IDS_TASKVIEW_NOTE).c_str(), MB_ICONEXCLAMATION);
 }

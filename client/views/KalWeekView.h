@@ -15,8 +15,9 @@
 // view changes itself (the layout, the day and calendar widths) goes back into the window's
 // options, which the window writes when it closes.
 //
-// The week printout is installed from outside (SetKalWeekPrinter): the view's print command
-// and F10 call it; without one they tell that printing the week is not available.
+// The week printout is installed from outside (SetKalWeekPrinter; the program installs
+// KalPrintWeekView): the view's print command and F10 call it; without one the print command
+// is disabled and F10 does nothing.
 #include <windows.h>
 
 #include <cstdint>
@@ -32,6 +33,14 @@
 class KalWeekView;
 // The week printout (the view's print command); empty: none yet.
 void SetKalWeekPrinter(std::function<void(KalWeekView&)> printer);
+// The week printout of the view (KalWeekViewPrint.cpp): dialog 135 on the window's "WochPrint..."
+// options (stored back afterwards), the printer, and the shown week from the view's own lists,
+// display values and overlap layout (its layout cache cleared around every layout the
+// printout asks for).
+void KalPrintWeekView(KalWeekView& view);
+struct KalWeekPrintSource;
+// What KalPrintWeekView hands to the printout; it refers to the view, which must outlive it.
+KalWeekPrintSource KalWeekViewPrintSource(KalWeekView& view);
 
 class KalWeekView : public KalDayPane {
 public:
@@ -93,6 +102,9 @@ public:
     int GetDragMode() const { return m_dragMode; }
     HWND GetEditor() const { return m_editor; }
     int SelectedDay() const { return m_model.SelectedDay(); }
+    // The symbols the boxes show ("WochShow..." options) and the window's time texts.
+    KalSymbolFlags Flags() const;
+    const DateTimeTexts& Texts() const { return m_texts; }
     // The "Woch..." option of that base name as the view reads it.
     int32_t Option(const char* base, int32_t fallback) const;
 
@@ -108,7 +120,6 @@ private:
     void StoreOption(const char* base, int32_t value);
     void UpdateGeometrySize();
     OmbraBenutzer* SelectedKal() const;
-    KalSymbolFlags Flags() const;
     void SelectAppointmentEntry(const OmbraTermin* termin, const OmbraBenutzer* kal);
     void MoveDate(XDatum date);
     void MarkAppointmentChange(const OmbraTermin* termin);

@@ -97,10 +97,7 @@ void KalWeekView::ExecuteCommand(int command) {
             Paste();
         return;
     case IDM_PRINT:
-        if (KalWeekPrinterSlot())
-            KalWeekPrinterSlot()(*this);
-        else if (m_delegate)
-            m_delegate->ShowNotAvailable("Printing the week");
+        if (KalWeekPrinterSlot()) KalWeekPrinterSlot()(*this);
         return;
     case IDM_SHOW_MEMBER:
     case IDM_MEMBER_INFO: {
@@ -152,7 +149,7 @@ int KalWeekView::IsCommandEnabled(int command) {
     case IDM_PASTE:
         if (EditorShown(m_editor)) return IsClipboardFormatAvailable(CF_TEXT);
         return KalClipboardHasFormat(KalClipboardObjectFormat) || IsClipboardFormatAvailable(CF_TEXT);
-    case IDM_PRINT: return 1;
+    case IDM_PRINT: return KalWeekPrinterSlot() ? 1 : 0;
     case IDM_SHOW_MEMBER:
     case IDM_MEMBER_INFO: return object && object->GetMnr() != 0;
     case IDM_MAIL_TO_INSTALLATION:

@@ -115,6 +115,9 @@ bool SysGrid::GetCellRect(int column, int row, RECT& rect) const {
 void SysGrid::InvalidateCell(int column, int row) {
     if (!hwnd || m_inPaint) return;
     if (row < m_model.HeaderRows()) m_headerHeightsValid = false;
+    // A window that is not visible (hidden, or its redraw turned off) has no update region:
+    // the rectangle would be dropped anyway, after a round trip for each cell.
+    if (!(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_VISIBLE)) return;
     RECT r;
     if (GetCellRect(column, row, r)) InvalidateRect(hwnd, &r, FALSE);
 }

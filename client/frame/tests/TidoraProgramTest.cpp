@@ -1,7 +1,8 @@
 // Tidora.exe as a program under Wine: start-up on a fresh data folder with the workstation
 // numbers, the login of the calendar window, the hand-over of a file from a second start to
-// the first, refused hand-overs, script files with /E, and the end through the main window
-// with the calendar window's settings written back.
+// the first, refused hand-overs, script files with /E, the week view's F10 opening the week
+// printout's dialog, and the end through the main window with the calendar window's settings
+// written back.
 #include "ClientStartup.h"
 #include "DataBase.h"
 #include "FileHandOver.h"
@@ -315,6 +316,49 @@ TEST_F(TidoraProgram, FirstStartWithAFileOpensItsOwnWindowAndStays) {
     Found windows = WaitForWindows(run);
     ASSERT_NE(windows.calendar, nullptr);
     EXPECT_EQ(run.Wait(500), DWORD(STILL_ACTIVE));   // it stays open
+    PostMessageA(windows.main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.Wait(30000), 0u);
+}
+
+BOOL CALLBACK FindWeekPrintDialog(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<DialogSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char name[64] = {}, title[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    GetWindowTextA(window, title, sizeof title);
+    if (pid != search->pid || !IsWindowVisible(window) || lstrcmpA(name, "QUKalDlg") != 0 ||
+        lstrcmpA(title, "Print the week-display") != 0)
+        return TRUE;
+    search->dialog = window;
+    return FALSE;
+}
+
+TEST_F(TidoraProgram, TheWeekViewsF10OpensTheWeekPrintout) {
+    Running run;
+    ASSERT_TRUE(Start(run, Exe("ws1"), ""));
+    std::string message;
+    ASSERT_NE(AnswerLogin(run.pi, nullptr, "admin", kPassword, message), nullptr);
+    Found windows = WaitForWindows(run);
+    ASSERT_NE(windows.calendar, nullptr);
+    PostMessageA(windows.calendar, WM_COMMAND, 15044, 0);   // the week view
+    HWND week = nullptr;
+    for (int i = 0; i < 100 && !(week && IsWindowVisible(week)); ++i) {
+        week = GetDlgItem(windows.calendar, 104);
+        Sleep(50);
+    }
+    ASSERT_NE(week, nullptr);
+    ASSERT_TRUE(IsWindowVisible(week));
+    PostMessageA(week, WM_SYSKEYDOWN, VK_F10, 0);
+    DialogSearch search{run.pi.dwProcessId, nullptr};
+    for (int i = 0; i < 200 && !search.dialog; ++i) {
+        EnumWindows(&FindWeekPrintDialog, reinterpret_cast<LPARAM>(&search));
+        if (!search.dialog) Sleep(50);
+    }
+    ASSERT_NE(search.dialog, nullptr) << "F10 in the week view showed no dialog 135";
+    PostMessageA(search.dialog, WM_COMMAND, IDCANCEL, 0);
+    for (int i = 0; i < 100 && IsWindow(search.dialog); ++i) Sleep(50);
+    EXPECT_FALSE(IsWindow(search.dialog));
     PostMessageA(windows.main, WM_CLOSE, 0, 0);
     EXPECT_EQ(run.Wait(30000), 0u);
 }

@@ -86,9 +86,6 @@ public:
     int SendErinnerung(const OmbraErinnerung* reminder, const OmbraBenIdList& kals);
     int SendErinnerung(const OmbraErinnerung* reminder, const char* extraAddresses, const OmbraBenIdList& kals);
 
-    // Whether the program has a mailer at all (it has: whether a send succeeds is the send's
-    // answer). Kept for the callers that ask.
-    static bool IsAvailable() { return true; }
     // 1 after a successful initialisation and logon.
     int IsLoggedOn() const { return m_loggedOn; }
 

@@ -358,7 +358,7 @@ void KalWeekPrintout::DrawTimeColumn(HDC dc, int b)
     for (int slot = 0; slot < p.slots; ++slot) {
         const int minute = p.firstMinute + slot * p.minutesPerRow;
         const int y = p.SlotTop(b, slot);
-        const KalWeekTimeLabel label = KalWeekPrintTimeLabel(minute, p.minutesPerRow, m_twelveHour);
+        const KalWeekPrintLabel label = KalWeekPrintTimeLabel(minute, p.minutesPerRow, m_twelveHour);
         Line(dc, minute % 60 == 0 ? 0 : h, y, w, y);
         if (!label.left.empty()) {
             Use(dc, m_font, Font(label.leftBold ? FW_BOLD : FW_NORMAL, 0));

@@ -78,9 +78,9 @@ KalWeekPrintPlan KalPlanWeekPrint(int pageWidth, int pageHeight, const KalWeekPr
     return p;
 }
 
-KalWeekTimeLabel KalWeekPrintTimeLabel(int minute, int minutesPerRow, bool twelveHour)
+KalWeekPrintLabel KalWeekPrintTimeLabel(int minute, int minutesPerRow, bool twelveHour)
 {
-    KalWeekTimeLabel label;
+    KalWeekPrintLabel label;
     const int hour = minute / 60 % 24, minutes = minute % 60;
     if (minutesPerRow > 30) {
         if (twelveHour && minutes == 0 && hour == 12)

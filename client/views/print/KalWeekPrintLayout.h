@@ -93,13 +93,13 @@ std::vector<std::vector<int>> KalWeekPrintBlocks(int oneLine, int sunday);
 // modulo 12 with twelve-hour labels). Otherwise a full hour: the hour "%02d" in bold at the
 // left (modulo 12, "12" for 0 and 12 with twelve-hour labels) and "00" at the right ("PM" at
 // 12, "AM" at 0 with twelve-hour labels); another row: its minute "%02d" at the right.
-struct KalWeekTimeLabel {
+struct KalWeekPrintLabel {
     std::string left;
     bool leftBold = false;
     std::string right;
-    bool operator==(const KalWeekTimeLabel&) const = default;
+    bool operator==(const KalWeekPrintLabel&) const = default;
 };
-KalWeekTimeLabel KalWeekPrintTimeLabel(int minute, int minutesPerRow, bool twelveHour);
+KalWeekPrintLabel KalWeekPrintTimeLabel(int minute, int minutesPerRow, bool twelveHour);
 
 // A day's header: "%02d.%02d. %s" with day, month and weekday name, and " %s" with the
 // holiday's name on a holiday.

@@ -349,6 +349,27 @@ TEST_F(KalTaskViewTest, CommandsActOnTheCurrentGridsTaskAndShowByIdFindsItsGrid)
     EXPECT_NE(boxes.seen[0].find("The task couldn't be found in the display."), std::string::npos);
 }
 
+TEST_F(KalTaskViewTest, MailThatCannotBeSentIsToldWithThePlainFailureText) {
+    Calendars(2);
+    const int32_t id = Store("Mail me", {kals[0]});
+    KalTaskView* view = Open(2, 1);
+    ASSERT_NE(view, nullptr);
+    view->ShowById(id, 0);
+    Pump();
+    ASSERT_EQ(view->CurrentGrid(), 0);
+    EXPECT_EQ(view->IsCommandEnabled(IDM_MAIL_TO_INSTALLATION), 1);
+    BoxScript boxes;
+    {
+        BoxAnswerer answerer(boxes);
+        view->ExecuteCommand(IDM_MAIL_TO_INSTALLATION);
+        Pump();
+    }
+    // The own installation's calendar has its ids: the mailer is asked, and with no mail
+    // system configured beside the test nothing is sent; the failure is the one line.
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0], "Note|Mail has not been sent.");
+}
+
 std::vector<std::string> g_texts;
 int g_pictures = 0;
 int CALLBACK CollectRecords(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM) {

@@ -8,6 +8,7 @@
 #include "KalPrintRun.h"
 #include "KalTaskView.h"
 #include "KalWeekPrint.h"
+#include "KalWeekView.h"
 #include "KalWindowTestSupport.h"
 #include "OmbraAufgabe.h"
 #include "OmbraEreignis.h"
@@ -158,6 +159,54 @@ TEST_F(KalViewsPrintPdfTest, TheWeekPrintsWithItsBoxesAndEvents) {
     EXPECT_EQ(KalPrintWeek(nullptr, Instance(), options, source), 1);
     KillTimer(nullptr, timer);
     KalSetPrintDialogHook(nullptr);
+    Pump();
+    ExpectPrinted();
+}
+
+TEST_F(KalViewsPrintPdfTest, TheWeekViewsF10PrintsTheShownWeek) {
+    if (!Printer("weekview", {"13.03. Monday", "14.03. Tuesday", "Board", "Follow-up", "Site visit"}))
+        GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
+    ASSERT_EQ(engine->Login("admin", kPassword), 1);
+    const int32_t annex = AddCalendar(*engine, "Annex", "", 1)->GetId();
+    const struct {
+        const char* text;
+        int day, from, to;
+        int32_t kal;
+    } boxes[] = {{"Board meeting", 1, 540, 600, kalId}, {"Follow-up", 1, 570, 660, kalId},
+                 {"Site visit", 3, 780, 900, annex}};
+    for (const auto& b : boxes) {
+        OmbraTermin a;
+        a.SetText(b.text);
+        a.SetDatum(kMonday + b.day);
+        a.SetVon(KalMinuteTime(b.from));
+        a.SetBis(KalMinuteTime(b.to));
+        a.GetIdList().AddId(b.kal);
+        ASSERT_EQ(engine->SaveObject(&a), 0);
+    }
+    KalPaneFactory panes;
+    panes.weekView = [](OmbraKalender* k) -> KalDayPane* { return new KalWeekView(k); };
+    SetKalPaneFactory(panes);
+    SetKalWeekPrinter(&KalPrintWeekView);
+    KalWindow* window = OpenAsAdmin();
+    ASSERT_NE(window, nullptr);
+    KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
+    for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+    window->GetSettings().SetOption("WochPrintOneRow", 1);
+    window->GetSettings().SetOption("WochPrintQuerformat", 1);
+    window->GetSettings().SetOption("WochPrintUseColors", 1);
+    window->SetDatum(kMonday + 1);
+    window->ExecuteCommand(IDM_WEEKVIEW);
+    auto* view = dynamic_cast<KalWeekView*>(window->GetWeekView());
+    ASSERT_NE(view, nullptr);
+    view->Reload(0, 0);
+    Pump();
+
+    KalSetPrintDialogHook(ChooseTestPrinter);
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, &PressOk);
+    SendMessageA(view->GetWindow(), WM_SYSKEYDOWN, VK_F10, 0);
+    KillTimer(nullptr, timer);
+    KalSetPrintDialogHook(nullptr);
+    SetKalWeekPrinter(nullptr);
     Pump();
     ExpectPrinted();
 }

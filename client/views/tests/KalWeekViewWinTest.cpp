@@ -1,7 +1,11 @@
 // The week view in a real calendar window under Wine, on a scratch data folder: F3 and F4, a
 // busy week in both layouts, the weekend arrow clicked with the mouse, boxes dragged across
-// days and (with Ctrl) into another calendar, and the quick entry of a range.
+// days and (with Ctrl) into another calendar, the quick entry of a range, and F10 printing the
+// week through dialog 135 with the view's own overlap layout.
+#include "KalCommandIds.h"
 #include "KalDayView.h"
+#include "KalPrintRun.h"
+#include "KalWeekPrint.h"
 #include "KalWeekView.h"
 #include "KalWindowSave.h"
 #include "KalWindowTestSupport.h"
@@ -579,6 +583,120 @@ TEST_F(KalWeekViewTest, MailThatCannotBeSentIsToldAndF10CallsTheWeekPrintout) {
     SendMessageA(view->GetWindow(), WM_SYSKEYDOWN, VK_F10, 0);
     EXPECT_EQ(printed, 1);
     SetKalWeekPrinter(nullptr);
+}
+
+// Dialog 135 as F10 opens it: notes that it ran, asks for two pages across and presses OK.
+struct PrintDialogScript {
+    bool seen = false;
+    std::string across;
+};
+PrintDialogScript* g_printDialog = nullptr;
+VOID CALLBACK DriveWeekPrintDialog(HWND, UINT, UINT_PTR, DWORD) {
+    HWND dialog = FindWindowA("QUKalDlg", "Print the week-display");
+    if (!g_printDialog || !dialog || !IsWindowVisible(dialog) || GetPropA(dialog, "answered")) return;
+    SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
+    g_printDialog->seen = true;
+    char text[100] = {};
+    GetDlgItemTextA(dialog, 1109, text, sizeof text);
+    g_printDialog->across = text;
+    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    SetDlgItemTextA(dialog, 1109, "2");
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+int g_printDialogs = 0;
+BOOL CancelPrintDialog(PRINTDLGA*) {
+    ++g_printDialogs;
+    return FALSE;
+}
+
+std::vector<std::string> g_emfTexts;
+std::vector<POINT> g_emfMoves;
+int CALLBACK CollectPrinted(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM) {
+    if (record->iType == EMR_EXTTEXTOUTW) {
+        const auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
+        const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(record) + text->emrtext.offString);
+        std::string t;
+        for (DWORD i = 0; i < text->emrtext.nChars; ++i) t += char(chars[i]);
+        g_emfTexts.push_back(t);
+    } else if (record->iType == EMR_MOVETOEX) {
+        const auto* move = reinterpret_cast<const EMRMOVETOEX*>(record);
+        g_emfMoves.push_back({move->ptl.x, move->ptl.y});
+    }
+    return 1;
+}
+
+TEST_F(KalWeekViewTest, F10RunsDialog135AndPrintsTheWeekWithTheViewsOwnLayout) {
+    Store("Board meeting", kTuesday, 540, 600, {kalId});
+    int32_t followUp = Store("Follow-up", kTuesday, 570, 660, {kalId});
+    Store("Site visit", kThursday, 780, 900, {annexId});
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    // Nothing installed: the command is disabled and F10 does nothing.
+    SetKalWeekPrinter(nullptr);
+    EXPECT_EQ(view->IsCommandEnabled(IDM_PRINT), 0);
+    SetKalWeekPrinter(&KalPrintWeekView);
+    EXPECT_EQ(view->IsCommandEnabled(IDM_PRINT), 1);
+
+    window->GetSettings().SetOption("WochPrintSeitenX", 1);
+    PrintDialogScript script;
+    g_printDialog = &script;
+    g_printDialogs = 0;
+    KalSetPrintDialogHook(CancelPrintDialog);
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, &DriveWeekPrintDialog);
+    SendMessageA(view->GetWindow(), WM_SYSKEYDOWN, VK_F10, 0);
+    KillTimer(nullptr, timer);
+    KalSetPrintDialogHook(nullptr);
+    g_printDialog = nullptr;
+    SetKalWeekPrinter(nullptr);
+    EXPECT_TRUE(script.seen);
+    EXPECT_EQ(script.across, "1");
+    EXPECT_EQ(g_printDialogs, 1);   // OK in dialog 135 goes on to the print dialog
+    // The options of dialog 135 are the window's again.
+    EXPECT_EQ(window->GetSettings().Option("WochPrintSeitenX"), 2);
+
+    // What F10 hands to the printout, drawn into a metafile on one page.
+    const KalWeekPrintSource source = KalWeekViewPrintSource(*view);
+    EXPECT_EQ(source.termine[1], &view->Model().Termine(1));
+    EXPECT_EQ(source.minutesPerRow, view->Geometry().minutesPerRow);
+    KalWeekPrintOptions options = KalWeekPrintOptionsFrom(window->GetSettings());
+    options.pagesAcross = 1;
+    options.oneLine = 1;
+    options.firstMinute = 480;
+    options.lastMinute = 1080;
+    KalWeekPrintout printout(source, options, Instance(), false);
+    const int W = 3000, H = 2100;
+    ASSERT_EQ(printout.Prepare(nullptr, W, H), 1);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(dc, nullptr);
+    printout.PrintPage(dc, 0, W, H);
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    g_emfTexts.clear();
+    g_emfMoves.clear();
+    EnumEnhMetaFile(nullptr, emf, &CollectPrinted, nullptr, nullptr);
+    DeleteEnhMetaFile(emf);
+    // (a narrow box breaks its text into words)
+    for (const std::string text : {"Board", "Follow-up", "Site visit"})
+        EXPECT_NE(std::find_if(g_emfTexts.begin(), g_emfTexts.end(),
+                               [&](const std::string& t) { return t.rfind(text, 0) == 0; }),
+                  g_emfTexts.end())
+            << text;
+    // Tuesday's second overlap column in the first calendar: the box's corner where the
+    // view's own layout puts it for the printout's column.
+    const KalWeekPrintPlan& plan = printout.Plan();
+    ASSERT_EQ(printout.Calendars().size(), 2u);
+    const OmbraBenutzer* own = printout.Calendars()[0];
+    ASSERT_EQ(own->GetId(), kalId);
+    int boxLeft = -1;
+    for (const KalWeekBox& box : view->Model().LayoutDay(1, own, plan.KalLeft(1, 0), plan.kalWidth))
+        if (box.termin->GetId() == followUp) boxLeft = box.left;
+    ASSERT_GT(boxLeft, plan.KalLeft(1, 0) + 5);   // not the first column
+    const POINT corner = {boxLeft, plan.MinuteY(0, 570)};
+    EXPECT_NE(std::find_if(g_emfMoves.begin(), g_emfMoves.end(),
+                           [&](const POINT& p) { return p.x == corner.x && p.y == corner.y; }),
+              g_emfMoves.end())
+        << corner.x << "," << corner.y;
 }
 
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments

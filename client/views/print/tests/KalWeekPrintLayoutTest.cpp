@@ -118,7 +118,7 @@ TEST(KalWeekPrintLayoutTest, TimeLabelsHeadersEventRowsAndSymbols) {
     struct Label {
         int minute, mpr;
         bool twelve;
-        KalWeekTimeLabel label;
+        KalWeekPrintLabel label;
     };
     const Label labels[] = {
         {480, 60, false, {"08:00", false, ""}}, {780, 60, true, {"01:00", false, ""}},
