@@ -34,9 +34,11 @@ XDatum TheDay() { return XDatum(14, 3, 2027); }
 
 void Tell(const std::string& meeting, const std::string& what) { std::ofstream(meeting + "/" + what) << "1\n"; }
 
+// Waits up to three minutes: making the calendar database through the server under Wine takes
+// about a second alone, and more than a minute on a machine busy with other test programs.
 bool AwaitWord(const std::string& meeting, const std::string& what)
 {
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 18000; ++i) {
         if (fs::exists(meeting + "/" + what))
             return true;
         SleepMs(10);
