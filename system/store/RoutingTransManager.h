@@ -12,6 +12,10 @@
 // refuses, the rest is dropped everywhere (the local work too) and its error is the answer.
 // An abort drops the work on every side.
 //
+// Two linked sets of one server used by one thread inside one changing sub-transaction are two
+// sessions of that server: the second waits for the first's writer lock (and fails after the
+// lock timeout). A program uses one set per other installation at a time.
+//
 // Records: a record pointer handed out by a linked set's manager goes back to it.
 #include "TransManager.h"
 
