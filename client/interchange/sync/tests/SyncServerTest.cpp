@@ -80,16 +80,25 @@ protected:
     {
         KalPassword::SetIterations(1000);
         folderB = NewFolder("b");
-        {
-            KalDataFolder b;
-            ASSERT_EQ(b.Open(folderB, "REMOTE0000000002"), "");
-        }
+        std::filesystem::create_directories(folderB);
         port = server.Start(folderB);
         ASSERT_NE(port, 0) << "the database server of B did not start";
         SyncFixture::SetUp();
+        // B's calendar data, made through its server: "Office" and "Team".
         ASSERT_EQ(DataBase::AddLinkedIpFileSet(OwnSetOfB, 30, "127.0.0.1", port, 100, 10), 1) << TakeKalErrorText();
-        engineB = std::make_unique<OmbraKalender>(DataBase::GetFileset(OwnSetOfB));
+        FileSet* setB = DataBase::GetFileset(OwnSetOfB);
+        ASSERT_EQ(OmbraKalender::CreateDatabase(setB, KalDataFolder::AdminName, KalDataFolder::AdminPassword, "Office",
+                                                nullptr, nullptr),
+                  0)
+            << TakeKalErrorText();
+        engineB = std::make_unique<OmbraKalender>(setB);
         ASSERT_TRUE(engineB->IsReady()) << TakeKalErrorText();
+        OmbraBenutzer second;
+        second.SetId(engineB->GetNextId(1));
+        second.SetText("Team");
+        ASSERT_EQ(engineB->SaveBenutzer(&second), 0);
+        ASSERT_EQ(engineB->SetSetting("KalUniqueId", "REMOTE0000000002"), 0);
+        engineB = std::make_unique<OmbraKalender>(setB);
         ASSERT_TRUE(engineB->Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword));
         for (OmbraBenutzer* c = engineB->GetBenutzer(); c; c = c->GetNext())
             (c->GetText() == String("Office") ? officeB : teamB) = c->GetId();
@@ -104,8 +113,9 @@ protected:
         manager.reset();
         engineB.reset();
         DataBase::RemovedLinkedFileSet(OwnSetOfB);
-        SyncFixture::TearDown();
+        // The server ends before its folder is removed.
         server.Stop();
+        SyncFixture::TearDown();
     }
     static void GrantAll(OmbraKalender& e, int32_t kal)
     {
