@@ -54,9 +54,16 @@ protected:
         engineB = std::make_unique<OmbraKalender>(DataBase::GetFileset(OwnSetOfB));
         ASSERT_TRUE(engineB->IsReady()) << TakeKalErrorText();
         ASSERT_TRUE(engineB->Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword));
-        for (OmbraBenutzer* c = engineB->GetBenutzer(); c; c = c->GetNext())
+        // Every right on both sides' second calendar, "Team", as on "Office".
+        for (OmbraBenutzer* c = engineB->GetBenutzer(); c; c = c->GetNext()) {
             if (c->GetText() == String("Office"))
                 officeB = c->GetId();
+            else
+                engineB->GetAktLogin()->SetKalRecht(c->GetId(), KalRechtAll);
+        }
+        ASSERT_EQ(engineB->GetAktLogin()->Save(engineB->GetFileSet()), 0);
+        Engine().GetAktLogin()->SetKalRecht(team, KalRechtAll);
+        ASSERT_EQ(Engine().GetAktLogin()->Save(Engine().GetFileSet()), 0);
         manager->AddKind(std::make_unique<ServerCalendar>(manager.get()));
     }
     void TearDown() override
@@ -161,7 +168,7 @@ TEST_F(SyncServerProgram, TwoInstallationsKeepTheirCalendarsInStepThroughTheProg
     ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
     EXPECT_EQ(TextsOf(Engine(), office).size(), 11u);
     EXPECT_EQ(TextsOf(Engine(), office), TextsOf(*engineB, officeB));
-    EXPECT_EQ(warnings, String(""));
+    EXPECT_EQ(std::string(warnings.GetS()), "");
 }
 
 }  // namespace

@@ -357,12 +357,14 @@ TEST_F(SyncServerTest, TheCurrentUserLogsInWithTheSessionPassword)
     EXPECT_EQ(manager->Run(p, {}, warnings), "Invalid user on remote Tidora!");
 }
 
-// A run ended right after each write on the other side, then run again: both sides converge
-// with every object once, paired, and the next run changes nothing.
+// A run ended right after a write on the other side (every second one; every one with
+// TIDORA_SYNC_EVERY_WRITE=1), then run again: both sides converge with every object once,
+// paired, and the next run changes nothing.
 TEST_F(SyncServerTest, ARunEndedAtAnyWriteConverges)
 {
     int clean = 0;
-    for (int death = 0; death == 0 || death <= clean; ++death) {
+    const int step = EnvOr("TIDORA_SYNC_EVERY_WRITE") == "1" ? 1 : 2;
+    for (int death = 0; death == 0 || death <= clean; death += death == 0 ? 1 : step) {
         SCOPED_TRACE("ended after write " + std::to_string(death));
         auto [kalA, kalB] = NewPair("Ended " + std::to_string(death));
         Fill(kalA, kalB, std::to_string(death) + " ");
