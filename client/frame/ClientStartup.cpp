@@ -21,6 +21,9 @@ int OpenClientDatabase(KalAMInst& instance) {
         if (instance.GetServerPort() > 0 && instance.GetServerPort() < 65536)
             DataBase::DbServerPort = int(instance.GetServerPort());
     }
+    // Other installations' calendar data, attached through their database servers for the
+    // synchronisation (file sets 101 to 125), in every mode.
+    NetTransManager::InstallLinked();
     int rc = DataBase::InitTM(1, 0);
     if (rc != 0) return rc;
     FileSet* fs = DataBase::GetFileset(ClientEngineLink::kCalendarFileSet);

@@ -6,6 +6,7 @@
 #include "LocalTransManager.h"
 #include "MaintenanceLibrary.h"
 #include "PlatformFile.h"
+#include "RoutingTransManager.h"
 #include "StoreFolder.h"
 #include "StoreFormat.h"
 #include "TableInfo.h"
@@ -99,6 +100,9 @@ int DataBase::InitTM(int start, int quiet)
     } else {
         g_tm = std::make_unique<LocalTransManager>(UseTransManager);
     }
+    // A program that attaches sets through other database servers routes each set's calls.
+    if (g_linkedIpFactory)
+        g_tm = std::make_unique<RoutingTransManager>(std::move(g_tm));
     TM = g_tm.get();
     if (quiet)
         FileManager::SwitchMessageLoop(0);
@@ -320,20 +324,31 @@ int DataBase::AddLinkedFileSet(long number, long remote, int, long, long, long, 
     if (!folder)
         return 0;
     g_filesets[number] = std::make_unique<FileSet>(number, remote, folder);
+    if (auto* router = dynamic_cast<RoutingTransManager*>(g_tm.get()))
+        router->Detach(number);   // a set of this number attached through a server before
     return 1;
 }
 
 int DataBase::AddLinkedIpFileSet(long number, long remote, const char* address, int port, long, long)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    if (!g_linkedIpFactory) {
-        FileManager::SetError(FileManagerError::Network, "no network client is installed");
+    auto* router = dynamic_cast<RoutingTransManager*>(g_tm.get());
+    if (!g_linkedIpFactory || !router) {
+        FileManager::SetError(FileManagerError::Network, "no network client for other database servers is installed");
         return 0;
     }
-    FileSet* fs = g_linkedIpFactory(number, remote, address, port);
-    if (!fs)
+    if (!address || number < 0 || number > 255 || remote < 0 || remote > 255 || port <= 0 || port > 65535) {
+        FileManager::SetError(FileManagerError::InvalidArgument, "cannot attach that file set");
         return 0;
-    g_filesets[number].reset(fs);
+    }
+    // The number's previous set goes first (with its connections).
+    g_filesets.erase(number);
+    router->Detach(number);
+    std::unique_ptr<LinkedTransManager> tm = g_linkedIpFactory(number, remote, address, port);
+    if (!tm)
+        return 0;
+    router->Attach(number, std::move(tm));
+    g_filesets[number] = std::make_unique<FileSet>(number, remote, nullptr);
     return 1;
 }
 
@@ -341,6 +356,8 @@ void DataBase::RemovedLinkedFileSet(long number)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     g_filesets.erase(number);
+    if (auto* router = dynamic_cast<RoutingTransManager*>(g_tm.get()))
+        router->Detach(number);
 }
 
 void DataBase::SetScriptHooks(ExecFileFunc file, ExecInteractiveFunc interactive)

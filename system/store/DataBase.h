@@ -17,6 +17,7 @@
 #include <string>
 
 class TransManager;
+class LinkedTransManager;
 class FileSet;
 class Transaction;
 struct HostLink;
@@ -107,10 +108,14 @@ public:
     static void RemovedLinkedFileSet(long number);
 
     // Seams for the network client (not part of this library): the transaction manager of
-    // mode 2, and a file set reached through a database server.
+    // mode 2, and the manager of a file set reached through another database server (its
+    // file set remote attached under the local number; null when the server cannot be
+    // reached). A program that attaches such sets installs the linked factory before InitTM:
+    // its manager then routes each file set's calls (RoutingTransManager.h).
     using NetworkFactory = std::function<std::unique_ptr<TransManager>(const char* address, int port)>;
     static void SetNetworkFactory(NetworkFactory f);
-    using LinkedIpFactory = std::function<FileSet*(long number, long remote, const char* address, int port)>;
+    using LinkedIpFactory = std::function<std::unique_ptr<LinkedTransManager>(
+        long number, long remote, const char* address, int port)>;
     static void SetLinkedIpFactory(LinkedIpFactory f);
 
     // Script files and the interactive script console belong to the script engine, which

@@ -494,11 +494,12 @@ Select* FileSet::SelectTables(long table, Ausdruck* expression, EvalContext* con
     ExpressionFilter filter = g_expressionFilter.load();
     if (!expression)
         return SelectTables(table, static_cast<TBed*>(nullptr), a, b, values, n);
-    if (!filter || !DataBase::TM || DataBase::TM->IsNetwork()) {
+    TransManager* tm = DataBase::TM ? DataBase::TM->ForFileset(int(m_number)) : nullptr;
+    if (!filter || !tm || tm->IsNetwork()) {
         FileManager::SetError(FileManagerError::NotAllowed, "no expression evaluation for selections is installed");
         return nullptr;
     }
-    auto* local = static_cast<LocalTransManager*>(DataBase::TM);
+    auto* local = static_cast<LocalTransManager*>(tm);
     TableInfo* info = GetTableInfo(table);
     if (!info)
         return nullptr;

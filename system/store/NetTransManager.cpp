@@ -205,6 +205,25 @@ NetTransManager::~NetTransManager()
         delete[] (r.first - 1);
 }
 
+void NetTransManager::InstallLinked()
+{
+    DataBase::SetLinkedIpFactory(
+        [](long number, long remote, const char* address, int port) -> std::unique_ptr<LinkedTransManager> {
+            auto tm = std::make_unique<NetTransManager>(address, port);
+            tm->m_localSet = int(number);
+            tm->m_serverSet = int(remote);
+            if (tm->ConnectCheck() != 0)
+                return nullptr;
+            return tm;
+        });
+}
+
+int NetTransManager::OwnsRecord(const char* record)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_records.count(const_cast<char*>(record)) ? 1 : 0;
+}
+
 void NetTransManager::Install()
 {
     DataBase::SetNetworkFactory([](const char* address, int port) -> std::unique_ptr<TransManager> {
@@ -435,7 +454,7 @@ int32_t NetTransManager::registerfile(int fileset, int32_t table, int version, i
     if (!c)
         return -1;
     std::vector<uint8_t> b;
-    Writer(b).u8(RegisterFile).u8(uint32_t(fileset)).i32(table).u8(uint32_t(version)).u8(uint32_t(kind)).i32(recordLength);
+    Writer(b).u8(RegisterFile).u8(Wire(fileset)).i32(table).u8(uint32_t(version)).u8(uint32_t(kind)).i32(recordLength);
     if (!c->Send(b))
         return -1;
     int32_t file = c->I32();
@@ -452,7 +471,7 @@ int32_t NetTransManager::registerallfilesfromfileset(int fileset, char** entries
     NetConnection* c = Connection();
     if (!c)
         return -1;
-    if (!c->Send({RegisterAllFiles, uint8_t(fileset)}))
+    if (!c->Send({RegisterAllFiles, uint8_t(Wire(fileset))}))
         return -1;
     int32_t count = c->I32();
     if (count < 0)
@@ -498,7 +517,7 @@ int32_t NetTransManager::getrecnumber(int fileset, int32_t file)
     if (!c)
         return -1;
     std::vector<uint8_t> b;
-    Writer(b).u8(GetRecNumber).u8(uint32_t(fileset)).i32(file);
+    Writer(b).u8(GetRecNumber).u8(Wire(fileset)).i32(file);
     return c->Send(b) ? c->I32() : -1;
 }
 
@@ -509,7 +528,7 @@ int32_t NetTransManager::getnewrecord(int fileset, int32_t file)
     if (!c || !s.tx)
         return -1;
     std::vector<uint8_t> b;
-    Writer(b).u8(GetNewRecord).u8(uint32_t(fileset)).i32(file).i32(s.tx->id);
+    Writer(b).u8(GetNewRecord).u8(Wire(fileset)).i32(file).i32(s.tx->id);
     int32_t r = c->Send(b) ? c->I32() : -1;
     return s.Done(r < 0 ? FileManagerError::Network : 0) == 0 ? r : -1;
 }
@@ -521,7 +540,7 @@ short NetTransManager::lockrecord(int fileset, int32_t file, int32_t record)
     if (!c || !s.tx)
         return short(FileManagerError::Network);
     std::vector<uint8_t> b;
-    Writer(b).u8(LockRecord).u8(uint32_t(fileset)).i32(file).i32(s.tx->id).i32(record);
+    Writer(b).u8(LockRecord).u8(Wire(fileset)).i32(file).i32(s.tx->id).i32(record);
     uint8_t answer[6];
     if (!c->Send(b) || !c->Receive(answer, 6))
         return short(FileManagerError::Network);
@@ -536,7 +555,7 @@ char* NetTransManager::FetchRecord(bool withStatus, int fileset, int32_t file, i
     if (!c || !s.tx)
         return nullptr;
     std::vector<uint8_t> b;
-    Writer(b).u8(withStatus ? GetRecordEx : GetRecord).u8(uint32_t(fileset)).i32(file).i32(s.tx->id).i32(record);
+    Writer(b).u8(withStatus ? GetRecordEx : GetRecord).u8(Wire(fileset)).i32(file).i32(s.tx->id).i32(record);
     if (!c->Send(b))
         return nullptr;
     uint8_t head[10];
@@ -599,7 +618,7 @@ int NetTransManager::SendChanged(char* record, bool marked)
         return FileManagerError::Network;
     record[-1] = char(marked ? (record[-1] | 1) : (record[-1] & ~1));
     std::vector<uint8_t> b;
-    Writer(b).u8(SetChanged).u8(uint32_t(ref.fileset)).i32(ref.file).i32(s.tx->id).i32(ref.record).i32(ref.length);
+    Writer(b).u8(SetChanged).u8(Wire(ref.fileset)).i32(ref.file).i32(s.tx->id).i32(ref.record).i32(ref.length);
     b.insert(b.end(), record - 1, record - 1 + ref.length);
     if (!c->Send(b))
         return FileManagerError::Network;
@@ -640,7 +659,7 @@ int32_t NetTransManager::backuprecord(int fileset, int32_t file, int32_t record,
     if (!c || size < 0 || size > MaxRecordBytes)
         return 0;
     std::vector<uint8_t> b;
-    Writer(b).u8(BackupRecord).u8(uint32_t(fileset)).i32(file).i32(record).i32(size);
+    Writer(b).u8(BackupRecord).u8(Wire(fileset)).i32(file).i32(record).i32(size);
     if (!c->Send(b))
         return 0;
     int32_t r = c->I32();
@@ -664,7 +683,7 @@ int32_t NetTransManager::readprim(TableInfo* info, const char* key, char* record
     std::vector<uint8_t> b;
     Writer(b)
         .u8(GetTable)
-        .u8(uint32_t(info->GetFileset()))
+        .u8(Wire(info->GetFileset()))
         .i32(int32_t(info->GetTableNumber()))
         .i32(info->GetVersion())
         .i32(s.tx->id)
@@ -701,7 +720,7 @@ int32_t NetTransManager::savetable(TableInfo* info, char* record, int32_t a, int
     std::vector<uint8_t> block;
     Writer(block)
         .u8(SaveTable)
-        .u8(uint32_t(info->GetFileset()))
+        .u8(Wire(info->GetFileset()))
         .i32(int32_t(info->GetTableNumber()))
         .i32(info->GetVersion())
         .i32(a)
@@ -731,7 +750,7 @@ int32_t NetTransManager::deltable(TableInfo* info, const char* key)
     std::vector<uint8_t> b;
     Writer(b)
         .u8(DelTable)
-        .u8(uint32_t(info->GetFileset()))
+        .u8(Wire(info->GetFileset()))
         .i32(int32_t(info->GetTableNumber()))
         .i32(info->GetVersion())
         .i32(keyLength)
@@ -762,7 +781,7 @@ int32_t NetTransManager::lockprim(TableInfo* info, const char* key, short* q, Tr
     std::vector<uint8_t> b;
     Writer(b)
         .u8(LockPrim)
-        .u8(uint32_t(info->GetFileset()))
+        .u8(Wire(info->GetFileset()))
         .i32(int32_t(info->GetTableNumber()))
         .i32(info->GetVersion())
         .i32(keyLength)
@@ -796,7 +815,7 @@ Select* NetTransManager::select(FileSet* fs, int32_t table, const TBed* conditio
     int count = n > 0 && values ? n : 0;
     std::vector<uint8_t> block;
     Writer w(block);
-    w.u8(SelectTBed).u8(uint32_t(fs->GetNumber())).i32(table).i32(t ? t->id : 0).i16(a).i16(b).i32(count).i32(
+    w.u8(SelectTBed).u8(Wire(int(fs->GetNumber()))).i32(table).i32(t ? t->id : 0).i16(a).i16(b).i32(count).i32(
         int32_t(stream.size()));
     for (int i = 0; i < count; ++i)
         w.i32(values[i]);

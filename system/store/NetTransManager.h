@@ -22,7 +22,7 @@
 // Memo values travel as the chains of continuation records that the table file holds.
 // What the server cannot do for a client (files for direct work, rebuilding indices,
 // deleting files, sole use) answers failure here.
-#include "TransManager.h"
+#include "RoutingTransManager.h"
 
 #include <map>
 #include <memory>
@@ -32,13 +32,18 @@
 
 class NetConnection;
 
-class NetTransManager : public TransManager {
+class NetTransManager : public LinkedTransManager {
 public:
     NetTransManager(const char* address, int port);
     ~NetTransManager() override;
 
     // Registers the network mode's factory with DataBase (mode 2).
     static void Install();
+    // Registers the factory of file sets attached through another installation's database
+    // server (DataBase::AddLinkedIpFileSet; before DataBase::InitTM). Such a manager serves
+    // the one set: the local number travels as the server's number of the set.
+    static void InstallLinked();
+    int OwnsRecord(const char* record) override;
     // Connects the calling thread (done by InitTM through the factory): 0, or the error.
     int ConnectCheck();
 
@@ -119,8 +124,12 @@ private:
     int SendChanged(char* record, bool marked);
     int32_t FileRecordLength(int fileset, int32_t file);
 
+    // The file-set number as the server knows it.
+    uint32_t Wire(int fileset) const { return uint32_t(fileset == m_localSet ? m_serverSet : fileset); }
+
     std::string m_address;
     int m_port;
+    int m_localSet = -1, m_serverSet = -1;
     std::mutex m_lock;
     std::map<std::thread::id, std::unique_ptr<ThreadState>> m_threads;
     std::map<char*, RecordRef> m_records;

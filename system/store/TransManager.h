@@ -141,4 +141,7 @@ public:
     virtual void releasehandle(int32_t handle) = 0;
 
     virtual int IsNetwork() const = 0;
+    // The manager that serves the file set (another one only for a set attached through
+    // another installation's database server, see RoutingTransManager).
+    virtual TransManager* ForFileset(int) { return this; }
 };

@@ -1,0 +1,468 @@
+// Runs between two installations through the other installation's database server: this
+// program works on data folder A; folder B is served by a database server in a child process
+// (this program again, running DbServerHost.Serve) on a loopback port. The connection attaches
+// B's calendar data through that server, and B's own engine (attached through the same server
+// under a number of its own) changes B's objects between the runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "DataBase.h"
+#include "DbServedFolder.h"
+#include "NetTransManager.h"
+#include "ServerCalendarPage.h"
+#include "SyncFixture.h"
+#include "TestProcess.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+constexpr long OwnSetOfB = 126;  // B's own engine, outside the numbers of the connections
+constexpr int Kinds[] = {KalObjectTermin, KalObjectTerminW, KalObjectAufgabe,
+                         KalObjectAufgabeW, KalObjectEreignis, KalObjectEreignisW};
+const char* const ChildFolder = "TIDORA_SYNC_CHILD_FOLDER";
+const char* const ChildPort = "TIDORA_SYNC_CHILD_PORT";
+const char* const ChildMarker = "TIDORA_SYNC_CHILD_MARKER";
+
+// Every program of this test attaches other installations' sets through their servers; the
+// server's own process does not.
+class LinkedThroughServers : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!DbServedFolder::IsServerProcess())
+            NetTransManager::InstallLinked();
+    }
+};
+::testing::Environment* const g_linked = ::testing::AddGlobalTestEnvironment(new LinkedThroughServers);
+
+// A server connection that ends the run right after its n-th save or delete.
+class DyingServer : public ServerCalendar {
+public:
+    using ServerCalendar::ServerCalendar;
+    String SaveObject(int kind, OmbraObject* stored, OmbraObject* neu, int& ok, String& warnings) override
+    {
+        String e = ServerCalendar::SaveObject(kind, stored, neu, ok, warnings);
+        return ++Writes == DieAt ? String("killed") : e;
+    }
+    String DeleteObject(int kind, OmbraObject* stored, int& ok, String& warnings) override
+    {
+        String e = ServerCalendar::DeleteObject(kind, stored, ok, warnings);
+        return ++Writes == DieAt ? String("killed") : e;
+    }
+    int Writes = 0;
+    int DieAt = 0;
+};
+
+SyncPartnerSettings ServerPartner(int port)
+{
+    SyncPartnerSettings p;
+    p.Name = "Server";
+    p.Kind = 0;
+    p.Connection = ("127.0.0.1:" + std::to_string(port)).c_str();
+    p.UserChoice = 1;
+    p.UserName = KalDataFolder::AdminName;
+    p.Password = KalDataFolder::AdminPassword;
+    p.KalChoice = 0;
+    p.Options = 511;
+    p.DateRange = 1;
+    return p;
+}
+
+class SyncServerTest : public SyncFixture {
+protected:
+    void SetUp() override
+    {
+        KalPassword::SetIterations(1000);
+        folderB = NewFolder("b");
+        std::filesystem::create_directories(folderB);
+        port = server.Start(folderB);
+        ASSERT_NE(port, 0) << "the database server of B did not start";
+        SyncFixture::SetUp();
+        // B's calendar data, made through its server: "Office" and "Team".
+        ASSERT_EQ(DataBase::AddLinkedIpFileSet(OwnSetOfB, 30, "127.0.0.1", port, 100, 10), 1) << TakeKalErrorText();
+        FileSet* setB = DataBase::GetFileset(OwnSetOfB);
+        ASSERT_EQ(OmbraKalender::CreateDatabase(setB, KalDataFolder::AdminName, KalDataFolder::AdminPassword, "Office",
+                                                nullptr, nullptr),
+                  0)
+            << TakeKalErrorText();
+        engineB = std::make_unique<OmbraKalender>(setB);
+        ASSERT_TRUE(engineB->IsReady()) << TakeKalErrorText();
+        OmbraBenutzer second;
+        second.SetId(engineB->GetNextId(1));
+        second.SetText("Team");
+        ASSERT_EQ(engineB->SaveBenutzer(&second), 0);
+        ASSERT_EQ(engineB->SetSetting("KalUniqueId", "REMOTE0000000002"), 0);
+        engineB = std::make_unique<OmbraKalender>(setB);
+        ASSERT_TRUE(engineB->Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword));
+        for (OmbraBenutzer* c = engineB->GetBenutzer(); c; c = c->GetNext())
+            (c->GetText() == String("Office") ? officeB : teamB) = c->GetId();
+        GrantAll(Engine(), team);
+        GrantAll(*engineB, teamB);
+        auto kind = std::make_unique<DyingServer>(nullptr);
+        connection = kind.get();
+        manager->AddKind(std::move(kind));
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        engineB.reset();
+        DataBase::RemovedLinkedFileSet(OwnSetOfB);
+        // The server ends before its folder is removed.
+        server.Stop();
+        SyncFixture::TearDown();
+    }
+    static void GrantAll(OmbraKalender& e, int32_t kal)
+    {
+        e.GetAktLogin()->SetKalRecht(kal, KalRechtAll);
+        ASSERT_EQ(e.GetAktLogin()->Save(e.GetFileSet()), 0);
+    }
+    SyncPartnerSettings Partner() const { return ServerPartner(port); }
+    static int32_t Make(OmbraKalender& e, int kind, const char* text, int32_t kal, int priv = 0)
+    {
+        std::unique_ptr<OmbraObject> o = e.CreateObject(kind);
+        o->GetIdList().ClearList();
+        o->GetIdList().AddId(kal);
+        SetTextOf(o.get(), text);
+        o->SetPrivate(priv);
+        EXPECT_EQ(e.SaveObject(o.get()), 0) << TakeKalErrorText();
+        return o->GetId();
+    }
+    static void Change(OmbraKalender& e, int32_t id, const char* text)
+    {
+        std::unique_ptr<OmbraObject> o = e.GetObjectById(id);
+        ASSERT_TRUE(o);
+        SetTextOf(o.get(), text);
+        ASSERT_EQ(e.SaveObject(o.get()), 0);
+    }
+    static std::vector<std::unique_ptr<OmbraObject>> All(OmbraKalender& e, int32_t kal)
+    {
+        std::vector<std::unique_ptr<OmbraObject>> all;
+        for (int what = 0; what < 3; ++what) {
+            KalSearch search(10, 0, 0);
+            search.What = what;
+            search.From.SetValue(10);
+            search.Kals.AddId(kal);
+            e.StartSearch(search);
+            while (auto hit = e.WeiterSuchen(search))
+                all.push_back(e.GetObjectById(hit->GetId()));
+        }
+        return all;
+    }
+    static Texts TextsOf(OmbraKalender& e, int32_t kal)
+    {
+        Texts t;
+        for (auto& o : All(e, kal))
+            t.push_back(TextOf(o.get()).GetS());
+        std::sort(t.begin(), t.end());
+        return t;
+    }
+    static std::string Snapshot(OmbraKalender& e, int32_t kal)
+    {
+        std::string s;
+        for (auto& o : All(e, kal))
+            s += std::to_string(o->GetId()) + ":" + std::to_string(o->GetSeqNoChange()) + ":" +
+                 std::to_string(o->GetLastModifiedTime().GetValue()) + ":" + TextOf(o.get()).GetS() + ";";
+        return s;
+    }
+    // Each object once per side, cross-referenced by type-7 references with equal stamps.
+    void ExpectPaired(int32_t kalA, int32_t kalB)
+    {
+        String prefixB("REMOTE0000000002#"), prefixA("LOCAL00000000001#");
+        auto here = All(Engine(), kalA);
+        auto there = All(*engineB, kalB);
+        EXPECT_EQ(here.size(), there.size());
+        std::set<int32_t> counterparts;
+        for (auto& a : here) {
+            SyncReference ref = SyncPartnerManager::FindReference(a.get(), prefixB);
+            ASSERT_NE(ref.Id, 0) << TextOf(a.get()).GetS();
+            EXPECT_FALSE(ref.IsPending());
+            EXPECT_TRUE(counterparts.insert(ref.Id).second) << "two objects name one counterpart";
+            std::unique_ptr<OmbraObject> b = engineB->GetObjectById(ref.Id);
+            ASSERT_TRUE(b) << TextOf(a.get()).GetS();
+            EXPECT_EQ(SyncPartnerManager::FindReference(b.get(), prefixA).Id, a->GetId());
+            EXPECT_EQ(TextOf(a.get()), TextOf(b.get()));
+            EXPECT_EQ(a->GetKalObjectType(), b->GetKalObjectType());
+            EXPECT_EQ(a->GetPrivate(), b->GetPrivate());
+            EXPECT_EQ(a->GetSeqNoChange(), b->GetSeqNoChange());
+            EXPECT_EQ(a->GetLastModifiedDate(), b->GetLastModifiedDate());
+            EXPECT_EQ(a->GetLastModifiedTime().GetValue(), b->GetLastModifiedTime().GetValue());
+            EXPECT_EQ(ref.SeqNo, b->GetSeqNoChange());
+            EXPECT_EQ(SyncPartnerManager::FindReference(b.get(), prefixA).SeqNo, a->GetSeqNoChange());
+        }
+    }
+    void Fill(int32_t kalA, int32_t kalB, const std::string& tag)
+    {
+        for (int kind : Kinds) {
+            Make(Engine(), kind, ("A " + tag + std::to_string(kind)).c_str(), kalA);
+            Make(*engineB, kind, ("B " + tag + std::to_string(kind)).c_str(), kalB);
+        }
+    }
+    // A calendar of that name on both sides, with every right.
+    std::pair<int32_t, int32_t> NewPair(const std::string& name)
+    {
+        int32_t kalA = NewCalendar(name);
+        OmbraBenutzer calB;
+        calB.SetId(engineB->GetNextId(1));
+        calB.SetText(name.c_str());
+        EXPECT_EQ(engineB->SaveBenutzer(&calB), 0);
+        GrantAll(*engineB, calB.GetId());
+        return {kalA, calB.GetId()};
+    }
+    // Both sides equal and paired, and one more run changes nothing on either side.
+    void ExpectConverged(int32_t kalA, int32_t kalB, size_t count)
+    {
+        EXPECT_EQ(TextsOf(Engine(), kalA).size(), count);
+        EXPECT_EQ(TextsOf(Engine(), kalA), TextsOf(*engineB, kalB));
+        ExpectPaired(kalA, kalB);
+        std::string a = Snapshot(Engine(), kalA), b = Snapshot(*engineB, kalB);
+        connection->DieAt = 0;
+        ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+        EXPECT_EQ(Snapshot(Engine(), kalA), a);
+        EXPECT_EQ(Snapshot(*engineB, kalB), b);
+    }
+
+    DbServedFolder server;
+    int port = 0;
+    std::string folderB;
+    std::unique_ptr<OmbraKalender> engineB;
+    int32_t officeB = 0, teamB = 0;
+    DyingServer* connection = nullptr;
+    String warnings;
+};
+
+TEST_F(SyncServerTest, TwoInstallationsKeepTheirCalendarsInStepThroughTheServer)
+{
+    Fill(office, officeB, "");
+    Make(Engine(), KalObjectTermin, "A private", team, 1);
+    Make(*engineB, KalObjectAufgabe, "B private", teamB, 1);
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    EXPECT_EQ(warnings, String(""));
+    EXPECT_EQ(TextsOf(Engine(), team), (Texts{"A private", "B private"}));
+    ExpectPaired(team, teamB);
+    ExpectConverged(office, officeB, 12);
+    // The connection was closed and its file set detached.
+    EXPECT_EQ(connection->GetEngine(), nullptr);
+
+    // Changes and deletions of every kind on either side.
+    auto here = All(Engine(), office);
+    auto there = All(*engineB, officeB);
+    for (size_t i = 0; i < here.size(); ++i) {
+        int kind = here[i]->GetKalObjectType();
+        if (i % 3 == 0)
+            Change(Engine(), here[i]->GetId(), ("changed here " + std::to_string(kind)).c_str());
+        if (i % 3 == 1)
+            ASSERT_EQ(Engine().DeleteObject(here[i].get()), 0);
+    }
+    std::set<int> changedThere, deletedThere;
+    for (size_t i = 0; i < there.size(); ++i) {
+        int kind = there[i]->GetKalObjectType();
+        if (i % 4 == 2) {
+            Change(*engineB, there[i]->GetId(), ("changed there " + std::to_string(kind)).c_str());
+            changedThere.insert(kind);
+        }
+        if (i % 4 == 3 && engineB->GetObjectById(there[i]->GetId())) {
+            ASSERT_EQ(engineB->DeleteObject(there[i].get()), 0);
+            deletedThere.insert(kind);
+        }
+    }
+    EXPECT_GE(changedThere.size() + deletedThere.size(), 4u);
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    Texts after = TextsOf(Engine(), office);
+    EXPECT_EQ(after, TextsOf(*engineB, officeB));
+    EXPECT_LT(after.size(), 12u);
+    for (int kind : changedThere)
+        EXPECT_NE(std::find(after.begin(), after.end(), "changed there " + std::to_string(kind)), after.end());
+    ExpectConverged(office, officeB, after.size());
+    EXPECT_EQ(warnings, String(""));
+}
+
+TEST_F(SyncServerTest, TheServerConnectionAndItsPage)
+{
+    EXPECT_EQ(connection->Open("no colon"), "Can't connect!");
+    EXPECT_EQ(connection->Open("127.0.0.1:"), "Can't connect!");  // port 0
+    EXPECT_EQ(connection->Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword, 0),
+              "Invalid user on remote Tidora!");
+    ASSERT_EQ(connection->Open(Partner().Connection.GetS()), "");
+    EXPECT_EQ(connection->GetUniqueId(), "REMOTE0000000002");
+    EXPECT_EQ(connection->Login(KalDataFolder::AdminName, "wrong", 0), "Invalid user on remote Tidora!");
+    EXPECT_EQ(connection->Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword, 0), "");
+    Texts names;
+    for (OmbraBenutzer* c = connection->GetFirstBenutzer(); c; c = c->GetNext())
+        names.push_back(c->GetText().GetS());
+    EXPECT_EQ(names, (Texts{"Office", "Team"}));
+    connection->Close();
+    EXPECT_EQ(connection->GetUniqueId(), "");
+    EXPECT_EQ(connection->GetFirstBenutzer(), nullptr);
+
+    // Page 189: load.
+    struct LoadCase {
+        const char* field6;
+        const char* address;
+        const char* port;
+    } loads[] = {{"", "", "1970"},
+                 {"server.example:2001", "server.example", "2001"},
+                 {"10.0.0.7", "10.0.0.7", "1970"},
+                 {"host:", "host", ""},
+                 {"a:b:c", "a", "b:c"}};
+    for (const LoadCase& c : loads) {
+        std::string address, portText;
+        ServerPageLoad(c.field6, address, portText);
+        EXPECT_EQ(address, c.address) << c.field6;
+        EXPECT_EQ(portText, c.port) << c.field6;
+    }
+    std::string longAddress(150, 'x'), address, portText;
+    ServerPageLoad((longAddress + ":123456789012345").c_str(), address, portText);
+    EXPECT_EQ(address.size(), 99u);
+    EXPECT_EQ(portText, "1234567890");
+
+    // Page 189: store. A refused connection shows the note and leaves the fields alone.
+    String field6("old"), field11("old id");
+    std::vector<std::string> notes;
+    auto note = [&](const char* text, const char* caption) { notes.push_back(std::string(caption) + ": " + text); };
+    EXPECT_EQ(ServerPageStore(*connection, "127.0.0.1", "", field6, field11, note), 0);
+    EXPECT_EQ(notes, (Texts{"Note: Couldn't connect to the server!"}));
+    EXPECT_EQ(field6, String("old"));
+    EXPECT_EQ(field11, String("old id"));
+    EXPECT_EQ(connection->GetEngine(), nullptr);
+    ASSERT_EQ(ServerPageStore(*connection, "127.0.0.1", std::to_string(port), field6, field11, note), 1);
+    EXPECT_EQ(notes.size(), 1u);
+    EXPECT_EQ(field6, Partner().Connection);
+    EXPECT_EQ(field11, String("REMOTE0000000002"));
+    // The connection stays open for the wizard's calendars page.
+    EXPECT_NE(connection->GetFirstBenutzer(), nullptr);
+    connection->Close();
+}
+
+// "Use the current user" logs in with the password typed at this session's login; the stored
+// password record is never what reaches the other installation.
+TEST_F(SyncServerTest, TheCurrentUserLogsInWithTheSessionPassword)
+{
+    Make(Engine(), KalObjectTermin, "by the current user", office);
+    SyncPartnerSettings p = Partner();
+    p.UserChoice = 0;
+    p.UserName = "";
+    p.Password = "";
+    manager->SetSessionPassword(KalDataFolder::AdminPassword);
+    ASSERT_EQ(manager->Run(p, {}, warnings), "");
+    EXPECT_EQ(TextsOf(*engineB, officeB), (Texts{"by the current user"}));
+    EXPECT_EQ(ui.LoginQuestions, 0);
+    // A wrong session password is refused there.
+    manager->SetSessionPassword("not the password");
+    EXPECT_EQ(manager->Run(p, {}, warnings), "Invalid user on remote Tidora!");
+}
+
+// A run ended right after a write on the other side (every second one; every one with
+// TIDORA_SYNC_EVERY_WRITE=1), then run again: both sides converge with every object once,
+// paired, and the next run changes nothing.
+TEST_F(SyncServerTest, ARunEndedAtAnyWriteConverges)
+{
+    int clean = 0;
+    const int step = EnvOr("TIDORA_SYNC_EVERY_WRITE") == "1" ? 1 : 2;
+    for (int death = 0; death == 0 || death <= clean; death += death == 0 ? 1 : step) {
+        SCOPED_TRACE("ended after write " + std::to_string(death));
+        auto [kalA, kalB] = NewPair("Ended " + std::to_string(death));
+        Fill(kalA, kalB, std::to_string(death) + " ");
+        connection->Writes = 0;
+        connection->DieAt = death;
+        String error = manager->Run(Partner(), {}, warnings);
+        if (death == 0) {
+            ASSERT_EQ(error, "");
+            clean = connection->Writes;
+            ASSERT_GT(clean, 6);
+        } else {
+            ASSERT_EQ(error, "killed");
+            connection->DieAt = 0;
+            ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+        }
+        ExpectConverged(kalA, kalB, 12);
+    }
+    EXPECT_EQ(warnings, String(""));
+}
+
+// The run in a child process (this program again, running SyncServerChild.Run on folder A),
+// killed at a random moment; the next run here converges. TIDORA_SYNC_KILL_ROUNDS sets the
+// number of killed runs (3 by default).
+TEST_F(SyncServerTest, AKilledRunConverges)
+{
+    int rounds = std::atoi(EnvOr("TIDORA_SYNC_KILL_ROUNDS", "3").c_str());
+    std::mt19937 random(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::string marker = folderA + ".started";
+    long long longest = 0;
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    int killedWhileRunning = 0;
+    for (int round = 0; round <= rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto [kalA, kalB] = NewPair("Killed " + std::to_string(round));
+        Fill(kalA, kalB, std::to_string(round) + " ");
+        // Changes and a deletion of what the previous rounds paired.
+        if (round > 0) {
+            auto before = pairs.back();
+            auto here = All(Engine(), before.first);
+            auto there = All(*engineB, before.second);
+            ASSERT_GE(here.size(), 3u);
+            Change(Engine(), here[0]->GetId(), ("again here " + std::to_string(round)).c_str());
+            Change(*engineB, there[1]->GetId(), ("again there " + std::to_string(round)).c_str());
+            ASSERT_EQ(engineB->DeleteObject(there[2].get()), 0);
+        }
+        pairs.push_back({kalA, kalB});
+        std::remove(marker.c_str());
+        TestProcess child = TestProcess::Start(
+            "SyncServerChild.Run", {{ChildFolder, folderA}, {ChildPort, std::to_string(port)}, {ChildMarker, marker}});
+        ASSERT_TRUE(child.Started());
+        auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < 3000 && child.Running() && !std::ifstream(marker); ++i)
+            SleepMs(5);
+        if (round == 0) {
+            // A whole run, to learn how long one takes.
+            ASSERT_EQ(child.Wait(), 0);
+            longest = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                          .count();
+        } else {
+            SleepMs(int(random() % uint32_t(std::max<long long>(longest, 10))));
+            killedWhileRunning += child.Running() ? 1 : 0;
+            child.Kill();
+            child.Wait();
+        }
+        ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+        for (auto& [a, b] : pairs) {
+            EXPECT_EQ(TextsOf(Engine(), a), TextsOf(*engineB, b));
+            ExpectPaired(a, b);
+        }
+        ExpectConverged(kalA, kalB, 12);
+    }
+    EXPECT_EQ(warnings, String(""));
+    std::printf("a whole run took %lld ms; %d of %d runs were killed while running\n", longest, killedWhileRunning,
+                rounds);
+}
+
+}  // namespace
+
+// The child of AKilledRunConverges: one run on folder A against B's server.
+TEST(SyncServerChild, Run)
+{
+    std::string folder = EnvOr(ChildFolder);
+    if (folder.empty())
+        GTEST_SKIP() << "runs only as the child of AKilledRunConverges";
+    KalPassword::SetIterations(1000);
+    KalDataFolder data;
+    ASSERT_EQ(data.Open(folder), "");
+    ScriptedUi ui;
+    SyncPartnerManager manager(&data.Engine(), &ui);
+    manager.AddKind(std::make_unique<ServerCalendar>(&manager));
+    { std::ofstream(EnvOr(ChildMarker)) << "started\n"; }
+    String warnings;
+    ASSERT_EQ(manager.Run(ServerPartner(std::atoi(EnvOr(ChildPort).c_str())), {}, warnings), "");
+}
+
+TEST(DbServerHost, Serve)
+{
+    if (!DbServedFolder::IsServerProcess())
+        GTEST_SKIP() << "runs only as the server of folder B";
+    DbServedFolder::ServeFolderOfThisProcess();
+}
