@@ -256,8 +256,9 @@ TEST_F(SyncServerTest, TwoInstallationsKeepTheirCalendarsInStepThroughTheServer)
         int kind = here[i]->GetKalObjectType();
         if (i % 3 == 0)
             Change(Engine(), here[i]->GetId(), ("changed here " + std::to_string(kind)).c_str());
-        if (i % 3 == 1)
+        if (i % 3 == 1) {
             ASSERT_EQ(Engine().DeleteObject(here[i].get()), 0);
+        }
     }
     std::set<int> changedThere, deletedThere;
     for (size_t i = 0; i < there.size(); ++i) {
