@@ -283,6 +283,30 @@ HWND KalCreateQuickEditor(HWND parent, int id, WNDPROC proc, WNDPROC* oldProc) {
     return editor;
 }
 
+void KalSetEditorFont(HWND editor, int height, HFONT* held) {
+    LOGFONTA font = {};
+    font.lfHeight = height;
+    font.lfWeight = FW_NORMAL;
+    lstrcpyA(font.lfFaceName, "Arial");
+    HFONT newFont = CreateFontIndirectA(&font);
+    SendMessageA(editor, WM_SETFONT, WPARAM(newFont), FALSE);
+    if (*held) DeleteObject(*held);
+    *held = newFont;
+}
+
+bool KalTakeEditorText(HWND editor, HWND window, int commit, std::string* text) {
+    if (!commit || !IsWindowVisible(editor)) {
+        ShowWindow(editor, SW_HIDE);
+        return false;
+    }
+    ShowWindow(editor, SW_HIDE);
+    char buffer[400] = {};
+    SendMessageA(editor, WM_GETTEXT, sizeof buffer - 1, LPARAM(buffer));
+    *text = buffer;
+    if (GetFocus() != window && IsWindowVisible(window)) SetFocus(window);
+    return true;
+}
+
 bool KalQuickEditorKey(HWND editor, UINT message, WPARAM wParam, UINT notify) {
     HWND parent = GetParent(editor);
     if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {

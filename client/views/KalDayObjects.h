@@ -96,6 +96,13 @@ void KalAppendContextMenu(HMENU popup, int menuId);
 // gets the EDIT class's.
 HWND KalCreateQuickEditor(HWND parent, int id, WNDPROC proc, WNDPROC* oldProc);
 
+// Gives the editor a new Arial font of this height; *held (the previous one, deleted) gets it.
+void KalSetEditorFont(HWND editor, int height, HFONT* held);
+
+// Ends the quick entry: hides the editor and, when the entry is stored (commit) from a shown
+// editor, reads its text into *text and gives the view the focus back; false for a dropped entry.
+bool KalTakeEditorText(HWND editor, HWND window, int commit, std::string* text);
+
 // Escape (drop, 0) and Enter without Shift or Ctrl (store, 1) go to the parent as its notify
 // message; true when handled.
 bool KalQuickEditorKey(HWND editor, UINT message, WPARAM wParam, UINT notify);

@@ -44,14 +44,7 @@ int KalDayView::StartEdit() {
     if (!m_editor) return 0;
     const KalDayFrame& f = m_frame;
     int h = f.rowHeight, G = f.GridTop();
-    LOGFONTA font = {};
-    font.lfHeight = h - 4;
-    font.lfWeight = FW_NORMAL;
-    lstrcpyA(font.lfFaceName, "Arial");
-    HFONT newFont = CreateFontIndirectA(&font);
-    SendMessageA(m_editor, WM_SETFONT, WPARAM(newFont), FALSE);
-    if (m_editorFont) DeleteObject(m_editorFont);
-    m_editorFont = newFont;
+    KalSetEditorFont(m_editor, h - 4, &m_editorFont);
     ScrollToSelection(0);
     auto setBorder = [this](bool on) {
         LONG_PTR style = GetWindowLongPtrA(m_editor, GWL_STYLE);
@@ -115,16 +108,8 @@ int KalDayView::StartEdit() {
 }
 
 void KalDayView::EndEdit(int commit) {
-    if (!m_editor) return;
-    if (!commit || !IsWindowVisible(m_editor)) {
-        ShowWindow(m_editor, SW_HIDE);
-        return;
-    }
-    ShowWindow(m_editor, SW_HIDE);
-    char buffer[400] = {};
-    SendMessageA(m_editor, WM_GETTEXT, sizeof buffer - 1, LPARAM(buffer));
-    std::string text = buffer;
-    if (GetFocus() != m_window && IsWindowVisible(m_window)) SetFocus(m_window);
+    std::string text;
+    if (!m_editor || !KalTakeEditorText(m_editor, m_window, commit, &text)) return;
     if (m_selection.IsBand())
         EndEditEvent(text);
     else if (m_selection.IsRange())

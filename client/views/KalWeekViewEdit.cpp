@@ -47,14 +47,7 @@ int KalWeekView::StartEdit() {
     if (!m_editor) return 0;
     KalWeekGeometry& g = m_model.geometry;
     int h = g.rowHeight;
-    LOGFONTA font = {};
-    font.lfHeight = h - 1;
-    font.lfWeight = FW_NORMAL;
-    lstrcpyA(font.lfFaceName, "Arial");
-    HFONT newFont = CreateFontIndirectA(&font);
-    SendMessageA(m_editor, WM_SETFONT, WPARAM(newFont), FALSE);
-    if (m_editorFont) DeleteObject(m_editorFont);
-    m_editorFont = newFont;
+    KalSetEditorFont(m_editor, h - 1, &m_editorFont);
     ScrollToSelection(0);
     auto setBorder = [this](bool on) {
         LONG_PTR style = GetWindowLongPtrA(m_editor, GWL_STYLE);
@@ -112,16 +105,8 @@ int KalWeekView::StartEdit() {
 }
 
 void KalWeekView::EndEdit(int commit) {
-    if (!m_editor) return;
-    if (!commit || !IsWindowVisible(m_editor)) {
-        ShowWindow(m_editor, SW_HIDE);
-        return;
-    }
-    ShowWindow(m_editor, SW_HIDE);
-    char buffer[400] = {};
-    SendMessageA(m_editor, WM_GETTEXT, sizeof buffer - 1, LPARAM(buffer));
-    std::string text = buffer;
-    if (GetFocus() != m_window && IsWindowVisible(m_window)) SetFocus(m_window);
+    std::string text;
+    if (!m_editor || !KalTakeEditorText(m_editor, m_window, commit, &text)) return;
     const KalDaySelection& s = m_model.selection;
     if (s.IsBand())
         EndEditEvent(text);
