@@ -1,4 +1,4 @@
-// The object commands the day view and the week view share.
+// What the day view and the week view share: object commands, quick entry, questions, window set-up.
 #include "KalDayObjects.h"
 
 #include <commdlg.h>
@@ -54,6 +54,17 @@ bool KalObjectEnabled(int command, HWND editor, OmbraKalender* kalender, OmbraEr
     default: return false;
     }
     return true;
+}
+
+XTime KalSelectionTime(const KalDaySelection& selection, const OmbraTermin* selectedTermin, int minutesPerRow,
+                       bool end) {
+    if (selection.IsAppointment()) {
+        if (!selectedTermin) return XTime();
+        return end ? selectedTermin->GetBis() : selectedTermin->GetVon();
+    }
+    if (selection.IsRange())
+        return KalMinuteTime(end ? selection.EndMinute(minutesPerRow) : selection.StartMinute(minutesPerRow));
+    return XTime();
 }
 
 void KalEditObject(KalWindow* delegate, OmbraEreignis* event, OmbraTermin* termin,
@@ -249,6 +260,11 @@ void KalPassKey(KalWindow* delegate, UINT message, int key) {
     if (!delegate) return;
     delegate->TranslatePaneKey(message, key, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0);
     delegate->UpdateToolbar();
+}
+
+void KalAddScrollBars(HWND window) {
+    SetWindowLongPtrA(window, GWL_STYLE, GetWindowLongPtrA(window, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
 }
 
 void KalAppendContextMenu(HMENU popup, int menuId) {

@@ -1,7 +1,8 @@
-// The object commands the day view and the week view share: the confirmation state, the checked
-// marks, copy and cut, the paste target and its save, the mark saves, the mail and the export
-// of the selected object, the context menu's items and the quick entry's editor. The views pass
-// in what differs: the selected objects, the column's calendar and their own texts.
+// What the day view and the week view share: the object commands (confirmation state, checked
+// and enabled marks, the object dialog, copy, cut and paste, the mark saves, mail and export of
+// the selected object), the selection's times, the quick entry's editor, the key and delete
+// questions, the context menu's items and the window's scroll bars. The views pass in what
+// differs: the selected objects, the column's calendar and their own texts.
 #pragma once
 
 #include <windows.h>
@@ -31,6 +32,11 @@ bool KalMarkChecked(int command, OmbraEreignis* event, OmbraTermin* termin, int3
 // false for any other command.
 bool KalObjectEnabled(int command, HWND editor, OmbraKalender* kalender, OmbraEreignis* event, OmbraTermin* termin,
                       int32_t columnKal, int* enabled);
+
+// The start or end time of the selection: the selected appointment's (none selected: no time) or
+// the range's; no time for an event row.
+XTime KalSelectionTime(const KalDaySelection& selection, const OmbraTermin* selectedTermin, int minutesPerRow,
+                       bool end);
 
 // Opens the dialog of the selected event or appointment (one of them set), reloads with its
 // result and tells the month navigator that its marks changed.
@@ -88,6 +94,10 @@ void KalRemoveEventCalendar(OmbraKalender* kalender, OmbraEreignis* event);
 
 // Hands a key the view leaves to the calendar window, then updates the toolbar.
 void KalPassKey(KalWindow* delegate, UINT message, int key);
+
+// Gives the view's window its vertical and horizontal bars, always shown (disabled when there is
+// nothing to scroll).
+void KalAddScrollBars(HWND window);
 
 // Appends the items of the view's context menu (its first popup) to the popup.
 void KalAppendContextMenu(HMENU popup, int menuId);
