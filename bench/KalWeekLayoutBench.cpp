@@ -10,6 +10,7 @@
 #include "BenchDataFolder.h"
 #include "BenchFigures.h"
 #include "DataBase.h"
+#include "KalBusyDaysData.h"
 #include "KalDaySelection.h"
 #include "KalPassword.h"
 #include "KalWeekModel.h"
@@ -28,46 +29,6 @@ namespace {
 
 constexpr int kRepeats = 20;
 
-std::unique_ptr<OmbraKalender> MakeWeek(FileSet* fs, XDatum monday) {
-    KalPassword::SetIterations(1000);
-    int32_t first = 0;
-    if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &first) != 0) std::abort();
-    auto engine = std::make_unique<OmbraKalender>(fs);
-    std::vector<int32_t> kals = {first};
-    for (int i = 1; i < 4; ++i) {
-        OmbraBenutzer c;
-        c.SetId(engine->GetNextId(1));
-        c.SetText(("Calendar " + std::to_string(i)).c_str());
-        if (engine->SaveBenutzer(&c) != 0) std::abort();
-        kals.push_back(c.GetId());
-    }
-    if (DataBase::beginsubtransaction(0) != 0) std::abort();
-    for (int d = 0; d < 7; ++d) {
-        XDatum day = monday + d;
-        for (int c = 0; c < 4; ++c)
-            for (int i = 0; i < 50; ++i) {
-                OmbraTermin a;
-                a.SetDatum(day);
-                int start = 480 + (i * 13 + d * 7) % 540;   // 08:00 to 17:00, many overlapping
-                a.SetVon(KalMinuteTime(start));
-                a.SetBis(KalMinuteTime(start + 30 + (i % 4) * 30));
-                a.SetText(("Appointment " + std::to_string(i)).c_str());
-                a.GetIdList().AddId(kals[size_t(c)]);
-                if (engine->SaveObject(&a) != 0) std::abort();
-            }
-        for (int i = 0; i < 10; ++i) {
-            OmbraEreignis e;
-            e.SetVon(day);
-            e.SetBis(day);
-            e.SetText("Event");
-            e.GetIdList().AddId(kals[size_t(i % 4)]);
-            if (engine->SaveObject(&e) != 0) std::abort();
-        }
-    }
-    DataBase::endsubtransaction();
-    return engine;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +38,7 @@ int main(int argc, char** argv) {
     {
         BenchDataFolder data("tidora_week_layout_bench");
         const XDatum monday(11, 1, 2027);
-        auto engine = MakeWeek(DataBase::GetFileset(30), monday);
+        auto engine = MakeBusyDays(DataBase::GetFileset(30), monday, 7, false);
         if (!engine->Login("admin", "bench")) std::abort();
         engine->SetDatum(monday + 2);
         std::vector<OmbraBenutzer*> shown;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "FileManager.h"
+#include "KalDayObjects.h"
 #include "KalDayTexts.h"
 #include "KalWindow.h"
 #include "KalWindowSettings.h"
@@ -55,9 +56,7 @@ HWND KalDayView::Create(HWND parent, int x, int y, int width, int height, int ch
     ReadSettings();
     HWND window = KalDayPane::Create(parent, x, y, width, height, childId);
     if (!window) return nullptr;
-    // Vertical and horizontal bars, always shown (disabled when there is nothing to scroll).
-    SetWindowLongPtrA(window, GWL_STYLE, GetWindowLongPtrA(window, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL);
-    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    KalAddScrollBars(window);
     FinishCreate();
     CreateEditor();
     return window;
@@ -435,21 +434,11 @@ int32_t KalDayView::GetCurrentKal() {
 }
 
 XTime KalDayView::GetSelectedVon() {
-    if (m_selection.IsAppointment()) {
-        OmbraTermin* t = SelectedTermin();
-        return t ? t->GetVon() : XTime();
-    }
-    if (m_selection.IsRange()) return KalMinuteTime(m_selection.StartMinute(m_frame.minutesPerRow));
-    return XTime();
+    return KalSelectionTime(m_selection, SelectedTermin(), m_frame.minutesPerRow, false);
 }
 
 XTime KalDayView::GetSelectedBis() {
-    if (m_selection.IsAppointment()) {
-        OmbraTermin* t = SelectedTermin();
-        return t ? t->GetBis() : XTime();
-    }
-    if (m_selection.IsRange()) return KalMinuteTime(m_selection.EndMinute(m_frame.minutesPerRow));
-    return XTime();
+    return KalSelectionTime(m_selection, SelectedTermin(), m_frame.minutesPerRow, true);
 }
 
 void KalDayView::SelectAppointmentEntry(OmbraTermin* termin, const OmbraBenutzer* kal) {

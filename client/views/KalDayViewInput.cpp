@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ApplicationManager.h"
+#include "KalDayObjects.h"
 #include "KalDayTexts.h"
 #include "KalObjectCopy.h"
 #include "KalWindow.h"
@@ -394,12 +395,7 @@ void KalDayView::OnWheel(WPARAM wParam) {
 
 // ---- keys --------------------------------------------------------------------------------------
 
-void KalDayView::KeyTail(UINT message, int key) {
-    if (m_delegate) {
-        m_delegate->TranslatePaneKey(message, key, KeyDown(VK_SHIFT), KeyDown(VK_CONTROL));
-        m_delegate->UpdateToolbar();
-    }
-}
+void KalDayView::KeyTail(UINT message, int key) { KalPassKey(m_delegate, message, key); }
 
 bool KalDayView::MoveAppointmentSelection(int key) {
     auto shown = ShownCalendars();
@@ -581,10 +577,7 @@ void KalDayView::OnChar(WPARAM wParam, LPARAM lParam) {
     if (ch == 13 || ch >= 32) {
         bool changesEntry = m_selection.IsAppointment() ||
                             (m_selection.IsBand() && m_selection.first < m_band.RowCount() - 1);
-        bool go = !(m_confirmKeyboard && changesEntry) ||
-                  ResMessageBox(m_window, ViewModule(), IDS_DAY_KEY_QUESTION, IDS_DAY_KEY_CAPTION,
-                                MB_YESNOCANCEL | MB_ICONEXCLAMATION) == IDYES;
-        if (go) {
+        if (KalConfirmKeyEntry(m_window, m_confirmKeyboard, changesEntry)) {
             StartEdit();
             if (ch >= 32) {
                 SendMessageA(m_editor, WM_SETTEXT, 0, LPARAM(""));
@@ -601,16 +594,10 @@ void KalDayView::DeleteSelected() {
     int32_t out = 0;
     if (OmbraEreignis* e = SelectedEreignis()) {
         auto a = KalCopyOf(e), b = KalCopyOf(e);
-        OmbraBenutzer* akt = m_kalender->GetAktBenutzer();
-        int32_t own = akt ? akt->GetId() : 0;
-        b->GetIdList().RemoveId(own && b->GetIdList().IsIdIn(own) ? own : b->GetIdList()[0]);
+        KalRemoveEventCalendar(m_kalender, b.get());
         if (b->GetIdList()[0] != 0) {
             if (m_delegate) m_delegate->SaveEreignisChecked(a.get(), b.get(), &out);
-        } else if (!m_confirmDelete ||
-                   MessageBoxA(m_window,
-                               FormatResString(ViewModule(), IDS_DAY_DELETE_EVENT, {e->GetText().GetS()}).c_str(),
-                               LoadResString(ViewModule(), IDS_DAY_DELETE_CAPTION).c_str(),
-                               MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) {
+        } else if (KalConfirmDelete(m_window, m_confirmDelete, IDS_DAY_DELETE_EVENT, e->GetText().GetS())) {
             if (m_delegate) m_delegate->SaveEreignisChecked(a.get(), nullptr, &out);
         }
         MarkEventChange(e);
@@ -622,11 +609,7 @@ void KalDayView::DeleteSelected() {
         b->GetIdList().RemoveId(m_selection.kalId);
         if (b->GetIdList()[0] != 0) {
             if (m_delegate) m_delegate->SaveTerminChecked(a.get(), b.get(), &out);
-        } else if (!m_confirmDelete ||
-                   MessageBoxA(m_window,
-                               FormatResString(ViewModule(), IDS_DAY_DELETE_TERMIN, {t->GetText().GetS()}).c_str(),
-                               LoadResString(ViewModule(), IDS_DAY_DELETE_CAPTION).c_str(),
-                               MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) {
+        } else if (KalConfirmDelete(m_window, m_confirmDelete, IDS_DAY_DELETE_TERMIN, t->GetText().GetS())) {
             if (m_delegate) m_delegate->SaveTerminChecked(a.get(), nullptr, &out);
         }
         MarkAppointmentChange(t);

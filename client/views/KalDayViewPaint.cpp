@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "KalBitmapDrawing.h"
+#include "KalDayDrawing.h"
 #include "KalDaySymbols.h"
 #include "KalDayTexts.h"
 #include "KalWindow.h"
@@ -17,29 +18,6 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
-
-HFONT MakeFont(const char* face, int height, int weight, bool strike = false) {
-    LOGFONTA font = {};
-    font.lfHeight = height;
-    font.lfWeight = weight;
-    font.lfStrikeOut = strike ? 1 : 0;
-    lstrcpyA(font.lfFaceName, face);
-    return CreateFontIndirectA(&font);
-}
-
-void Line(HDC dc, HPEN pen, std::initializer_list<POINT> points) {
-    HGDIOBJ old = SelectObject(dc, pen);
-    auto it = points.begin();
-    MoveToEx(dc, it->x, it->y, nullptr);
-    for (++it; it != points.end(); ++it) LineTo(dc, it->x, it->y);
-    SelectObject(dc, old);
-}
-
-void Fill(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
-    if (r <= l || b <= t) return;
-    RECT rect = {l, t, r, b};
-    FillRect(dc, &rect, brush);
-}
 
 // Text drawn opaque on the button face, the background colour restored after.
 void OpaqueText(HDC dc, int x, int y, const RECT& clip, const std::string& text, UINT options = ETO_OPAQUE) {
@@ -63,13 +41,13 @@ public:
         whiteBrush = CreateSolidBrush(kWhite);
         blackBrush = CreateSolidBrush(kBlack);
         greyBrush = CreateSolidBrush(kGrey);
-        title = MakeFont("Arial", h - 4, 700);
-        normal = MakeFont("Arial", h - 4, 400);
-        bold = MakeFont("Arial", h - 4, 700);
-        struckNormal = MakeFont("Arial", h - 4, 400, true);
-        struckBold = MakeFont("Arial", h - 4, 700, true);
-        label = MakeFont("Courier New", h - 4, 400);
-        hour = MakeFont("Courier New", h, 700);
+        title = KalMakeFont("Arial", h - 4, 700);
+        normal = KalMakeFont("Arial", h - 4, 400);
+        bold = KalMakeFont("Arial", h - 4, 700);
+        struckNormal = KalMakeFont("Arial", h - 4, 400, true);
+        struckBold = KalMakeFont("Arial", h - 4, 700, true);
+        label = KalMakeFont("Courier New", h - 4, 400);
+        hour = KalMakeFont("Courier New", h, 700);
         oldFont = SelectObject(dc, normal);
         oldPen = SelectObject(dc, black);
         SetBkMode(dc, TRANSPARENT);
@@ -91,10 +69,10 @@ public:
     }
 
     void RaisedBar(int y0) {
-        Line(dc, facePen, {{0, y0 + h + 1}, {0, y0}, {W - 1, y0}});
-        Line(dc, white, {{1, y0 + h + 1}, {1, y0 + 1}, {W - 1, y0 + 1}});
-        Line(dc, black, {{1, y0 + h + 2}, {W - 1, y0 + h + 2}, {W - 1, y0 + 1}});
-        Line(dc, shadow, {{2, y0 + h + 1}, {W - 2, y0 + h + 1}, {W - 2, y0 + 1}});
+        KalLine(dc, facePen, {{0, y0 + h + 1}, {0, y0}, {W - 1, y0}});
+        KalLine(dc, white, {{1, y0 + h + 1}, {1, y0 + 1}, {W - 1, y0 + 1}});
+        KalLine(dc, black, {{1, y0 + h + 2}, {W - 1, y0 + h + 2}, {W - 1, y0 + 1}});
+        KalLine(dc, shadow, {{2, y0 + h + 1}, {W - 2, y0 + h + 1}, {W - 2, y0 + 1}});
     }
 
     void TitleRow() {
@@ -130,13 +108,13 @@ public:
                 int32_t kal = v.m_kalender->GetBenutzerEreignis(e);
                 for (const KalSymbol& s :
                      KalObjectSymbols(*e, e->GetTyp(), kal, flags, symbolSize == 16, selected)) {
-                    Fill(dc, x, y, x + symbolSize, y + r + 2, rowBrush);
+                    KalFill(dc, x, y, x + symbolSize, y + r + 2, rowBrush);
                     DrawBitmap(dc, x, y + (r + d - symbolSize) / 2, WORD(s.bitmap), WORD(s.mask), symbolSize);
                     x += symbolSize;
                 }
             }
-            Fill(dc, x, y, W, y + r + 2, rowBrush);
-            Line(dc, shadow, {{0, y}, {W, y}, {W, y + r + 2}, {0, y + r + 2}, {0, y}});
+            KalFill(dc, x, y, W, y + r + 2, rowBrush);
+            KalLine(dc, shadow, {{0, y}, {W, y}, {W, y + r + 2}, {0, y + r + 2}, {0, y}});
             std::string text = e ? e->GetText().GetS() : "";
             SelectObject(dc, e ? TextFont(e->GetErledigt(), e->GetTyp()) : normal);
             RECT rect = {x + 2, y + 1, W - 2, y + r + 1};
@@ -159,14 +137,14 @@ public:
             std::string name = shown[k]->GetText().GetS();
             OpaqueText(dc, (x + 1) + ((x + w) - (x + 1)) / 2, yh + 2, clip, name, ETO_OPAQUE | ETO_CLIPPED);
             SetTextAlign(dc, oldAlign);
-            Line(dc, black, {{x, yh}, {x, yh + h + 2}});
+            KalLine(dc, black, {{x, yh}, {x, yh + h + 2}});
             x += w;
         }
-        Line(dc, black, {{x, yh}, {x, yh + h + 2}});
+        KalLine(dc, black, {{x, yh}, {x, yh + h + 2}});
         RaisedBar(yh);
-        Fill(dc, 2, yh + 2, 50, yh + h + 1, face);
-        Fill(dc, x + 1, yh + 2, W - 2, yh + h + 1, face);
-        if (x < W + 1) Fill(dc, x, yh + h + 3, W + 1, H + 1, face);
+        KalFill(dc, 2, yh + 2, 50, yh + h + 1, face);
+        KalFill(dc, x + 1, yh + 2, W - 2, yh + h + 1, face);
+        if (x < W + 1) KalFill(dc, x, yh + h + 3, W + 1, H + 1, face);
     }
 
     void TimeColumn() {
@@ -179,7 +157,7 @@ public:
             int y = O + r * h, y2 = y + h;
             if (y > H) break;
             KalTimeLabel l = KalTimeLabelFor(m, mpr, twelveHour);
-            Line(dc, shadow, {{l.fullHour ? 0 : 25, y}, {50, y}});
+            KalLine(dc, shadow, {{l.fullHour ? 0 : 25, y}, {50, y}});
             SelectObject(dc, label);
             if (l.kind == KalTimeLabel::Full) {
                 RECT clip = {0, y + 1, 50, y2};
@@ -187,7 +165,7 @@ public:
             } else if (l.kind == KalTimeLabel::Minutes) {
                 RECT clip = {25, y + 1, 50, y2};
                 OpaqueText(dc, 25, y + 2, clip, l.right);
-                if (l.fillLeft) Fill(dc, 0, y, 25, y2, face);
+                if (l.fillLeft) KalFill(dc, 0, y, 25, y2, face);
             } else {
                 SelectObject(dc, hour);
                 RECT clip = {0, y + 1, 25, y + 2 * h};
@@ -198,8 +176,8 @@ public:
             }
         }
         int ye = O + rows * h;
-        Line(dc, shadow, {{0, ye}, {50, ye}});
-        Fill(dc, 0, ye + 1, W + 1, H + 1, face);
+        KalLine(dc, shadow, {{0, ye}, {50, ye}});
+        KalFill(dc, 0, ye + 1, W + 1, H + 1, face);
     }
 
     void Columns() {
@@ -246,7 +224,7 @@ public:
                         FillRect(dc, &R, face);
                     else {
                         auto band = [&](int from, int to, HBRUSH brush) {
-                            Fill(dc, R.left, std::max<int>(R.top, from), R.right, std::min<int>(R.bottom, to), brush);
+                            KalFill(dc, R.left, std::max<int>(R.top, from), R.right, std::min<int>(R.bottom, to), brush);
                         };
                         band(R.top, yOf(wa), face);
                         band(yOf(wa), yOf(wb), colour);
@@ -258,11 +236,11 @@ public:
                         int top = R.top, bottom = R.bottom;
                         if (r == sel.first && sel.startQuarter > 0) top = R.top + h * sel.startQuarter / 4;
                         if (r == sel.last && sel.endQuarter > 0) bottom = R.top + h * sel.endQuarter / 4;
-                        Fill(dc, x, top, x + w, bottom, blackBrush);
+                        KalFill(dc, x, top, x + w, bottom, blackBrush);
                         outline = white;
                     }
                 }
-                Line(dc, outline, {{x, int(R.top)}, {x + w, int(R.top)}, {x + w, int(R.bottom)}, {x, int(R.bottom)},
+                KalLine(dc, outline, {{x, int(R.top)}, {x + w, int(R.top)}, {x + w, int(R.bottom)}, {x, int(R.bottom)},
                                    {x, int(R.top)}});
             }
             DeleteObject(colour);
@@ -280,11 +258,11 @@ public:
         int rowsHigh = std::max(1, (bottom - top) / h);
         bool offGrid = start % mpr != 0 || end % mpr != 0;
         bool done = t->GetErledigt() != 0;
-        Fill(dc, left, top, right, bottom, done && v.m_completedDisplay == 1 ? greyBrush : whiteBrush);
+        KalFill(dc, left, top, right, bottom, done && v.m_completedDisplay == 1 ? greyBrush : whiteBrush);
         if (v.m_frameBoxes)
-            Line(dc, black, {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
+            KalLine(dc, black, {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
         else
-            Line(dc, shadow, {{left, top}, {right, top}});
+            KalLine(dc, shadow, {{left, top}, {right, top}});
         RECT inner = {left + 3, top + 1, right - 3, bottom - 1};
         bool detail = v.m_kalender->IsToShowTerminDetail(t) != 0;
         int c = 0;
@@ -315,10 +293,10 @@ public:
         const KalDaySelection& sel = v.m_selection;
         if (sel.IsAppointment() && sel.objectId == t->GetId() && sel.linkedKalId == t->GetLinkedKalId() &&
             sel.kalId == kal->GetId() && focused) {
-            Fill(dc, left, top, left + 3, bottom, blackBrush);
-            Fill(dc, right - 3, top, right, bottom, blackBrush);
-            Fill(dc, left, top, right, top + 3, blackBrush);
-            Fill(dc, left, bottom - 3, right, bottom, blackBrush);
+            KalFill(dc, left, top, left + 3, bottom, blackBrush);
+            KalFill(dc, right - 3, top, right, bottom, blackBrush);
+            KalFill(dc, left, top, right, top + 3, blackBrush);
+            KalFill(dc, left, bottom - 3, right, bottom, blackBrush);
         }
     }
 
@@ -329,10 +307,10 @@ public:
         int saved = SaveDC(dc);
         IntersectClipRect(dc, 50, v.m_frame.GridTop() + 1, W, H);
         const RECT& d = v.m_dragRect;
-        Fill(dc, d.left, d.top, d.right, d.top + 3, hatch);
-        Fill(dc, d.left, d.bottom - 3, d.right, d.bottom, hatch);
-        Fill(dc, d.left, d.top, d.left + 3, d.bottom, hatch);
-        Fill(dc, d.right - 3, d.top, d.right, d.bottom, hatch);
+        KalFill(dc, d.left, d.top, d.right, d.top + 3, hatch);
+        KalFill(dc, d.left, d.bottom - 3, d.right, d.bottom, hatch);
+        KalFill(dc, d.left, d.top, d.left + 3, d.bottom, hatch);
+        KalFill(dc, d.right - 3, d.top, d.right, d.bottom, hatch);
         RestoreDC(dc, saved);
         DeleteObject(hatch);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "FileManager.h"
+#include "KalDayObjects.h"
 #include "KalWeekTexts.h"
 #include "KalWindow.h"
 #include "KalWindowSettings.h"
@@ -32,8 +33,7 @@ HWND KalWeekView::Create(HWND parent, int x, int y, int width, int height, int c
     ReadSettings();
     HWND window = KalDayPane::Create(parent, x, y, width, height, childId);
     if (!window) return nullptr;
-    SetWindowLongPtrA(window, GWL_STYLE, GetWindowLongPtrA(window, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL);
-    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    KalAddScrollBars(window);
     FinishCreate();
     CreateEditor();
     return window;
@@ -296,23 +296,11 @@ int32_t KalWeekView::GetCurrentKal() {
 }
 
 XTime KalWeekView::GetSelectedVon() {
-    const KalDaySelection& s = m_model.selection;
-    if (s.IsAppointment()) {
-        OmbraTermin* t = m_model.SelectedTermin();
-        return t ? t->GetVon() : XTime();
-    }
-    if (s.IsRange()) return KalMinuteTime(s.StartMinute(m_model.geometry.minutesPerRow));
-    return XTime();
+    return KalSelectionTime(m_model.selection, m_model.SelectedTermin(), m_model.geometry.minutesPerRow, false);
 }
 
 XTime KalWeekView::GetSelectedBis() {
-    const KalDaySelection& s = m_model.selection;
-    if (s.IsAppointment()) {
-        OmbraTermin* t = m_model.SelectedTermin();
-        return t ? t->GetBis() : XTime();
-    }
-    if (s.IsRange()) return KalMinuteTime(s.EndMinute(m_model.geometry.minutesPerRow));
-    return XTime();
+    return KalSelectionTime(m_model.selection, m_model.SelectedTermin(), m_model.geometry.minutesPerRow, true);
 }
 
 void KalWeekView::SelectAppointmentEntry(const OmbraTermin* termin, const OmbraBenutzer* kal) {

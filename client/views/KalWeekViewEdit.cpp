@@ -14,6 +14,7 @@
 
 #include "KalClientLookup.h"
 #include "KalClientLookupWin.h"
+#include "KalDayObjects.h"
 #include "KalDaySymbols.h"
 #include "KalDayTexts.h"
 #include "KalObjectCopy.h"
@@ -32,24 +33,11 @@ KalWeekView* ViewOfEditor(HWND editor) {
 } // namespace
 
 void KalWeekView::CreateEditor() {
-    m_editor = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_DISABLED | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
-                               20000, 20000, 10000, 10000, m_window, reinterpret_cast<HMENU>(INT_PTR(kEditorId)),
-                               GetModuleHandleA(nullptr), nullptr);
-    if (!m_editor) return;
-    m_editorOldProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(m_editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KalWeekView::EditProc)));
+    m_editor = KalCreateQuickEditor(m_window, kEditorId, &KalWeekView::EditProc, &m_editorOldProc);
 }
 
 LRESULT CALLBACK KalWeekView::EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND parent = GetParent(hwnd);
-    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        SendMessageA(parent, KM_CHILDNOTIFY, 0, 0);
-        return 0;
-    }
-    if (message == WM_CHAR && wParam == 13 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0) {
-        SendMessageA(parent, KM_CHILDNOTIFY, 1, 0);
-        return 0;
-    }
+    if (KalQuickEditorKey(hwnd, message, wParam, KM_CHILDNOTIFY)) return 0;
     KalWeekView* view = ViewOfEditor(hwnd);
     WNDPROC old = view ? view->m_editorOldProc : nullptr;
     return old ? CallWindowProcA(old, hwnd, message, wParam, lParam) : DefWindowProcA(hwnd, message, wParam, lParam);
@@ -59,14 +47,7 @@ int KalWeekView::StartEdit() {
     if (!m_editor) return 0;
     KalWeekGeometry& g = m_model.geometry;
     int h = g.rowHeight;
-    LOGFONTA font = {};
-    font.lfHeight = h - 1;
-    font.lfWeight = FW_NORMAL;
-    lstrcpyA(font.lfFaceName, "Arial");
-    HFONT newFont = CreateFontIndirectA(&font);
-    SendMessageA(m_editor, WM_SETFONT, WPARAM(newFont), FALSE);
-    if (m_editorFont) DeleteObject(m_editorFont);
-    m_editorFont = newFont;
+    KalSetEditorFont(m_editor, h - 1, &m_editorFont);
     ScrollToSelection(0);
     auto setBorder = [this](bool on) {
         LONG_PTR style = GetWindowLongPtrA(m_editor, GWL_STYLE);
@@ -124,16 +105,8 @@ int KalWeekView::StartEdit() {
 }
 
 void KalWeekView::EndEdit(int commit) {
-    if (!m_editor) return;
-    if (!commit || !IsWindowVisible(m_editor)) {
-        ShowWindow(m_editor, SW_HIDE);
-        return;
-    }
-    ShowWindow(m_editor, SW_HIDE);
-    char buffer[400] = {};
-    SendMessageA(m_editor, WM_GETTEXT, sizeof buffer - 1, LPARAM(buffer));
-    std::string text = buffer;
-    if (GetFocus() != m_window && IsWindowVisible(m_window)) SetFocus(m_window);
+    std::string text;
+    if (!m_editor || !KalTakeEditorText(m_editor, m_window, commit, &text)) return;
     const KalDaySelection& s = m_model.selection;
     if (s.IsBand())
         EndEditEvent(text);

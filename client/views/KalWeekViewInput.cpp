@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ApplicationManager.h"
+#include "KalDayObjects.h"
 #include "KalDayTexts.h"
 #include "KalObjectCopy.h"
 #include "KalWeekTexts.h"
@@ -517,12 +518,7 @@ void KalWeekView::OnWheel(WPARAM wParam) {
 
 // ---- keys --------------------------------------------------------------------------------------
 
-void KalWeekView::KeyTail(UINT message, int key) {
-    if (m_delegate) {
-        m_delegate->TranslatePaneKey(message, key, KeyDown(VK_SHIFT), KeyDown(VK_CONTROL));
-        m_delegate->UpdateToolbar();
-    }
-}
+void KalWeekView::KeyTail(UINT message, int key) { KalPassKey(m_delegate, message, key); }
 
 bool KalWeekView::MoveAppointmentSelection(int key) {
     auto shownKals = m_model.ShownCalendars();
@@ -761,10 +757,7 @@ void KalWeekView::OnChar(WPARAM wParam, LPARAM lParam) {
     const KalDaySelection& s = m_model.selection;
     if (ch == 13 || ch >= 32) {
         bool changesEntry = s.IsAppointment() || (s.IsBand() && s.first < m_model.CountShownEreignisse(SelectedDay()));
-        bool go = !(m_confirmKeyboard && changesEntry) ||
-                  ResMessageBox(m_window, ViewModule(), IDS_DAY_KEY_QUESTION, IDS_DAY_KEY_CAPTION,
-                                MB_YESNOCANCEL | MB_ICONEXCLAMATION) == IDYES;
-        if (go) {
+        if (KalConfirmKeyEntry(m_window, m_confirmKeyboard, changesEntry)) {
             StartEdit();
             if (ch >= 32 && m_editor && IsWindowVisible(m_editor)) {
                 SendMessageA(m_editor, WM_SETTEXT, 0, LPARAM(""));
@@ -779,22 +772,14 @@ void KalWeekView::OnChar(WPARAM wParam, LPARAM lParam) {
 
 void KalWeekView::DeleteSelected() {
     int32_t out = 0;
-    auto confirm = [this](UINT textId, const std::string& text) {
-        return !m_confirmDelete ||
-               MessageBoxA(m_window, FormatResString(ViewModule(), textId, {text}).c_str(),
-                           LoadResString(ViewModule(), IDS_DAY_DELETE_CAPTION).c_str(),
-                           MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
-    };
     if (!m_delegate) return;
     KalNavigatorPane* navigator = m_delegate->GetMonthNavigator();
     if (OmbraEreignis* e = m_model.SelectedEreignis()) {
         auto a = KalCopyOf(e), b = KalCopyOf(e);
-        OmbraBenutzer* akt = m_kalender->GetAktBenutzer();
-        int32_t own = akt ? akt->GetId() : 0;
-        b->GetIdList().RemoveId(own && b->GetIdList().IsIdIn(own) ? own : b->GetIdList()[0]);
+        KalRemoveEventCalendar(m_kalender, b.get());
         if (b->GetIdList()[0] != 0)
             m_delegate->SaveEreignisChecked(a.get(), b.get(), &out);
-        else if (confirm(IDS_DAY_DELETE_EVENT, e->GetText().GetS()))
+        else if (KalConfirmDelete(m_window, m_confirmDelete, IDS_DAY_DELETE_EVENT, e->GetText().GetS()))
             m_delegate->SaveEreignisChecked(a.get(), nullptr, &out);
         if (navigator) navigator->MarksChanged(1, 0);
         ReloadAfterSave(a.get(), out);
@@ -806,7 +791,7 @@ void KalWeekView::DeleteSelected() {
         b->GetIdList().RemoveId(m_model.selection.kalId);
         if (b->GetIdList()[0] != 0)
             m_delegate->SaveTerminChecked(a.get(), b.get(), &out);
-        else if (confirm(IDS_DAY_DELETE_TERMIN, t->GetText().GetS()))
+        else if (KalConfirmDelete(m_window, m_confirmDelete, IDS_DAY_DELETE_TERMIN, t->GetText().GetS()))
             m_delegate->SaveTerminChecked(a.get(), nullptr, &out);
         MarkAppointmentChange(a.get());
         ReloadAfterSave(a.get(), out);

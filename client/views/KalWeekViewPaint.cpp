@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "KalBitmapDrawing.h"
+#include "KalDayDrawing.h"
 #include "KalDaySymbols.h"
 #include "KalWindow.h"
 
@@ -17,29 +18,6 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
-
-HFONT MakeFont(int height, int weight, bool strike = false) {
-    LOGFONTA font = {};
-    font.lfHeight = height;
-    font.lfWeight = weight;
-    font.lfStrikeOut = strike ? 1 : 0;
-    lstrcpyA(font.lfFaceName, "Arial");
-    return CreateFontIndirectA(&font);
-}
-
-void Line(HDC dc, HPEN pen, std::initializer_list<POINT> points) {
-    HGDIOBJ old = SelectObject(dc, pen);
-    auto it = points.begin();
-    MoveToEx(dc, it->x, it->y, nullptr);
-    for (++it; it != points.end(); ++it) LineTo(dc, it->x, it->y);
-    SelectObject(dc, old);
-}
-
-void Fill(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
-    if (r <= l || b <= t) return;
-    RECT rect = {l, t, r, b};
-    FillRect(dc, &rect, brush);
-}
 
 void OpaqueText(HDC dc, int x, int y, const RECT& clip, const std::string& text) {
     COLORREF old = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
@@ -74,11 +52,11 @@ public:
         blackBrush = CreateSolidBrush(kBlack);
         greyBrush = CreateSolidBrush(kGrey);
         shadowBrush = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
-        bold = MakeFont(h - 1, 700);
-        boldStruck = MakeFont(h - 1, 700, true);
-        normal = MakeFont(h - 1, 400);
-        normalStruck = MakeFont(h - 1, 400, true);
-        small = MakeFont(std::min(h - 1, 14), 400);
+        bold = KalMakeFont("Arial", h - 1, 700);
+        boldStruck = KalMakeFont("Arial", h - 1, 700, true);
+        normal = KalMakeFont("Arial", h - 1, 400);
+        normalStruck = KalMakeFont("Arial", h - 1, 400, true);
+        small = KalMakeFont("Arial", std::min(h - 1, 14), 400);
         oldFont = SelectObject(dc, normal);
         current = normal;
         oldPen = SelectObject(dc, black);
@@ -125,10 +103,10 @@ public:
 
     void Frame(int band) {
         int t = g.BandTop(band);
-        Line(dc, facePen, {{0, t + h + 1}, {0, t}, {W - 1, t}});
-        Line(dc, white, {{1, t + h + 1}, {1, t}, {W - 1, t}});
-        Line(dc, black, {{1, t + h + 2}, {W - 1, t + h + 2}, {W - 1, t - 1}});
-        Line(dc, shadow, {{2, t + h + 1}, {W - 2, t + h + 1}, {W - 2, t}});
+        KalLine(dc, facePen, {{0, t + h + 1}, {0, t}, {W - 1, t}});
+        KalLine(dc, white, {{1, t + h + 1}, {1, t}, {W - 1, t}});
+        KalLine(dc, black, {{1, t + h + 2}, {W - 1, t + h + 2}, {W - 1, t - 1}});
+        KalLine(dc, shadow, {{2, t + h + 1}, {W - 2, t + h + 1}, {W - 2, t}});
         SetBkMode(dc, TRANSPARENT);
         Select(bold);
         char week[16];
@@ -139,34 +117,34 @@ public:
 
     void TimeColumn(int band) {
         int t = g.BandTop(band), bottom = BandBottom(band);
-        Line(dc, black, {{30, t + h + 3}, {30, bottom}});
+        KalLine(dc, black, {{30, t + h + 3}, {30, bottom}});
         for (int i = 0; i < g.eventRows; ++i) {
             int y = t + (i + 2) * h + 2;
-            Fill(dc, 0, t + (i + 1) * h + 3, 30, y, face);
-            Line(dc, i == g.eventRows - 1 ? black : shadow, {{0, y}, {30, y}});
+            KalFill(dc, 0, t + (i + 1) * h + 3, 30, y, face);
+            KalLine(dc, i == g.eventRows - 1 ? black : shadow, {{0, y}, {30, y}});
         }
-        Fill(dc, 0, g.NameRowTop(band), 30, g.NameRowBottom(band) + 1, face);
+        KalFill(dc, 0, g.NameRowTop(band), 30, g.NameRowBottom(band) + 1, face);
         int saved = SaveDC(dc);
         IntersectClipRect(dc, 0, t, W, bottom);
         int top = g.TimeTop(band);
-        Line(dc, black, {{0, top - 1}, {30, top - 1}});
+        KalLine(dc, black, {{0, top - 1}, {30, top - 1}});
         Select(small);
         int y = top;
         int limit = g.LabelBottom(band);
         for (int minute = g.scrollMinute; minute < 1440 && y <= limit; minute += g.minutesPerRow) {
-            Line(dc, shadow, {{0, y + h - 1}, {30, y + h - 1}});
+            KalLine(dc, shadow, {{0, y + h - 1}, {30, y + h - 1}});
             RECT clip = {0, y, 30, y + h - 1};
             OpaqueText(dc, 1, y + 1, clip, KalWeekTimeLabel(minute, twelveHour));
             y += h;
         }
-        Fill(dc, 0, y, 30, bottom, face);
+        KalFill(dc, 0, y, 30, bottom, face);
         RestoreDC(dc, saved);
         current = nullptr;
     }
 
     void Header(int day, int x, int width, bool lastCell) {
         int band = g.BandOf(day), t = g.BandTop(band);
-        Line(dc, black, {{x, t + 1}, {x, t + h + 2}});
+        KalLine(dc, black, {{x, t + 1}, {x, t + h + 2}});
         Select(bold);
         int textX = x + 3;
         bool leftArrow = !g.twoBands && day == g.firstDay && g.firstDay > 0;
@@ -196,13 +174,13 @@ public:
             if (e) {
                 int32_t kal = m.Kalender()->GetBenutzerEreignis(e);
                 for (const KalSymbol& s : KalObjectSymbols(*e, e->GetTyp(), kal, flags, symbolSize == 16, selected)) {
-                    Fill(dc, sx, top, sx + symbolSize, bottom, rowBrush);
+                    KalFill(dc, sx, top, sx + symbolSize, bottom, rowBrush);
                     DrawBitmap(dc, sx, top + (h - symbolSize + 1) / 2, WORD(s.bitmap), WORD(s.mask), symbolSize);
                     sx += symbolSize;
                 }
             }
-            Fill(dc, sx, top, right, bottom, rowBrush);
-            Line(dc, shadow, {{x + 1, bottom - 1}, {right, bottom - 1}});
+            KalFill(dc, sx, top, right, bottom, rowBrush);
+            KalLine(dc, shadow, {{x + 1, bottom - 1}, {right, bottom - 1}});
             int textRight = right - 2;
             bool up = i == 0 && first > 0;
             bool down = i == g.eventRows - 1 && e != nullptr;
@@ -224,7 +202,7 @@ public:
             if (!selected) DeleteObject(rowBrush);
         }
         int below = g.EventRowBottom(band, g.eventRows);
-        Line(dc, black, {{x, below}, {right, below}});
+        KalLine(dc, black, {{x, below}, {right, below}});
     }
 
     void Columns(int day, int x, int width) {
@@ -247,8 +225,8 @@ public:
             RECT nameClip = {cx + 1, g.NameRowTop(band), cr, g.NameRowBottom(band)};
             OpaqueText(dc, cx + cw / 2, g.NameRowTop(band), nameClip, kal->GetText().GetS());
             SetTextAlign(dc, oldAlign);
-            Line(dc, black, {{cx, g.NameRowBottom(band)}, {cr, g.NameRowBottom(band)}});
-            Line(dc, black, {{cx, g.NameRowTop(band)}, {cx, g.NameRowBottom(band)}});
+            KalLine(dc, black, {{cx, g.NameRowBottom(band)}, {cr, g.NameRowBottom(band)}});
+            KalLine(dc, black, {{cx, g.NameRowTop(band)}, {cx, g.NameRowBottom(band)}});
 
             const auto& boxes = m.LayoutDay(day, kal, cx, cw);
             std::vector<KalWeekBox> laid(boxes.begin(), boxes.end());
@@ -260,7 +238,7 @@ public:
             auto yOf = [&](int minute) { return g.MinuteY(band, minute); };
             int dayEnd = yOf(1440);
             if (m.Kalender()->GetConnectionErrorCode(kal) != 0) {
-                Fill(dc, cx, timeTop, cr, bandBottom, blackBrush);
+                KalFill(dc, cx, timeTop, cr, bandBottom, blackBrush);
             } else {
                 XTime b1, e1, b2, e2;
                 if (!holiday) kal->GetArbeitszeit(date, b1, e1, b2, e2, m.Kalender());
@@ -268,24 +246,24 @@ public:
                     HBRUSH colour = CreateSolidBrush(COLORREF(kal->GetFarbe()));
                     int wa = KalTimeMinute(b1), wb = KalTimeMinute(e1), wc = KalTimeMinute(b2), wd = KalTimeMinute(e2);
                     if (!b2.IsValid()) wc = wd = wb;
-                    Fill(dc, cx, timeTop, cr, yOf(wa), face);
-                    Fill(dc, cx, yOf(wa), cr, yOf(wb), colour);
-                    Fill(dc, cx, yOf(wb), cr, yOf(wc), face);
-                    Fill(dc, cx, yOf(wc), cr, yOf(wd), colour);
-                    Fill(dc, cx, yOf(wd), cr, bandBottom, face);
+                    KalFill(dc, cx, timeTop, cr, yOf(wa), face);
+                    KalFill(dc, cx, yOf(wa), cr, yOf(wb), colour);
+                    KalFill(dc, cx, yOf(wb), cr, yOf(wc), face);
+                    KalFill(dc, cx, yOf(wc), cr, yOf(wd), colour);
+                    KalFill(dc, cx, yOf(wd), cr, bandBottom, face);
                     DeleteObject(colour);
                 } else {
-                    Fill(dc, cx, timeTop, cr, bandBottom, face);
+                    KalFill(dc, cx, timeTop, cr, bandBottom, face);
                 }
-                if (dayEnd < bandBottom) Fill(dc, cx, dayEnd, cr, bandBottom, face);
+                if (dayEnd < bandBottom) KalFill(dc, cx, dayEnd, cr, bandBottom, face);
             }
             // Grid.
             HPEN gridPen = v.m_greyLines ? shadow : black;
-            Line(dc, gridPen, {{cx + cw - 1, timeTop}, {cx + cw - 1, std::min(bandBottom, dayEnd)}});
+            KalLine(dc, gridPen, {{cx + cw - 1, timeTop}, {cx + cw - 1, std::min(bandBottom, dayEnd)}});
             for (int row = g.ScrollRow(); row < g.RowsPerDay(); ++row) {
                 int y = g.RowTop(band, row) + h - 1;
                 if (y > bandBottom) break;
-                Line(dc, gridPen, {{cx, y}, {cx + cw - 1, y}});
+                KalLine(dc, gridPen, {{cx, y}, {cx + cw - 1, y}});
             }
             // Selected time range.
             if (focused && sel.kind == column && day == selectedDay) {
@@ -293,7 +271,7 @@ public:
                     int top = g.RowTop(band, row), bottom = top + h - 1;
                     if (row == sel.first) top += sel.startQuarter * h / 4;
                     if (row == sel.last && sel.endQuarter > 0) bottom -= (4 - sel.endQuarter) * h / 4;
-                    Fill(dc, cx + 1, top, cx + cw - 1, bottom, blackBrush);
+                    KalFill(dc, cx + 1, top, cx + cw - 1, bottom, blackBrush);
                 }
             }
             RestoreDC(dc, saved);
@@ -310,10 +288,10 @@ public:
                 IntersectClipRect(dc, x, timeTop, right, bandBottom);
                 HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, kBlack);
                 const RECT& d = v.m_dragRect;
-                Fill(dc, d.left - 2, d.top - 2, d.right + 2, d.top, hatch);
-                Fill(dc, d.left - 2, d.bottom, d.right + 2, d.bottom + 2, hatch);
-                Fill(dc, d.left - 2, d.top, d.left, d.bottom, hatch);
-                Fill(dc, d.right, d.top, d.right + 2, d.bottom, hatch);
+                KalFill(dc, d.left - 2, d.top - 2, d.right + 2, d.top, hatch);
+                KalFill(dc, d.left - 2, d.bottom, d.right + 2, d.bottom + 2, hatch);
+                KalFill(dc, d.left - 2, d.top, d.left, d.bottom, hatch);
+                KalFill(dc, d.right, d.top, d.right + 2, d.bottom, hatch);
                 DeleteObject(hatch);
             }
             RestoreDC(dc, saved);
@@ -322,8 +300,8 @@ public:
         }
         // The rest of the day right of the last column.
         if (cx < right) {
-            Fill(dc, cx, g.NameRowTop(band), right, g.NameRowBottom(band) + 1, face);
-            Fill(dc, cx, timeTop, right, bandBottom, face);
+            KalFill(dc, cx, g.NameRowTop(band), right, g.NameRowBottom(band) + 1, face);
+            KalFill(dc, cx, timeTop, right, bandBottom, face);
         }
     }
 
@@ -333,11 +311,11 @@ public:
         int start = KalTimeMinute(t->GetVon()), end = KalTimeMinute(t->GetBis());
         int left = b.left, right = b.right, top = g.MinuteY(band, start), bottom = g.MinuteY(band, end);
         bool done = t->GetErledigt() != 0;
-        Fill(dc, left, top, right, bottom, done && m.completedDisplay == 1 ? greyBrush : whiteBrush);
+        KalFill(dc, left, top, right, bottom, done && m.completedDisplay == 1 ? greyBrush : whiteBrush);
         if (v.m_frameBoxes)
-            Line(dc, black, {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
+            KalLine(dc, black, {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
         else
-            Fill(dc, left, bottom - 1, right, bottom, shadowBrush);
+            KalFill(dc, left, bottom - 1, right, bottom, shadowBrush);
         bool detail = m.Kalender()->IsToShowTerminDetail(t) != 0;
         int c = 0;
         if (detail) {
@@ -368,10 +346,10 @@ public:
         const KalDaySelection& sel = m.selection;
         if (focused && sel.IsAppointment() && sel.objectId == t->GetId() && sel.linkedKalId == t->GetLinkedKalId() &&
             sel.kalId == kal->GetId() && m.FindTermin(selectedDay, t->GetId(), t->GetLinkedKalId()) == t) {
-            Fill(dc, left, top, right, top + 2, blackBrush);
-            Fill(dc, left, bottom - 2, right, bottom, blackBrush);
-            Fill(dc, left, top, left + 2, bottom, blackBrush);
-            Fill(dc, right - 2, top, right, bottom, blackBrush);
+            KalFill(dc, left, top, right, top + 2, blackBrush);
+            KalFill(dc, left, bottom - 2, right, bottom, blackBrush);
+            KalFill(dc, left, top, left + 2, bottom, blackBrush);
+            KalFill(dc, right - 2, top, right, bottom, blackBrush);
         }
     }
 
@@ -394,7 +372,7 @@ public:
         // Right of the last day (one band).
         if (!g.twoBands) {
             int end = g.DayLeft(6) + g.CellWidth();
-            if (end < W) Fill(dc, end, g.BandTop(band) + h + 3, W, H, face);
+            if (end < W) KalFill(dc, end, g.BandTop(band) + h + 3, W, H, face);
         }
     }
 
@@ -404,7 +382,7 @@ public:
             int id = g.sundayShown ? (m.HasEntries(5) ? 160 : 4) : (m.HasEntries(6) ? 159 : 3);
             Arrow(dc, x, y, id);
         } else if (g.DaysCutRight()) {
-            Fill(dc, W - 12, 1, W - 2, h + 1, face);
+            KalFill(dc, W - 12, 1, W - 2, h + 1, face);
             Arrow(dc, W - 10, (h - 5) / 2, 3);
         }
     }
