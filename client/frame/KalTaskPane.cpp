@@ -14,23 +14,14 @@
 
 using namespace sysgrid;
 
-namespace {
+KalQuietScope::KalQuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window)
+{
+}
 
-// The framework's message loop switched off and the calendar window's refresh suspended for a
-// scope (a reload).
-class QuietScope {
-public:
-    explicit QuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window) {}
-    ~QuietScope() { FileManager::SwitchMessageLoop(m_loop); }
-    QuietScope(const QuietScope&) = delete;
-    QuietScope& operator=(const QuietScope&) = delete;
-
-private:
-    int m_loop;
-    KalRefreshHold m_hold;
-};
-
-} // namespace
+KalQuietScope::~KalQuietScope()
+{
+    FileManager::SwitchMessageLoop(m_loop);
+}
 
 KalRefreshHold::KalRefreshHold(KalWindow* window) : m_window(window)
 {
@@ -109,7 +100,7 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
 {
     if (!m_grid)
         return;
-    QuietScope quiet(m_delegate);
+    KalQuietScope quiet(m_delegate);
     if (m_grid->IsEditActive())
         return;
 
@@ -363,46 +354,14 @@ void KalTaskPane::DrawSymbols(HDC dc, void* recordPointer)
     const OmbraAufgabe* task = m_rows.TaskOfRow(record->row);
     if (!task)
         return;
-    const int rowHeight = m_grid->GetRowHeight(record->row);
-    const int large = rowHeight >= 17;
-    const std::vector<KalSymbolIds> symbols =
-        KalTaskSymbols(*task, m_options, TaskKal(*task), large, record->selected);
-    const KalSymbolLayout layout = KalTaskSymbolLayout(int(symbols.size()), record->bottom - record->top, rowHeight);
-
-    const int saved = SaveDC(dc);
-    RECT cell = {record->left, record->top - 2, record->right, record->bottom};
-    if (m_options.showOverdue && m_kalender->IsDue(task)) {
-        HBITMAP pattern = LoadBitmapA(Module(), MAKEINTRESOURCEA(record->selected ? IDB_TASK_OVERDUE_SELECTED
-                                                                                 : IDB_TASK_OVERDUE));
-        if (pattern) {
-            HBRUSH brush = CreatePatternBrush(pattern);
-            RECT fill = cell;
-            fill.bottom -= 1;
-            FillRect(dc, &fill, brush);
-            DeleteObject(brush);
-            DeleteObject(pattern);
-        }
-    }
-    IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
-    for (size_t k = 0; k < symbols.size(); ++k)
-        if (symbols[k].bitmap)
-            DrawBitmap(dc, cell.left + layout.X(int(k)), cell.top + layout.Y(int(k)), WORD(symbols[k].bitmap),
-                       WORD(symbols[k].mask), layout.size);
-    RestoreDC(dc, saved);
-    record->left += layout.TextShift();
+    KalDrawTaskSymbols(dc, record, *task, *m_grid, m_options, *m_kalender, TaskKal(*task), Module());
 }
 
 // ---- in-place changes ------------------------------------------------------------------------
 
 int KalTaskPane::AskDelete(const OmbraAufgabe& task)
 {
-    if (!m_options.confirmDelete)
-        return 1;
-    KalRefreshHold hold(m_delegate);
-    const std::string question = FormatResString(Module(), IDS_TASK_DELETE_QUESTION, {task.GetText().GetS()});
-    const int answer = MessageBoxA(m_window, question.c_str(), LoadResString(Module(), IDS_TASK_DELETE_CAPTION).c_str(),
-                                   MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
-    return answer == IDYES ? 1 : 0;
+    return KalAskDeleteTask(m_window, Module(), m_delegate, m_options, task);
 }
 
 LRESULT KalTaskPane::OnCommit(int column, const char* text)
@@ -441,12 +400,8 @@ LRESULT KalTaskPane::OnCommit(int column, const char* text)
             Reload(0, link);
             return 0;
         }
-        task->SetText(String(newText.c_str()));
-        int32_t out = 0;
-        if (m_delegate->SaveAufgabeChecked(previous.get(), task, &out) > 0)
+        if (KalSaveTaskText(*m_delegate, *task, *previous, newText))
             return 1;
-        // Not stored: the listed task keeps the text the grid shows.
-        task->SetText(previous->GetText());
         UpdateToolbar();
         return 0;
     }

@@ -19,20 +19,6 @@ using namespace sysgrid;
 
 namespace {
 
-// The framework's message loop switched off and the calendar window's refresh suspended for a
-// reload.
-class QuietScope {
-public:
-    explicit QuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window) {}
-    ~QuietScope() { FileManager::SwitchMessageLoop(m_loop); }
-    QuietScope(const QuietScope&) = delete;
-    QuietScope& operator=(const QuietScope&) = delete;
-
-private:
-    int m_loop;
-    KalRefreshHold m_hold;
-};
-
 HFONT GridFont(int height, int strikeOut)
 {
     return CreateFontA(-height, 0, 0, 0, FW_DONTCARE, 0, 0, strikeOut ? TRUE : FALSE, DEFAULT_CHARSET,
@@ -136,7 +122,7 @@ void KalTaskView::ReadOptions()
 
 void KalTaskView::Reload(int mode, int32_t kalId)
 {
-    QuietScope quiet(m_delegate);
+    KalQuietScope quiet(m_delegate);
     for (const Pane& p : m_grids)
         if (p.grid && p.grid->IsEditActive())
             return;
@@ -549,46 +535,14 @@ void KalTaskView::DrawSymbols(int i, HDC dc, void* recordPointer)
     const OmbraAufgabe* task = m_grids[size_t(i)].rows.TaskOfRow(record->row);
     if (!task)
         return;
-    SysGrid* grid = GridAt(i);
-    const int rowHeight = grid->GetRowHeight(record->row);
-    const int large = rowHeight >= 17;
-    const std::vector<KalSymbolIds> symbols = KalTaskSymbols(*task, m_options, KalIdOf(i), large, record->selected);
-    const KalSymbolLayout layout = KalTaskSymbolLayout(int(symbols.size()), record->bottom - record->top, rowHeight);
-
-    const int saved = SaveDC(dc);
-    RECT cell = {record->left, record->top - 2, record->right, record->bottom};
-    if (m_options.showOverdue && m_kalender->IsDue(task)) {
-        HBITMAP pattern = LoadBitmapA(Module(), MAKEINTRESOURCEA(record->selected ? IDB_TASK_OVERDUE_SELECTED
-                                                                                 : IDB_TASK_OVERDUE));
-        if (pattern) {
-            HBRUSH brush = CreatePatternBrush(pattern);
-            RECT fill = cell;
-            fill.bottom -= 1;
-            FillRect(dc, &fill, brush);
-            DeleteObject(brush);
-            DeleteObject(pattern);
-        }
-    }
-    IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
-    for (size_t k = 0; k < symbols.size(); ++k)
-        if (symbols[k].bitmap)
-            DrawBitmap(dc, cell.left + layout.X(int(k)), cell.top + layout.Y(int(k)), WORD(symbols[k].bitmap),
-                       WORD(symbols[k].mask), layout.size);
-    RestoreDC(dc, saved);
-    record->left += layout.TextShift();
+    KalDrawTaskSymbols(dc, record, *task, *GridAt(i), m_options, *m_kalender, KalIdOf(i), Module());
 }
 
 // ---- in-place changes ------------------------------------------------------------------------
 
 int KalTaskView::AskDelete(const OmbraAufgabe& task)
 {
-    if (!m_options.confirmDelete)
-        return 1;
-    KalRefreshHold hold(m_delegate);
-    const std::string question = FormatResString(Module(), IDS_TASK_DELETE_QUESTION, {task.GetText().GetS()});
-    const int answer = MessageBoxA(m_window, question.c_str(), LoadResString(Module(), IDS_TASK_DELETE_CAPTION).c_str(),
-                                   MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
-    return answer == IDYES ? 1 : 0;
+    return KalAskDeleteTask(m_window, Module(), m_delegate, m_options, task);
 }
 
 LRESULT KalTaskView::OnCommit(int i, int column, const char* text)
@@ -637,13 +591,7 @@ LRESULT KalTaskView::OnCommit(int i, int column, const char* text)
             UpdateToolbar();
             return 0;
         }
-        // Saved on the listed task itself (no reload follows): it takes the stored state, so
-        // that the next change of the row is checked against what is stored.
-        task->SetText(String(newText.c_str()));
-        int32_t out = 0;
-        const int stored = m_delegate->SaveAufgabeChecked(previous.get(), task, &out) > 0;
-        if (!stored)
-            task->SetText(previous->GetText());
+        const int stored = KalSaveTaskText(*m_delegate, *task, *previous, newText) ? 1 : 0;
         UpdateToolbar();
         return stored ? 1 : 0;
     }
