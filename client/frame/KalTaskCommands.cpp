@@ -297,3 +297,45 @@ int KalAskDeleteTask(HWND window, HINSTANCE module, KalWindow* delegate, const K
                                    MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
     return answer == IDYES ? 1 : 0;
 }
+
+int KalTaskMayEdit(int column, int row, int count)
+{
+    if (row == count + 1)
+        return column == 1 ? 1 : 0;
+    return row < 1 || row > count ? 0 : 1;
+}
+
+void KalTaskHeaderPictureSize(int32_t* size)
+{
+    if (size) {
+        size[0] = 7;
+        size[1] = 7;
+    }
+}
+
+void KalDrawTaskHeaderPicture(HDC dc, int width, int height)
+{
+    RECT r = {1, 1, width - 2, height - 2};
+    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
+    FillRect(dc, &r, grey);
+    DeleteObject(grey);
+    DrawBitmap(dc, width / 2 - 4, height / 2 - 4, IDB_TASK_HEADER, 0, 7);
+}
+
+int KalAskTypingEdit(HWND window, HINSTANCE module, KalWindow* delegate, const KalTaskPaneOptions& options, int row,
+                     int count)
+{
+    if (!options.confirmTyping || row == count + 1)
+        return 0;
+    KalRefreshHold hold(delegate);
+    const int answer = MessageBoxA(window, LoadResString(module, IDS_TASK_TYPING_QUESTION).c_str(),
+                                   LoadResString(module, IDS_TASK_TYPING_CAPTION).c_str(),
+                                   MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    return answer == IDYES ? 0 : 1;
+}
+
+HFONT KalTaskGridFont(int height, int strikeOut)
+{
+    return CreateFontA(-height, 0, 0, 0, FW_DONTCARE, 0, 0, strikeOut ? TRUE : FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+}

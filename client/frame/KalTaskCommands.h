@@ -1,6 +1,7 @@
 #pragma once
-// KalTaskCommands: the command handling that the task pane (KalTaskPane) and the task view
-// (KalTaskView) share for the task at the cursor. Win32 only.
+// KalTaskCommands: what the task pane (KalTaskPane) and the task view (KalTaskView) share: the
+// command handling for the task at the cursor, and their grids' font, edit rule, header
+// picture, symbols and questions. Win32 only.
 //
 // Each window says what differs: its task at the cursor, that task's calendar, the grid that
 // has the cursor, its window and its texts. A window that lets a command through here keeps
@@ -101,6 +102,23 @@ void KalMailTask(HWND window, HINSTANCE module, OmbraKalender* kalender, OmbraAu
 void KalDrawTaskSymbols(HDC dc, void* record, const OmbraAufgabe& task, SysGrid& grid,
                         const KalTaskPaneOptions& options, OmbraKalender& kalender, int32_t taskKal,
                         HINSTANCE module);
+
+// The grids' font: Arial of that pixel height, struck through for completed tasks.
+HFONT KalTaskGridFont(int height, int strikeOut);
+
+// Whether a cell may be edited: the text of the new-task row, any cell of a task row.
+int KalTaskMayEdit(int column, int row, int count);
+
+// The size of the grid's header picture (7 x 7) into size[0] and size[1] (size may be null).
+void KalTaskHeaderPictureSize(int32_t* size);
+
+// The header picture: grey inside a one-pixel margin, the task symbol in its middle.
+void KalDrawTaskHeaderPicture(HDC dc, int width, int height);
+
+// Typing into a task row's cell when "AufSicherheitTastatur" is on: 0 to go on (yes), 1 to
+// refuse it. The new-task row (count + 1) is never asked about.
+int KalAskTypingEdit(HWND window, HINSTANCE module, KalWindow* delegate, const KalTaskPaneOptions& options, int row,
+                     int count);
 
 // The question before a task is deleted, when "AufSicherheitLoeschen" is on; 1 for yes.
 int KalAskDeleteTask(HWND window, HINSTANCE module, KalWindow* delegate, const KalTaskPaneOptions& options,

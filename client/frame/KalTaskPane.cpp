@@ -154,9 +154,7 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     for (int number : {kOptAskColor, kOptBeforeText, kOptAskTyping, kOptAskRowFont, kOptRowEntered})
         option(number, 1);
     if (!m_font || m_fontHeight != m_options.fontHeight) {
-        HFONT font = CreateFontA(-m_options.fontHeight, 0, 0, 0, FW_DONTCARE, 0, 0, 0, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                                 "Arial");
+        HFONT font = KalTaskGridFont(m_options.fontHeight, 0);
         SendMessageA(grid.hwnd, WM_SETFONT, WPARAM(font), FALSE);
         if (m_font)
             DeleteObject(m_font);
@@ -256,10 +254,7 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
     const int count = m_rows.Count();
     switch (n) {
     case SGN_MAYEDIT: {
-        const int column = int(wParam), row = int(lParam);
-        if (row == count + 1)
-            return column == 1 ? 1 : 0;
-        return row < 1 || row > count ? 0 : 1;
+        return KalTaskMayEdit(int(wParam), int(lParam), count);
     }
     case SGN_COMMIT:
         return OnCommit(int(wParam), reinterpret_cast<const char*>(lParam));
@@ -272,11 +267,7 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case SGN_PICTURESIZE: {
-        auto* size = reinterpret_cast<int32_t*>(wParam);
-        if (size) {
-            size[0] = 7;
-            size[1] = 7;
-        }
+        KalTaskHeaderPictureSize(reinterpret_cast<int32_t*>(wParam));
         return 0;
     }
     case SGN_DRAWPICTURE:
@@ -317,19 +308,10 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
         if (!task || !task->GetErledigt() || m_options.erledigtDisplay != 0)
             return 0;
         // The grid deletes the font after the row.
-        return LRESULT(CreateFontA(-m_options.fontHeight, 0, 0, 0, FW_DONTCARE, 0, 0, TRUE, DEFAULT_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY,
-                                   DEFAULT_PITCH | FF_SWISS, "Arial"));
+        return LRESULT(KalTaskGridFont(m_options.fontHeight, 1));
     }
     case SGN_TYPINGEDIT: {
-        const int row = int(lParam);
-        if (!m_options.confirmTyping || row == count + 1)
-            return 0;
-        KalRefreshHold hold(m_delegate);
-        const int answer = MessageBoxA(m_window, LoadResString(Module(), IDS_TASK_TYPING_QUESTION).c_str(),
-                                       LoadResString(Module(), IDS_TASK_TYPING_CAPTION).c_str(),
-                                       MB_YESNOCANCEL | MB_ICONEXCLAMATION);
-        return answer == IDYES ? 0 : 1;
+        return KalAskTypingEdit(m_window, Module(), m_delegate, m_options, int(lParam), count);
     }
     }
     return 0;
@@ -339,11 +321,7 @@ void KalTaskPane::DrawHeaderPicture(HDC dc)
 {
     const int width = int(Grid(SGM_GETCOLUMNWIDTH, 0));
     const int height = m_grid ? m_grid->GetRowHeight(0) : 0;
-    RECT r = {1, 1, width - 2, height - 2};
-    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
-    FillRect(dc, &r, grey);
-    DeleteObject(grey);
-    DrawBitmap(dc, width / 2 - 4, height / 2 - 4, IDB_TASK_HEADER, 0, 7);
+    KalDrawTaskHeaderPicture(dc, width, height);
 }
 
 void KalTaskPane::DrawSymbols(HDC dc, void* recordPointer)

@@ -19,12 +19,6 @@ using namespace sysgrid;
 
 namespace {
 
-HFONT GridFont(int height, int strikeOut)
-{
-    return CreateFontA(-height, 0, 0, 0, FW_DONTCARE, 0, 0, strikeOut ? TRUE : FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-}
-
 constexpr COLORREF kConnectionErrorColour = 0x10000;
 
 } // namespace
@@ -177,7 +171,7 @@ void KalTaskView::Reload(int mode, int32_t kalId)
     // rows out again for a font, so an unchanged one is not given again).
     const bool newGrids = m_fontGrids != GridCount() || m_rebuilt;
     if (!m_font || m_fontHeight != m_options.fontHeight || newGrids) {
-        HFONT font = GridFont(m_options.fontHeight, 0);
+        HFONT font = KalTaskGridFont(m_options.fontHeight, 0);
         for (const Pane& p : m_grids)
             if (p.grid)
                 SendMessageA(p.grid->hwnd, WM_SETFONT, WPARAM(font), FALSE);
@@ -429,10 +423,7 @@ LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
     const bool broken = kal && m_kalender->GetConnectionErrorCode(kal) != 0;
     switch (n) {
     case SGN_MAYEDIT: {
-        const int column = int(wParam), row = int(lParam);
-        if (row == count + 1)
-            return column == 1 ? 1 : 0;
-        return row < 1 || row > count ? 0 : 1;
+        return KalTaskMayEdit(int(wParam), int(lParam), count);
     }
     case SGN_COMMIT:
         return OnCommit(i, int(wParam), reinterpret_cast<const char*>(lParam));
@@ -446,11 +437,7 @@ LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case SGN_PICTURESIZE: {
-        auto* size = reinterpret_cast<int32_t*>(wParam);
-        if (size) {
-            size[0] = 7;
-            size[1] = 7;
-        }
+        KalTaskHeaderPictureSize(reinterpret_cast<int32_t*>(wParam));
         return 0;
     }
     case SGN_DRAWPICTURE:
@@ -497,17 +484,10 @@ LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
         const OmbraAufgabe* task = pane.rows.TaskOfRow(int(lParam));
         if (!task || !task->GetErledigt() || m_options.erledigtDisplay != 0)
             return 0;
-        return LRESULT(GridFont(m_options.fontHeight, 1));   // the grid deletes it after the row
+        return LRESULT(KalTaskGridFont(m_options.fontHeight, 1));   // the grid deletes it after the row
     }
     case SGN_TYPINGEDIT: {
-        const int row = int(lParam);
-        if (!m_options.confirmTyping || row == count + 1)
-            return 0;
-        KalRefreshHold hold(m_delegate);
-        const int answer = MessageBoxA(m_window, LoadResString(Module(), IDS_TASK_TYPING_QUESTION).c_str(),
-                                       LoadResString(Module(), IDS_TASK_TYPING_CAPTION).c_str(),
-                                       MB_YESNOCANCEL | MB_ICONEXCLAMATION);
-        return answer == IDYES ? 0 : 1;
+        return KalAskTypingEdit(m_window, Module(), m_delegate, m_options, int(lParam), count);
     }
     }
     return 0;
@@ -520,11 +500,7 @@ void KalTaskView::DrawHeaderPicture(int i, HDC dc)
         return;
     const int width = grid->GetColumnWidth(0);
     const int height = grid->GetRowHeight(0);
-    RECT r = {1, 1, width - 2, height - 2};
-    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
-    FillRect(dc, &r, grey);
-    DeleteObject(grey);
-    DrawBitmap(dc, width / 2 - 4, height / 2 - 4, IDB_TASK_HEADER, 0, 7);
+    KalDrawTaskHeaderPicture(dc, width, height);
 }
 
 void KalTaskView::DrawSymbols(int i, HDC dc, void* recordPointer)
