@@ -14,23 +14,14 @@
 
 using namespace sysgrid;
 
-namespace {
+KalQuietScope::KalQuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window)
+{
+}
 
-// The framework's message loop switched off and the calendar window's refresh suspended for a
-// scope (a reload).
-class QuietScope {
-public:
-    explicit QuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window) {}
-    ~QuietScope() { FileManager::SwitchMessageLoop(m_loop); }
-    QuietScope(const QuietScope&) = delete;
-    QuietScope& operator=(const QuietScope&) = delete;
-
-private:
-    int m_loop;
-    KalRefreshHold m_hold;
-};
-
-} // namespace
+KalQuietScope::~KalQuietScope()
+{
+    FileManager::SwitchMessageLoop(m_loop);
+}
 
 KalRefreshHold::KalRefreshHold(KalWindow* window) : m_window(window)
 {
@@ -109,7 +100,7 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
 {
     if (!m_grid)
         return;
-    QuietScope quiet(m_delegate);
+    KalQuietScope quiet(m_delegate);
     if (m_grid->IsEditActive())
         return;
 
@@ -163,9 +154,7 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     for (int number : {kOptAskColor, kOptBeforeText, kOptAskTyping, kOptAskRowFont, kOptRowEntered})
         option(number, 1);
     if (!m_font || m_fontHeight != m_options.fontHeight) {
-        HFONT font = CreateFontA(-m_options.fontHeight, 0, 0, 0, FW_DONTCARE, 0, 0, 0, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                                 "Arial");
+        HFONT font = KalTaskGridFont(m_options.fontHeight, 0);
         SendMessageA(grid.hwnd, WM_SETFONT, WPARAM(font), FALSE);
         if (m_font)
             DeleteObject(m_font);
@@ -265,10 +254,7 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
     const int count = m_rows.Count();
     switch (n) {
     case SGN_MAYEDIT: {
-        const int column = int(wParam), row = int(lParam);
-        if (row == count + 1)
-            return column == 1 ? 1 : 0;
-        return row < 1 || row > count ? 0 : 1;
+        return KalTaskMayEdit(int(wParam), int(lParam), count);
     }
     case SGN_COMMIT:
         return OnCommit(int(wParam), reinterpret_cast<const char*>(lParam));
@@ -281,11 +267,7 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case SGN_PICTURESIZE: {
-        auto* size = reinterpret_cast<int32_t*>(wParam);
-        if (size) {
-            size[0] = 7;
-            size[1] = 7;
-        }
+        KalTaskHeaderPictureSize(reinterpret_cast<int32_t*>(wParam));
         return 0;
     }
     case SGN_DRAWPICTURE:
@@ -326,19 +308,10 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
         if (!task || !task->GetErledigt() || m_options.erledigtDisplay != 0)
             return 0;
         // The grid deletes the font after the row.
-        return LRESULT(CreateFontA(-m_options.fontHeight, 0, 0, 0, FW_DONTCARE, 0, 0, TRUE, DEFAULT_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY,
-                                   DEFAULT_PITCH | FF_SWISS, "Arial"));
+        return LRESULT(KalTaskGridFont(m_options.fontHeight, 1));
     }
     case SGN_TYPINGEDIT: {
-        const int row = int(lParam);
-        if (!m_options.confirmTyping || row == count + 1)
-            return 0;
-        KalRefreshHold hold(m_delegate);
-        const int answer = MessageBoxA(m_window, LoadResString(Module(), IDS_TASK_TYPING_QUESTION).c_str(),
-                                       LoadResString(Module(), IDS_TASK_TYPING_CAPTION).c_str(),
-                                       MB_YESNOCANCEL | MB_ICONEXCLAMATION);
-        return answer == IDYES ? 0 : 1;
+        return KalAskTypingEdit(m_window, Module(), m_delegate, m_options, int(lParam), count);
     }
     }
     return 0;
@@ -348,11 +321,7 @@ void KalTaskPane::DrawHeaderPicture(HDC dc)
 {
     const int width = int(Grid(SGM_GETCOLUMNWIDTH, 0));
     const int height = m_grid ? m_grid->GetRowHeight(0) : 0;
-    RECT r = {1, 1, width - 2, height - 2};
-    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
-    FillRect(dc, &r, grey);
-    DeleteObject(grey);
-    DrawBitmap(dc, width / 2 - 4, height / 2 - 4, IDB_TASK_HEADER, 0, 7);
+    KalDrawTaskHeaderPicture(dc, width, height);
 }
 
 void KalTaskPane::DrawSymbols(HDC dc, void* recordPointer)
@@ -363,46 +332,14 @@ void KalTaskPane::DrawSymbols(HDC dc, void* recordPointer)
     const OmbraAufgabe* task = m_rows.TaskOfRow(record->row);
     if (!task)
         return;
-    const int rowHeight = m_grid->GetRowHeight(record->row);
-    const int large = rowHeight >= 17;
-    const std::vector<KalSymbolIds> symbols =
-        KalTaskSymbols(*task, m_options, TaskKal(*task), large, record->selected);
-    const KalSymbolLayout layout = KalTaskSymbolLayout(int(symbols.size()), record->bottom - record->top, rowHeight);
-
-    const int saved = SaveDC(dc);
-    RECT cell = {record->left, record->top - 2, record->right, record->bottom};
-    if (m_options.showOverdue && m_kalender->IsDue(task)) {
-        HBITMAP pattern = LoadBitmapA(Module(), MAKEINTRESOURCEA(record->selected ? IDB_TASK_OVERDUE_SELECTED
-                                                                                 : IDB_TASK_OVERDUE));
-        if (pattern) {
-            HBRUSH brush = CreatePatternBrush(pattern);
-            RECT fill = cell;
-            fill.bottom -= 1;
-            FillRect(dc, &fill, brush);
-            DeleteObject(brush);
-            DeleteObject(pattern);
-        }
-    }
-    IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
-    for (size_t k = 0; k < symbols.size(); ++k)
-        if (symbols[k].bitmap)
-            DrawBitmap(dc, cell.left + layout.X(int(k)), cell.top + layout.Y(int(k)), WORD(symbols[k].bitmap),
-                       WORD(symbols[k].mask), layout.size);
-    RestoreDC(dc, saved);
-    record->left += layout.TextShift();
+    KalDrawTaskSymbols(dc, record, *task, *m_grid, m_options, *m_kalender, TaskKal(*task), Module());
 }
 
 // ---- in-place changes ------------------------------------------------------------------------
 
 int KalTaskPane::AskDelete(const OmbraAufgabe& task)
 {
-    if (!m_options.confirmDelete)
-        return 1;
-    KalRefreshHold hold(m_delegate);
-    const std::string question = FormatResString(Module(), IDS_TASK_DELETE_QUESTION, {task.GetText().GetS()});
-    const int answer = MessageBoxA(m_window, question.c_str(), LoadResString(Module(), IDS_TASK_DELETE_CAPTION).c_str(),
-                                   MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
-    return answer == IDYES ? 1 : 0;
+    return KalAskDeleteTask(m_window, Module(), m_delegate, m_options, task);
 }
 
 LRESULT KalTaskPane::OnCommit(int column, const char* text)
@@ -441,12 +378,8 @@ LRESULT KalTaskPane::OnCommit(int column, const char* text)
             Reload(0, link);
             return 0;
         }
-        task->SetText(String(newText.c_str()));
-        int32_t out = 0;
-        if (m_delegate->SaveAufgabeChecked(previous.get(), task, &out) > 0)
+        if (KalSaveTaskText(*m_delegate, *task, *previous, newText))
             return 1;
-        // Not stored: the listed task keeps the text the grid shows.
-        task->SetText(previous->GetText());
         UpdateToolbar();
         return 0;
     }

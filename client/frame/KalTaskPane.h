@@ -22,6 +22,7 @@
 // calendar window when it is created.
 #include <memory>
 
+#include "KalTaskCommands.h"
 #include "KalTaskRows.h"
 #include "KalWinWindow.h"
 #include "OmbraKalender.h"
@@ -43,11 +44,25 @@ private:
     KalWindow* m_window;
 };
 
+// The framework's message loop switched off and the calendar window's refresh suspended for a
+// scope (a reload).
+class KalQuietScope {
+public:
+    explicit KalQuietScope(KalWindow* window);
+    ~KalQuietScope();
+    KalQuietScope(const KalQuietScope&) = delete;
+    KalQuietScope& operator=(const KalQuietScope&) = delete;
+
+private:
+    int m_loop;
+    KalRefreshHold m_hold;
+};
+
 // Appends the items of the first popup of menu resource menuId (with their submenus) to popup
 // (the task pane's and the task view's part of the context menu).
 void KalAppendMenuResource(HMENU popup, HINSTANCE module, int menuId);
 
-class KalTaskPane : public KalObjectPane {
+class KalTaskPane : public KalObjectPane, private KalTaskCommandHost {
 public:
     static constexpr int kFirstNotification = 1690;   // KM_CHILDNOTIFY
 
@@ -65,7 +80,7 @@ public:
     void ShowById(int32_t objectId, int32_t linkedKalId) override;
 
     // Prints the shown tasks (the print dialog, then the printer).
-    void Print();
+    void Print() override;
     // The printout of the tasks shown now (Print runs it; tests draw it into a metafile).
     std::unique_ptr<KalPrintout> MakePrintout();
 
@@ -83,12 +98,13 @@ private:
     void DrawSymbols(HDC dc, void* record);
     void DrawHeaderPicture(HDC dc);
     void OnSize();
-    void ChangeTask(int command);
-    void ChangeConfirmation(int command);
+    void ChangeTask(int command) override;
+    void ChangeConfirmation(int command) override;
     void CopyToClipboard(int cut);
-    void Paste();
-    void ExportTask();
-    void MailTask(int toInstallation);
+    void Paste() override;
+    void ExportTask() override;
+    void MailTask(int toInstallation) override;
+    void BaseCommand(int command) override;
     void SetCell(int column, int row, const std::string& text);
     // The cell's text, set only when it differs.
     void PutText(int column, int row, const std::string& text);

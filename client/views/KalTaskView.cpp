@@ -19,26 +19,6 @@ using namespace sysgrid;
 
 namespace {
 
-// The framework's message loop switched off and the calendar window's refresh suspended for a
-// reload.
-class QuietScope {
-public:
-    explicit QuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window) {}
-    ~QuietScope() { FileManager::SwitchMessageLoop(m_loop); }
-    QuietScope(const QuietScope&) = delete;
-    QuietScope& operator=(const QuietScope&) = delete;
-
-private:
-    int m_loop;
-    KalRefreshHold m_hold;
-};
-
-HFONT GridFont(int height, int strikeOut)
-{
-    return CreateFontA(-height, 0, 0, 0, FW_DONTCARE, 0, 0, strikeOut ? TRUE : FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-}
-
 constexpr COLORREF kConnectionErrorColour = 0x10000;
 
 } // namespace
@@ -136,7 +116,7 @@ void KalTaskView::ReadOptions()
 
 void KalTaskView::Reload(int mode, int32_t kalId)
 {
-    QuietScope quiet(m_delegate);
+    KalQuietScope quiet(m_delegate);
     for (const Pane& p : m_grids)
         if (p.grid && p.grid->IsEditActive())
             return;
@@ -191,7 +171,7 @@ void KalTaskView::Reload(int mode, int32_t kalId)
     // rows out again for a font, so an unchanged one is not given again).
     const bool newGrids = m_fontGrids != GridCount() || m_rebuilt;
     if (!m_font || m_fontHeight != m_options.fontHeight || newGrids) {
-        HFONT font = GridFont(m_options.fontHeight, 0);
+        HFONT font = KalTaskGridFont(m_options.fontHeight, 0);
         for (const Pane& p : m_grids)
             if (p.grid)
                 SendMessageA(p.grid->hwnd, WM_SETFONT, WPARAM(font), FALSE);
@@ -443,10 +423,7 @@ LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
     const bool broken = kal && m_kalender->GetConnectionErrorCode(kal) != 0;
     switch (n) {
     case SGN_MAYEDIT: {
-        const int column = int(wParam), row = int(lParam);
-        if (row == count + 1)
-            return column == 1 ? 1 : 0;
-        return row < 1 || row > count ? 0 : 1;
+        return KalTaskMayEdit(int(wParam), int(lParam), count);
     }
     case SGN_COMMIT:
         return OnCommit(i, int(wParam), reinterpret_cast<const char*>(lParam));
@@ -460,11 +437,7 @@ LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case SGN_PICTURESIZE: {
-        auto* size = reinterpret_cast<int32_t*>(wParam);
-        if (size) {
-            size[0] = 7;
-            size[1] = 7;
-        }
+        KalTaskHeaderPictureSize(reinterpret_cast<int32_t*>(wParam));
         return 0;
     }
     case SGN_DRAWPICTURE:
@@ -511,17 +484,10 @@ LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
         const OmbraAufgabe* task = pane.rows.TaskOfRow(int(lParam));
         if (!task || !task->GetErledigt() || m_options.erledigtDisplay != 0)
             return 0;
-        return LRESULT(GridFont(m_options.fontHeight, 1));   // the grid deletes it after the row
+        return LRESULT(KalTaskGridFont(m_options.fontHeight, 1));   // the grid deletes it after the row
     }
     case SGN_TYPINGEDIT: {
-        const int row = int(lParam);
-        if (!m_options.confirmTyping || row == count + 1)
-            return 0;
-        KalRefreshHold hold(m_delegate);
-        const int answer = MessageBoxA(m_window, LoadResString(Module(), IDS_TASK_TYPING_QUESTION).c_str(),
-                                       LoadResString(Module(), IDS_TASK_TYPING_CAPTION).c_str(),
-                                       MB_YESNOCANCEL | MB_ICONEXCLAMATION);
-        return answer == IDYES ? 0 : 1;
+        return KalAskTypingEdit(m_window, Module(), m_delegate, m_options, int(lParam), count);
     }
     }
     return 0;
@@ -534,11 +500,7 @@ void KalTaskView::DrawHeaderPicture(int i, HDC dc)
         return;
     const int width = grid->GetColumnWidth(0);
     const int height = grid->GetRowHeight(0);
-    RECT r = {1, 1, width - 2, height - 2};
-    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
-    FillRect(dc, &r, grey);
-    DeleteObject(grey);
-    DrawBitmap(dc, width / 2 - 4, height / 2 - 4, IDB_TASK_HEADER, 0, 7);
+    KalDrawTaskHeaderPicture(dc, width, height);
 }
 
 void KalTaskView::DrawSymbols(int i, HDC dc, void* recordPointer)
@@ -549,46 +511,14 @@ void KalTaskView::DrawSymbols(int i, HDC dc, void* recordPointer)
     const OmbraAufgabe* task = m_grids[size_t(i)].rows.TaskOfRow(record->row);
     if (!task)
         return;
-    SysGrid* grid = GridAt(i);
-    const int rowHeight = grid->GetRowHeight(record->row);
-    const int large = rowHeight >= 17;
-    const std::vector<KalSymbolIds> symbols = KalTaskSymbols(*task, m_options, KalIdOf(i), large, record->selected);
-    const KalSymbolLayout layout = KalTaskSymbolLayout(int(symbols.size()), record->bottom - record->top, rowHeight);
-
-    const int saved = SaveDC(dc);
-    RECT cell = {record->left, record->top - 2, record->right, record->bottom};
-    if (m_options.showOverdue && m_kalender->IsDue(task)) {
-        HBITMAP pattern = LoadBitmapA(Module(), MAKEINTRESOURCEA(record->selected ? IDB_TASK_OVERDUE_SELECTED
-                                                                                 : IDB_TASK_OVERDUE));
-        if (pattern) {
-            HBRUSH brush = CreatePatternBrush(pattern);
-            RECT fill = cell;
-            fill.bottom -= 1;
-            FillRect(dc, &fill, brush);
-            DeleteObject(brush);
-            DeleteObject(pattern);
-        }
-    }
-    IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
-    for (size_t k = 0; k < symbols.size(); ++k)
-        if (symbols[k].bitmap)
-            DrawBitmap(dc, cell.left + layout.X(int(k)), cell.top + layout.Y(int(k)), WORD(symbols[k].bitmap),
-                       WORD(symbols[k].mask), layout.size);
-    RestoreDC(dc, saved);
-    record->left += layout.TextShift();
+    KalDrawTaskSymbols(dc, record, *task, *GridAt(i), m_options, *m_kalender, KalIdOf(i), Module());
 }
 
 // ---- in-place changes ------------------------------------------------------------------------
 
 int KalTaskView::AskDelete(const OmbraAufgabe& task)
 {
-    if (!m_options.confirmDelete)
-        return 1;
-    KalRefreshHold hold(m_delegate);
-    const std::string question = FormatResString(Module(), IDS_TASK_DELETE_QUESTION, {task.GetText().GetS()});
-    const int answer = MessageBoxA(m_window, question.c_str(), LoadResString(Module(), IDS_TASK_DELETE_CAPTION).c_str(),
-                                   MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
-    return answer == IDYES ? 1 : 0;
+    return KalAskDeleteTask(m_window, Module(), m_delegate, m_options, task);
 }
 
 LRESULT KalTaskView::OnCommit(int i, int column, const char* text)
@@ -637,13 +567,7 @@ LRESULT KalTaskView::OnCommit(int i, int column, const char* text)
             UpdateToolbar();
             return 0;
         }
-        // Saved on the listed task itself (no reload follows): it takes the stored state, so
-        // that the next change of the row is checked against what is stored.
-        task->SetText(String(newText.c_str()));
-        int32_t out = 0;
-        const int stored = m_delegate->SaveAufgabeChecked(previous.get(), task, &out) > 0;
-        if (!stored)
-            task->SetText(previous->GetText());
+        const int stored = KalSaveTaskText(*m_delegate, *task, *previous, newText) ? 1 : 0;
         UpdateToolbar();
         return stored ? 1 : 0;
     }

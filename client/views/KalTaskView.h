@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "KalTaskCommands.h"
 #include "KalTaskMatrix.h"
 #include "KalTaskRows.h"
 #include "KalWinWindow.h"
@@ -36,7 +37,7 @@
 class KalPrintout;
 class SysGrid;
 
-class KalTaskView : public KalObjectPane {
+class KalTaskView : public KalObjectPane, private KalTaskCommandHost {
 public:
     explicit KalTaskView(OmbraKalender* kalender);
     ~KalTaskView() override;
@@ -53,7 +54,7 @@ public:
     void ShowById(int32_t objectId, int32_t linkedKalId) override;
 
     // Prints the tasks of the current grid's calendar (the print dialog, then the printer).
-    void Print();
+    void Print() override;
     // That printout (Print runs it; tests draw it into a metafile).
     std::unique_ptr<KalPrintout> MakePrintout();
 
@@ -86,11 +87,12 @@ private:
     void FocusGrid(int grid);
     void ReadOptions();
     void FillGrid(int i, const OmbraBenutzer& kal);
-    void ChangeTask(int command);
-    void ChangeConfirmation(int command);
-    void Paste();
-    void ExportTask();
-    void MailTask(int toInstallation);
+    void ChangeTask(int command) override;
+    void ChangeConfirmation(int command) override;
+    void Paste() override;
+    void ExportTask() override;
+    void MailTask(int toInstallation) override;
+    void BaseCommand(int command) override;
     void ReloadAfter(int32_t result);
     LRESULT Send(int grid, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int CursorRow(int grid) const;
