@@ -8,14 +8,62 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "KalDataFolder.h"
+#include "KalSearch.h"
 #include "KalPassword.h"
 #include "SyncTestSupport.h"
 
 // The native stand-in of the protection keeps its key in a file of the test's own.
+// The objects of a calendar as the synchronisation tests look at them: every appointment, event
+// and task of the calendar, their texts sorted, and a snapshot of ids, change numbers, stamps
+// and texts that a run which writes nothing leaves as it was.
+using SyncTexts = std::vector<std::string>;
+
+inline void ChangeText(OmbraKalender& e, int32_t id, const char* text)
+{
+    std::unique_ptr<OmbraObject> o = e.GetObjectById(id);
+    ASSERT_TRUE(o);
+    SetTextOf(o.get(), text);
+    ASSERT_EQ(e.SaveObject(o.get()), 0);
+}
+
+inline std::vector<std::unique_ptr<OmbraObject>> AllObjectsOf(OmbraKalender& e, int32_t kal)
+{
+    std::vector<std::unique_ptr<OmbraObject>> all;
+    for (int what = 0; what < 3; ++what) {
+        KalSearch search(10, 0, 0);
+        search.What = what;
+        search.From.SetValue(10);
+        search.Kals.AddId(kal);
+        e.StartSearch(search);
+        while (auto hit = e.WeiterSuchen(search))
+            all.push_back(e.GetObjectById(hit->GetId()));
+    }
+    return all;
+}
+
+inline SyncTexts SortedTextsOf(OmbraKalender& e, int32_t kal)
+{
+    SyncTexts t;
+    for (auto& o : AllObjectsOf(e, kal))
+        t.push_back(TextOf(o.get()).GetS());
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
+inline std::string SnapshotOf(OmbraKalender& e, int32_t kal)
+{
+    std::string s;
+    for (auto& o : AllObjectsOf(e, kal))
+        s += std::to_string(o->GetId()) + ":" + std::to_string(o->GetSeqNoChange()) + ":" +
+             std::to_string(o->GetLastModifiedTime().GetValue()) + ":" + TextOf(o.get()).GetS() + ";";
+    return s;
+}
+
 inline void UseSecretKeyFile(const std::string& path)
 {
 #ifdef _WIN32

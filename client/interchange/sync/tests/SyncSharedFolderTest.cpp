@@ -94,43 +94,10 @@ protected:
         EXPECT_EQ(e.SaveObject(o.get()), 0);
         return o->GetId();
     }
-    static void Change(OmbraKalender& e, int32_t id, const char* text)
-    {
-        std::unique_ptr<OmbraObject> o = e.GetObjectById(id);
-        ASSERT_TRUE(o);
-        SetTextOf(o.get(), text);
-        ASSERT_EQ(e.SaveObject(o.get()), 0);
-    }
-    static std::vector<std::unique_ptr<OmbraObject>> All(OmbraKalender& e, int32_t kal)
-    {
-        std::vector<std::unique_ptr<OmbraObject>> all;
-        for (int what = 0; what < 3; ++what) {
-            KalSearch search(10, 0, 0);
-            search.What = what;
-            search.From.SetValue(10);
-            search.Kals.AddId(kal);
-            e.StartSearch(search);
-            while (auto hit = e.WeiterSuchen(search))
-                all.push_back(e.GetObjectById(hit->GetId()));
-        }
-        return all;
-    }
-    static Texts TextsOf(OmbraKalender& e, int32_t kal)
-    {
-        Texts t;
-        for (auto& o : All(e, kal))
-            t.push_back(TextOf(o.get()).GetS());
-        std::sort(t.begin(), t.end());
-        return t;
-    }
-    static std::string Snapshot(OmbraKalender& e, int32_t kal)
-    {
-        std::string s;
-        for (auto& o : All(e, kal))
-            s += std::to_string(o->GetId()) + ":" + std::to_string(o->GetSeqNoChange()) + ":" +
-                 std::to_string(o->GetLastModifiedTime().GetValue()) + ":" + TextOf(o.get()).GetS() + ";";
-        return s;
-    }
+    static void Change(OmbraKalender& e, int32_t id, const char* text) { ChangeText(e, id, text); }
+    static std::vector<std::unique_ptr<OmbraObject>> All(OmbraKalender& e, int32_t kal) { return AllObjectsOf(e, kal); }
+    static Texts TextsOf(OmbraKalender& e, int32_t kal) { return SortedTextsOf(e, kal); }
+    static std::string Snapshot(OmbraKalender& e, int32_t kal) { return SnapshotOf(e, kal); }
     // Each object once per side, cross-referenced by type-7 references with equal stamps.
     void ExpectPaired(int32_t kalA, int32_t kalB)
     {
