@@ -1,5 +1,29 @@
-// Page 189's load and store: see the header.
+// The connection pages' load and store: see the header.
 #include "ServerCalendarPage.h"
+
+namespace {
+SyncConnectionPageMaker g_pageMaker = nullptr;
+}
+
+void SetSyncConnectionPageMaker(SyncConnectionPageMaker maker)
+{
+    g_pageMaker = maker;
+}
+
+SyncWindowHandle MakeSyncConnectionPage(int dialog, RemoteCalendar& kind, SyncWindowHandle parent)
+{
+    return g_pageMaker ? g_pageMaker(dialog, kind, parent) : nullptr;
+}
+
+SyncWindowHandle ServerCalendar::CreatePage(SyncWindowHandle parent)
+{
+    return MakeSyncConnectionPage(ServerPageDialog, *this, parent);
+}
+
+SyncWindowHandle SharedFolderCalendar::CreatePage(SyncWindowHandle parent)
+{
+    return MakeSyncConnectionPage(SharedFolderPageDialog, *this, parent);
+}
 
 void ServerPageLoad(const char* connection, std::string& address, std::string& port)
 {
@@ -24,6 +48,21 @@ int ServerPageStore(ServerCalendar& connection, const std::string& address, cons
         connection.Close();
         if (note)
             note(ServerPageConnectFailed, ServerPageNoteCaption);
+        return 0;
+    }
+    field6 = text.c_str();
+    field11 = connection.GetUniqueId();
+    return 1;
+}
+
+int SharedFolderPageStore(SharedFolderCalendar& connection, const std::string& folder, String& field6,
+                          String& field11, const ServerPageNote& note)
+{
+    std::string text = CompleteShareFolder(folder.substr(0, SharedFolderPageLimit));
+    if (connection.Open(text.c_str()).Length()) {
+        connection.Close();
+        if (note)
+            note(SharedFolderPageFailed, ServerPageNoteCaption);
         return 0;
     }
     field6 = text.c_str();
