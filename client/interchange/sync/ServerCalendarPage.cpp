@@ -1,18 +1,26 @@
 // The connection pages' load and store: see the header.
 #include "ServerCalendarPage.h"
 
-namespace {
-SyncConnectionPageMaker g_pageMaker = nullptr;
-}
+#include <map>
 
-void SetSyncConnectionPageMaker(SyncConnectionPageMaker maker)
+namespace {
+// Set while the program starts its windows and read on the user-interface thread.
+std::map<int, SyncConnectionPageMaker>& PageMakers()
 {
-    g_pageMaker = maker;
+    static std::map<int, SyncConnectionPageMaker> makers;
+    return makers;
+}
+} // namespace
+
+void SetSyncConnectionPageMaker(int dialog, SyncConnectionPageMaker maker)
+{
+    PageMakers()[dialog] = maker;
 }
 
 SyncWindowHandle MakeSyncConnectionPage(int dialog, RemoteCalendar& kind, SyncWindowHandle parent)
 {
-    return g_pageMaker ? g_pageMaker(dialog, kind, parent) : nullptr;
+    auto found = PageMakers().find(dialog);
+    return found != PageMakers().end() && found->second ? found->second(dialog, kind, parent) : nullptr;
 }
 
 SyncWindowHandle ServerCalendar::CreatePage(SyncWindowHandle parent)

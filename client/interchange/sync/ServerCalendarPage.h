@@ -5,8 +5,8 @@
 // without windows.
 //
 // CreatePage of ServerCalendar and SharedFolderCalendar makes the page through the page maker
-// that the Windows dialogs install (SetSyncConnectionPageMaker); without one (a build without
-// windows) it gives none.
+// of its number that the Windows dialogs install (SetSyncConnectionPageMaker); without one (a
+// build without windows) it gives none.
 //
 //   edit 1046 (at most 99 characters) under ServerPageAddressText
 //   edit 1044 (at most 10 characters) under ServerPagePortText
@@ -55,10 +55,11 @@ inline constexpr char SharedFolderPageNote[] =
 inline constexpr char SharedFolderPageFailed[] =
     "Couldn't find the Tidora database-files in the specified directory!";
 
-// Makes a kind's connection page (the dialog of the number, a modeless child of parent with
-// the kind as its owner); null when it cannot.
+// Makers of the kinds' connection pages, one per dialog number: the page, a modeless child of
+// parent with the kind as its owner, or null. MakeSyncConnectionPage gives null for a number
+// without a maker.
 using SyncConnectionPageMaker = SyncWindowHandle (*)(int dialog, RemoteCalendar& kind, SyncWindowHandle parent);
-void SetSyncConnectionPageMaker(SyncConnectionPageMaker maker);
+void SetSyncConnectionPageMaker(int dialog, SyncConnectionPageMaker maker);
 SyncWindowHandle MakeSyncConnectionPage(int dialog, RemoteCalendar& kind, SyncWindowHandle parent);
 
 // Stores the page: 1 connected (fields 6 and 11 written), 0 not (the note shown, the fields
