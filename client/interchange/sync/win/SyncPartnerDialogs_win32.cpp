@@ -373,7 +373,8 @@ INT_PTR SyncPartnerDialogs::WarningsProc(HWND dialog, UINT message, WPARAM wPara
 {
     if (message == WM_INITDIALOG) {
         SetDlgItemTextA(dialog, 1026, m_warnings.GetS());
-        return TRUE;
+        SetFocus(GetDlgItem(dialog, IDOK));  // the text unselected
+        return FALSE;
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         EndDialog(dialog, LOWORD(wParam));

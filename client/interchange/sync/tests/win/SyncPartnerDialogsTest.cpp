@@ -553,4 +553,194 @@ TEST_F(SyncPartnerDialogsTest, ANewPartnerThroughEveryPageForwardsAndBack)
     EXPECT_EQ(pairs[1].RemoteKal, officeB);
 }
 
+int IndexOf(HWND list, const char* text)
+{
+    return int(SendDlgItemMessageA(list, 1034, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text)));
+}
+
+TEST_F(SyncPartnerDialogsTest, TheListsButtonsAndTheRightsOfAPartnerForEveryone)
+{
+    int32_t forAll = StorePartner("For all", 0, 0);
+    StorePartner("This workstation", 3, 0);
+    StorePartner("Another workstation", 4, 0);
+    OmbraLogin clerk(Engine().GetFileSet(), Engine().GetNextId(1));
+    clerk.SetName("clerk");
+    ASSERT_EQ(clerk.SetPassWort("Clerk-pass1"), 0);
+    clerk.SetAdmin(0);
+    ASSERT_EQ(clerk.Save(Engine().GetFileSet()), 0);
+    ASSERT_TRUE(Engine().Login("clerk", "Clerk-pass1"));
+    ASSERT_FALSE(Engine().IsAdmin());
+
+    Then("the list of this workstation", [] { return Dialog(ListCaption); }, [this](HWND list) {
+        EXPECT_EQ(ListTexts(list).size(), 2u);
+        EXPECT_GE(IndexOf(list, "For all"), 0);
+        EXPECT_GE(IndexOf(list, "This workstation"), 0);
+        EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETSEL, 0, 0), 1);  // the first item selected
+        EXPECT_EQ(GetFocus(), GetDlgItem(list, 1034));
+        Select(list, -1);
+        Press(list, 1035);
+    });
+    ExpectNote("You have to select at least one item!");
+    Then("Properties with none", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 5); });
+    ExpectNote("You have to select exactly one item in the list!");
+    Then("Properties with two", [] { return Dialog(ListCaption); }, [](HWND list) {
+        SendDlgItemMessageA(list, 1034, LB_SETSEL, TRUE, -1);
+        Press(list, 5);
+    });
+    ExpectNote("You have to select exactly one item in the list!");
+    Then("Properties of the partner for all", [] { return Dialog(ListCaption); }, [this](HWND list) {
+        Select(list, IndexOf(list, "For all"));
+        Press(list, 5);
+    });
+    ExpectNote("You have no rights to modify these settings!");
+    Then("Delete of the partner for all", [] { return Dialog(ListCaption); }, [this](HWND list) {
+        Select(list, IndexOf(list, "For all"));
+        Press(list, 4);
+    });
+    ExpectNote("You have no rights to modify these settings!");
+    Then("Properties of this workstation's partner", [] { return Dialog(ListCaption); }, [this](HWND list) {
+        EXPECT_EQ(ListTexts(list).size(), 2u);
+        EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETSEL, IndexOf(list, "For all"), 0), 1);  // kept selected
+        Select(list, IndexOf(list, "This workstation"));
+        Press(list, 5);
+    });
+    Then("its page 188", WizardAt(0), [this](HWND wizard) {
+        HWND page = dialogs->GetPage(0);
+        EXPECT_EQ(Item(page, 1043), "This workstation");
+        EXPECT_EQ(ComboText(page, 1044), "Tidora using filesharing");
+        EXPECT_EQ(SendDlgItemMessageA(page, 1045, CB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(ComboText(page, 1045), "Save for current workstation");
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 1045)));
+        Press(wizard, 2);
+    });
+    Then("New as no administrator", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 3); });
+    Then("the new partner's page 188", WizardAt(0), [this](HWND wizard) {
+        HWND page = dialogs->GetPage(0);
+        EXPECT_EQ(SendDlgItemMessageA(page, 1045, CB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(ComboText(page, 1045), "Save for current workstation");
+        Press(wizard, 2);
+    });
+    Then("Delete of this workstation's partner", [] { return Dialog(ListCaption); }, [this](HWND list) {
+        Select(list, IndexOf(list, "This workstation"));
+        Press(list, 4);
+        Then("the list after the delete", [] { return Dialog(ListCaption); }, [this](HWND l) {
+            EXPECT_EQ(ListTexts(l), std::vector<std::string>{"For all"});
+            Press(l, 2);
+        });
+    });
+    RunSteps([&] { dialogs->ShowPartnerDlg(); });
+    EXPECT_EQ(PartnerRows(), 2);
+    SyncPartnerSettings p;
+    EXPECT_EQ(manager->ReadPartner(forAll, p), 1);
+}
+
+std::vector<std::string> TextsIn(OmbraKalender& e, int32_t kal)
+{
+    std::vector<std::string> texts;
+    KalSearch search(10, 0, 0);
+    search.What = 0;
+    search.From.SetValue(10);
+    search.Kals.AddId(kal);
+    e.StartSearch(search);
+    while (auto hit = e.WeiterSuchen(search))
+        texts.push_back(static_cast<OmbraTermin*>(hit.get())->GetText().GetS());
+    return texts;
+}
+
+void ChangeTermin(OmbraKalender& e, int32_t kal, const char* text)
+{
+    KalSearch search(10, 0, 0);
+    search.What = 0;
+    search.From.SetValue(10);
+    search.Kals.AddId(kal);
+    e.StartSearch(search);
+    auto hit = e.WeiterSuchen(search);
+    ASSERT_TRUE(hit);
+    std::unique_ptr<OmbraObject> o = e.GetObjectById(hit->GetId());
+    static_cast<OmbraTermin*>(o.get())->SetText(text);
+    ASSERT_EQ(e.SaveObject(o.get()), 0);
+}
+
+TEST_F(SyncPartnerDialogsTest, RunsFromTheListAskForTheLoginShowWarningsAndAskAboutConflicts)
+{
+    // No rights on the local Team: its pair by name is left out with a warning.
+    Engine().GetAktLogin()->SetKalRecht(team, 0);
+    ASSERT_EQ(Engine().GetAktLogin()->Save(Engine().GetFileSet()), 0);
+    {
+        std::unique_ptr<OmbraObject> o = Engine().CreateObject(KalObjectTermin);
+        o->GetIdList().ClearList();
+        o->GetIdList().AddId(office);
+        static_cast<OmbraTermin*>(o.get())->SetText("Shared entry");
+        ASSERT_EQ(Engine().SaveObject(o.get()), 0);
+    }
+    StorePartner("Branch", 0, 0, 0xFF | 0x1000);  // no user name: asked at each run
+    const int32_t officeB = CalendarOfB("Office");
+
+    auto login = [](const char* what) {
+        Then(what, [] { return Dialog("Login"); }, [](HWND d) {
+            EXPECT_EQ(Item(d, 1010), "Please enter the username and password for the remote Tidora.");
+            EXPECT_EQ(Item(d, 1008), "");
+            SetDlgItemTextA(d, 1008, KalDataFolder::AdminName);
+            SetDlgItemTextA(d, 1009, KalDataFolder::AdminPassword);
+            Shot(d, "137 login of the run");
+            Press(d, IDOK);
+        });
+    };
+    auto warnings = [](const char* what) {
+        Then(what, [] { return Dialog("Warnings occured!"); }, [](HWND d) {
+            std::string text = Item(d, 1026);
+            EXPECT_NE(text.find("The following calendar will not be synchronized because of this reason: Team\r\n"),
+                      std::string::npos)
+                << text;
+            Shot(d, "143 warnings of the run");
+            Press(d, IDOK);
+        });
+    };
+    Then("the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 1035); });
+    login("the first run's login");
+    warnings("the first run's warnings");
+    Then("the list after the first run", [] { return Dialog(ListCaption); }, [this, officeB](HWND list) {
+        EXPECT_EQ(TextsIn(EngineB(), officeB), std::vector<std::string>{"Shared entry"});
+        ChangeTermin(Engine(), office, "Changed here");
+        ChangeTermin(EngineB(), officeB, "Changed there");
+        Press(list, 1035);
+    });
+    login("the second run's login");
+    Then("the conflict", [] { return Dialog("Object has been changed in both Tidora-Installations!"); },
+         [](HWND d) {
+             EXPECT_NE(Item(d, 1052).find("Changed here"), std::string::npos);
+             EXPECT_NE(Item(d, 1053).find("Changed there"), std::string::npos);
+             Click(d, 1057);
+             Shot(d, "196 conflict of the run");
+             Press(d, IDOK);
+         });
+    warnings("the second run's warnings");
+    Then("the list after the second run", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 2); });
+    RunSteps([&] { dialogs->ShowPartnerDlg(); });
+    EXPECT_EQ(TextsIn(Engine(), office), std::vector<std::string>{"Changed there"});
+    EXPECT_EQ(TextsIn(EngineB(), officeB), std::vector<std::string>{"Changed there"});
+}
+
+TEST_F(SyncPartnerDialogsTest, ARunsErrorIsShownAndStopsThePress)
+{
+    StorePartner("Broken", 0, 0);
+    {
+        // A partner whose folder is gone.
+        SyncPartnerSettings p;
+        auto items = SyncVisiblePartners(*manager, 3, Engine().GetAktLogin()->GetId());
+        ASSERT_EQ(items.size(), 1u);
+        ASSERT_EQ(manager->ReadPartner(items[0].Id, p), 1);
+        p.Connection = (folderB + "\\missing\\").c_str();
+        ASSERT_EQ(SyncFinishPartner(*manager, p, {}), "");
+    }
+    Then("the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 1035); });
+    ExpectNote("Couldn't find the Tidora database-files in the specified directory!");
+    Then("the list stays", [] { return Dialog(ListCaption); }, [this](HWND list) {
+        EXPECT_EQ(ListTexts(list), std::vector<std::string>{"Broken"});
+        EXPECT_EQ(dialogs->GetWarnings().Length(), 0);
+        Press(list, 2);
+    });
+    RunSteps([&] { dialogs->ShowPartnerDlg(); });
+}
+
 }  // namespace
