@@ -494,8 +494,10 @@ INT_PTR SyncPartnerDialogs::WizardProc(HWND dialog, UINT message, WPARAM wParam,
         }
         break;
     case WM_DESTROY:
-        if (m_chosen)
-            m_chosen->Close();
+        // The connection pages' stores left their kinds connected (page 188 forgets the chosen
+        // kind when it is shown again, so every kind is closed).
+        for (RemoteCalendar* kind = m_manager.GetFirstKind(); kind; kind = kind->Next)
+            kind->Close();
         m_chosen = nullptr;
         m_grid = nullptr;
         m_localCombo = m_remoteCombo = nullptr;

@@ -15,7 +15,7 @@
 //       made again by each store of page 188), 190, 191, 192, 193, 195. Next and Back store
 //       the page first and stay when it answers 0; "&Finish" stores the page, then the
 //       partner row and its pairs (SyncFinishPartner; a failure is shown and the wizard stays);
-//       "&Cancel" writes nothing. Closing the wizard closes the chosen kind's connection.
+//       "&Cancel" writes nothing. Closing the wizard closes the kinds' connections.
 //   189, 197: the connection pages of the database-server and file-share kinds
 //       (ServerCalendarPage.h), made by the page maker this class installs.
 //
