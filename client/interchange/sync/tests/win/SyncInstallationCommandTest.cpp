@@ -35,7 +35,8 @@ std::vector<Press>* g_presses = nullptr;
 
 VOID CALLBACK DrivePresses(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (!g_presses)
+    static bool holding = false;
+    if (!g_presses || holding)
         return;
     for (Press& p : *g_presses) {
         if (p.done)
@@ -47,7 +48,9 @@ VOID CALLBACK DrivePresses(HWND, UINT, UINT_PTR, DWORD)
         if (p.button == 1035 && ScreenshotHold()) {
             std::printf("screenshot: 185 from the calendar window\n");
             std::fflush(stdout);
+            holding = true;
             PumpFor(ScreenshotHold());
+            holding = false;
         }
         PostMessageA(w, WM_COMMAND, MAKEWPARAM(p.button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, p.button)));
         return;
