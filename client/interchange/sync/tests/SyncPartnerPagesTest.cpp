@@ -10,6 +10,7 @@
 #include "KalRows.h"
 #include "KalSchema.h"
 #include "SyncFixture.h"
+#include "ServerCalendarPage.h"
 #include "SyncPartnerPages.h"
 
 namespace {
@@ -214,6 +215,20 @@ TEST_F(SyncPartnerPagesTest, FinishWritesThePartnerAndItsPairsAndDropsTheRest)
     row.KalChoice = 0;
     ASSERT_EQ(SyncFinishPartner(*manager, row, {}), "");
     EXPECT_TRUE(StoredPairs(row.Id).empty());
+}
+
+TEST_F(SyncPartnerPagesTest, TheSharePageKeepsItsFieldsWhenTheFolderHoldsNoDatabase)
+{
+    SharedFolderCalendar share(manager.get());
+    String field6 = "before", field11 = "id";
+    std::string shown;
+    auto note = [&](const char* text, const char* caption) { shown = std::string(caption) + "|" + text; };
+    EXPECT_EQ(SharedFolderPageStore(share, NewFolder("empty"), field6, field11, note), 0);
+    EXPECT_EQ(shown, "Note|Couldn't find the Tidora database-files in the specified directory!");
+    EXPECT_EQ(field6, String("before"));
+    EXPECT_EQ(field11, String("id"));
+    EXPECT_EQ(share.GetFirstBenutzer(), nullptr);  // closed after the failure
+    EXPECT_EQ(share.CreatePage(nullptr), nullptr);  // no page maker without windows
 }
 
 }  // namespace

@@ -388,8 +388,26 @@ TEST_F(SyncPartnerDialogsTest, ANewPartnerThroughEveryPageForwardsAndBack)
         Press(wizard, 4);
     });
     ExpectNote("Couldn't find the Tidora database-files in the specified directory!");
+    Then("Browse on page 197", WizardAt(1), [this](HWND) {
+        SetDlgItemTextA(dialogs->GetPage(1), 1060, "unchanged");
+        Press(dialogs->GetPage(1), 1061);
+    });
+    Then("the file dialog: cancelled", [] { return Visible(FindWindowA("#32770", "Tidora database-files")); },
+         [](HWND box) { SendMessageA(box, WM_COMMAND, IDCANCEL, 0); });
+    Then("page 197 unchanged: Browse again", WizardAt(1), [this](HWND) {
+        EXPECT_EQ(Item(dialogs->GetPage(1), 1060), "unchanged");
+        Press(dialogs->GetPage(1), 1061);
+    });
+    Then("the file dialog: a file in folder B", [] { return Visible(FindWindowA("#32770", "Tidora database-files")); },
+         [this](HWND box) {
+             Shot(box, "197 Browse");
+             std::string file = folderB + "\\x.qdb";
+             SetDlgItemTextA(box, 1148, file.c_str());  // the file name box
+             SetDlgItemTextA(box, 1152, file.c_str());
+             SendMessageA(box, WM_COMMAND, IDOK, 0);
+         });
     Then("page 197 with folder B", WizardAt(1), [this](HWND wizard) {
-        SetDlgItemTextA(dialogs->GetPage(1), 1060, folderB.c_str());
+        EXPECT_EQ(Item(dialogs->GetPage(1), 1060), folderB);
         Shot(wizard, "187 wizard, page 197");
         Press(wizard, 4);
     });
