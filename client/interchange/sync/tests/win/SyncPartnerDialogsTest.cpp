@@ -52,28 +52,36 @@ std::deque<Step> g_steps;
 bool g_holding = false;
 DWORD g_started = 0;
 
-void CloseEverything()
+HWND Visible(HWND w)
 {
-    for (int i = 0; i < 20; ++i) {
-        HWND box = FindWindowA("#32770", nullptr);
-        HWND dialog = FindWindowA("QUKalDlg", nullptr);
-        if (box)
-            SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
-        else if (dialog)
-            EndDialog(dialog, 0);
-        else
-            break;
-    }
+    return w && IsWindowVisible(w) ? w : nullptr;
+}
+
+bool g_aborting = false;
+
+// After a time-out: one open window per tick is ended (a message box, else a dialog), until
+// the dialog under test has returned.
+void CloseOneWindow()
+{
+    HWND box = Visible(FindWindowA("#32770", nullptr));
+    HWND dialog = Visible(FindWindowA("QUKalDlg", nullptr));
+    if (box)
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    else if (dialog)
+        EndDialog(dialog, 0);
 }
 
 VOID CALLBACK Drive(HWND, UINT, UINT_PTR, DWORD)
 {
+    if (g_aborting) {
+        CloseOneWindow();
+        return;
+    }
     if (g_holding || g_steps.empty())
         return;
     if (GetTickCount() - g_started > 60000) {
         ADD_FAILURE() << "timed out waiting for: " << g_steps.front().what;
-        g_steps.clear();
-        CloseEverything();
+        g_aborting = true;
         return;
     }
     HWND window = g_steps.front().find();
@@ -94,18 +102,16 @@ template <class F>
 void RunSteps(F body)
 {
     g_started = GetTickCount();
+    g_aborting = false;
     UINT_PTR timer = SetTimer(nullptr, 0, 40, &Drive);
     body();
     KillTimer(nullptr, timer);
+    g_aborting = false;
     for (const Step& s : g_steps)
         ADD_FAILURE() << "not reached: " << s.what;
     g_steps.clear();
 }
 
-HWND Visible(HWND w)
-{
-    return w && IsWindowVisible(w) ? w : nullptr;
-}
 HWND Dialog(const char* caption)
 {
     return Visible(FindWindowA("QUKalDlg", caption));
@@ -629,6 +635,15 @@ TEST_F(SyncPartnerDialogsTest, TheListsButtonsAndTheRightsOfAPartnerForEveryone)
         EXPECT_EQ(SendDlgItemMessageA(page, 1045, CB_GETCOUNT, 0, 0), 2);
         EXPECT_EQ(ComboText(page, 1045), "Save for current workstation");
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 1045)));
+        // Another kind: its page starts without the share's folder.
+        SendDlgItemMessageA(page, 1044, CB_SETCURSEL, 0, 0);
+        Press(wizard, 4);
+    });
+    Then("the server page of the changed kind", WizardAt(1), [this](HWND wizard) {
+        EXPECT_EQ(dialogs->GetPartnerRow().Connection.Length(), 0);
+        EXPECT_EQ(dialogs->GetPartnerRow().Kind, 0);
+        EXPECT_EQ(Item(dialogs->GetPage(1), 1046), "");
+        EXPECT_EQ(Item(dialogs->GetPage(1), 1044), "1970");
         Press(wizard, 2);
     });
     Then("New as no administrator", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 3); });
@@ -650,6 +665,74 @@ TEST_F(SyncPartnerDialogsTest, TheListsButtonsAndTheRightsOfAPartnerForEveryone)
     EXPECT_EQ(PartnerRows(), 2);
     SyncPartnerSettings p;
     EXPECT_EQ(manager->ReadPartner(forAll, p), 1);
+    EXPECT_EQ(p.Kind, 1);
+    EXPECT_EQ(p.Connection, String((folderB + "\\").c_str()));
+}
+
+// A kind of another connection: its own page (here on the template of page 189) takes the
+// place of page 1 and writes fields 6 and 11.
+class OtherKind : public SharedFolderCalendar {
+public:
+    using SharedFolderCalendar::SharedFolderCalendar;
+    String GetKindName() override { return "Another kind"; }
+    int GetKind() override { return 2; }
+    SyncWindowHandle CreatePage(SyncWindowHandle parent) override
+    {
+        return CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(189), static_cast<HWND>(parent), &Proc,
+                                  reinterpret_cast<LPARAM>(this));
+    }
+    static INT_PTR CALLBACK Proc(HWND page, UINT message, WPARAM, LPARAM lParam)
+    {
+        auto* row = reinterpret_cast<SyncPartnerSettings*>(lParam);
+        if (message == WM_INITDIALOG)
+            return TRUE;
+        if (message == KM_LOADPAGE) {
+            SetDlgItemTextA(page, 1046, row->Connection.GetS());
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, 1);
+            return TRUE;
+        }
+        if (message == KM_STOREPAGE) {
+            row->Connection = Item(page, 1046).c_str();
+            row->UniqueId = "OTHER000000000003";
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, row->Connection.Length() ? 1 : 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+};
+
+TEST_F(SyncPartnerDialogsTest, AnyKindsPageServesAsTheConnectionPage)
+{
+    manager->AddKind(std::make_unique<OtherKind>(manager.get()));
+    Then("the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 3); });
+    Then("page 188: the other kind", WizardAt(0), [this](HWND wizard) {
+        HWND page = dialogs->GetPage(0);
+        SetDlgItemTextA(page, 1043, "Other");
+        ASSERT_EQ(SendDlgItemMessageA(page, 1044, CB_GETCOUNT, 0, 0), 3);
+        SendDlgItemMessageA(page, 1044, CB_SETCURSEL, 2, 0);
+        EXPECT_EQ(ComboText(page, 1044), "Another kind");
+        Press(wizard, 4);
+    });
+    Then("its page: empty stays", WizardAt(1), [](HWND wizard) { Press(wizard, 4); });
+    Then("its page: filled", WizardAt(1), [this](HWND wizard) {
+        EXPECT_TRUE(IsWindowVisible(dialogs->GetPage(1)));
+        SetDlgItemTextA(dialogs->GetPage(1), 1046, "somewhere:1");
+        Press(wizard, 4);
+    });
+    Then("page 190: Finish", WizardAt(2), [](HWND wizard) { Press(wizard, 3); });
+    Then("the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 2); });
+    RunSteps([&] { dialogs->ShowPartnerDlg(); });
+    auto items = SyncVisiblePartners(*manager, 3, Engine().GetAktLogin()->GetId());
+    ASSERT_EQ(items.size(), 1u);
+    SyncPartnerSettings p;
+    ASSERT_EQ(manager->ReadPartner(items[0].Id, p), 1);
+    EXPECT_EQ(p.Kind, 2);
+    EXPECT_EQ(p.Connection, String("somewhere:1"));
+    EXPECT_EQ(p.UniqueId, String("OTHER000000000003"));
+    EXPECT_EQ(p.UserChoice, 0);
+    EXPECT_EQ(p.KalChoice, 0);
+    EXPECT_EQ(p.DateRange, 0);
+    EXPECT_EQ(p.Options, 511);
 }
 
 std::vector<std::string> TextsIn(OmbraKalender& e, int32_t kal)
