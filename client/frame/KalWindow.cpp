@@ -1,5 +1,7 @@
 #include "KalWindow.h"
 
+#include <cstring>
+
 #include "ApplicationManager.h"
 #include "ClientTexts.h"
 #include "DataBase.h"
@@ -34,9 +36,14 @@ int KalWindow::s_holidayState = 0;
 
 KalWindow::KalWindow(KalMemberCallback callback, int menuId) : m_menuId(menuId), m_callback(callback) {}
 
-KalWindow::~KalWindow() { ClearPassword(); }
+KalWindow::~KalWindow() {
+    ClearPassword();
+    ClearSessionPassword();
+}
 
 void KalWindow::ClearPassword() { SecureZeroMemory(m_password, sizeof m_password); }
+
+void KalWindow::ClearSessionPassword() { SecureZeroMemory(m_sessionPassword, sizeof m_sessionPassword); }
 
 HINSTANCE KalWindow::Instance() const {
     ApplicationManager* manager = ApplicationManager::GetInstance();
@@ -152,6 +159,7 @@ bool KalWindow::LogIn() {
     if (last.empty()) m_kalender.Login(nullptr, nullptr);
     CopyText(m_loginName, last.c_str());
     ClearPassword();
+    ClearSessionPassword();
     m_loginMessage.clear();
     int attempts = 0;
     while (!m_kalender.IsLoggedIn()) {
@@ -165,6 +173,8 @@ bool KalWindow::LogIn() {
         }
         tx = std::make_unique<SubTransaction>(1);
         m_kalender.Login(m_loginName, m_password);
+        ClearSessionPassword();
+        if (m_kalender.IsLoggedIn()) memcpy(m_sessionPassword, m_password, sizeof m_sessionPassword);
         ClearPassword();
         m_loginMessage = LoadResString(Instance(), IDS_LOGIN_INVALID);
         ++attempts;

@@ -46,7 +46,10 @@
 // KalWindowSplitters.cpp. Dialogs, sheets and guarded saves of other parts of the client are
 // reached through KalWindowOpeners.h.
 //
-// The typed password lives only until the login call that uses it.
+// The typed password lives only until the login call that uses it. The password of the
+// successful login is kept for this session in memory alone (GetSessionPassword): the
+// synchronisation with another installation logs in there with it for "use the current user".
+// It is wiped when the window closes and never written anywhere.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -268,6 +271,9 @@ public:
     // The password typed last (the login's or dialog 138's), and its wiping.
     const char* GetLoginPassword() const { return m_password; }
     void ClearPassword();
+    // The password of this session's successful login ("" when the login took none).
+    const char* GetSessionPassword() const { return m_sessionPassword; }
+    void ClearSessionPassword();
 
     // ---- the small dialogs (client/dialogs/admin, KalSmallDialogs.h) ----------------------
     INT_PTR GeneralSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -438,6 +444,7 @@ private:
     int32_t m_confirmationCriteria[4] = {1, 1, 1, 1};
     char m_loginName[kMaxLoginText + 2] = {};   // 50 characters
     char m_password[kMaxLoginText + 2] = {};
+    char m_sessionPassword[kMaxLoginText + 2] = {};
     std::string m_noRightsText;
     int m_noRightsOfferMark = 0;
     std::string m_loginMessage;

@@ -24,8 +24,9 @@
 // Installed by the program so far: the guarded save (client/dialogs/save, KalWindowSave.h),
 // dialog 140 (client/dialogs/admin, KalSmallDialogs.h), the search, the free-time search and
 // dialogs 141 and 122 (client/dialogs/search, SearchDialogs.h), dialog 142
-// (client/dialogs/interchange, ExportSelectionDialog.h), and dialog 144 with the Outlook
-// synchronisation's run (client/dialogs/interchange, OutlookSyncDialog.h).
+// (client/dialogs/interchange, ExportSelectionDialog.h), dialog 144 with the Outlook
+// synchronisation's run (client/dialogs/interchange, OutlookSyncDialog.h), and the
+// synchronisation partners' dialog 185 (client/interchange/sync/win, SyncPartnerDialogs_win32.h).
 //
 // Who brackets with SuspendRefresh/ResumeRefresh: the sheets, the openers of the dialog
 // launching (EditKalender, EditArbeitszeit, EditFeiertage, EditKalSelections, EditViewSettings,

@@ -26,6 +26,7 @@
 #include "KalUserDialogs.h"
 #include "KalWindow.h"
 #include "KalWindowOpeners.h"
+#include "SyncPartnerDialogs_win32.h"
 #include "KalWindowSave.h"
 #include "MReact.h"
 #include "MemVerwalt.h"
@@ -136,6 +137,7 @@ public:
         InstallOutlookSyncDialog(openers);
         InstallObjectSheets(openers);
         InstallUserDialogs(openers);
+        InstallSyncPartners(openers);
         SetKalWindowOpeners(openers);
         ApplicationManager::GetInstance()->BuildMainTools();
         ShowObjectProc(XDatum(), 0);

@@ -261,11 +261,6 @@ void LinkedCalendar::EndSearch()
     Search = nullptr;
 }
 
-SyncWindowHandle ServerCalendar::CreatePage(SyncWindowHandle)
-{
-    return nullptr;
-}
-
 String ServerCalendar::Open(const char* connection)
 {
     const char* colon = connection ? std::strchr(connection, ':') : nullptr;
@@ -278,11 +273,6 @@ String ServerCalendar::Open(const char* connection)
     if (!DataBase::AddLinkedIpFileSet(number, 30, address.c_str(), port, 100, 10))
         return "Can't connect!";
     return StartEngine(number);
-}
-
-SyncWindowHandle SharedFolderCalendar::CreatePage(SyncWindowHandle)
-{
-    return nullptr;
 }
 
 String SharedFolderCalendar::Open(const char* connection)

@@ -6,8 +6,7 @@
 //     "address:port", attached through the database server (DataBase::AddLinkedIpFileSet).
 //   SharedFolderCalendar (kind 1, "Tidora using filesharing"): the folder of the database
 //     files, ending in "\" (or ":"), attached directly (DataBase::AddLinkedFileSet).
-// The connection pages of the partner wizard are Windows dialogs (CreatePage gives none in a
-// build without them).
+// The connection pages of the partner wizard are Windows dialogs (ServerCalendarPage.h).
 //
 // Rules of this implementation:
 //   - Login fails when the name and password are refused; no further login is tried.

@@ -1,5 +1,37 @@
-// Page 189's load and store: see the header.
+// The connection pages' load and store: see the header.
 #include "ServerCalendarPage.h"
+
+#include <map>
+
+namespace {
+// Set while the program starts its windows and read on the user-interface thread.
+std::map<int, SyncConnectionPageMaker>& PageMakers()
+{
+    static std::map<int, SyncConnectionPageMaker> makers;
+    return makers;
+}
+} // namespace
+
+void SetSyncConnectionPageMaker(int dialog, SyncConnectionPageMaker maker)
+{
+    PageMakers()[dialog] = maker;
+}
+
+SyncWindowHandle MakeSyncConnectionPage(int dialog, RemoteCalendar& kind, SyncWindowHandle parent)
+{
+    auto found = PageMakers().find(dialog);
+    return found != PageMakers().end() && found->second ? found->second(dialog, kind, parent) : nullptr;
+}
+
+SyncWindowHandle ServerCalendar::CreatePage(SyncWindowHandle parent)
+{
+    return MakeSyncConnectionPage(ServerPageDialog, *this, parent);
+}
+
+SyncWindowHandle SharedFolderCalendar::CreatePage(SyncWindowHandle parent)
+{
+    return MakeSyncConnectionPage(SharedFolderPageDialog, *this, parent);
+}
 
 void ServerPageLoad(const char* connection, std::string& address, std::string& port)
 {
@@ -24,6 +56,21 @@ int ServerPageStore(ServerCalendar& connection, const std::string& address, cons
         connection.Close();
         if (note)
             note(ServerPageConnectFailed, ServerPageNoteCaption);
+        return 0;
+    }
+    field6 = text.c_str();
+    field11 = connection.GetUniqueId();
+    return 1;
+}
+
+int SharedFolderPageStore(SharedFolderCalendar& connection, const std::string& folder, String& field6,
+                          String& field11, const ServerPageNote& note)
+{
+    std::string text = CompleteShareFolder(folder.substr(0, SharedFolderPageLimit));
+    if (connection.Open(text.c_str()).Length()) {
+        connection.Close();
+        if (note)
+            note(SharedFolderPageFailed, ServerPageNoteCaption);
         return 0;
     }
     field6 = text.c_str();

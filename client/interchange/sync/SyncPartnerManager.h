@@ -132,6 +132,7 @@ public:
     // The connection kinds, in the list (owned).
     void AddKind(std::unique_ptr<RemoteCalendar> kind);
     RemoteCalendar* GetFirstKind() const { return m_first; }
+    OmbraKalender* GetEngine() const { return m_engine; }
     RemoteCalendar* FindKind(int kind) const;
     int NextLinkedFileSet();
 
