@@ -274,7 +274,9 @@ TEST_F(TableRepairTest, ALargeTableRepairsWholeAndAFailedWriteLeavesItAsItWas)
     const std::string table = ReadFile(TablePath(Notes));
     ASSERT_GT(table.size(), 2u << 20);   // more than two of the repair's buffers
 
-    // The repair file's name (in its own folder, file set 99).
+#ifndef _WIN32
+    // The write fault reaches the library only where it shares this program's store (under
+    // Windows the library is a DLL with a copy of its own).
     static std::string failing;
     const std::string repairPath = TablePath(Notes, 0, 99);
     failing = repairPath.substr(repairPath.find_last_of("/\\") + 1);
@@ -288,11 +290,12 @@ TEST_F(TableRepairTest, ALargeTableRepairsWholeAndAFailedWriteLeavesItAsItWas)
     EXPECT_EQ(Repair(Notes), 0);
     PlatformFile::SetWriteFault(nullptr);
     Stop();
-    EXPECT_EQ(ReadFile(TablePath(Notes)), table);
+    EXPECT_TRUE(ReadFile(TablePath(Notes)) == table) << "the table file changed";
+#endif
 
     Start();
     lines.clear();
     EXPECT_EQ(Repair(Notes), 1);
-    EXPECT_EQ(ReadNotes(Notes), before);
+    EXPECT_TRUE(ReadNotes(Notes) == before) << "the rows differ after the repair";
     EXPECT_EQ(Check(Notes), "");
 }
