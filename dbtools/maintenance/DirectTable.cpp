@@ -7,7 +7,10 @@
 #include "StoreFormat.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 using StoreFormat::Get16;
 using StoreFormat::Get32;
@@ -36,38 +39,157 @@ std::string DirectTableFile::Path()
     return p;
 }
 
-RecordAppender::RecordAppender(File& file) : m_file(file), m_size(file.GetRecordSize()), m_first(file.GetRecordCount())
+// The writing thread of an appender: one buffer at a time, handed over under the lock.
+struct RecordAppender::WriteBehind {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<uint8_t> records;   // the buffer being written
+    long first = 0;                 // its first record's number
+    bool busy = false;              // records wait for or are in the write
+    bool stop = false;
+    // The first failed write's code and error. It stays: every later call fails with it, so
+    // that no record is written behind a gap.
+    int error = 0;
+    std::unique_ptr<FileManagerError> why;
+    std::thread thread;
+
+    // 0 when every handed-over buffer is written, else the first error (into the slot).
+    int Wait()
+    {
+        std::unique_lock<std::mutex> l(lock);
+        changed.wait(l, [this] { return !busy; });
+        return Report();
+    }
+    int Report()
+    {
+        if (error) {
+            if (why)
+                FileManager::PutError(new FileManagerError(*why));
+            else
+                FileManager::SetError(error, "write error");
+        }
+        return error;
+    }
+};
+
+RecordAppender::RecordAppender(File& file, bool writeBehind)
+    : m_file(file), m_size(file.GetRecordSize()), m_first(file.GetRecordCount())
 {
     m_buffer.reserve(AppendBytes + size_t(m_size));
+    if (!writeBehind)
+        return;
+    auto behind = std::make_unique<WriteBehind>();
+    WriteBehind* b = behind.get();
+    try {
+        b->thread = std::thread([this, b] {
+            std::unique_lock<std::mutex> l(b->lock);
+            for (;;) {
+                b->changed.wait(l, [b] { return b->busy || b->stop; });
+                if (!b->busy)
+                    return;
+                l.unlock();
+                int rc = WriteRecords(b->records, b->first);
+                std::unique_ptr<FileManagerError> why = rc ? FileManager::TakeError() : nullptr;
+                l.lock();
+                if (rc && !b->error) {
+                    b->error = rc;
+                    b->why = std::move(why);
+                }
+                b->busy = false;
+                b->changed.notify_all();
+            }
+        });
+        m_behind = std::move(behind);
+    } catch (...) {
+        // No thread to be had: the appender writes as it goes.
+    }
 }
 
 RecordAppender::~RecordAppender()
 {
     Flush();
+    if (m_behind) {
+        {
+            std::lock_guard<std::mutex> l(m_behind->lock);
+            m_behind->stop = true;
+        }
+        m_behind->changed.notify_all();
+        m_behind->thread.join();
+    }
 }
 
 int RecordAppender::Append(const uint8_t* record)
 {
     m_buffer.insert(m_buffer.end(), record, record + m_size);
     ++m_pending;
-    return m_buffer.size() >= AppendBytes ? Flush() : 0;
+    return m_buffer.size() >= AppendBytes ? HandOff() : 0;
+}
+
+uint8_t* RecordAppender::AppendZeroed()
+{
+    if (m_buffer.size() >= AppendBytes && HandOff() != 0)
+        return nullptr;
+    const size_t at = m_buffer.size();
+    m_buffer.resize(at + size_t(m_size));
+    ++m_pending;
+    return m_buffer.data() + at;
 }
 
 int RecordAppender::Flush()
 {
+    int rc = HandOff();
+    if (m_behind) {
+        int waited = m_behind->Wait();
+        if (rc == 0)
+            rc = waited;
+    }
+    return rc;
+}
+
+int RecordAppender::HandOff()
+{
     if (m_pending == 0)
-        return 0;
+        return m_behind ? m_behind->Wait() : 0;
+    const long first = m_first;
+    if (!m_behind) {
+        int rc = WriteRecords(m_buffer, first);
+        if (rc == 0)
+            m_first += m_pending;
+        m_pending = 0;
+        m_buffer.clear();
+        return rc;
+    }
+    m_first += m_pending;
+    m_pending = 0;
+    std::unique_lock<std::mutex> l(m_behind->lock);
+    m_behind->changed.wait(l, [this] { return !m_behind->busy; });
+    if (int rc = m_behind->Report()) {
+        m_buffer.clear();
+        return rc;
+    }
+    m_behind->records.swap(m_buffer);
+    m_behind->first = first;
+    m_behind->busy = true;
+    m_behind->changed.notify_all();
+    m_buffer.clear();
+    return 0;
+}
+
+int RecordAppender::WriteRecords(const std::vector<uint8_t>& records, long first)
+{
     int rc = 0;
-    if (m_file.pos(1, m_first, 0) < 0)
+    if (m_file.pos(1, first, 0) < 0)
         rc = FileManager::ep ? FileManager::ep->GetCode() : FileManagerError::WriteFailed;
     if (rc == 0)
-        rc = m_file.multirecord(1, reinterpret_cast<char*>(m_buffer.data()), long(m_buffer.size()));
+        rc = m_file.multirecord(1, const_cast<char*>(reinterpret_cast<const char*>(records.data())),
+                                long(records.size()));
+    // The file is forced to the disk when it is complete: what is written now can go on its
+    // way while the next records are made, so that the force finds little left to write.
     if (rc == 0) {
-        m_first += m_pending;
-        m_file.SetRecordCount(m_first);
+        m_file.startwriteback(uint64_t(m_file.GetHeaderSize()) + uint64_t(first) * uint64_t(m_size),
+                              uint64_t(records.size()));
+        m_file.SetRecordCount(first + long(records.size()) / m_size);
     }
-    m_pending = 0;
-    m_buffer.clear();
     return rc;
 }
 
@@ -158,17 +280,16 @@ int Write(RecordAppender& out, long recordSize, int position, const std::string&
     }
     const long n = (long(value.size()) + capacity - 1) / capacity;
     const long base = out.Next();
-    std::vector<uint8_t> rec(static_cast<size_t>(recordSize));
     for (long i = 0; i < n; ++i) {
-        std::fill(rec.begin(), rec.end(), 0);
-        Put16(rec.data() + 1, 1);
-        Put16(rec.data() + 3, uint16_t(position));
-        Put32(rec.data() + 5, i + 1 < n ? uint32_t(base + i + 1) : uint32_t(NoRecord));
+        uint8_t* rec = out.AppendZeroed();
+        if (!rec)
+            return FileManager::ep ? FileManager::ep->GetCode() : FileManagerError::WriteFailed;
+        Put16(rec + 1, 1);
+        Put16(rec + 3, uint16_t(position));
+        Put32(rec + 5, i + 1 < n ? uint32_t(base + i + 1) : uint32_t(NoRecord));
         size_t at = size_t(i * capacity);
         size_t take = std::min<size_t>(size_t(capacity), value.size() - at);
-        std::memcpy(rec.data() + ChainHead, value.data() + at, take);
-        if (int rc = out.Append(rec.data()))
-            return rc;
+        std::memcpy(rec + ChainHead, value.data() + at, take);
     }
     Put32(d, uint32_t(base));
     Put32(d + 4, Crc32(value.data(), value.size()));

@@ -39,21 +39,37 @@ private:
 
 class RecordAppender {
 public:
-    // Appends behind the file's current records.
-    explicit RecordAppender(File& file);
+    // Appends behind the file's current records. With writeBehind, a full buffer is written by
+    // a thread of the appender's own while the caller fills the next one (the file is then
+    // the appender's alone until Flush returns); an error of such a write is returned by the
+    // call after it.
+    explicit RecordAppender(File& file, bool writeBehind = false);
     ~RecordAppender();
+    RecordAppender(const RecordAppender&) = delete;
+    RecordAppender& operator=(const RecordAppender&) = delete;
     // The number the next appended record gets.
     long Next() const { return m_first + m_pending; }
     // 0 or an error code (the error in the slot).
     int Append(const uint8_t* record);
+    // A record of zeros appended in place, for the caller to fill before the next call; a null
+    // return is an error code in the slot (see Append).
+    uint8_t* AppendZeroed();
+    // Writes every record appended so far: 0 when they are all in the file, else an error code.
     int Flush();
 
 private:
+    struct WriteBehind;
+    // Hands the buffer on to be written (waits for the write when there is no thread).
+    int HandOff();
+    // Writes count records at record number first: 0 or an error code (the error in the slot).
+    int WriteRecords(const std::vector<uint8_t>& records, long first);
+
     File& m_file;
     long m_size;
     long m_first;
     long m_pending = 0;
     std::vector<uint8_t> m_buffer;
+    std::unique_ptr<WriteBehind> m_behind;
 };
 
 // Copies a file whole (made anew at to and forced to the disk): 0 or an error code.

@@ -5,6 +5,8 @@
 #include "FieldTypes.h"
 #include "FileManager.h"
 #include "FileSet.h"
+#include "IndexEntrySort.h"
+#include "IndexTree.h"
 #include "MendStrings.h"
 #include "MendUi.h"
 #include "PlatformFile.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,9 +47,10 @@ private:
     bool PutInPlace(DirectTableFile& table, DirectTableFile& repair, int convertedVersion);
     bool BuildIndices();
     bool DropDuplicates(bool& dropped);
-    // The primary key of a record copied to the repair file, with its number there.
-    void NoteKey(const uint8_t* fileRecord, long recno);
+    // The index entries of a record copied to the repair file, with its number there.
+    void NoteEntries(const uint8_t* fileRecord, long recno);
     bool ReadKeys(File& f);
+    void SortEntries();
     bool IsContinuation(const uint8_t* rec) const { return m_info->HasMemo() && (rec[1] | rec[2]); }
 
     TransManager* m_tm;
@@ -59,23 +63,44 @@ private:
     long m_records = 0, m_deleted = 0, m_errors = 0;
     std::string m_value;             // a memo value being copied
     std::vector<uint8_t> m_scratch;  // MemoChain's record buffer
-    std::vector<uint8_t> m_keys;     // normalized primary key and record number of each record
-    bool m_keysWhole = true;         // m_keys holds every record of the repaired file
+    // Per index: the normalized key and encoded record number of each record (entries as the
+    // index holds them), noted while copying; index 0 is the primary.
+    std::vector<std::vector<uint8_t>> m_entries;
+    bool m_keysWhole = true;         // m_entries hold every record of the repaired file
+    bool m_sorted = false;           // m_entries are in the indices' order
 };
 
-void Repair::NoteKey(const uint8_t* rec, long recno)
+void Repair::NoteEntries(const uint8_t* rec, long recno)
 {
-    const size_t keyLength = size_t(m_info->GetPrimaryKeyLength());
-    size_t at = m_keys.size();
-    m_keys.resize(at + keyLength + sizeof(int32_t));
-    m_info->NormalizedKeyFromRecord(0, rec + 1, m_keys.data() + at);
-    int32_t n = int32_t(recno);
-    std::memcpy(m_keys.data() + at + keyLength, &n, sizeof n);
+    const size_t indices = size_t(m_info->GetIndexCount());
+    if (m_entries.size() != indices)
+        m_entries.resize(indices);
+    for (size_t i = 0; i < indices; ++i) {
+        std::vector<uint8_t>& v = m_entries[i];
+        const size_t keyLength = size_t(m_info->GetIndexKeyLength(int(i)));
+        size_t at = v.size();
+        v.resize(at + keyLength + sizeof(int32_t));
+        m_info->NormalizedKeyFromRecord(int(i), rec + 1, v.data() + at);
+        IndexTree::EncodeRecno(int32_t(recno), v.data() + at + keyLength);
+    }
+}
+
+void Repair::SortEntries()
+{
+    std::vector<std::vector<uint8_t>*> arrays;
+    std::vector<uint32_t> sizes;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        arrays.push_back(&m_entries[i]);
+        sizes.push_back(uint32_t(m_info->GetIndexKeyLength(int(i))) + sizeof(int32_t));
+    }
+    IndexEntrySort::SortAll(arrays, sizes);
+    m_sorted = true;
 }
 
 bool Repair::ReadKeys(File& f)
 {
-    m_keys.clear();
+    m_entries.clear();
+    m_sorted = false;
     std::vector<uint8_t> rec(static_cast<size_t>(m_size));
     f.setbuffer(ReadBuffer);
     const long count = f.GetRecordCount();
@@ -87,7 +112,7 @@ bool Repair::ReadKeys(File& f)
             break;
         }
         if (!(rec[0] & 1) && !IsContinuation(rec.data()))
-            NoteKey(rec.data(), r);
+            NoteEntries(rec.data(), r);
     }
     return true;
 }
@@ -149,6 +174,10 @@ bool Repair::Copy(File& table, File& chains, RecordAppender& out, bool& memoFail
     Say(189);
     const long count = m_records;
     std::vector<uint8_t> rec(static_cast<size_t>(m_size));
+    m_entries.resize(size_t(m_info->GetIndexCount()));
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_entries[i].reserve(m_entries[i].size() +
+                             size_t(count) * (size_t(m_info->GetIndexKeyLength(int(i))) + sizeof(int32_t)));
     table.setbuffer(ReadBuffer);
     for (long r = 0; r < count; ++r) {
         table[1] = r;
@@ -173,7 +202,7 @@ bool Repair::Copy(File& table, File& chains, RecordAppender& out, bool& memoFail
                 continue;
             CopyMemos(chains, count, r, rec.data(), out, memoFailed);
         }
-        NoteKey(rec.data(), out.Next());
+        NoteEntries(rec.data(), out.Next());
         if (out.Append(rec.data()) != 0) {
             Say(MendStrings::Format(m_info->HasMemo() ? 195 : 196, r));
             SayError();
@@ -243,9 +272,17 @@ bool Repair::BuildIndices()
     Say(204);
     for (int i = 1; i < m_info->GetIndexCount(); ++i)
         Say(MendStrings::Format(206, i));
-    // One pass over the table file builds every index (the store's sorted bulk load) and sets
-    // the table file's index marker with them.
-    if (m_tm->rebuildindices(int(m_fs->GetNumber()), int32_t(m_info->GetTableNumber()), m_info->GetVersion()) != 1) {
+    // The entries noted while copying give every index (the store's sorted bulk load) without
+    // reading the table file again; after a conversion, or where the manager cannot take
+    // them, one pass over the table file builds them. Either sets the table file's marker.
+    const int fileset = int(m_fs->GetNumber());
+    const int32_t tableNumber = int32_t(m_info->GetTableNumber());
+    int built = -1;
+    if (m_keysWhole && m_sorted && m_entries.size() == size_t(m_info->GetIndexCount()))
+        built = m_tm->loadindices(fileset, tableNumber, m_info->GetVersion(), m_entries);
+    if (built == -1)
+        built = m_tm->rebuildindices(fileset, tableNumber, m_info->GetVersion());
+    if (built != 1) {
         DataBase::PullHostError();
         Say(m_info->GetIndexCount() > 1 ? 207 : 205);
         SayError();
@@ -282,23 +319,18 @@ bool Repair::DropDuplicates(bool& dropped)
     File& f = table.file();
     if (!m_keysWhole)
         ReadKeys(f);
-    const std::vector<uint8_t>& keys = m_keys;
-    std::vector<uint8_t> rec(static_cast<size_t>(m_size));
-    const size_t n = keys.size() / entry;
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = uint32_t(i);
+    if (!m_sorted)
+        SortEntries();
+    // Sorted as the index holds them: by key, equal keys in record order.
+    static const std::vector<uint8_t> none;
+    const std::vector<uint8_t>& keys = m_entries.empty() ? none : m_entries[0];
     const uint8_t* base = keys.data();
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return std::memcmp(base + a * entry, base + b * entry, size_t(keyLength)) < 0;
-    });
+    const size_t n = keys.size() / entry;
+    std::vector<uint8_t> rec(static_cast<size_t>(m_size));
     std::vector<int32_t> doubles;
     for (size_t i = 1; i < n; ++i)
-        if (std::memcmp(base + order[i] * entry, base + order[i - 1] * entry, size_t(keyLength)) == 0) {
-            int32_t r;
-            std::memcpy(&r, base + order[i] * entry + size_t(keyLength), sizeof r);
-            doubles.push_back(r);
-        }
+        if (std::memcmp(base + i * entry, base + (i - 1) * entry, size_t(keyLength)) == 0)
+            doubles.push_back(IndexTree::DecodeRecno(base + i * entry + size_t(keyLength)));
     if (doubles.empty())
         return true;
     std::sort(doubles.begin(), doubles.end());
@@ -346,7 +378,7 @@ short Repair::Run(bool& restart)
         SayError();
         return 0;
     }
-    RecordAppender out(repair.file());
+    RecordAppender out(repair.file(), true);
     int convertedVersion = -1;
     if (table.file().getheaderbyte(3) != 0) {
         Say(187);
@@ -370,7 +402,19 @@ short Repair::Run(bool& restart)
     if (!Copy(table.file(), chains.file(), out, memoFailed))
         return 0;
     chains.file().close();
-    if (!PutInPlace(table, repair, convertedVersion))
+    // The entries are sorted while the repair file goes to the disk.
+    std::thread sorting;
+    if (m_keysWhole) {
+        try {
+            sorting = std::thread([this] { SortEntries(); });
+        } catch (...) {
+            SortEntries();
+        }
+    }
+    const bool placed = PutInPlace(table, repair, convertedVersion);
+    if (sorting.joinable())
+        sorting.join();
+    if (!placed)
         return 0;
     if (!BuildIndices())
         return 0;

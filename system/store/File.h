@@ -40,6 +40,8 @@ public:
     int close();
     // Forces what was written to the disk (the file stays open): 0 or an error code.
     int sync();
+    // Starts writing the bytes written so far from offset to the disk (a hint, see PlatformFile).
+    void startwriteback(uint64_t offset, uint64_t length) { m_io.StartWriteBack(offset, length); }
     int IsOpen() const { return m_io.IsOpen() ? 1 : 0; }
     int IsWritable() const { return m_writable; }
 

@@ -4,6 +4,7 @@
 #include "FieldTypes.h"
 #include "FileManager.h"
 #include "FileSet.h"
+#include "IndexEntrySort.h"
 #include "IndexTree.h"
 #include "StoreAccess.h"
 #include "StoreFolder.h"
@@ -863,9 +864,6 @@ int LocalTable::Rebuild(Transaction* tx, int only)
     int rc;
     auto chosen = [only](size_t i) { return only < 0 || size_t(only) == i; };
     std::vector<std::vector<uint8_t>> entries(trees.size());
-    for (size_t i = 0; i < trees.size(); ++i)
-        if (chosen(i) && (rc = trees[i]->Clear(tx)) != 0)
-            return rc;
     rc = ScanAll(tx, [&](int32_t r, const uint8_t* record, int status) {
         if (status != Live)
             return true;
@@ -882,36 +880,66 @@ int LocalTable::Rebuild(Transaction* tx, int only)
     });
     if (rc)
         return rc;
+    std::vector<std::vector<uint8_t>*> arrays(trees.size(), nullptr);
+    std::vector<uint32_t> sizes(trees.size(), 0);
+    for (size_t i = 0; i < trees.size(); ++i)
+        if (chosen(i)) {
+            arrays[i] = &entries[i];
+            sizes[i] = trees[i]->EntrySize();
+        }
+    IndexEntrySort::SortAll(arrays, sizes);
     for (size_t i = 0; i < trees.size(); ++i) {
         if (!chosen(i))
             continue;
-        uint32_t e = trees[i]->EntrySize();
-        size_t n = entries[i].size() / e;
-        std::vector<uint32_t> idx(n);
-        for (size_t j = 0; j < n; ++j)
-            idx[j] = uint32_t(j);
-        const uint8_t* base = entries[i].data();
-        std::sort(idx.begin(), idx.end(), [&](uint32_t a, uint32_t b) { return std::memcmp(base + a * e, base + b * e, e) < 0; });
-        std::vector<uint8_t> sorted(entries[i].size());
-        for (size_t j = 0; j < n; ++j)
-            std::memcpy(sorted.data() + j * e, base + idx[j] * e, e);
-        entries[i].clear();
-        entries[i].shrink_to_fit();
-        if ((rc = trees[i]->BulkLoad(tx, sorted)) != 0)
+        if ((rc = LoadIndex(tx, i, entries[i])) != 0)
             return rc;
-        FileHeader* w;
-        if ((rc = StoreAccess::HeaderForWrite(tx, indexFiles[i], w)) != 0)
-            return rc;
-        w->indexMarker = 2;
-        w->keyLength = trees[i]->KeyLength();
-        w->live = uint32_t(n);
+        std::vector<uint8_t>().swap(entries[i]);
     }
-    if (only >= 0)
-        return 0;
+    return only >= 0 ? 0 : MarkTableIndexed(tx);
+}
+
+int LocalTable::LoadIndices(Transaction* tx, const std::vector<std::vector<uint8_t>>& sorted)
+{
+    if (sorted.size() != trees.size())
+        return Fail(FileManagerError::InvalidArgument, "table " + std::to_string(info->GetTableNumber()) + " has " +
+                                                           std::to_string(trees.size()) + " indices");
+    for (size_t i = 0; i < trees.size(); ++i) {
+        const uint32_t e = trees[i]->EntrySize();
+        const std::vector<uint8_t>& v = sorted[i];
+        bool ordered = v.size() % e == 0;
+        for (size_t at = e; ordered && at < v.size(); at += e)
+            ordered = std::memcmp(v.data() + at - e, v.data() + at, e) < 0;
+        if (!ordered)
+            return Fail(FileManagerError::Damaged, "the entries for index " + std::to_string(i) + " of table " +
+                                                       std::to_string(info->GetTableNumber()) + " are not in order");
+    }
+    int rc;
+    for (size_t i = 0; i < trees.size(); ++i)
+        if ((rc = LoadIndex(tx, i, sorted[i])) != 0)
+            return rc;
+    return MarkTableIndexed(tx);
+}
+
+int LocalTable::MarkTableIndexed(Transaction* tx)
+{
     FileHeader* w;
-    if ((rc = StoreAccess::HeaderForWrite(tx, data, w)) != 0)
+    int rc = StoreAccess::HeaderForWrite(tx, data, w);
+    if (rc == 0)
+        w->indexMarker = 2;
+    return rc;
+}
+
+int LocalTable::LoadIndex(Transaction* tx, size_t i, const std::vector<uint8_t>& sorted)
+{
+    int rc;
+    if ((rc = trees[i]->Clear(tx)) != 0 || (rc = trees[i]->BulkLoad(tx, sorted)) != 0)
+        return rc;
+    FileHeader* w;
+    if ((rc = StoreAccess::HeaderForWrite(tx, indexFiles[i], w)) != 0)
         return rc;
     w->indexMarker = 2;
+    w->keyLength = trees[i]->KeyLength();
+    w->live = uint32_t(sorted.size() / trees[i]->EntrySize());
     return 0;
 }
 

@@ -62,6 +62,9 @@ public:
                bool descending, long limit, std::vector<int32_t>& out, bool* usedIndex = nullptr);
 
     int RebuildIndices(Transaction* tx);
+    // Every index from entries gathered from the table file as it is (see
+    // TransManager::loadindices); entries out of order are refused as Damaged.
+    int LoadIndices(Transaction* tx, const std::vector<std::vector<uint8_t>>& sorted);
     // One index (0 primary, n the n-th secondary); the table file's marker stays.
     int RebuildIndex(Transaction* tx, int index);
     // Compares every index with the table file; 0 when they agree, else Damaged with why.
@@ -75,6 +78,10 @@ private:
     int ConvertFromOlder(Transaction* tx, bool& converted);
     int MarkIndicesBuilt(Transaction* tx);
     int Rebuild(Transaction* tx, int only);
+    // Clears index i and loads it from its sorted entries, with the index file's marker.
+    int LoadIndex(Transaction* tx, size_t i, const std::vector<uint8_t>& sorted);
+    // The table file's marker that its indices are whole.
+    int MarkTableIndexed(Transaction* tx);
     int Status(const uint8_t* fileRecord) const;
     uint32_t m_recordSize;
 };

@@ -940,6 +940,27 @@ int LocalTransManager::rebuildindex(int fileset, int32_t table, int version, int
     return rc == 0 ? 1 : 0;
 }
 
+int LocalTransManager::loadindices(int fileset, int32_t table, int version,
+                                   const std::vector<std::vector<uint8_t>>& sorted)
+{
+    FileSet* fs = DataBase::GetFileset(fileset);
+    TableInfo* info = fs ? fs->GetTableInfoV(table, version) : nullptr;
+    LocalTable* lt = info ? Local(info) : nullptr;
+    if (!lt)
+        return 0;
+    Scope s(this, true);
+    FolderTx* ftx;
+    int rc = StoreAccess::Enter(s.tx, lt->folder, true, ftx);
+    if (rc == 0)
+        rc = lt->LoadIndices(s.tx, sorted);
+    rc = s.Done(rc);
+    if (rc == 0) {
+        lt->verifiedEpoch = lt->folder->FileEpoch();
+        lt->verified = true;
+    }
+    return rc == 0 ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Files for direct work
 

@@ -78,6 +78,7 @@ public:
     int deletefiles(int fileset, int32_t table, int version, int kind) override;
     int rebuildindices(int fileset, int32_t table, int version) override;
     int rebuildindex(int fileset, int32_t table, int version, int index) override;
+    int loadindices(int fileset, int32_t table, int version, const std::vector<std::vector<uint8_t>>& sorted) override;
     int32_t registertablefile(int fileset, int32_t table, int version, int kind) override;
     File* fileofhandle(int32_t handle) override;
     void releasehandle(int32_t handle) override;

@@ -52,6 +52,10 @@ public:
     int Sync();
     // Forces the file's data to the disk; the size is forced only when it changed.
     int DataSync();
+    // Starts writing the range's data to the disk without waiting for it, so that a later Sync
+    // of a file written front to back finds little left to do. Only a hint: it forces nothing,
+    // and where the system has no such call it does nothing.
+    void StartWriteBack(uint64_t offset, uint64_t length);
 
     // Tries to lock the range once: 0 locked, 1 held by someone else, another code on an error.
     int TryLock(uint64_t offset, uint64_t length, bool exclusive);

@@ -152,6 +152,18 @@ int PlatformFile::Sync()
     return 0;
 }
 
+void PlatformFile::StartWriteBack(uint64_t offset, uint64_t length)
+{
+    if (SyncDisabled() || !IsOpen())
+        return;
+#if defined(__linux__)
+    ::sync_file_range(m_fd, off_t(offset), off_t(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)length;
+#endif
+}
+
 int PlatformFile::DataSync()
 {
     if (SyncFault fault = GetSyncFault())

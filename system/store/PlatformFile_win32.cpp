@@ -138,6 +138,11 @@ int PlatformFile::DataSync()
     return Sync();
 }
 
+void PlatformFile::StartWriteBack(uint64_t, uint64_t)
+{
+    // Windows writes a file's dirty pages behind on its own; there is nothing to start.
+}
+
 int PlatformFile::TryLock(uint64_t offset, uint64_t length, bool exclusive)
 {
     OVERLAPPED ov = {};

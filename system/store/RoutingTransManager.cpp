@@ -267,6 +267,12 @@ int RoutingTransManager::rebuildindex(int fileset, int32_t table, int version, i
     return Route(fileset)->rebuildindex(fileset, table, version, index);
 }
 
+int RoutingTransManager::loadindices(int fileset, int32_t table, int version,
+                                     const std::vector<std::vector<uint8_t>>& sorted)
+{
+    return Route(fileset)->loadindices(fileset, table, version, sorted);
+}
+
 int32_t RoutingTransManager::registertablefile(int fileset, int32_t table, int version, int kind)
 {
     return Route(fileset)->registertablefile(fileset, table, version, kind);

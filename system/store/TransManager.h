@@ -17,6 +17,7 @@
 // pointer handed out is given back exactly once with releaserecord. Results follow each
 // operation's comment; failures also leave an error in the caller's error slot.
 #include <cstdint>
+#include <vector>
 
 class Transaction;
 class TableInfo;
@@ -144,4 +145,10 @@ public:
     // The manager that serves the file set (another one only for a set attached through
     // another installation's database server, see RoutingTransManager).
     virtual TransManager* ForFileset(int) { return this; }
+    // Loads every index of the table (version) from entries its caller gathered while writing
+    // the table file as it now is, instead of reading the file again: entries[i] holds index
+    // i's entries (the normalized key, then the record number as IndexTree encodes it), sorted
+    // as IndexEntrySort sorts them. 1 done, 0 failed, -1 when this manager cannot (the caller
+    // then rebuilds the indices from the file).
+    virtual int loadindices(int, int32_t, int, const std::vector<std::vector<uint8_t>>&) { return -1; }
 };

@@ -258,3 +258,44 @@ TEST_F(TableRepairTest, MissingLibraryIsAClearError)
     EXPECT_FALSE(MaintenanceLibrary::Load("nosuchmend.dll", library));
     EXPECT_EQ(TakeErrorText(), "the maintenance library nosuchmend.dll cannot be loaded");
 }
+
+// A table of several of the repair's write buffers: the buffers are written behind the copy,
+// and a write that fails half-way gives the repair up with the table as it was.
+TEST_F(TableRepairTest, ALargeTableRepairsWholeAndAFailedWriteLeavesItAsItWas)
+{
+    Define(NotesTable(Notes));
+    const long rows = 3000;
+    for (long id = 1; id <= rows; ++id)
+        AddNote(Notes, id, "n" + std::to_string(id), NoteText(id, size_t(500 + id % 500)), id % 9);
+    auto before = ReadNotes(Notes);
+    ASSERT_EQ(before.size(), size_t(rows));
+    Restart();
+    Stop();
+    const std::string table = ReadFile(TablePath(Notes));
+    ASSERT_GT(table.size(), 2u << 20);   // more than two of the repair's buffers
+
+#ifndef _WIN32
+    // The write fault reaches the library only where it shares this program's store (under
+    // Windows the library is a DLL with a copy of its own).
+    static std::string failing;
+    const std::string repairPath = TablePath(Notes, 0, 99);
+    failing = repairPath.substr(repairPath.find_last_of("/\\") + 1);
+    PlatformFile::SetWriteFault([](const std::string& path, uint64_t offset, size_t&) {
+        const bool repairFile = path.find("fs099") != std::string::npos &&
+                                path.size() >= failing.size() &&
+                                path.compare(path.size() - failing.size(), failing.size(), failing) == 0;
+        return repairFile && offset > (1u << 20) ? 1 : 0;
+    });
+    Start();
+    EXPECT_EQ(Repair(Notes), 0);
+    PlatformFile::SetWriteFault(nullptr);
+    Stop();
+    EXPECT_TRUE(ReadFile(TablePath(Notes)) == table) << "the table file changed";
+#endif
+
+    Start();
+    lines.clear();
+    EXPECT_EQ(Repair(Notes), 1);
+    EXPECT_TRUE(ReadNotes(Notes) == before) << "the rows differ after the repair";
+    EXPECT_EQ(Check(Notes), "");
+}
