@@ -1,7 +1,10 @@
 #include "OutlookSync.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "Automation.h"
@@ -270,6 +273,7 @@ OutlookSync::~OutlookSync()
         m_openCount = 1;
         CloseOutlook();
     }
+    m_templates.clear();
     m_parser.reset();
     m_context.reset();
     m_io.reset();
@@ -288,6 +292,68 @@ void OutlookSync::RunScript(const std::string& text)
     m_parser->lexstringdo(text.c_str(), static_cast<long>(text.size()));
     m_parser->yyparse();
     m_parser->lexendstringdo();
+}
+
+void OutlookSync::RunTemplate(const char* tpl, const std::vector<std::string>& values)
+{
+    std::string key = std::to_string(reinterpret_cast<uintptr_t>(tpl));
+    std::string text;
+    std::vector<std::pair<std::string, const std::string*>> numbers, texts;
+    size_t next = 0;
+    for (const char* p = tpl; *p; ++p) {
+        if (*p != '%' || (p[1] != 's' && p[1] != 'd') || next >= values.size()) {
+            text += *p;
+            continue;
+        }
+        const std::string& value = values[next++];
+        const std::string name = "templatevalue" + std::to_string(next);
+        const bool quoted = p > tpl && p[-1] == '"' && p[2] == '"';
+        char* end = nullptr;
+        const long number = p[1] == 'd' ? std::strtol(value.c_str(), &end, 10) : 0;
+        if (p[1] == 'd' && !value.empty() && *end == '\0' && number >= INT32_MIN && number <= INT32_MAX) {
+            text += name;
+            numbers.emplace_back(name, &value);
+        } else if (p[1] == 's' && quoted) {
+            text.pop_back();   // the opening quote; the closing one is skipped below
+            text += name;
+            texts.emplace_back(name, &value);
+            ++p;
+        } else {
+            text += value;
+            key += '|';
+            key += value;
+        }
+        ++p;
+    }
+    std::unique_ptr<CommandBlock>& program = m_templates[key];
+    if (!program) {
+        ScriptError error;
+        program = DBParser::Parse(text, error);
+        if (!program) {
+            // Run as text, so that the error is told as for any script.
+            m_templates.erase(key);
+            std::string filled;
+            size_t n = 0;
+            for (const char* p = tpl; *p; ++p) {
+                if (*p == '%' && (p[1] == 's' || p[1] == 'd') && n < values.size()) {
+                    filled += values[n++];
+                    ++p;
+                } else {
+                    filled += *p;
+                }
+            }
+            RunScript(filled);
+            return;
+        }
+    }
+    for (const auto& [name, value] : numbers)
+        m_context->SetLong(name.c_str(), int32_t(std::strtol(value->c_str(), nullptr, 10)));
+    for (const auto& [name, value] : texts)
+        m_context->SetString(name.c_str(), value->c_str());
+    const bool keep = m_context->GetKeepMode();
+    m_context->SetKeepMode(false);
+    m_context->RunProgram(*program);
+    m_context->SetKeepMode(keep);
 }
 
 void OutlookSync::CallProcedure(const char* name, const char* text)

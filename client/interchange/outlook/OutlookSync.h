@@ -33,6 +33,7 @@
 //   text); on Windows the text of the user's locale that the OLE conversion gives. 24:00
 //   becomes 23:59:59 (milliseconds dropped, never rounded up into the next day).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "XTime.h"
 
 class AutomationProvider;
+class CommandBlock;
 class DBParser;
 class EvalContextFunc;
 class IOContext;
@@ -97,6 +99,11 @@ public:
     virtual int Progress(const char* text, int32_t workload, int32_t position);
 
     void RunScript(const std::string& text);
+    // Runs a script template (OutlookScripts) with its placeholders filled in order: a bare %s
+    // names a variable of the script and is written in, while %d and "%s" are values, held in
+    // the variables templatevalue1, templatevalue2, ... so that each template is parsed once
+    // per set of names and not once per item.
+    void RunTemplate(const char* tpl, const std::vector<std::string>& values);
     void CallProcedure(const char* name, const char* text);
     String OpenOutlook();
     void CloseOutlook();
@@ -155,6 +162,8 @@ protected:
     std::unique_ptr<EvalContextFunc> m_context;
     std::unique_ptr<DBParser> m_parser;
     std::unique_ptr<IOContext> m_io;
+    // Parsed templates by template and the names written into them.
+    std::map<std::string, std::unique_ptr<CommandBlock>> m_templates;
     int m_openCount = 0;
     std::string m_script;
     std::string m_log;

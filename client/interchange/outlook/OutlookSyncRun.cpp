@@ -33,21 +33,6 @@ const char* const kObjectNotRead =
 const char* const kItemNotSaved = "Couldn't save the outlook object!";
 const char* const kNamedNotRead = "The Outlook folder could not be searched for items already linked.";
 
-std::string Fill(const char* tpl, const std::vector<std::string>& values)
-{
-    std::string text = tpl;
-    size_t next = 0, at = 0;
-    while ((at = text.find('%', at)) != std::string::npos && at + 1 < text.size()) {
-        if ((text[at + 1] == 's' || text[at + 1] == 'd') && next < values.size()) {
-            text.replace(at, 2, values[next]);
-            at += values[next++].size();
-        } else {
-            ++at;
-        }
-    }
-    return text;
-}
-
 bool IsTaskKind(int kind) { return kind == KalObjectAufgabe || kind == KalObjectAufgabeW; }
 const char* FolderOf(int kind) { return IsTaskKind(kind) ? "taskfolder" : "calfolder"; }
 int Family(int kind) { return (kind - 1) / 2; }
@@ -160,7 +145,7 @@ std::string OutlookSync::ItemNaming(int32_t objectId, bool taskFolder)
     if (!m_namingRead[f]) {
         m_namingRead[f] = true;
         SetText("valuestartswith", ValueStart());
-        RunScript(Fill(OutlookScripts::NamedItems, {taskFolder ? "taskfolder" : "calfolder"}));
+        RunTemplate(OutlookScripts::NamedItems, {taskFolder ? "taskfolder" : "calfolder"});
         int32_t error = 1;
         std::string list;
         if (GetLong("error", error) != 0 || error != 0 || GetText("namedlist", list) != 0) {
@@ -317,7 +302,7 @@ String OutlookSync::Run()
             progress(cal ? 497 : 502, itemcount, index);
             if (!err.empty())
                 break;
-            RunScript(Fill(cal ? OutlookScripts::AppointmentItem : OutlookScripts::TaskItem, {std::to_string(index)}));
+            RunTemplate(cal ? OutlookScripts::AppointmentItem : OutlookScripts::TaskItem, {std::to_string(index)});
             int32_t isrecurring = 0;
             if (GetLong("error", error) != 0 || error == 1 || GetLong("isrecurring", isrecurring) != 0)
                 break;
@@ -394,7 +379,7 @@ String OutlookSync::SyncCalendarObject(OmbraObject* object, KalObjectType kind)
         // object's) is linked again, not copied.
         std::string named = ItemNaming(object->GetId(), IsTaskKind(kind));
         if (!named.empty()) {
-            RunScript(Fill(OutlookScripts::FindItem, {named, folder, folder}));
+            RunTemplate(OutlookScripts::FindItem, {named, folder, folder});
             if (GetLong("error", error) == 0 && error == 0 && GetLong("deleted", deleted) == 0 && deleted == 0) {
                 result = CopyToOutlook(object, kind);
                 CallProcedure("SyncDeleteObject", OutlookScripts::SyncDeleteObject);
@@ -402,7 +387,7 @@ String OutlookSync::SyncCalendarObject(OmbraObject* object, KalObjectType kind)
             }
         }
         if (m_options.createOutlook) {
-            RunScript(Fill(OutlookScripts::NewItem, {folder}));
+            RunTemplate(OutlookScripts::NewItem, {folder});
             if (GetLong("error", error) != 0 || error == 1)
                 result = OutlookSyncText(484);
             else
@@ -411,7 +396,7 @@ String OutlookSync::SyncCalendarObject(OmbraObject* object, KalObjectType kind)
     } else if (!IsPlainEntryId(entry)) {
         LogObject(kBrokenReference, kind, object);
     } else {
-        RunScript(Fill(OutlookScripts::FindItem, {entry, folder, folder}));
+        RunTemplate(OutlookScripts::FindItem, {entry, folder, folder});
         bool haveError = GetLong("error", error) == 0;
         GetLong("deleted", deleted);
         GetLong("notfound", notfound);
@@ -426,7 +411,7 @@ String OutlookSync::SyncCalendarObject(OmbraObject* object, KalObjectType kind)
                 ReportSaveErrors(kind, object, 1, problems);
             } else if (m_options.createOutlook) {
                 if (error == 1) {
-                    RunScript(Fill(OutlookScripts::NewItem, {folder}));
+                    RunTemplate(OutlookScripts::NewItem, {folder});
                     if (GetLong("error", error) != 0 || error == 1)
                         result = OutlookSyncText(485);
                     else
@@ -472,7 +457,7 @@ String OutlookSync::SyncOutlookItem(KalObjectType kind)
     const std::string start = ValueStart();
     int32_t id = 0;
     for (int index = 1;; ++index) {
-        RunScript(Fill(OutlookScripts::UserProperty, {std::to_string(index)}));
+        RunTemplate(OutlookScripts::UserProperty, {std::to_string(index)});
         std::string name, value;
         if (GetLong("error", error) != 0 || error == 1 || GetText("name", name) != 0 || GetText("value", value) != 0)
             break;
@@ -563,7 +548,7 @@ String OutlookSync::StoreTidoraRef(OmbraObject* object)
 String OutlookSync::SyncObject(OmbraObject* object, KalObjectType kind)
 {
     const char* folder = FolderOf(kind);
-    RunScript(Fill(OutlookScripts::ItemState, {folder}));
+    RunTemplate(OutlookScripts::ItemState, {folder});
     int32_t isrecurring = 0, deleted = 0;
     std::string entry, lmText;
     if (GetLong("isrecurring", isrecurring) != 0 || GetText("entryid", entry) != 0 ||
@@ -632,7 +617,7 @@ String OutlookSync::SyncObject(OmbraObject* object, KalObjectType kind)
             if (GetLong("error", error) != 0 || error == 1)
                 return String(OutlookSyncText(524));
             CallProcedure("SyncDeleteObjectUpUps", OutlookScripts::SyncDeleteObjectUpUps);
-            RunScript(Fill(OutlookScripts::NewItem, {folder}));
+            RunTemplate(OutlookScripts::NewItem, {folder});
             if (GetLong("error", error) != 0 || error == 1)
                 return String(OutlookSyncText(525));
         }
