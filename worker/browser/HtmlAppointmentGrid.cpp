@@ -142,6 +142,9 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
     }
     const XDatum date = tag.hasModifier ? daypage::ModifiedDate(state.CurrentDate, tag.modifier) : state.CurrentDate;
     engine.SetDatum(date);
+    // "DD.MM.YYYY" of the links, written once: the grid holds hundreds of them.
+    std::string dateText;
+    Appendf(dateText, "%02d.%02d.%04d", date.GetDay(), date.GetMonth(), date.GetYear());
     const bool holiday = engine.GetFeierTagName(date, state.Zone, state.Bundesland).Length() > 0;
     const KalTerminList day = engine.GetTermine(date);
 
@@ -259,9 +262,8 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                 } else {
                     std::string text, symbols, time;
                     if (engine.IsToShowTerminDetail(a)) {
-                        Appendf(link, "<a href=\"EditTermin.add?TerminId=%d&KalId=%d&TerminDate=%02d.%02d.%04d&JumpTo=%s\">",
-                                int(a->GetId()), int(cell.KalId), date.GetDay(), date.GetMonth(), date.GetYear(),
-                                tag.url.c_str());
+                        Appendf(link, "<a href=\"EditTermin.add?TerminId=%d&KalId=%d&TerminDate=%s&JumpTo=%s\">",
+                                int(a->GetId()), int(cell.KalId), dateText.c_str(), tag.url.c_str());
                         linkEnd = "</a>";
                         daypage::AppendEscaped(text, a->GetText());
                         symbols = HtmlObjectSymbols(daypage::ObjectFacts(*a), cell.KalId, state.TerminBitm,
@@ -301,9 +303,8 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                 align = LeftAlign;
             } else if (cell.TimeValue <= -2) {
                 content = Pixel;
-                Appendf(link, "<a href=\"CreateNewTermin.add?Date=%02d.%02d.%04d&TimeValue=%d&KalId=%d&JumpTo=%s\">",
-                        date.GetDay(), date.GetMonth(), date.GetYear(), int(-2 - cell.TimeValue), int(cell.KalId),
-                        tag.url.c_str());
+                Appendf(link, "<a href=\"CreateNewTermin.add?Date=%s&TimeValue=%d&KalId=%d&JumpTo=%s\">",
+                        dateText.c_str(), int(-2 - cell.TimeValue), int(cell.KalId), tag.url.c_str());
                 linkEnd = "</a>";
             } else {
                 content = Pixel;
