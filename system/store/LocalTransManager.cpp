@@ -376,11 +376,38 @@ int32_t LocalTransManager::registerfile(int fileset, int32_t table, int version,
         return -1;
     }
     std::lock_guard<std::mutex> lock(m_lock);
-    for (size_t i = 0; i < m_files.size(); ++i)
-        if (m_files[i].fs == fs && m_files[i].info == info && m_files[i].kind == kind)
+    size_t count = m_fileCount.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < count; ++i) {
+        const FileReg& reg = m_fileChunks[i / FileChunkSize][i % FileChunkSize];
+        if (reg.fs == fs && reg.info == info && reg.kind == kind)
             return int32_t(i + 1);
-    m_files.push_back({fs, info, kind});
-    return int32_t(m_files.size());
+    }
+    if (count >= FileChunkSize * FileChunkCount) {
+        Fail(FileManagerError::InvalidArgument, "too many registered files");
+        return -1;
+    }
+    std::unique_ptr<FileReg[]>& chunk = m_fileChunks[count / FileChunkSize];
+    if (!chunk)
+        chunk = std::make_unique<FileReg[]>(FileChunkSize);
+    chunk[count % FileChunkSize] = {fs, info, kind};
+    // Readers that see the new count see the file (and its chunk) too.
+    m_fileCount.store(count + 1, std::memory_order_release);
+    return int32_t(count + 1);
+}
+
+const LocalTransManager::FileReg* LocalTransManager::FileAt(int32_t file) const
+{
+    if (file < 1 || size_t(file) > m_fileCount.load(std::memory_order_acquire))
+        return nullptr;
+    size_t i = size_t(file - 1);
+    return &m_fileChunks[i / FileChunkSize][i % FileChunkSize];
+}
+
+LocalTransManager::RecordShard& LocalTransManager::ShardOf(const char* record)
+{
+    // Records come from separate allocations: the bits above the allocator's alignment differ.
+    auto address = reinterpret_cast<uintptr_t>(record);
+    return m_recordShards[((address >> 4) ^ (address >> 12)) % RecordShardCount];
 }
 
 int32_t LocalTransManager::registerallfilesfromfileset(int fileset, char** entries)
@@ -422,12 +449,11 @@ int32_t LocalTransManager::registerallfilesfromfileset(int fileset, char** entri
 
 const LocalTransManager::FileReg* LocalTransManager::FileOf(int fileset, int32_t file)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (file < 1 || size_t(file) > m_files.size()) {
+    const FileReg* reg = FileAt(file);
+    if (!reg) {
         Fail(FileManagerError::InvalidArgument, "file number " + std::to_string(file) + " was not registered");
         return nullptr;
     }
-    const FileReg* reg = &m_files[size_t(file - 1)];
     if (reg->fs->GetNumber() != fileset) {
         Fail(FileManagerError::InvalidArgument, "file number " + std::to_string(file) + " belongs to another file set");
         return nullptr;
@@ -529,8 +555,9 @@ char* LocalTransManager::getrecordex(int fileset, int32_t file, int32_t record, 
     else
         *status = 0;
     char* data = handle->buffer.data() + 1;
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_records[data] = std::move(handle);
+    RecordShard& shard = ShardOf(data);
+    std::lock_guard<std::mutex> lock(shard.lock);
+    shard.records[data] = std::move(handle);
     return data;
 }
 
@@ -544,17 +571,14 @@ int LocalTransManager::writechanged(char* record)
 {
     RecordHandle* h;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        auto it = m_records.find(record);
-        if (it == m_records.end())
+        RecordShard& shard = ShardOf(record);
+        std::lock_guard<std::mutex> lock(shard.lock);
+        auto it = shard.records.find(record);
+        if (it == shard.records.end())
             return Fail(FileManagerError::InvalidArgument, "writechanged of a record that was not handed out");
         h = it->second.get();
     }
-    FileReg copy;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        copy = m_files[size_t(h->file - 1)];
-    }
+    FileReg copy = *FileAt(h->file);
     StoreFile* f = StoreFileOf(copy);
     if (!f)
         return FileManagerError::InvalidArgument;
@@ -570,13 +594,14 @@ int LocalTransManager::writemarked(char* record)
     RecordHandle* h;
     FileReg copy;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        auto it = m_records.find(record);
-        if (it == m_records.end())
+        RecordShard& shard = ShardOf(record);
+        std::lock_guard<std::mutex> lock(shard.lock);
+        auto it = shard.records.find(record);
+        if (it == shard.records.end())
             return Fail(FileManagerError::InvalidArgument, "writemarked of a record that was not handed out");
         h = it->second.get();
-        copy = m_files[size_t(h->file - 1)];
     }
+    copy = *FileAt(h->file);
     StoreFile* f = StoreFileOf(copy);
     if (!f || copy.kind != 0)
         return Fail(FileManagerError::InvalidArgument, "only records of a table file are deleted");
@@ -587,8 +612,9 @@ int LocalTransManager::writemarked(char* record)
 
 void LocalTransManager::releaserecord(char* record)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_records.erase(record);
+    RecordShard& shard = ShardOf(record);
+    std::lock_guard<std::mutex> lock(shard.lock);
+    shard.records.erase(record);
 }
 
 int32_t LocalTransManager::getreclen(int fileset, int32_t file)
@@ -607,8 +633,9 @@ int32_t LocalTransManager::backuprecord(int fileset, int32_t file, int32_t recor
         return 0;
     int32_t n = 0;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        auto it = m_records.find(data);
+        RecordShard& shard = ShardOf(data);
+        std::lock_guard<std::mutex> lock(shard.lock);
+        auto it = shard.records.find(data);
         int32_t have = int32_t(it->second->buffer.size() - 8);
         n = size < have ? size : have;
         if (n > 0)
@@ -810,14 +837,10 @@ int LocalTransManager::deleteallbuffersandfiles()
     for (StoreFolder* f : StoreFolder::AllOpen())
         if (int r = f->DropFilesAndBuffers())
             rc = r;
-    std::vector<FileReg> files;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        files = m_files;
-    }
-    for (const FileReg& reg : files)
-        if (reg.info->local)
-            reg.info->local->verified = false;
+    size_t count = m_fileCount.load(std::memory_order_acquire);
+    for (size_t i = 1; i <= count; ++i)
+        if (const FileReg* reg = FileAt(int32_t(i)); reg->info->local)
+            reg->info->local->verified = false;
     return rc;
 }
 
@@ -983,11 +1006,11 @@ File* LocalTransManager::fileofhandle(int32_t handle)
         auto it = m_direct.find(handle);
         if (it != m_direct.end())
             return it->second->file.get();
-        if (handle < 1 || size_t(handle) > m_files.size()) {
+        reg = FileAt(handle);
+        if (!reg) {
             Fail(FileManagerError::InvalidArgument, "file number " + std::to_string(handle) + " was not registered");
             return nullptr;
         }
-        reg = &m_files[size_t(handle - 1)];
     }
     auto d = std::make_unique<DirectFile>();
     d->description.fileset = int16_t(reg->fs->GetStorageNumber());

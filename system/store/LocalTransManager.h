@@ -8,6 +8,8 @@
 // transaction of its own that commits when the operation ends.
 #include "TransManager.h"
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -106,13 +108,30 @@ private:
         int32_t record;
         std::vector<char> buffer;
     };
+    // The handed-out records, split by the record's address: each read of a record puts its
+    // handle into one shard and its release takes it out again, so parallel readers rarely
+    // wait for each other.
+    struct alignas(64) RecordShard {
+        std::mutex lock;
+        std::map<char*, std::unique_ptr<RecordHandle>> records;
+    };
+    static constexpr size_t RecordShardCount = 16;
+    // Registered files live in chunks that never move: a registration appends under m_lock
+    // and then publishes the new count, so FileOf reads a registered file without a lock.
+    static constexpr size_t FileChunkSize = 256;
+    static constexpr size_t FileChunkCount = 1024;
+
     const FileReg* FileOf(int fileset, int32_t file);
+    // The registered file of number `file` (1 ..), null when there is none.
+    const FileReg* FileAt(int32_t file) const;
     StoreFile* StoreFileOf(const FileReg& reg);
+    RecordShard& ShardOf(const char* record);
 
     int m_mode;
     std::mutex m_lock;
-    std::vector<FileReg> m_files;
-    std::map<char*, std::unique_ptr<RecordHandle>> m_records;
+    std::array<std::unique_ptr<FileReg[]>, FileChunkCount> m_fileChunks;
+    std::atomic<size_t> m_fileCount{0};
+    std::array<RecordShard, RecordShardCount> m_recordShards;
     std::set<Transaction*> m_open;
     std::recursive_mutex m_crit;
     short m_modeA = 0, m_modeB = 0;

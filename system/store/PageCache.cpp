@@ -1,63 +1,113 @@
 #include "PageCache.h"
 
+namespace {
+
+// Holds the lock of every shard, taken in the shards' order (Find and Put take one only).
+template <class Shards>
+class AllShardsLock {
+public:
+    explicit AllShardsLock(Shards& shards) : m_shards(shards)
+    {
+        for (auto& shard : m_shards)
+            shard.lock.lock();
+    }
+    ~AllShardsLock()
+    {
+        for (auto it = m_shards.rbegin(); it != m_shards.rend(); ++it)
+            it->lock.unlock();
+    }
+    AllShardsLock(const AllShardsLock&) = delete;
+    AllShardsLock& operator=(const AllShardsLock&) = delete;
+
+private:
+    Shards& m_shards;
+};
+
+}  // namespace
+
 PagePtr PageCache::Find(uint32_t file, uint32_t page)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    auto it = m_pages.find(Key(file, page));
-    if (it == m_pages.end())
+    uint64_t key = Key(file, page);
+    Shard& shard = ShardOf(key);
+    std::lock_guard<std::mutex> lock(shard.lock);
+    auto it = shard.pages.find(key);
+    if (it == shard.pages.end())
         return nullptr;
-    if (it->second.use != m_uses.begin())
-        m_uses.splice(m_uses.begin(), m_uses, it->second.use);
+    if (it->second.use != shard.uses.begin())
+        shard.uses.splice(shard.uses.begin(), shard.uses, it->second.use);
     return it->second.data;
 }
 
 void PageCache::Put(uint32_t file, uint32_t page, PagePtr data)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
     uint64_t key = Key(file, page);
-    auto it = m_pages.find(key);
-    if (it != m_pages.end()) {
+    Shard& shard = ShardOf(key);
+    std::lock_guard<std::mutex> lock(shard.lock);
+    auto it = shard.pages.find(key);
+    if (it != shard.pages.end()) {
         it->second.data = std::move(data);
-        if (it->second.use != m_uses.begin())
-            m_uses.splice(m_uses.begin(), m_uses, it->second.use);
+        if (it->second.use != shard.uses.begin())
+            shard.uses.splice(shard.uses.begin(), shard.uses, it->second.use);
         return;
     }
-    while (m_pages.size() >= m_capacity && !m_uses.empty()) {
-        m_pages.erase(m_uses.back());
-        m_uses.pop_back();
+    while (shard.pages.size() >= shard.capacity && !shard.uses.empty()) {
+        shard.pages.erase(shard.uses.back());
+        shard.uses.pop_back();
     }
-    m_uses.push_front(key);
-    m_pages.emplace(key, Entry{std::move(data), m_uses.begin()});
+    shard.uses.push_front(key);
+    shard.pages.emplace(key, Entry{std::move(data), shard.uses.begin()});
+}
+
+void PageCache::TrimLocked(Shard& shard)
+{
+    while (shard.pages.size() > shard.capacity && !shard.uses.empty()) {
+        shard.pages.erase(shard.uses.back());
+        shard.uses.pop_back();
+    }
 }
 
 void PageCache::Clear()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_pages.clear();
-    m_uses.clear();
+    AllShardsLock<decltype(m_shards)> lock(m_shards);
+    for (Shard& shard : m_shards) {
+        shard.pages.clear();
+        shard.uses.clear();
+    }
 }
 
 void PageCache::SetCapacity(size_t pages)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_capacity = pages < 16 ? 16 : pages;
+    if (pages < 16)
+        pages = 16;
+    size_t each = (pages + ShardCount - 1) / ShardCount;
+    for (Shard& shard : m_shards) {
+        std::lock_guard<std::mutex> lock(shard.lock);
+        shard.capacity = each;
+        TrimLocked(shard);
+    }
 }
 
 size_t PageCache::Size()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_pages.size();
+    size_t size = 0;
+    for (Shard& shard : m_shards) {
+        std::lock_guard<std::mutex> lock(shard.lock);
+        size += shard.pages.size();
+    }
+    return size;
 }
 
 void PageCache::DropFile(uint32_t file)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    for (auto it = m_uses.begin(); it != m_uses.end();) {
-        if ((*it >> 32) == file) {
-            m_pages.erase(*it);
-            it = m_uses.erase(it);
-        } else {
-            ++it;
+    AllShardsLock<decltype(m_shards)> lock(m_shards);
+    for (Shard& shard : m_shards) {
+        for (auto it = shard.uses.begin(); it != shard.uses.end();) {
+            if ((*it >> 32) == file) {
+                shard.pages.erase(*it);
+                it = shard.uses.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 }

@@ -2,6 +2,12 @@
 // PageCache: the pages (4096 bytes) of a data folder's files that this process has read,
 // shared by all its threads. Pages are immutable once cached; a commit replaces them.
 // Least recently used pages leave the cache when it is full.
+//
+// Every read of a page asks the cache first, so the cache is split into shards by the page's
+// key, each with its own lock, map and use list: threads reading different pages rarely wait
+// for each other. Each shard holds its part of the capacity and drops its own least recently
+// used page; Clear and DropFile hold every shard's lock at once, so no reader sees the cache
+// half cleared.
 #include <array>
 #include <cstdint>
 #include <list>
@@ -14,12 +20,15 @@ using PagePtr = std::shared_ptr<const Page>;
 
 class PageCache {
 public:
-    explicit PageCache(size_t capacityPages = 16384) : m_capacity(capacityPages) {}
+    static constexpr size_t ShardCount = 32;
+
+    explicit PageCache(size_t capacityPages = 16384) { SetCapacity(capacityPages); }
 
     PagePtr Find(uint32_t file, uint32_t page);
     void Put(uint32_t file, uint32_t page, PagePtr data);
     void Clear();
     void DropFile(uint32_t file);
+    // At least 16 pages in all; each shard holds its share, rounded up.
     void SetCapacity(size_t pages);
     size_t Size();
 
@@ -29,8 +38,19 @@ private:
         PagePtr data;
         std::list<uint64_t>::iterator use;
     };
-    std::mutex m_lock;
-    size_t m_capacity;
-    std::unordered_map<uint64_t, Entry> m_pages;
-    std::list<uint64_t> m_uses;   // most recent first
+    // Padded to a cache line of its own so that the shards' locks do not share one.
+    struct alignas(64) Shard {
+        std::mutex lock;
+        size_t capacity = 1;
+        std::unordered_map<uint64_t, Entry> pages;
+        std::list<uint64_t> uses;   // most recent first
+    };
+    Shard& ShardOf(uint64_t key)
+    {
+        // The multiplication spreads neighbouring pages and files over the shards.
+        return m_shards[size_t((key * 0x9E3779B97F4A7C15ull) >> 59) % ShardCount];
+    }
+    static void TrimLocked(Shard& shard);
+
+    std::array<Shard, ShardCount> m_shards;
 };

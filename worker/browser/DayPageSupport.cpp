@@ -67,6 +67,58 @@ bool FastAppendf(std::string& out, const char* f, va_list args)
 
 }  // namespace
 
+GridFormat::GridFormat(const char* format)
+{
+    const char* f = format;
+    std::string text;
+    for (;;) {
+        const char* mark = std::strchr(f, '%');
+        if (!mark) {
+            text.append(f);
+            break;
+        }
+        text.append(f, size_t(mark - f));
+        f = mark + 1;
+        if (*f == '%') {
+            text += '%';
+            ++f;
+            continue;
+        }
+        int width = 0;
+        if (*f == 's' || *f == 'd') {
+            ++f;
+        } else if (f[0] == '0' && f[1] >= '1' && f[1] <= '9' && f[2] == 'd') {
+            width = f[1] - '0';
+            f += 3;
+        } else {
+            m_valid = false;
+            m_pieces.clear();
+            m_text.clear();
+            return;
+        }
+        m_pieces.push_back({m_text.size(), text.size(), width});
+        m_text += text;
+        text.clear();
+    }
+    m_pieces.push_back({m_text.size(), text.size(), -1});
+    m_text += text;
+}
+
+void GridFormat::Append(std::string& out, std::initializer_list<Arg> args) const
+{
+    const Arg* arg = args.begin();
+    for (const Piece& piece : m_pieces) {
+        out.append(m_text.data() + piece.at, piece.length);
+        if (piece.width < 0 || arg == args.end())
+            continue;
+        if (arg->isText)
+            out.append(arg->text, arg->length);
+        else
+            AppendDecimal(out, arg->number, piece.width);
+        ++arg;
+    }
+}
+
 void Appendf(std::string& out, const char* format, ...)
 {
     va_list args;

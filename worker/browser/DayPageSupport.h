@@ -7,7 +7,9 @@
 #include "XDatum.h"
 
 #include <cstdarg>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace daypage {
 
@@ -19,6 +21,39 @@ void Appendf(std::string& out, const char* format, ...)
     ;
 
 void AppendEscaped(std::string& out, const String& text);   // HtmlEscape, "<br>" not kept
+
+// A format of the appointment grid's cells, split once into its runs of text and its
+// conversions ("%%", "%s", "%d", "%0Nd" with one digit N), so that the hundreds of cells of a
+// grid copy known lengths instead of looking for every "%" again. Append writes byte for
+// byte what Appendf writes for the same format and values: a "%d" or "%0Nd" takes an int, a
+// "%s" a text (a null one is written "(null)"). A format with another conversion is refused
+// when it is made (Valid() false) and then writes nothing.
+class GridFormat {
+public:
+    struct Arg {
+        Arg(int number) : isText(false), number(number) {}
+        Arg(const char* text) : isText(true), text(text ? text : "(null)"), length(std::char_traits<char>::length(this->text)) {}
+        Arg(const std::string& text) : isText(true), text(text.data()), length(text.size()) {}
+        bool isText;
+        int number = 0;
+        const char* text = nullptr;
+        size_t length = 0;
+    };
+
+    explicit GridFormat(const char* format);
+    bool Valid() const { return m_valid; }
+    // The values in the order of the conversions; missing ones are written as nothing.
+    void Append(std::string& out, std::initializer_list<Arg> args) const;
+
+private:
+    struct Piece {
+        size_t at = 0, length = 0;   // the text before the conversion
+        int width = -1;              // -1: no conversion (the format's end), else its width
+    };
+    std::string m_text;
+    std::vector<Piece> m_pieces;
+    bool m_valid = true;
+};
 
 // The parameters of a list or grid tag: "#url#" (cut to 200 characters), the signed number
 // behind it, and the text behind a "/".

@@ -142,6 +142,9 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
     }
     const XDatum date = tag.hasModifier ? daypage::ModifiedDate(state.CurrentDate, tag.modifier) : state.CurrentDate;
     engine.SetDatum(date);
+    // "DD.MM.YYYY" of the links, written once: the grid holds hundreds of them.
+    std::string dateText;
+    Appendf(dateText, "%02d.%02d.%04d", date.GetDay(), date.GetMonth(), date.GetYear());
     const bool holiday = engine.GetFeierTagName(date, state.Zone, state.Bundesland).Length() > 0;
     const KalTerminList day = engine.GetTermine(date);
 
@@ -224,20 +227,31 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
     out.reserve(out.size() + size_t(nr) * size_t(nc) * 160 + 4096);
     out += "<table id=\"appointtable\" style=\"table-layout:fixed\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\">";
     out += "<tr><td width=\"1\" height=\"1\" bgcolor=#000080><img src=\"pixtrans.gif\" height=\"1\" width=\"1\"></td>";
+    static const daypage::GridFormat headFormat(
+        "<td width=\"%d\" height=\"1\" bgcolor=#000080><img src=\"pixtrans.gif\" height=\"1\" width=\"%d\"></td>");
     for (int c = 0; c < nc; ++c)
-        Appendf(out,
-                "<td width=\"%d\" height=\"1\" bgcolor=#000080><img src=\"pixtrans.gif\" height=\"1\" width=\"%d\"></td>",
-                colWidth(c), colWidth(c));
+        headFormat.Append(out, {colWidth(c), colWidth(c)});
     out += "</tr>";
     std::string align, link, linkEnd, content;   // of one cell, their room kept from cell to cell
+    static const daypage::GridFormat rowFormat(
+        "<tr><td width=\"1\" height=\"%d\" bgcolor=#000080><img src=\"pixtrans.gif\" height=\"%d\" width=\"1\"></td>");
+    static const daypage::GridFormat editLinkFormat(
+        "<a href=\"EditTermin.add?TerminId=%d&KalId=%d&TerminDate=%s&JumpTo=%s\">");
+    static const daypage::GridFormat newLinkFormat(
+        "<a href=\"CreateNewTermin.add?Date=%s&TimeValue=%d&KalId=%d&JumpTo=%s\">");
+    static const daypage::GridFormat boxFormat(
+        "<table width=\"%d\" height=\"%d\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr "
+        "valign=\"top\"><td width=\"2\"><img src=\"pixtrans.gif\" width=\"2\" height=\"1\" "
+        "border=\"0\"></td><td>%s<span style=\"Font-Size:14px; Font-Family:Arial,Helvetica; "
+        "color:#000000\">%s%s%s%s%s%s%s</span>%s</td></tr></table>");
+    static const daypage::GridFormat cellFormat(
+        "<td width=\"%d\" height=\"%d\" bgcolor=\"%s\" style=\"%s%s%s%s\" colspan=\"%d\" rowspan=\"%d\"%s>%s"
+        "<div style=\"max-width:%d; max-height:%d; height:%d; overflow:hidden\">");
     // A grid has a few colours only: each one's text is made once.
     int32_t colour = -1;
     std::string colourText;
     for (int r = 0; r < nr; ++r) {
-        Appendf(out,
-                "<tr><td width=\"1\" height=\"%d\" bgcolor=#000080><img src=\"pixtrans.gif\" height=\"%d\" "
-                "width=\"1\"></td>",
-                rowHeight(r), rowHeight(r));
+        rowFormat.Append(out, {rowHeight(r), rowHeight(r)});
         for (int c = 0; c < nc; ++c) {
             const GridCell& cell = cells[r * nc + c];
             if (cell.Owner != -1)
@@ -259,9 +273,7 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                 } else {
                     std::string text, symbols, time;
                     if (engine.IsToShowTerminDetail(a)) {
-                        Appendf(link, "<a href=\"EditTermin.add?TerminId=%d&KalId=%d&TerminDate=%02d.%02d.%04d&JumpTo=%s\">",
-                                int(a->GetId()), int(cell.KalId), date.GetDay(), date.GetMonth(), date.GetYear(),
-                                tag.url.c_str());
+                        editLinkFormat.Append(link, {int(a->GetId()), int(cell.KalId), dateText, tag.url});
                         linkEnd = "</a>";
                         daypage::AppendEscaped(text, a->GetText());
                         symbols = HtmlObjectSymbols(daypage::ObjectFacts(*a), cell.KalId, state.TerminBitm,
@@ -271,13 +283,8 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                         Appendf(time, "%s-%s ", HtmlTime(a->GetVon()).GetS(), HtmlTime(a->GetBis()).GetS());
                     const bool bold = a->GetTyp() == 1;
                     const bool strike = a->GetErledigt() && state.DoneTermin == 0;
-                    Appendf(content,
-                            "<table width=\"%d\" height=\"%d\" border=\"0\" cellpadding=\"0\" cellspacing=\"0\"><tr "
-                            "valign=\"top\"><td width=\"2\"><img src=\"pixtrans.gif\" width=\"2\" height=\"1\" "
-                            "border=\"0\"></td><td>%s<span style=\"Font-Size:14px; Font-Family:Arial,Helvetica; "
-                            "color:#000000\">%s%s%s%s%s%s%s</span>%s</td></tr></table>",
-                            w, h, link.c_str(), symbols.c_str(), bold ? "<b>" : "", strike ? "<strike>" : "",
-                            time.c_str(), text.c_str(), strike ? "</strike>" : "", bold ? "</b>" : "", linkEnd.c_str());
+                    boxFormat.Append(content, {w, h, link, symbols, bold ? "<b>" : "", strike ? "<strike>" : "", time,
+                                               text, strike ? "</strike>" : "", bold ? "</b>" : "", linkEnd});
                     align = LeftAlign;
                 }
             } else if (cell.KalId != -1 && cell.TimeValue == -1) {
@@ -301,9 +308,7 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                 align = LeftAlign;
             } else if (cell.TimeValue <= -2) {
                 content = Pixel;
-                Appendf(link, "<a href=\"CreateNewTermin.add?Date=%02d.%02d.%04d&TimeValue=%d&KalId=%d&JumpTo=%s\">",
-                        date.GetDay(), date.GetMonth(), date.GetYear(), int(-2 - cell.TimeValue), int(cell.KalId),
-                        tag.url.c_str());
+                newLinkFormat.Append(link, {dateText, int(-2 - cell.TimeValue), int(cell.KalId), tag.url});
                 linkEnd = "</a>";
             } else {
                 content = Pixel;
@@ -313,10 +318,7 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                 colourText = HtmlColor(uint32_t(cell.Color)).GetS();
             }
             const int inner = h - ((cell.Borders & GridEdgeTop) ? 1 : 0) - ((cell.Borders & GridEdgeBottom) ? 1 : 0);
-            Appendf(out,
-                    "<td width=\"%d\" height=\"%d\" bgcolor=\"%s\" style=\"%s%s%s%s\" colspan=\"%d\" rowspan=\"%d\"%s>%s"
-                    "<div style=\"max-width:%d; max-height:%d; height:%d; overflow:hidden\">",
-                    w, h, colourText.c_str(),
+            cellFormat.Append(out, {w, h, colourText,
                     (cell.Borders & GridEdgeTop)
                         ? " border-top-width:1; border-top-style:solid; border-top-color:#000080;" : "",
                     (cell.Borders & GridEdgeBottom)
@@ -325,7 +327,7 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                         ? " border-left-width:1; border-left-style:solid; border-left-color:#000080;" : "",
                     (cell.Borders & GridEdgeRight)
                         ? " border-right-width:1; border-right-style:solid; border-right-color:#000080;" : "",
-                    cell.ColSpan, cell.RowSpan, align.c_str(), link.c_str(), w, h, inner);
+                    int(cell.ColSpan), int(cell.RowSpan), align, link, w, h, inner});
             out += content;
             out += "</div>";
             out += linkEnd;

@@ -663,3 +663,41 @@ TEST(DayPageAppendf, WritesWhatPrintfWrites)
     daypage::Appendf(out, "[%s]", longText.c_str());
     EXPECT_EQ(out, "[" + longText + "]");
 }
+
+// The grid's split formats write what printf writes for the same format and values, and a
+// format beside their conversions is refused rather than written wrongly.
+TEST(DayPageGridFormat, WritesWhatPrintfWrites)
+{
+    auto printfOf = [](const char* format, auto... values) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, format, values...);
+        return std::string(buffer);
+    };
+    const std::string url = "/day.xtm", empty;
+    const int numbers[] = {0, 7, -5, 12345, -2147483647 - 1, 2147483647};
+    const char* format = "<a href=\"x.add?Id=%d&Date=%02d.%02d.%04d&J=%s\">100%% %s%s</a>";
+    const daypage::GridFormat split(format);
+    ASSERT_TRUE(split.Valid());
+    for (int n : numbers) {
+        std::string out = "head ";
+        split.Append(out, {n, n, n, n, url, "t\xE4xt", empty});
+        EXPECT_EQ(out, "head " + printfOf(format, n, n, n, n, url.c_str(), "t\xE4xt", "")) << n;
+    }
+    std::string out;
+    daypage::GridFormat("%s|%d").Append(out, {static_cast<const char*>(nullptr), 3});
+    EXPECT_EQ(out, "(null)|3");
+    out.clear();
+    daypage::GridFormat("no conversion, 50%%").Append(out, {});
+    EXPECT_EQ(out, "no conversion, 50%");
+    std::string longText(5000, 'y');
+    out.clear();
+    daypage::GridFormat("[%s]").Append(out, {longText});
+    EXPECT_EQ(out, "[" + longText + "]");
+    for (const char* other : {"#%06X", "%9d", "%ld", "%"}) {
+        daypage::GridFormat refused(other);
+        EXPECT_FALSE(refused.Valid()) << other;
+        out.clear();
+        refused.Append(out, {1});
+        EXPECT_EQ(out, "") << other;
+    }
+}
