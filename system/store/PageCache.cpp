@@ -49,6 +49,16 @@ size_t PageCache::Size()
     return m_pages.size();
 }
 
+void PageCache::Drop(uint32_t file, uint32_t page)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_pages.find(Key(file, page));
+    if (it == m_pages.end())
+        return;
+    m_uses.erase(it->second.use);
+    m_pages.erase(it);
+}
+
 void PageCache::DropFile(uint32_t file)
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -20,6 +20,7 @@ public:
     void Put(uint32_t file, uint32_t page, PagePtr data);
     void Clear();
     void DropFile(uint32_t file);
+    void Drop(uint32_t file, uint32_t page);
     void SetCapacity(size_t pages);
     size_t Size();
 
