@@ -41,6 +41,7 @@ int Enter(Transaction* tx, StoreFolder* folder, bool write, FolderTx*& out)
             f->holdsRead = 0;
         }
         tx->thread = std::this_thread::get_id();
+        f->ForgetReads();   // commits may land between the reader lock and the writer lock
         int rc = folder->AcquireWrite(tx);
         if (rc)
             return rc;
@@ -105,7 +106,18 @@ int PageRead(Transaction* tx, StoreFile* file, uint32_t page, const uint8_t*& da
             }
         }
     }
-    rc = f->holdsWrite ? file->folder->ReadPageForWrite(file, page, keep) : file->folder->ReadPage(file, page, keep);
+    if (f->holdsWrite) {
+        rc = file->folder->ReadPageForWrite(file, page, keep);
+    } else {
+        const uint64_t key = (uint64_t(file->number) << 32) | page;
+        if (const PagePtr* seen = f->FindRead(key)) {
+            keep = *seen;
+            data = keep->data();
+            return 0;
+        }
+        if ((rc = file->folder->ReadPage(file, page, keep)) == 0)
+            f->RememberRead(key, keep);
+    }
     if (rc)
         return rc;
     data = keep->data();

@@ -92,6 +92,26 @@ struct FolderTx {
         return it->second.data;
     }
     void RememberPage(uint64_t key, Page* data) { recent[RecentSlot(key)] = {key, data}; }
+
+    // Committed pages a reading transaction looked up last (the upper levels of a tree come back
+    // on every lookup): under the reader lock no commit changes them, so they are taken from
+    // here without the folder's cache and its lock.
+    const PagePtr* FindRead(uint64_t key) const
+    {
+        const ReadSlot& r = read[ReadSlotOf(key)];
+        return r.key == key ? &r.data : nullptr;
+    }
+    void RememberRead(uint64_t key, const PagePtr& data)
+    {
+        ReadSlot& r = read[ReadSlotOf(key)];
+        r.key = key;
+        r.data = data;
+    }
+    void ForgetReads()
+    {
+        for (ReadSlot& r : read)
+            r = ReadSlot();
+    }
     void ClearPages()
     {
         pages.clear();
@@ -160,6 +180,16 @@ private:
         return (uint32_t(key) + uint32_t(key >> 32) * 0x9E3779B1u) & (RecentSlots - 1);
     }
     RecentPage recent[RecentSlots];
+    struct ReadSlot {
+        uint64_t key = ~uint64_t(0);
+        PagePtr data;
+    };
+    static constexpr size_t ReadSlots = 32;
+    static size_t ReadSlotOf(uint64_t key)
+    {
+        return (uint32_t(key) * 0x9E3779B1u + uint32_t(key >> 32)) >> 27;
+    }
+    ReadSlot read[ReadSlots];
 };
 
 class Transaction {
