@@ -324,7 +324,9 @@ struct StoreFolder::PendingCommit {
     // Pages the transaction wrote to the log ahead of its commit (their newest images, in file
     // and page order): written into the files from there before the pages above.
     std::vector<SpilledPage> spilled;
-    // The outcome, set under the folder's lock by the committer that led its group.
+    // The outcome, set under the folder's lock by the committer that led its group, which then
+    // wakes the threads that wait for this commit (and only those).
+    CheckedCondition wake;
     bool done = false;
     int rc = 0;
     std::string error;
@@ -949,10 +951,12 @@ int StoreFolder::AwaitCommit(const CommitTicket& ticket, bool report)
                 m_log.File().Unlock(LockWriter, 1);
                 m_fileWrite = false;
             }
-            m_groupDone.notify_all();
+            // The threads of the next group's first commit lead it (the others wait on).
+            if (!m_pending.empty())
+                m_pending.front()->wake.notify_all();
             continue;
         }
-        m_groupDone.wait(lk);
+        ticket->wake.wait(lk);
     }
     m_groupThreads.erase(std::find(m_groupThreads.begin(), m_groupThreads.end(), me));
     int rc = ticket->rc;
@@ -984,6 +988,7 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
             c->done = true;
             c->rc = rc;
             c->error = error;
+            c->wake.notify_all();
             m_pending.pop_front();
         }
     };
@@ -1001,6 +1006,7 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
             c->done = true;
             c->rc = FileManagerError::LogFailed;
             c->error = error;
+            c->wake.notify_all();
         }
         m_pending.clear();
         lk.unlock();

@@ -291,7 +291,6 @@ private:
     std::deque<CommitTicket> m_pending;
     uint64_t m_nextCommit = 1;
     bool m_leading = false;
-    CheckedCondition m_groupDone;
     std::vector<std::thread::id> m_groupThreads;
     // The newest image of every page that a pending commit changed, for the writers (under its
     // own lock, taken for single lookups only).
