@@ -3,7 +3,7 @@
 // once before the runs), the same work on both, in one run, in alternating rounds (the side that
 // goes first changes every round; TIDORA_BENCH_ROUNDS, at least 5):
 //   a  20,000 inserts in one transaction (a fresh table each round)
-//   b  200 single-insert committed transactions
+//   b  200 single-insert committed transactions (the sides in turns of 10 inside a round)
 //   c  20,000 random reads by primary key inside one reading transaction; c2: each read its own
 //      transaction
 //   d  10 selections of 1% of 100,000 rows by an indexed field (rows read)
@@ -254,18 +254,50 @@ void BulkInserts(benchmark::State& state)
            });
 }
 
-// b
+// b: inside a round the sides take turns in blocks of 10 commits (the disk's speed wanders within
+// a fraction of a second), each round's times summed per side.
 void CommitEach(benchmark::State& state)
 {
-    Rounds(state, "b 200 single-insert transactions", SingleCommits,
-           [](int round) {
-               for (long i = 0; i < SingleCommits; ++i)
-                   S().Insert(Rows + 1 + round * SingleCommits + i);
-           },
-           [](int round) {
-               for (long i = 0; i < SingleCommits; ++i)
-                   L().Insert(Rows + 1 + round * SingleCommits + i);
-           });
+    constexpr long Block = 10;
+    for (auto _ : state) {
+        Figures f;
+        f.row = "b 200 single-insert transactions";
+        double total = 0;
+        for (int round = 0; round < g_rounds; ++round) {
+            double a = 0, b = 0;
+            const long base = Rows + 1 + round * SingleCommits;
+            for (long from = 0; from < SingleCommits; from += Block) {
+                auto ours = [&] {
+                    a += Time([&] {
+                        for (long i = from; i < from + Block; ++i)
+                            S().Insert(base + i);
+                    });
+                };
+                auto lite = [&] {
+                    b += Time([&] {
+                        for (long i = from; i < from + Block; ++i)
+                            L().Insert(base + i);
+                    });
+                };
+                if ((round + from / Block) % 2 == 0) {
+                    ours();
+                    lite();
+                } else {
+                    lite();
+                    ours();
+                }
+            }
+            total += a + b;
+            f.ours.Add(SingleCommits / a);
+            f.lite.Add(SingleCommits / b);
+            f.ratio.Add(b / a);
+        }
+        state.SetIterationTime(total);
+        state.counters["store_per_s"] = f.ours.Median();
+        state.counters["sqlite_per_s"] = f.lite.Median();
+        state.counters["ratio"] = f.ratio.Median();
+        g_figures.push_back(std::move(f));
+    }
 }
 
 // c
