@@ -395,3 +395,8 @@ void DataBase::SetCacheSize(long bytes)
 {
     StoreFolder::SetCacheBytes(size_t(bytes < (1 << 20) ? (1 << 20) : bytes));
 }
+
+void DataBase::SetTransactionMemory(long bytes)
+{
+    StoreFolder::SetTransactionMemory(size_t(bytes < 0 ? 0 : bytes));
+}

@@ -145,4 +145,7 @@ public:
     // Settings of the local data store.
     static void SetLockTimeout(int milliseconds);
     static void SetCacheSize(long bytes);
+    // Page memory a changing transaction may hold; beyond it, its changed pages go to the
+    // transaction log ahead of the commit (at least 256 KB; 64 MB unless set).
+    static void SetTransactionMemory(long bytes);
 };

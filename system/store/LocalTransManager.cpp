@@ -63,9 +63,12 @@ public:
             tx = m_own.get();
         }
         tx->thread = std::this_thread::get_id();
+        if (t_depth++ == 0 && !m_own)
+            Bound(tx);
     }
     ~Scope()
     {
+        --t_depth;
         if (m_own)
             m_tm->Abort(m_own.get());
     }
@@ -87,9 +90,22 @@ public:
     Transaction* tx;
 
 private:
+    // Between two operations of a long transaction (no page of it is in use then): the pages
+    // beyond the memory limit go to the log. A failed spill keeps them in memory; the operation
+    // goes on.
+    static void Bound(Transaction* tx)
+    {
+        const size_t limit = StoreFolder::TransactionMemory();
+        for (auto& f : tx->Folders()) {
+            if (f->holdsWrite && f->HeldBytes() > limit && f->folder->Spill(tx, *f) != 0)
+                FileManager::ClearError();
+        }
+    }
+    static thread_local int t_depth;   // operations of this thread under way (an operation may call another)
     LocalTransManager* m_tm;
     std::unique_ptr<Transaction> m_own;
 };
+thread_local int Scope::t_depth = 0;
 
 // Hands a damaged-file or log error of an operation on a table to the installed error handler.
 // number: the routine that met it (1 write, 2 new record, 3 read, 5 open).
@@ -152,11 +168,16 @@ int LocalTransManager::Commit(Transaction* t)
     // wait for the log's force, so that the commits of other threads can share that force.
     int rc = 0;
     std::vector<std::pair<StoreFolder*, StoreFolder::CommitTicket>> written;
+    // A transaction that spilled pages to the log waits with the writer lock held: the writers
+    // that follow must not read the files before those pages are in them.
     for (auto& f : t->Folders()) {
-        if (rc == 0 && f->holdsWrite && (!f->pages.empty() || !f->headers.empty())) {
+        if (rc == 0 && f->holdsWrite && (!f->pages.empty() || !f->headers.empty() || f->spillWrites)) {
+            const bool spilled = f->spillWrites != 0;
             StoreFolder::CommitTicket ticket;
             rc = f->folder->BeginCommit(t, *f, ticket);
-            if (ticket)
+            if (ticket && spilled)
+                rc = f->folder->AwaitCommit(ticket);
+            else if (ticket)
                 written.emplace_back(f->folder, std::move(ticket));
         }
     }
@@ -179,6 +200,8 @@ void LocalTransManager::Abort(Transaction* t)
         if (f->holdsWrite)
             if (StoreFolder::CommitTicket last = f->folder->LastPending())
                 seen.emplace_back(f->folder, std::move(last));
+        if (f->spillWrites)
+            f->folder->DropSpill(*f);
         f->ClearPages();
         f->headers.clear();
         if (f->holdsWrite)

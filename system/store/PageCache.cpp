@@ -97,6 +97,18 @@ size_t PageCache::Size()
     return size;
 }
 
+void PageCache::Drop(uint32_t file, uint32_t page)
+{
+    uint64_t key = Key(file, page);
+    Shard& shard = ShardOf(key);
+    std::lock_guard<std::mutex> lock(shard.lock);
+    auto it = shard.pages.find(key);
+    if (it == shard.pages.end())
+        return;
+    shard.uses.erase(it->second.use);
+    shard.pages.erase(it);
+}
+
 void PageCache::DropFile(uint32_t file)
 {
     AllShardsLock<decltype(m_shards)> lock(m_shards);

@@ -28,6 +28,7 @@ public:
     void Put(uint32_t file, uint32_t page, PagePtr data);
     void Clear();
     void DropFile(uint32_t file);
+    void Drop(uint32_t file, uint32_t page);
     // At least 16 pages in all; each shard holds its share, rounded up.
     void SetCapacity(size_t pages);
     size_t Size();

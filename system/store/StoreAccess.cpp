@@ -41,6 +41,7 @@ int Enter(Transaction* tx, StoreFolder* folder, bool write, FolderTx*& out)
             f->holdsRead = 0;
         }
         tx->thread = std::this_thread::get_id();
+        f->ForgetReads();   // commits may land between the reader lock and the writer lock
         int rc = folder->AcquireWrite(tx);
         if (rc)
             return rc;
@@ -57,19 +58,66 @@ int Enter(Transaction* tx, StoreFolder* folder, bool write, FolderTx*& out)
     return 0;
 }
 
+// A page the transaction wrote to the log ahead of its commit becomes its own copy again, read
+// back from there; the image read back is its original, so that the commit writes only what
+// changed since.
+static int Reload(FolderTx* f, StoreFile* file, uint32_t page, uint64_t key, Page*& out)
+{
+    out = nullptr;
+    auto it = f->spilled.find(key);
+    if (it == f->spilled.end())
+        return 0;
+    auto image = std::make_shared<Page>();
+    int rc = file->folder->ReadSpilled(it->second, *image);
+    if (rc)
+        return rc;
+    DirtyPage d;
+    d.file = file;
+    d.page = page;
+    d.data = f->NewPage(d.owner);
+    *d.data = *image;
+    d.original = std::move(image);
+    ++f->originals;
+    out = d.data;
+    f->RememberPage(key, d.data);
+    f->pages.emplace(key, std::move(d));
+    return 0;
+}
+
 int PageRead(Transaction* tx, StoreFile* file, uint32_t page, const uint8_t*& data, PagePtr& keep)
 {
     FolderTx* f;
     int rc = Enter(tx, file->folder, false, f);
     if (rc)
         return rc;
-    if (!f->pages.empty()) {
-        if (Page* own = f->FindPage((uint64_t(file->number) << 32) | page)) {
+    if (!f->pages.empty() || !f->spilled.empty()) {
+        const uint64_t key = (uint64_t(file->number) << 32) | page;
+        if (Page* own = f->FindPage(key)) {
             data = own->data();
             return 0;
         }
+        if (!f->spilled.empty()) {
+            Page* own = nullptr;
+            if ((rc = Reload(f, file, page, key, own)) != 0)
+                return rc;
+            if (own) {
+                data = own->data();
+                return 0;
+            }
+        }
     }
-    rc = f->holdsWrite ? file->folder->ReadPageForWrite(file, page, keep) : file->folder->ReadPage(file, page, keep);
+    if (f->holdsWrite) {
+        rc = file->folder->ReadPageForWrite(file, page, keep);
+    } else {
+        const uint64_t key = (uint64_t(file->number) << 32) | page;
+        if (const PagePtr* seen = f->FindRead(key)) {
+            keep = *seen;
+            data = keep->data();
+            return 0;
+        }
+        if ((rc = file->folder->ReadPage(file, page, keep)) == 0)
+            f->RememberRead(key, keep);
+    }
     if (rc)
         return rc;
     data = keep->data();
@@ -102,6 +150,15 @@ static int PageWriteImpl(Transaction* tx, StoreFile* file, uint32_t page, uint8_
         data = own->data();
         return 0;
     }
+    if (!f->spilled.empty()) {
+        Page* own = nullptr;
+        if ((rc = Reload(f, file, page, key, own)) != 0)
+            return rc;
+        if (own) {
+            data = own->data();
+            return 0;
+        }
+    }
     uint64_t extent = 0;
     if ((rc = file->WriterExtent(extent)) != 0)
         return rc;
@@ -117,6 +174,7 @@ static int PageWriteImpl(Transaction* tx, StoreFile* file, uint32_t page, uint8_
         if (!overwrite)
             *d.data = *original;
         d.original = std::move(original);
+        ++f->originals;
     } else {
         bool zero = false;
         d.data = f->NewPage(d.owner, &zero);

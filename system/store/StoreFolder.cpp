@@ -20,6 +20,8 @@ namespace StoreFolderInternal {
 std::atomic<int> g_lockTimeout{60000};
 std::atomic<uint64_t> g_checkpointLimit{uint64_t(32) << 20};
 std::atomic<size_t> g_cacheBytes{size_t(64) << 20};
+std::atomic<size_t> g_transactionMemory{size_t(64) << 20};
+std::atomic<uint64_t> g_spilledPages{0};
 std::atomic<int> g_fault{0};
 std::atomic<int> g_linger{2};
 
@@ -136,6 +138,10 @@ int StoreFolder::GetLockTimeout() { return g_lockTimeout; }
 void StoreFolder::SetCheckpointLimit(uint64_t bytes) { g_checkpointLimit = bytes; }
 void StoreFolder::SetFaultInjection(int step) { g_fault = step; }
 void StoreFolder::SetReaderLinger(int milliseconds) { g_linger = milliseconds < 0 ? 0 : milliseconds; }
+
+void StoreFolder::SetTransactionMemory(size_t bytes) { g_transactionMemory = bytes < (size_t(256) << 10) ? (size_t(256) << 10) : bytes; }
+uint64_t StoreFolder::SpilledPages() { return g_spilledPages; }
+size_t StoreFolder::TransactionMemory() { return g_transactionMemory; }
 
 void StoreFolder::SetCacheBytes(size_t bytes)
 {
@@ -315,7 +321,12 @@ struct StoreFolder::PendingCommit {
     // the writers that follow and of the cache like the others.
     std::vector<PageWrite> written;
     std::vector<std::pair<StoreFile*, FileHeader>> headers;
-    // The outcome, set under the folder's lock by the committer that led its group.
+    // Pages the transaction wrote to the log ahead of its commit (their newest images, in file
+    // and page order): written into the files from there before the pages above.
+    std::vector<SpilledPage> spilled;
+    // The outcome, set under the folder's lock by the committer that led its group, which then
+    // wakes the threads that wait for this commit (and only those).
+    CheckedCondition wake;
     bool done = false;
     int rc = 0;
     std::string error;
@@ -514,10 +525,163 @@ int StoreFolder::Commit(Transaction* tx, FolderTx& ftx)
     return rc;
 }
 
+int StoreFolder::Spill(Transaction* tx, FolderTx& ftx)
+{
+    (void)tx;
+    uint64_t tail;
+    {
+        std::lock_guard<CheckedMutex> lk(m_lock);
+        assert(m_writer == tx && m_fileWrite && "a spill without the writer lock");
+        if (m_broken)
+            return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+        tail = LogTailLocked();
+    }
+    if (ftx.spillWrites == 0) {
+        int rc = CheckLogUnchanged();
+        if (rc)
+            return rc;
+        ftx.spillStart = ftx.spillEnd = tail;
+    }
+    // Every copy goes but the files' page 0 (the commit puts the headers there); a copy that is
+    // still what it started from (a committed page, or one read back from the log) just leaves.
+    std::vector<std::pair<uint64_t, DirtyPage*>> out;
+    std::vector<uint64_t> drop;
+    for (auto& p : ftx.pages) {
+        DirtyPage& d = p.second;
+        if (d.page == 0)
+            continue;
+        if (d.original && std::memcmp(d.data->data(), d.original->data(), PageSize) == 0) {
+            drop.push_back(p.first);
+            continue;
+        }
+        if (d.file->id.kind != 0)
+            Put32(d.data->data() + 8, PageChecksum(d.data->data()));
+        out.emplace_back(p.first, &d);
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        if (a.second->file->number != b.second->file->number)
+            return a.second->file->number < b.second->file->number;
+        return a.second->page < b.second->page;
+    });
+    int rc = 0;
+    uint64_t at = ftx.spillEnd;
+    std::vector<uint64_t> dataAt;
+    if (!out.empty()) {
+        const uint64_t total = uint64_t(out.size()) * LogFormat::WriteRecordSize(PageSize);
+        if (m_log.Reserve(at + total) != 0)
+            return Fail(FileManagerError::LogFailed, "cannot make room in the transaction log of " + m_dataDir);
+        const bool grew = m_log.Growing();
+        std::vector<uint8_t>& records = m_logBuffer;
+        records.clear();
+        records.reserve(PieceBytes + 8192);
+        const uint32_t generation = m_log.Generation();
+        dataAt.reserve(out.size());
+        for (const auto& o : out) {
+            const DirtyPage& d = *o.second;
+            dataAt.push_back(at + records.size() + LogFormat::RecordHeadSize + LogFormat::WriteFixedSize);
+            TransactionLog::AddWrite(records, generation, d.file->id, d.file->recordSize, d.file->headerSize,
+                                     uint64_t(d.page) * PageSize, d.data->data(), PageSize);
+            if (records.size() >= PieceBytes) {
+                if ((rc = m_log.WritePiece(at, records.data(), records.size())) != 0)
+                    break;
+                at += records.size();
+                records.clear();
+            }
+        }
+        if (rc == 0 && !records.empty()) {
+            rc = m_log.WritePiece(at, records.data(), records.size());
+            at += records.size();
+        }
+        records.clear();
+        if (records.capacity() > 4 * PieceBytes)
+            std::vector<uint8_t>().swap(records);
+        if (rc) {
+            // Nothing after the spilled records so far may look like a record; the pages stay.
+            m_log.Invalidate(ftx.spillEnd);
+            return Fail(FileManagerError::LogFailed, "cannot write the transaction log of " + m_dataDir,
+                        "the pages stay in memory");
+        }
+        ftx.spillGrew = ftx.spillGrew || grew;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        const DirtyPage& d = *out[i].second;
+        ftx.spilled[out[i].first] = {d.file, d.page, dataAt[i]};
+        ftx.pages.erase(out[i].first);
+    }
+    for (uint64_t key : drop)
+        ftx.pages.erase(key);
+    ftx.spillWrites += uint32_t(out.size());
+    ftx.spillEnd = at;
+    g_spilledPages += out.size();
+    MaybeCrash(6);
+    // The copies left (pages 0) move to fresh memory, so that the blocks of the others go.
+    ftx.ForgetRecent();
+    ftx.DropChunk();
+    ftx.originals = 0;
+    for (auto& p : ftx.pages) {
+        DirtyPage& d = p.second;
+        std::shared_ptr<void> owner;
+        Page* copy = ftx.NewPage(owner);
+        *copy = *d.data;
+        d.data = copy;
+        d.owner = std::move(owner);
+        if (d.original)
+            ++ftx.originals;
+    }
+    return 0;
+}
+
+int StoreFolder::ReadSpilled(const SpilledPage& page, Page& out)
+{
+    if (m_log.File().ReadAt(page.dataAt, out.data(), PageSize) != int64_t(PageSize))
+        return Fail(FileManagerError::ReadFailed, "cannot read the transaction log of " + m_dataDir,
+                    "a page this transaction wrote there ahead of its commit");
+    return 0;
+}
+
+void StoreFolder::DropSpill(FolderTx& ftx)
+{
+    // The records never got a commit record; the first one is made invalid, so that the next
+    // process to lock finds no record at the log end and the next commit writes over them.
+    if (ftx.spillWrites)
+        m_log.Invalidate(ftx.spillStart);
+    std::unordered_map<uint64_t, SpilledPage>().swap(ftx.spilled);
+    ftx.spillWrites = 0;
+    ftx.spillGrew = false;
+}
+
+int StoreFolder::ApplySpilled(const PendingCommit& commit)
+{
+    // Read back from the log in batches, each run of a file's consecutive pages written with
+    // one call.
+    constexpr size_t Batch = 256;
+    std::vector<uint8_t> buffer(Batch * PageSize);
+    for (size_t begin = 0; begin < commit.spilled.size(); begin += Batch) {
+        const size_t end = std::min(commit.spilled.size(), begin + Batch);
+        for (size_t i = begin; i < end; ++i)
+            if (m_log.File().ReadAt(commit.spilled[i].dataAt, buffer.data() + (i - begin) * PageSize, PageSize) !=
+                int64_t(PageSize))
+                return Fail(FileManagerError::ReadFailed, "cannot read the transaction log of " + m_dataDir);
+        for (size_t i = begin; i < end;) {
+            size_t j = i + 1;
+            while (j < end && commit.spilled[j].file == commit.spilled[i].file &&
+                   commit.spilled[j].page == commit.spilled[j - 1].page + 1)
+                ++j;
+            StoreFile* file = commit.spilled[i].file;
+            int rc = file->WriteAt(uint64_t(commit.spilled[i].page) * PageSize, buffer.data() + (i - begin) * PageSize,
+                                   (j - i) * PageSize);
+            if (rc)
+                return Fail(rc, "cannot write " + file->path);
+            i = j;
+        }
+    }
+    return 0;
+}
+
 int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticket)
 {
     ticket.reset();
-    if (ftx.pages.empty() && ftx.headers.empty())
+    if (ftx.pages.empty() && ftx.headers.empty() && ftx.spillWrites == 0)
         return 0;
     uint64_t tail;
     {
@@ -527,7 +691,9 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
             return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
         tail = LogTailLocked();
     }
-    if (tail - TransactionLog::RecordStart > g_checkpointLimit) {
+    // (Not when records of this transaction lie in the log already: they belong to its
+    // generation.)
+    if (ftx.spillWrites == 0 && tail - TransactionLog::RecordStart > g_checkpointLimit) {
         // The log has grown beyond its limit: the files are made durable and the log begins
         // anew before this commit (a failure only leaves the log longer).
         if (Drain() == 0 && Checkpoint(tx) == 0) {
@@ -590,8 +756,8 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
         growth[h.first] = {before, after};
         const uint32_t lastPage = uint32_t((after - 1) / PageSize);
         const uint64_t key = (uint64_t(h.first->number) << 32) | lastPage;
-        if (ftx.pages.count(key))
-            continue;
+        if (ftx.pages.count(key) || ftx.spilled.count(key))
+            continue;   // (a spilled page lies in the log whole)
         DirtyPage d;
         d.file = h.first;
         d.page = lastPage;
@@ -661,20 +827,24 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
     }
     if (newBytes >= NewPagesFirstBytes)
         WriteNewPagesFirst(*commit, isNew);
-    uint32_t writes = uint32_t(commit->pages.size());
+    uint32_t writes = uint32_t(commit->pages.size()) + ftx.spillWrites;
     if (writes == 0 && commit->written.empty())
         return 0;
-    int rc = CheckLogUnchanged();
+    int rc = ftx.spillWrites ? 0 : CheckLogUnchanged();
     if (rc)
         return rc;
     uint64_t total = LogFormat::CommitRecordSize;
     for (const PendingCommit::PageWrite& w : commit->pages)
         total += LogFormat::WriteRecordSize(w.last - w.first + 1);
-    const uint64_t start = tail;
-    rc = m_log.Reserve(start + total);
+    // A transaction that spilled: its records so far lie from its first spill on, and this
+    // commit's follow them.
+    const uint64_t start = ftx.spillWrites ? ftx.spillStart : tail;
+    assert((ftx.spillWrites == 0 || ftx.spillStart == tail) && "the log moved under a spilled transaction");
+    const uint64_t from = ftx.spillWrites ? ftx.spillEnd : tail;
+    rc = m_log.Reserve(from + total);
     if (rc)
         return Fail(FileManagerError::LogFailed, "cannot make room in the transaction log of " + m_dataDir);
-    commit->grew = m_log.Growing();
+    commit->grew = m_log.Growing() || ftx.spillGrew;
     uint64_t sequence;
     {
         std::lock_guard<CheckedMutex> lk(m_lock);
@@ -684,7 +854,7 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
     std::vector<uint8_t>& records = m_logBuffer;
     records.clear();
     records.reserve(PieceBytes + 8192);
-    uint64_t at = start;
+    uint64_t at = from;
     uint32_t generation = m_log.Generation();
     auto flush = [&]() -> int {
         if (records.empty())
@@ -715,6 +885,20 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
     commit->start = start;
     commit->end = at;
     commit->schemaChanged = ftx.schemaChanged != 0;
+    if (ftx.spillWrites) {
+        // The records are the commit's now (an abort has nothing left to drop).
+        commit->spilled.reserve(ftx.spilled.size());
+        for (auto& p : ftx.spilled)
+            commit->spilled.push_back(p.second);
+        std::sort(commit->spilled.begin(), commit->spilled.end(), [](const SpilledPage& a, const SpilledPage& b) {
+            if (a.file->number != b.file->number)
+                return a.file->number < b.file->number;
+            return a.page < b.page;
+        });
+        std::unordered_map<uint64_t, SpilledPage>().swap(ftx.spilled);
+        ftx.spillWrites = 0;
+        ftx.spillGrew = false;
+    }
     for (auto& h : ftx.headers)
         if (h.second.dirty)
             commit->headers.emplace_back(h.first, h.second.header);
@@ -767,10 +951,12 @@ int StoreFolder::AwaitCommit(const CommitTicket& ticket, bool report)
                 m_log.File().Unlock(LockWriter, 1);
                 m_fileWrite = false;
             }
-            m_groupDone.notify_all();
+            // The threads of the next group's first commit lead it (the others wait on).
+            if (!m_pending.empty())
+                m_pending.front()->wake.notify_all();
             continue;
         }
-        m_groupDone.wait(lk);
+        ticket->wake.wait(lk);
     }
     m_groupThreads.erase(std::find(m_groupThreads.begin(), m_groupThreads.end(), me));
     int rc = ticket->rc;
@@ -802,6 +988,7 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
             c->done = true;
             c->rc = rc;
             c->error = error;
+            c->wake.notify_all();
             m_pending.pop_front();
         }
     };
@@ -819,6 +1006,7 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
             c->done = true;
             c->rc = FileManagerError::LogFailed;
             c->error = error;
+            c->wake.notify_all();
         }
         m_pending.clear();
         lk.unlock();
@@ -847,8 +1035,12 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
     // before it reads, whoever holds the writer lock by then.
     if (applying && MarkFilesChanging(m_seen) != 0)
         rc = Fail(FileManagerError::LogFailed, "cannot write the transaction log of " + m_dataDir);
-    for (size_t i = 0; rc == 0 && i < group.size(); ++i)
-        rc = ApplyPages(*group[i]);
+    for (size_t i = 0; rc == 0 && i < group.size(); ++i) {
+        if (!group[i]->spilled.empty())
+            rc = ApplySpilled(*group[i]);
+        if (rc == 0)
+            rc = ApplyPages(*group[i]);
+    }
     if (rc) {
         // The group is in the log, so it is committed; the files are brought up to it by a
         // replay when the next lock is taken (this process refuses other work until then).
@@ -862,6 +1054,8 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
     }
     MaybeCrash(3);
     for (const CommitTicket& c : group) {
+        for (const SpilledPage& p : c->spilled)
+            m_cache.Drop(p.file->number, p.page);
         for (const auto* pages : {&c->pages, &c->written})
             for (const PendingCommit::PageWrite& w : *pages)
                 m_cache.Put(w.file->number, w.page, w.data);
@@ -955,6 +1149,10 @@ int StoreFolder::ForceFilesAndRenewLog(const std::set<StoreFile*>& files)
 
 int StoreFolder::DiscardFile(Transaction* tx, StoreFile* file)
 {
+    // A checkpoint begins a new generation, which would take the records of a transaction that
+    // spilled with it.
+    if (FolderTx* f = tx ? tx->Find(this) : nullptr; f && f->spillWrites)
+        return Fail(FileManagerError::NotAllowed, "an index of " + file->path + " cannot be rebuilt inside this long transaction");
     int rc = Drain();
     if (rc == 0)
         rc = Checkpoint(tx);

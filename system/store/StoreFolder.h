@@ -58,6 +58,7 @@
 
 class Transaction;
 struct FolderTx;
+struct SpilledPage;
 class StoreFolder;
 
 // How a process stands to a data folder, through the presence lock P and the door lock D.
@@ -128,6 +129,21 @@ public:
     CommitTicket LastPending();
     // Both, the writer lock held throughout.
     int Commit(Transaction* tx, FolderTx& ftx);
+    // A long transaction's changed pages go into the log ahead of its commit, as write records
+    // with no commit record (writer lock held), and leave its memory; the pages it touches again
+    // are read back from there (ReadSpilled). The commit counts those records with its own (a
+    // commit of a transaction that spilled returns only when its pages are in the files, before
+    // the writer lock goes on); an abort drops them (DropSpill). A failed write leaves the pages
+    // in memory. 0 or an error code (the error slot set).
+    int Spill(Transaction* tx, FolderTx& ftx);
+    int ReadSpilled(const SpilledPage& page, Page& out);
+    void DropSpill(FolderTx& ftx);
+    // How much page memory a changing transaction may hold before it spills (bytes; default
+    // 64 MB, at least 256 KB).
+    static void SetTransactionMemory(size_t bytes);
+    static size_t TransactionMemory();
+    // Pages spilled by this process so far (for tests and benchmarks).
+    static uint64_t SpilledPages();
     // Waits until every commit written so far is in the files (or failed).
     int Drain();
     // Forces the files to the disk and starts a new log generation (writer lock held by tx).
@@ -155,7 +171,8 @@ public:
     // 1 after the log was forced, 2 when half of the pages are in the files, 3 after all
     // pages are in the files but before the control block says so, 4 when a large commit has
     // written and forced the pages new to their files, before its log record; 5 in a replay,
-    // when the new generation has begun but before its control block is written.
+    // when the new generation has begun but before its control block is written; 6 when a
+    // long transaction has written pages to the log ahead of its commit (Spill).
     static void SetFaultInjection(int step);
 
     // Presence lock: true when no other process has the folder open (then kept until
@@ -205,6 +222,8 @@ private:
     // Writes the commit's pages [begin, end) into their files; with halfway, the crash test's
     // step 2 comes after about half of them.
     static int WritePages(const PendingCommit& commit, size_t begin, size_t end, bool halfway);
+    // Writes the images of the commit's spilled pages from the log into their files.
+    int ApplySpilled(const PendingCommit& commit);
     void LeadGroupLocked(std::unique_lock<CheckedMutex>& lk);
     uint64_t LogTailLocked() const;
     void DropOverlay();
@@ -272,7 +291,6 @@ private:
     std::deque<CommitTicket> m_pending;
     uint64_t m_nextCommit = 1;
     bool m_leading = false;
-    CheckedCondition m_groupDone;
     std::vector<std::thread::id> m_groupThreads;
     // The newest image of every page that a pending commit changed, for the writers (under its
     // own lock, taken for single lookups only).

@@ -60,7 +60,7 @@ FolderTx& Transaction::Get(StoreFolder* folder)
 bool Transaction::HasChanges() const
 {
     for (const auto& f : m_folders)
-        if (!f->pages.empty() || !f->headers.empty())
+        if (!f->pages.empty() || !f->headers.empty() || f->spillWrites)
             return true;
     return false;
 }

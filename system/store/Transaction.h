@@ -50,6 +50,14 @@ struct DirtyPage {
     size_t first = 0, last = 0;
 };
 
+// A page that a long transaction wrote to the log ahead of its commit to keep its memory bounded
+// (StoreFolder::Spill): its newest image lies in a write record of the log at dataAt.
+struct SpilledPage {
+    StoreFile* file = nullptr;
+    uint32_t page = 0;
+    uint64_t dataAt = 0;
+};
+
 struct HeaderState {
     StoreFormat::FileHeader header;
     bool dirty = false;
@@ -84,12 +92,52 @@ struct FolderTx {
         return it->second.data;
     }
     void RememberPage(uint64_t key, Page* data) { recent[RecentSlot(key)] = {key, data}; }
+
+    // Committed pages a reading transaction looked up last (the upper levels of a tree come back
+    // on every lookup): under the reader lock no commit changes them, so they are taken from
+    // here without the folder's cache and its lock.
+    const PagePtr* FindRead(uint64_t key) const
+    {
+        const ReadSlot& r = read[ReadSlotOf(key)];
+        return r.key == key ? &r.data : nullptr;
+    }
+    void RememberRead(uint64_t key, const PagePtr& data)
+    {
+        ReadSlot& r = read[ReadSlotOf(key)];
+        r.key = key;
+        r.data = data;
+    }
+    void ForgetReads()
+    {
+        for (ReadSlot& r : read)
+            r = ReadSlot();
+    }
     void ClearPages()
     {
         pages.clear();
+        originals = 0;
+        ForgetRecent();
+        spilled.clear();
+        spillWrites = 0;
+        spillGrew = false;
+    }
+    void ForgetRecent()
+    {
         for (RecentPage& r : recent)
             r = RecentPage();
     }
+    // Memory the transaction holds in page copies and the committed pages they started from.
+    size_t HeldBytes() const { return (pages.size() + originals) * sizeof(Page); }
+
+    // Pages written to the log ahead of the commit (newest image per page) and where those
+    // records lie: [spillStart, spillEnd), spillWrites write records, no commit record yet. The
+    // commit appends its own records after them and counts them all; an abort invalidates the
+    // first. None of them counts before the commit record is in the log.
+    std::unordered_map<uint64_t, SpilledPage> spilled;
+    uint64_t spillStart = 0, spillEnd = 0;
+    uint32_t spillWrites = 0;
+    bool spillGrew = false;   // the log file grew by spilled records: the commit's force flushes its size
+    size_t originals = 0;     // pages of `pages` that hold an original of their own
 
     // A page for the transaction's own copy (contents not set; zero, when asked, tells whether
     // they are zeros already).
@@ -98,7 +146,7 @@ struct FolderTx {
     // cleared from the system.
     Page* NewPage(std::shared_ptr<void>& owner, bool* zero = nullptr)
     {
-        if (chunkUsed == chunkSize)
+        if (chunkUsed == chunkSize || !chunk)
             NewChunk();
         owner = chunk;
         if (zero)
@@ -111,6 +159,13 @@ struct FolderTx {
     int chunkUsed = 0;
     bool chunkZeroed = false;   // the chunk's pages not handed out yet hold zeros
     std::vector<const void*> marked;   // tables whose index markers this transaction set
+    // After a spill: the page memory goes once no copy of it is left.
+    void DropChunk()
+    {
+        chunk.reset();
+        chunkPages = nullptr;
+        chunkSize = chunkUsed = 0;
+    }
 
 private:
     void NewChunk();
@@ -125,6 +180,16 @@ private:
         return (uint32_t(key) + uint32_t(key >> 32) * 0x9E3779B1u) & (RecentSlots - 1);
     }
     RecentPage recent[RecentSlots];
+    struct ReadSlot {
+        uint64_t key = ~uint64_t(0);
+        PagePtr data;
+    };
+    static constexpr size_t ReadSlots = 32;
+    static size_t ReadSlotOf(uint64_t key)
+    {
+        return (uint32_t(key) * 0x9E3779B1u + uint32_t(key >> 32)) >> 27;
+    }
+    ReadSlot read[ReadSlots];
 };
 
 class Transaction {

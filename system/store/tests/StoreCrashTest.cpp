@@ -3,6 +3,9 @@
 // of a later one; the indices agree with the tables. Also: failed and short writes of the log
 // and of the table files, and deaths at each step of a commit.
 //
+// Also: transactions larger than the memory limit, which write their pages to the log ahead of
+// their commit, committed, aborted, failing and killed.
+//
 // Short variant in every test run; TIDORA_CRASH_RUNS=<n> runs n kills (long variant).
 #include "StoreTestSupport.h"
 
@@ -252,6 +255,8 @@ void RunWriterChild(const std::string& folder, long limit, int faultStep, long b
     std::string report = FileManager::JoinPath(folder, "report.txt");
     if (faultStep)
         StoreFolder::SetFaultInjection(faultStep);
+    if (long memory = std::atol(EnvOr("TIDORA_STORE_TXMEMORY", "0").c_str()); memory > 0)
+        StoreFolder::SetTransactionMemory(size_t(memory));
     for (long done = 0; limit == 0 || done < limit; ++done, n += batch) {
         if (WriteTransactions(fs, n, n + batch - 1) != 0)
             std::_Exit(3);
@@ -281,7 +286,8 @@ TEST(StoreChild, Main)
 class StoreCrashTest : public StoreFixture {
 protected:
     long known = 0;   // transactions found by the last verification
-    std::string Verify(const std::string& context)
+    // batch: transactions per commit of the writer.
+    std::string Verify(const std::string& context, long batch = 1)
     {
         std::vector<long> reported = ReadReport(FileManager::JoinPath(dir, "report.txt"));
         long maxReported = reported.empty() ? 0 : reported.back();
@@ -294,7 +300,7 @@ protected:
         // Every reported transaction is there, and every one found before; beyond them at most
         // the one that was in flight when the writer died.
         long before = std::max(maxReported, known);
-        if (m < before || m > before + 1)
+        if (m < before || m > before + batch)
             return context + ": " + std::to_string(m) + " transactions in the store, " + std::to_string(maxReported) +
                    " reported, " + std::to_string(known) + " found before";
         known = m;
@@ -590,6 +596,176 @@ TEST_F(StoreCrashTest, ALargeCommitWritesItsFilesAtOnceAndLosesNothingToAFailedW
         EXPECT_EQ(VerifyState(fs, m), "");
     }
     PlatformFile::SetWriteFault(nullptr);
+}
+
+// The memory limit of a transaction for the tests below: small, so that a batch of a few hundred
+// of the writer's transactions goes beyond it several times.
+constexpr size_t SmallTransactionMemory = size_t(256) << 10;
+
+class SmallTransactionMemoryScope {
+public:
+    SmallTransactionMemoryScope() : m_before(StoreFolder::TransactionMemory())
+    {
+        StoreFolder::SetTransactionMemory(SmallTransactionMemory);
+    }
+    ~SmallTransactionMemoryScope() { StoreFolder::SetTransactionMemory(m_before); }
+
+private:
+    size_t m_before;
+};
+
+// A transaction far beyond the memory limit: it reads its own rows back (from the log, where its
+// pages went), others see nothing of it until it commits, an abort leaves nothing, and a commit
+// holds every row, also after a restart; the small commits that follow write over what an
+// aborted one left in the log.
+TEST_F(StoreCrashTest, ATransactionBeyondTheMemoryLimitReadsItsOwnRowsCommitsAndAborts)
+{
+    DefineTables(fs);
+    ASSERT_EQ(WriteTransaction(fs, 1), 0);
+    SmallTransactionMemoryScope limit;
+    const long last = 900;
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "abort");
+        const uint64_t spilledBefore = StoreFolder::SpilledPages();
+        ASSERT_EQ(DataBase::beginsubtransaction(0), 0);
+        for (long n = 2; n <= last; ++n)
+            ASSERT_EQ(WriteRows(fs, n), 0) << n << ": " << TakeErrorText();
+        EXPECT_GT(StoreFolder::SpilledPages(), spilledBefore + 200);
+        // Its own rows, early ones among them (their pages lie in the log by now).
+        EXPECT_EQ(CommittedCount(fs), last);
+        for (long seq : {2L, 5L, 8L, ExtraBase + 8 * 100 + 7, 451L}) {
+            Table* row = fs->GetTable(70, &seq);
+            ASSERT_NE(row, nullptr);
+            std::string payload;
+            (*row)(2) >> payload;
+            EXPECT_EQ(payload.empty(), false) << seq;
+            if (seq == 5) {
+                std::string note;
+                (*row)(4) >> note;
+                EXPECT_EQ(note, NoteOf(5));
+            }
+            fs->FreeTable(row);
+        }
+        // A reader of another thread sees the committed state only.
+        long seen = -1;
+        std::thread reader([&] {
+            DataBase::ThreadStart();
+            seen = CommittedCount(fs);
+            DataBase::ThreadEnd();
+        });
+        reader.join();
+        EXPECT_EQ(seen, 1);
+        if (commit) {
+            ASSERT_EQ(DataBase::endsubtransaction(), 0) << TakeErrorText();
+        } else {
+            DataBase::TM->abortsubtransaction();
+        }
+        const long m = commit ? last : 1;
+        EXPECT_EQ(VerifyState(fs, m), "");
+        // Small commits after it, then a restart (with a replay of the whole log).
+        ASSERT_EQ(WriteTransaction(fs, m + 1), 0) << TakeErrorText();
+        ASSERT_EQ(WriteTransaction(fs, m + 2), 0) << TakeErrorText();
+        Restart();
+        EXPECT_EQ(VerifyState(fs, m + 2), "");
+        if (!commit) {
+            // Back to the start for the committing round.
+            Stop();
+            RemoveFolder(dir);
+            Start();
+            DefineTables(fs);
+            ASSERT_EQ(WriteTransaction(fs, 1), 0);
+        }
+    }
+}
+
+// A failed write of the log while a transaction spills leaves its pages in memory: the
+// transaction goes on and commits whole.
+TEST_F(StoreCrashTest, AFailedSpillKeepsThePagesAndTheTransactionCommits)
+{
+    DefineTables(fs);
+    ASSERT_EQ(WriteTransaction(fs, 1), 0);
+    SmallTransactionMemoryScope limit;
+    PlatformFile::SetWriteFault(FaultHook);
+    g_faultSuffix = "dblog.log";
+    g_faultCount = 2;
+    g_faultMode = 1;
+    const uint64_t spilledBefore = StoreFolder::SpilledPages();
+    EXPECT_EQ(WriteTransactions(fs, 2, 600), 0) << TakeErrorText();
+    g_faultMode = 0;
+    PlatformFile::SetWriteFault(nullptr);
+    EXPECT_GT(StoreFolder::SpilledPages(), spilledBefore);   // later spills went through
+    EXPECT_EQ(VerifyState(fs, 600), "");
+    Restart();
+    EXPECT_EQ(VerifyState(fs, 600), "");
+}
+
+// A death right after a spill (its records in the log, no commit record) leaves the transaction
+// absent; the process that opens the folder next replays nothing of it, and long and short
+// commits follow.
+TEST_F(StoreCrashTest, DeathAfterASpillLeavesTheTransactionAbsent)
+{
+    DefineTables(fs);
+    ASSERT_EQ(WriteTransaction(fs, 1), 0);
+    Stop();
+    TestProcess child = TestProcess::Start("StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"},
+                                                               {"TIDORA_STORE_DIR", dir},
+                                                               {"TIDORA_STORE_FAULT", "6"},
+                                                               {"TIDORA_STORE_BATCH", "600"},
+                                                               {"TIDORA_STORE_TXMEMORY", std::to_string(SmallTransactionMemory)}});
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.Wait(), 77);
+    Start();
+    EXPECT_EQ(VerifyState(fs, 1), "");
+    SmallTransactionMemoryScope limit;
+    ASSERT_EQ(WriteTransaction(fs, 2), 0) << TakeErrorText();
+    ASSERT_EQ(WriteTransactions(fs, 3, 700), 0) << TakeErrorText();
+    Restart();
+    EXPECT_EQ(VerifyState(fs, 700), "");
+}
+
+// Writers whose transactions spill, killed at random moments (while they spill, commit or put a
+// commit into the files): every reported transaction is there, whole, none half.
+TEST_F(StoreCrashTest, KilledLongTransactionsThatSpillLoseNothingReportedAndNoneIsHalf)
+{
+#ifdef _WIN32
+    const int defaultRuns = 2;
+    const int minDelay = 1200, spread = 1500;
+#else
+    const int defaultRuns = 8;
+    const int minDelay = 60, spread = 500;
+#endif
+    int runs = std::atoi(EnvOr("TIDORA_CRASH_RUNS", std::to_string(defaultRuns)).c_str());
+    DefineTables(fs);
+    Stop();
+    std::mt19937 random(unsigned(std::atoi(EnvOr("TIDORA_CRASH_SEED", "4711").c_str())));
+    const long batch = 1500;   // about 1.4 MB of changed pages a commit
+    for (int run = 0; run < runs; ++run) {
+        if (known > 40000) {
+            // The totals' sum (a LONG) would overflow soon: a fresh folder.
+            RemoveFolder(dir);
+            Start();
+            DefineTables(fs);
+            Stop();
+            known = 0;
+        }
+        TestProcess child = TestProcess::Start(
+            "StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"},
+                                {"TIDORA_STORE_DIR", dir},
+                                {"TIDORA_STORE_BATCH", std::to_string(batch)},
+                                {"TIDORA_STORE_TXMEMORY", std::to_string(SmallTransactionMemory)}});
+        ASSERT_TRUE(child.Started());
+        SleepMs(int(random() % spread) + minDelay);
+        child.Kill();
+        child.Wait();
+        Start();
+        // A batch counts whole or not at all: the count is a multiple of the batch.
+        std::string problem = Verify("run " + std::to_string(run), batch);
+        ASSERT_EQ(problem, "");
+        EXPECT_EQ(known % batch, 0) << "a batch came back in part";
+        Stop();
+    }
+    std::printf("spill crash test: %d kills, every reported batch present and whole\n", runs);
+    Start();
 }
 
 } // namespace
