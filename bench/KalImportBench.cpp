@@ -7,8 +7,8 @@
 // 5):
 //   one transaction   KalImportVCal over KalImportEngineKalender inside one LockTables(0) of
 //                     the caller: the fastest the store allows, one commit at the end;
-//   batched           KalBatchedImport, as the client imports: a commit every 1,000 components
-//                     or 200 ms.
+//   batched           KalBatchedImport, as the client imports: a commit every 500 ms (or
+//                     20,000 components, whichever comes first).
 // Both read ahead on a second thread, as the reader does for an input of this size. Beside
 // them, in the same rounds, the reader alone on the same bytes (every object built, nothing
 // stored: the parse rate). With --per-object a fourth side lets every object's save be a
@@ -23,7 +23,10 @@
 // --memory-rounds rounds (default 1: a round is minutes). Printed: the peak resident memory of
 // each child (getrusage ru_maxrss) and its rate (goal: at most 200 MB). The reader's limits
 // are raised for this file (its defaults end at 256 MB and 1,000,000 components).
-// --generate=FILE [--events=N] only writes the file.
+// --only=batched|one|parse runs that way alone, once (for a profile); with --million,
+// --only=batched measures the batched way alone.
+// --generate=FILE [--events=N] only writes the file. --batch-objects=N and --batch-ms=N set the
+// batches of the batched way (else KalBatchedImport's defaults).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +85,10 @@ public:
             FileManager::enterpfad(kind, folder.c_str());
         m_mv = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
         m_db = std::make_unique<DataBase>();
+        // The store's page cache: its default unless TIDORA_BENCH_CACHE_MB says otherwise (to see
+        // what the cache adds to the peak memory).
+        if (const char* mb = std::getenv("TIDORA_BENCH_CACHE_MB"))
+            DataBase::SetCacheSize(std::atol(mb) << 20);
         DataBase::UseTransManager = 0;
         FileSet* fs = DataBase::InitTM(1, 1) == 0 ? DataBase::GetFileset(30) : nullptr;
         if (!fs || OmbraKalender::CreateDatabase(fs, "admin", "Bench-Admin-1", "Office", nullptr, &m_kal) != 0)
@@ -112,6 +119,10 @@ private:
 };
 
 enum class Way { Parse, OneTransaction, Batched, PerObject };
+
+// The batches of the batched way: 0 keeps KalBatchedImport's defaults.
+size_t g_batchObjects = 0;
+long g_batchMs = 0;
 
 const char* WayName(Way way)
 {
@@ -155,6 +166,7 @@ double ImportOnce(Way way, const std::string& folder, const char* path, size_t e
     }
     CountingEngine engine(*store->Engine());
     String result;
+    size_t batches = 0;
     const BenchClock::time_point start = BenchClock::now();
     auto run = [&](KalImportVCal& reader) {
         Unlimited(reader);
@@ -167,7 +179,12 @@ double ImportOnce(Way way, const std::string& folder, const char* path, size_t e
     };
     if (way == Way::Batched) {
         KalBatchedImport reader(engine, *store->Engine(), store->Calendar());
+        if (g_batchObjects)
+            reader.batchObjects = g_batchObjects;
+        if (g_batchMs)
+            reader.batchTime = std::chrono::milliseconds(g_batchMs);
         run(reader);
+        batches = reader.batchesCommitted;
     } else {
         KalImportVCal reader(&engine, store->Calendar());
         if (way == Way::OneTransaction)
@@ -177,6 +194,8 @@ double ImportOnce(Way way, const std::string& folder, const char* path, size_t e
             result = String("the commit failed");
     }
     const double seconds = BenchSeconds(start);
+    if (way == Way::Batched && std::getenv("TIDORA_BENCH_VERBOSE"))
+        std::printf("(%zu batches) ", batches);
     if (result.Length() || engine.saved != events) {
         std::fprintf(stderr, "%s: %s (%zu of %zu stored)\n", WayName(way), result.Length() ? result.GetS() : "",
                      engine.saved, events);
@@ -191,7 +210,7 @@ void PrintFigures(const char* name, const BenchFigures& f, size_t events)
                 f.Max(), double(events) / f.Max(), double(events) / f.Median(), double(events) / f.Min());
 }
 
-int Rounds(int rounds, bool perObject)
+int Rounds(int rounds, bool perObject, const std::string& only)
 {
     KalPassword::SetIterations(1000);   // the store's set-up is not measured
     const std::string folder = Folder();
@@ -200,6 +219,17 @@ int Rounds(int rounds, bool perObject)
     std::vector<Way> ways = {Way::OneTransaction, Way::Batched, Way::Parse};
     if (perObject)
         ways.push_back(Way::PerObject);
+    if (!only.empty()) {
+        // One way alone (for a profile): no ratio.
+        const Way way = only == "batched" ? Way::Batched : only == "one" ? Way::OneTransaction : Way::Parse;
+        BenchFigures f;
+        const double s = ImportOnce(way, folder, nullptr, EventCount);
+        if (s < 0)
+            return 1;
+        f.Add(s);
+        PrintFigures(WayName(way), f, EventCount);
+        return 0;
+    }
     std::vector<BenchFigures> figures(ways.size());
     BenchFigures ratio;
     for (int r = 0; r < rounds; ++r) {
@@ -281,7 +311,7 @@ ChildFigures ImportInChild(Way way, const std::string& path, size_t events)
     return figures;
 }
 
-int Memory(size_t events, int rounds)
+int Memory(size_t events, int rounds, const std::string& only)
 {
     const std::string dir = Folder() + "_file";
     std::error_code ec;
@@ -295,12 +325,13 @@ int Memory(size_t events, int rounds)
     std::printf("%zu events written to a file of %.0f MB in %.1f s; %d rounds, the order alternating\n", events,
                 double(std::filesystem::file_size(path, ec)) / 1e6, BenchSeconds(start), rounds);
     const Way ways[2] = {Way::Batched, Way::OneTransaction};
+    const int wayCount = only == "batched" ? 1 : 2;
     std::vector<long> peaks[2];
     BenchFigures seconds[2];
     int failed = 0;
     for (int r = 0; r < rounds && !failed; ++r) {
-        for (int k = 0; k < 2; ++k) {
-            const int w = r % 2 ? 1 - k : k;
+        for (int k = 0; k < wayCount; ++k) {
+            const int w = r % 2 && wayCount == 2 ? 1 - k : k;
             ChildFigures f = ImportInChild(ways[w], path, events);
             if (f.seconds < 0) {
                 std::fprintf(stderr, "%s: the import failed\n", WayName(ways[w]));
@@ -317,7 +348,7 @@ int Memory(size_t events, int rounds)
     std::filesystem::remove_all(dir, ec);
     if (failed)
         return 1;
-    for (int w = 0; w < 2; ++w) {
+    for (int w = 0; w < wayCount; ++w) {
         BenchFigures mb;
         for (long kb : peaks[w])
             mb.Add(double(kb) / 1024.0);
@@ -345,12 +376,19 @@ int main(int argc, char** argv)
     size_t events = 1000000;
     bool million = false;
     std::string generate;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         const char* v = nullptr;
         if ((v = Option(argv[i], "--rounds")) && *v) {
             rounds = std::max(5, std::atoi(v));
         } else if ((v = Option(argv[i], "--memory-rounds")) && *v) {
             memoryRounds = std::max(1, std::atoi(v));
+        } else if ((v = Option(argv[i], "--batch-objects")) && *v) {
+            g_batchObjects = size_t(std::atoll(v));
+        } else if ((v = Option(argv[i], "--batch-ms")) && *v) {
+            g_batchMs = std::atol(v);
+        } else if ((v = Option(argv[i], "--only")) && *v) {
+            only = v;
         } else if (Option(argv[i], "--per-object")) {
             perObject = true;
         } else if ((v = Option(argv[i], "--million"))) {
@@ -372,6 +410,6 @@ int main(int argc, char** argv)
     if (!generate.empty())
         return Generate(generate, events);
     if (million)
-        return Memory(events, memoryRounds);
-    return Rounds(rounds, perObject);
+        return Memory(events, memoryRounds, only);
+    return Rounds(rounds, perObject, only);
 }

@@ -5,7 +5,7 @@
 // The reader alone would store every object in a transaction of its own: one forced log write
 // per object. Here the objects are stored in changing transactions of the engine
 // (OmbraKalender::LockTables 0 / UnLockTables), each holding the objects of up to batchObjects
-// components or of batchTime, whichever ends first; the next batch begins with the next
+// components or of batchTime (500 ms), whichever ends first; the next batch begins with the next
 // component, so an object's identity lookups, its save and the mails it queues are always in
 // one transaction.
 //
@@ -53,9 +53,15 @@ public:
     KalBatchedImport(KalImportEngine& inner, OmbraKalender& engine, int32_t importKal);
     ~KalBatchedImport() override;
 
-    // The size of a batch: components, and the time from its first component.
-    size_t batchObjects = 1000;
-    std::chrono::milliseconds batchTime{200};
+    // The size of a batch: components, and the time from its first component. Other programs'
+    // changes wait for the writer lock while a batch is open, so no batch holds it much longer
+    // than batchTime; the count bounds what one batch holds in memory (about 1.2 KB of changed
+    // pages an object, plus the index pages it touches). A commit costs tens of milliseconds
+    // whatever its size (the store forces every file that got new pages), so batches are not
+    // made smaller than this: batches of 1,000 objects made an import of 100,000 events about
+    // a fifth as fast as one transaction, batches of 200 ms about 0.6 times as fast.
+    size_t batchObjects = 20000;
+    std::chrono::milliseconds batchTime{500};
 
     // Figures of the last import: the batches committed, and the batches dropped and stored
     // again after a failed save or delete.

@@ -281,7 +281,9 @@ TEST_F(KalBatchedImportTest, BatchBoundariesStoreWhatOneTransactionStores)
         data.Engine().UnLockTables();
         const std::string wantWarnings = one.warnings.GetS();
         const std::string want = WithoutSaveTimes(DescribeKalenderStore(*engine));
-        for (size_t size : {size_t(1), size_t(2), size_t(1000)}) {
+        // The series text with every kind of boundary; the corpus files with one after every object.
+        const std::vector<size_t> sizes = t == 0 ? std::vector<size_t>{1, 2, 1000} : std::vector<size_t>{1};
+        for (size_t size : sizes) {
             SCOPED_TRACE("batches of " + std::to_string(size));
             Open(FreshFolder());
             EXPECT_EQ(Import(texts[t], size), wantResult);
