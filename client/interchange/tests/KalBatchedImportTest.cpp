@@ -119,11 +119,12 @@ protected:
     }
 
     // Imports the text in batches of batchObjects; the result text.
-    std::string Import(const std::string& text, size_t batchObjects, int readAhead = 0)
+    std::string Import(const std::string& text, size_t batchObjects, int readAhead = 0,
+                       std::chrono::milliseconds batchTime = std::chrono::hours(1))
     {
         KalBatchedImport reader(*engine, data.Engine(), data.ImportKal());
         reader.batchObjects = batchObjects;
-        reader.batchTime = std::chrono::hours(1);
+        reader.batchTime = batchTime;
         reader.readAheadMinBytes = readAhead ? 0 : ~uint64_t(0);
         String result = reader.ImportData(text.data(), text.size());
         warnings = reader.warnings.GetS();
@@ -291,6 +292,16 @@ TEST_F(KalBatchedImportTest, BatchBoundariesStoreWhatOneTransactionStores)
             EXPECT_EQ(WithoutSaveTimes(DescribeKalenderStore(*engine)), want);
         }
     }
+}
+
+// The time ends a batch as the count does: with no time allowed, every component is a batch.
+TEST_F(KalBatchedImportTest, TheTimeEndsABatch)
+{
+    ASSERT_EQ(Import(Calendar(Events(0, 5)), 1000, 0, std::chrono::milliseconds(0)), "");
+    EXPECT_EQ(committed, 5u);
+    ASSERT_EQ(Import(Calendar(Events(5, 10)), 1000), "");
+    EXPECT_EQ(committed, 1u);
+    EXPECT_EQ(Stored(10), Range(0, 10));
 }
 
 // Inside a sub-transaction of the caller no batch is opened: the objects join the caller's
