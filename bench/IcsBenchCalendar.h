@@ -48,56 +48,67 @@ inline std::string Date(int i)
     return std::to_string(year) + Two(month) + Two(day);
 }
 
+// The calendar's frame up to its first event: the header lines and the time zone.
+inline const char* CalendarHead()
+{
+    return "BEGIN:VCALENDAR\r\nPRODID:-//Example Corp//Bench Writer 1.0//EN\r\nVERSION:2.0\r\n"
+           "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n"
+           "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\n"
+           "TZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+           "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+           "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+}
+
+// Event n of the calendar (its UID is unique for n below 1,000,000 * 1,000).
+inline void AppendEvent(std::string& s, size_t n)
+{
+    const int i = static_cast<int>(n);
+    const std::string date = Date(i);
+    const int hour = 7 + i % 11;
+    s += "BEGIN:VEVENT\r\n";
+    s += "UID:" + std::to_string(1000000 + n) + "-" + std::to_string(i * 7919 % 100003) + "@bench.example.org\r\n";
+    s += "DTSTAMP:20240301T" + Two(i % 24) + Two(i % 60) + "00Z\r\n";
+    s += "CREATED:20240101T080000Z\r\nLAST-MODIFIED:20240215T" + Two(i % 24) + "3000Z\r\n";
+    s += "SEQUENCE:" + std::to_string(i % 4) + "\r\n";
+    switch (i % 5) {
+    case 0:   // all-day
+        s += "DTSTART;VALUE=DATE:" + date + "\r\nDTEND;VALUE=DATE:" + Date(i + 1) + "\r\n";
+        break;
+    case 1:   // UTC
+        s += "DTSTART:" + date + "T" + Two(hour) + "0000Z\r\nDTEND:" + date + "T" + Two(hour + 1) + "3000Z\r\n";
+        break;
+    default:  // local time of a zone
+        s += "DTSTART;TZID=Europe/Berlin:" + date + "T" + Two(hour) + "0000\r\n";
+        s += "DTEND;TZID=Europe/Berlin:" + date + "T" + Two(hour + 1) + "0000\r\n";
+        break;
+    }
+    if (i % 4 == 1)
+        s += "RRULE:FREQ=WEEKLY;INTERVAL=" + std::to_string(1 + i % 3) + ";BYDAY=MO,WE,FR;COUNT=" + std::to_string(5 + i % 20) + "\r\n";
+    else if (i % 4 == 2 && i % 5 != 0)
+        s += "RRULE:FREQ=MONTHLY;BYDAY=-1FR;UNTIL=20291231T235959Z\r\n";
+    AppendFolded(s, "SUMMARY:Meeting " + std::to_string(i) + " with the project team\\, room " + std::to_string(i % 40));
+    AppendFolded(s, "DESCRIPTION:Agenda:\\n1. Status of work package " + std::to_string(i % 90)
+                        + "\\n2. Risks\\; open questions\\n3. Next steps and dates for the coming weeks"
+                        + std::string(i % 3 == 0 ? "\\nPlease read the attached minutes before the meeting." : ""));
+    s += "LOCATION:Building " + std::to_string(i % 7) + "\\, Room " + std::to_string(100 + i % 300) + "\r\n";
+    s += "ORGANIZER;CN=\"Mayer, Anna\":mailto:anna.mayer@example.org\r\n";
+    if (i % 2 == 0)
+        s += "ATTENDEE;CN=\"Brandt, Tom\";ROLE=REQ-PARTICIPANT;PARTSTAT=NEEDS-ACTION;RSVP=TRUE:mailto:tom.brandt@example.org\r\n";
+    s += "CLASS:" + std::string(i % 9 == 0 ? "PRIVATE" : "PUBLIC") + "\r\nPRIORITY:" + std::to_string(i % 10) + "\r\n";
+    s += "STATUS:CONFIRMED\r\nTRANSP:OPAQUE\r\n";
+    if (i % 3 == 0)
+        s += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n";
+    s += "END:VEVENT\r\n";
+}
+
 inline const std::string& Calendar()
 {
     static const std::string text = [] {
         std::string s;
         s.reserve(EventCount * 700);
-        s += "BEGIN:VCALENDAR\r\nPRODID:-//Example Corp//Bench Writer 1.0//EN\r\nVERSION:2.0\r\n"
-             "CALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n"
-             "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\n"
-             "TZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
-             "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
-             "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
-        for (size_t n = 0; n < EventCount; ++n) {
-            const int i = static_cast<int>(n);
-            const std::string date = Date(i);
-            const int hour = 7 + i % 11;
-            s += "BEGIN:VEVENT\r\n";
-            s += "UID:" + std::to_string(1000000 + i) + "-" + std::to_string(i * 7919 % 100003) + "@bench.example.org\r\n";
-            s += "DTSTAMP:20240301T" + Two(i % 24) + Two(i % 60) + "00Z\r\n";
-            s += "CREATED:20240101T080000Z\r\nLAST-MODIFIED:20240215T" + Two(i % 24) + "3000Z\r\n";
-            s += "SEQUENCE:" + std::to_string(i % 4) + "\r\n";
-            switch (i % 5) {
-            case 0:   // all-day
-                s += "DTSTART;VALUE=DATE:" + date + "\r\nDTEND;VALUE=DATE:" + Date(i + 1) + "\r\n";
-                break;
-            case 1:   // UTC
-                s += "DTSTART:" + date + "T" + Two(hour) + "0000Z\r\nDTEND:" + date + "T" + Two(hour + 1) + "3000Z\r\n";
-                break;
-            default:  // local time of a zone
-                s += "DTSTART;TZID=Europe/Berlin:" + date + "T" + Two(hour) + "0000\r\n";
-                s += "DTEND;TZID=Europe/Berlin:" + date + "T" + Two(hour + 1) + "0000\r\n";
-                break;
-            }
-            if (i % 4 == 1)
-                s += "RRULE:FREQ=WEEKLY;INTERVAL=" + std::to_string(1 + i % 3) + ";BYDAY=MO,WE,FR;COUNT=" + std::to_string(5 + i % 20) + "\r\n";
-            else if (i % 4 == 2 && i % 5 != 0)
-                s += "RRULE:FREQ=MONTHLY;BYDAY=-1FR;UNTIL=20291231T235959Z\r\n";
-            AppendFolded(s, "SUMMARY:Meeting " + std::to_string(i) + " with the project team\\, room " + std::to_string(i % 40));
-            AppendFolded(s, "DESCRIPTION:Agenda:\\n1. Status of work package " + std::to_string(i % 90)
-                                + "\\n2. Risks\\; open questions\\n3. Next steps and dates for the coming weeks"
-                                + std::string(i % 3 == 0 ? "\\nPlease read the attached minutes before the meeting." : ""));
-            s += "LOCATION:Building " + std::to_string(i % 7) + "\\, Room " + std::to_string(100 + i % 300) + "\r\n";
-            s += "ORGANIZER;CN=\"Mayer, Anna\":mailto:anna.mayer@example.org\r\n";
-            if (i % 2 == 0)
-                s += "ATTENDEE;CN=\"Brandt, Tom\";ROLE=REQ-PARTICIPANT;PARTSTAT=NEEDS-ACTION;RSVP=TRUE:mailto:tom.brandt@example.org\r\n";
-            s += "CLASS:" + std::string(i % 9 == 0 ? "PRIVATE" : "PUBLIC") + "\r\nPRIORITY:" + std::to_string(i % 10) + "\r\n";
-            s += "STATUS:CONFIRMED\r\nTRANSP:OPAQUE\r\n";
-            if (i % 3 == 0)
-                s += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n";
-            s += "END:VEVENT\r\n";
-        }
+        s += CalendarHead();
+        for (size_t n = 0; n < EventCount; ++n)
+            AppendEvent(s, n);
         s += "END:VCALENDAR\r\n";
         return s;
     }();

@@ -7,6 +7,7 @@
 #include "DataBase.h"
 #include "FileHandOver.h"
 #include "KalAMInst.h"
+#include "KalBatchedImport.h"
 #include "KalDialogThunks.h"
 #include "KalImportEngineKalender.h"
 #include "KalImportTexts.h"
@@ -138,7 +139,9 @@ void KalWindow::ShowWarnings(const std::string& text) {
 void KalWindow::ImportFile(const std::string& name, int errorCaption) {
     OmbraBenutzer* current = m_kalender.GetAktBenutzer();
     KalImportEngineKalender engine(m_kalender);
-    KalImportVCal reader(&engine, current ? current->GetId() : 0);
+    // Stored in batches of transactions: a large file imports at about the rate of one
+    // transaction, and what was stored before an error stays (KalBatchedImport.h).
+    KalBatchedImport reader(engine, m_kalender, current ? current->GetId() : 0);
     HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     String error = reader.ImportFile(name.c_str());
     SetCursor(before ? before : LoadCursor(nullptr, IDC_ARROW));

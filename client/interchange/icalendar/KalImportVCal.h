@@ -207,9 +207,11 @@ protected:
     int BuildObject(ComponentProperties& properties, std::unique_ptr<OmbraObject>& object,
                     KalObjectType& kind, String& error);
 
+    // Walks the open input, with the reading on a second thread when readAhead applies: the
+    // body of ImportFile and ImportData (a subclass may bracket it, as the batched import does).
+    virtual String RunImport();
+
 private:
-    // Walks the file, with the reading on a second thread when readAhead applies.
-    String RunImport();
     // The file walk: the frame, the version and every component; the error that ended it.
     String WalkFile();
     // The walk with every component imported as soon as it is read, on the caller's thread.
