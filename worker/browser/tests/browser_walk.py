@@ -13,7 +13,9 @@ page goes into the folder given.
 import argparse
 import datetime
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 from selenium import webdriver
@@ -50,9 +52,21 @@ class Walk:
         for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
                   "--window-size=1280,1500", "--no-first-run", "--disable-extensions"):
             options.add_argument(a)
+        # A profile of its own, so that walks running at once never share one.
+        self.profile = tempfile.mkdtemp(prefix="tidora-walk-")
+        options.add_argument("--user-data-dir=" + self.profile)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        service = Service(os.environ.get("TIDORA_CHROMEDRIVER", "/usr/bin/chromedriver"))
-        self.driver = webdriver.Chrome(service=service, options=options)
+        # A browser that starts too slowly on a busy machine is started once more.
+        for attempt in range(3):
+            try:
+                service = Service(os.environ.get("TIDORA_CHROMEDRIVER", "/usr/bin/chromedriver"))
+                self.driver = webdriver.Chrome(service=service, options=options)
+                break
+            except WebDriverException as e:
+                if attempt == 2:
+                    raise
+                print("note: the browser did not start, once more:", str(e).splitlines()[0] if str(e) else e)
+                time.sleep(2)
         self.driver.set_page_load_timeout(30)
 
     def script_errors(self):
@@ -505,6 +519,7 @@ def main():
         return 1
     finally:
         walk.driver.quit()
+        shutil.rmtree(walk.profile, ignore_errors=True)
     print(f"walk done: {walk.count} pages")
     return 0
 
