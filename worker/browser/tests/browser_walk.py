@@ -16,13 +16,13 @@ import os
 import shutil
 import sys
 import tempfile
+import traceback
 import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 
@@ -40,6 +40,22 @@ def add_months(date, n):
             return datetime.date(year, month, day)
         except ValueError:
             day -= 1
+
+
+def replaced(old):
+    """A wait condition: the element's document is gone. This browser reports a node of a
+    replaced document either as stale or as not belonging to the document."""
+    def gone(_driver):
+        try:
+            old.is_enabled()
+            return False
+        except StaleElementReferenceException:
+            return True
+        except WebDriverException as error:
+            if "does not belong to the document" in str(error):
+                return True
+            raise
+    return gone
 
 
 class Walk:
@@ -114,7 +130,7 @@ class Walk:
     def click_and_wait(self, element_id):
         old = self.driver.find_element(By.TAG_NAME, "html")
         self.driver.find_element(By.ID, element_id).click()
-        WebDriverWait(self.driver, 20).until(expected_conditions.staleness_of(old))
+        WebDriverWait(self.driver, 20).until(replaced(old))
 
     def click_css(self, css):
         """Clicks the first element matching css and waits for the next page."""
@@ -123,7 +139,7 @@ class Walk:
             self.driver.find_element(By.CSS_SELECTOR, css).click()
             return old
         old = self.steady(do)
-        WebDriverWait(self.driver, 20).until(expected_conditions.staleness_of(old))
+        WebDriverWait(self.driver, 20).until(replaced(old))
 
     def expect_path(self, path):
         url = self.driver.current_url.split("?")[0]
@@ -150,6 +166,16 @@ class Walk:
     def field(self, name):
         return self.driver.find_element(By.NAME, name)
 
+    # A field's state read while a page may still be replacing its document.
+    def checked(self, name):
+        return self.steady(lambda: self.field(name).is_selected())
+
+    def value(self, name):
+        return self.steady(lambda: self.field(name).get_attribute("value"))
+
+    def chosen(self, name):
+        return self.steady(lambda: Select(self.field(name)).first_selected_option.get_attribute("value"))
+
     def steady(self, action):
         """Runs action, again for a moment while the document it met is being replaced."""
         for attempt in range(20):
@@ -172,9 +198,11 @@ class Walk:
         self.steady(lambda: Select(self.field(name)).select_by_value(str(value)))
 
     def check_box(self, name, on=True):
-        box = self.field(name)
-        if box.is_selected() != on:
-            box.click()
+        def do():
+            box = self.field(name)
+            if box.is_selected() != on:
+                box.click()
+        self.steady(do)
 
     def no_edit_error(self):
         text = self.text_of_css("font[color='#C00000']")
@@ -182,8 +210,10 @@ class Walk:
             raise AssertionError(f"edit error: {text!r}")
 
     def text_of_css(self, css):
-        found = self.driver.find_elements(By.CSS_SELECTOR, css)
-        return found[0].text if found else ""
+        def do():
+            found = self.driver.find_elements(By.CSS_SELECTOR, css)
+            return found[0].text if found else ""
+        return self.steady(do)
 
     def log_in(self, user, password):
         self.driver.find_element(By.ID, "Name").send_keys(user)
@@ -284,17 +314,18 @@ def walk_parts():
         self.click_css("img[src='buttonkalender.gif']")
         self.page(f"{kind}-calendars", self.expect_text(None, "Sales", "Service"))
         # Also in the Service calendar, to be confirmed.
-        boxes = self.driver.find_elements(By.CSS_SELECTOR, "input[name^='CalCheck']")
-        if len(boxes) < 3:
-            raise AssertionError(f"{len(boxes)} calendars offered")
-        service = boxes[-1].get_attribute("name")[len("CalCheck"):]
+        names = self.steady(lambda: [b.get_attribute("name") for b in
+                                     self.driver.find_elements(By.CSS_SELECTOR, "input[name^='CalCheck']")])
+        if len(names) < 3:
+            raise AssertionError(f"{len(names)} calendars offered")
+        service = names[-1][len("CalCheck"):]
         self.check_box("CalCheck" + service)
         self.choose("CalAsk" + service, 1)
         self.click_css("img[src='buttonalarm.gif']")
         self.page(f"{kind}-reminder", lambda: self.field("AlarmCheckType1"))
         self.check_box("AlarmCheckType1")
         self.fill("AlarmType1Value", "2")
-        if not self.field("AlarmType1Time").get_property("readOnly"):   # days before: at a time of day
+        if not self.steady(lambda: self.field("AlarmType1Time").get_property("readOnly")):   # days before: at a time of day
             self.fill("AlarmType1Time", "9:00 AM")
         self.click_css(f"img[src='{first_tab}']")
         self.page(f"{kind}-back", self.no_edit_error)
@@ -304,13 +335,13 @@ def walk_parts():
         """The calendars and reminder pages of a reopened object show what was saved."""
         self.click_css("img[src='buttonkalender.gif']")
         self.page(f"{kind}-calendars-saved")
-        if not self.field("CalCheck" + service).is_selected():
+        if not self.checked("CalCheck" + service):
             raise AssertionError("the calendar chosen was not saved")
-        if Select(self.field("CalAsk" + service)).first_selected_option.get_attribute("value") != "1":
+        if self.chosen("CalAsk" + service) != "1":
             raise AssertionError("the confirmation asked for was not saved")
         self.click_css("img[src='buttonalarm.gif']")
         self.page(f"{kind}-reminder-saved")
-        if not self.field("AlarmCheckType1").is_selected() or self.field("AlarmType1Value").get_attribute("value") != "2":
+        if not self.checked("AlarmCheckType1") or self.value("AlarmType1Value") != "2":
             raise AssertionError("the reminder was not saved")
         self.click_css(f"img[src='{first_tab}']")
 
@@ -331,7 +362,7 @@ def walk_parts():
         self.fill("TerminStart", "4:00 PM")
         self.fill("TerminEnd", "5:00 PM")
         service = self.sub_pages("appointment", "buttontermin.gif")
-        if self.field("TerminText").get_attribute("value") != "Budget talk":
+        if self.value("TerminText") != "Budget talk":
             raise AssertionError("the text was lost between the pages")
         self.save("appointment", "Budget talk")
         # Opened again from the grid, changed and saved.
@@ -339,12 +370,12 @@ def walk_parts():
             if "Budget talk" in a.text:
                 old = d.find_element(By.TAG_NAME, "html")
                 a.click()
-                WebDriverWait(d, 20).until(expected_conditions.staleness_of(old))
+                WebDriverWait(d, 20).until(replaced(old))
                 break
         else:
             raise AssertionError("no link to the saved appointment")
         self.page("appointment-open", lambda: self.field("TerminText"))
-        if self.field("TerminText").get_attribute("value") != "Budget talk":
+        if self.value("TerminText") != "Budget talk":
             raise AssertionError("another appointment opened")
         self.expect_sub_pages_kept("appointment", "buttontermin.gif", service)
         self.fill("TerminText", "Budget talk, moved")
@@ -356,7 +387,7 @@ def walk_parts():
             if "Budget talk" in a.text:
                 old = d.find_element(By.TAG_NAME, "html")
                 a.click()
-                WebDriverWait(d, 20).until(expected_conditions.staleness_of(old))
+                WebDriverWait(d, 20).until(replaced(old))
                 break
         self.page("appointment-before-delete", lambda: self.field("TerminText"))
         self.click_css("img[src='buttonloeschen.gif']")
@@ -368,12 +399,12 @@ def walk_parts():
             if text in a.text:
                 old = self.driver.find_element(By.TAG_NAME, "html")
                 a.click()
-                WebDriverWait(self.driver, 20).until(expected_conditions.staleness_of(old))
+                WebDriverWait(self.driver, 20).until(replaced(old))
                 break
         else:
             raise AssertionError(f"no link to {text!r} in {box}")
         self.page(name, lambda: self.field(kind + "Text"))
-        if self.field(kind + "Text").get_attribute("value") != text:
+        if self.value(kind + "Text") != text:
             raise AssertionError(f"not {text!r} opened")
 
     def event(self, today):
@@ -405,7 +436,7 @@ def walk_parts():
         service = self.sub_pages("task", "buttonaufgabe.gif")
         self.save("task", "Order paper", "Send the offer")
         self.open_listed("Tasks", "Order paper", "Aufgabe", "task-open")
-        if Select(self.field("AufgabePrioritaet")).first_selected_option.get_attribute("value") != "3":
+        if self.chosen("AufgabePrioritaet") != "3":
             raise AssertionError("the priority was not saved")
         self.expect_sub_pages_kept("task", "buttonaufgabe.gif", service)
         self.choose("AufgabeErledigt", 1)
@@ -447,8 +478,8 @@ def walk_parts():
         self.expect_path("/day.xtm")
         self.page("options-saved", self.expect_text("Appointments", "7"))
         self.click_and_wait("MenuOptions")
-        if self.field("StartTime").get_attribute("value") not in ("7:00 AM", "07:00 AM"):
-            raise AssertionError(f"start of the day not kept: {self.field('StartTime').get_attribute('value')!r}")
+        if self.value("StartTime") not in ("7:00 AM", "07:00 AM"):
+            raise AssertionError(f"start of the day not kept: {self.value('StartTime')!r}")
         self.page("options-kept")
         self.click_css("a[href='/day.xtm'] img[src='buttonabbrechen.gif']")
 
@@ -463,7 +494,7 @@ def walk_parts():
         self.click_css("a[href*='EditTermin.add']")
         self.expect_path("/edittermin.xtm")
         self.page("search-hit-open", lambda: self.field("TerminText"))
-        if self.field("TerminText").get_attribute("value") != "Review":
+        if self.value("TerminText") != "Review":
             raise AssertionError("the hit opened another appointment")
         self.click_css("img[src='buttonabbrechen.gif']")
         self.expect_path("/day.xtm")
@@ -486,7 +517,7 @@ def walk_parts():
         self.click_css("a[href*='CreateNewTermin']")
         self.expect_path("/edittermin.xtm")
         self.page("free-time-new-appointment", lambda: self.field("TerminStart"))
-        if not self.field("TerminStart").get_attribute("value"):
+        if not self.value("TerminStart"):
             raise AssertionError("the free time's start was not taken")
         self.click_css("img[src='buttonabbrechen.gif']")
         self.driver.get(self.base + "/day.xtm")
@@ -512,6 +543,7 @@ def main():
         walk.run(args.user, args.password)
     except Exception as error:   # every failure ends the walk with its reason
         print(f"walk failed: {error}", file=sys.stderr)
+        traceback.print_exc()
         try:
             walk.driver.save_screenshot(os.path.join(args.screens, "failed.png"))
         except Exception:
