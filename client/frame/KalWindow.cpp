@@ -284,7 +284,7 @@ void KalWindow::Open() {
     const KalPlacement& p = m_settings.placement;
     MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left) + 1, int(p.bottom - p.top) + 1, TRUE);
     MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left), int(p.bottom - p.top), TRUE);
-    if (p.maximized) ApplicationManager::ShowWindow(window, 3);
+    if (p.maximized) ApplicationManager::ShowWindow(window, SW_MAXIMIZE);
     KalWinWindow* const initial[] = {m_dayView, m_weekView, m_emptyView, m_taskPane, m_monthNavigator, m_taskView};
     for (KalWinWindow* pane : initial)
         if (pane) pane->InitialShow();
@@ -575,7 +575,7 @@ void KalenderEditExisting(KalMemberCallback callback, XDatum date, long objectId
     ForEachCalendarWindow([&](HWND window) {
         if (!SendMessageA(window, KalWindow::KM_CANSEEOBJECT, 0, LPARAM(objectId))) return false;
         SendMessageA(window, KalWindow::KM_ACTIVATE, 0, 0);
-        ApplicationManager::ShowWindow(window, 3);
+        ApplicationManager::ShowWindow(window, SW_MAXIMIZE);
         SendMessageA(window, KalWindow::KM_SHOWOBJECT, WPARAM(date.GetValue()), LPARAM(objectId));
         shown = true;
         return true;
