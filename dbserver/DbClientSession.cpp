@@ -281,7 +281,7 @@ void SessionRunner::SetSessionText(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::lock_guard<std::mutex> lock(m_server.ServerLock());
+    std::lock_guard<CheckedMutex> lock(m_server.ServerLock());
     std::memcpy(m_s.lastCommand, text, sizeof text);
 }
 

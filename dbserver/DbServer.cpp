@@ -52,7 +52,7 @@ void DbServer::Stop()
         // (for a lock) by the end of that wait. Again every round, for a client thread that put
         // its session into the list after the last round.
         {
-            std::lock_guard<std::mutex> lock(m_lock);
+            std::lock_guard<CheckedMutex> lock(m_lock);
             for (DbClientSession* s : m_sessions)
                 InterruptLocked(s);
         }
@@ -63,6 +63,7 @@ void DbServer::Stop()
 
 void DbServer::InterruptLocked(DbClientSession* s)
 {
+    AssertHeld(m_lock);
     if (s->socket)
         s->socket->Interrupt();
     std::lock_guard<std::mutex> sessionLock(s->lock);
@@ -73,7 +74,7 @@ void DbServer::InterruptLocked(DbClientSession* s)
 
 int DbServer::GetSessionCount()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<CheckedMutex> lock(m_lock);
     return int(m_sessions.size());
 }
 
@@ -107,7 +108,7 @@ void DbServer::ListenLoop()
                 delete socket;
                 continue;
             }
-            std::unique_lock<std::mutex> lock(m_lock);
+            std::unique_lock<CheckedMutex> lock(m_lock);
             if (m_clientCount.load() < maxClients) {
                 ++m_clientCount;
                 lock.unlock();
@@ -115,7 +116,7 @@ void DbServer::ListenLoop()
                     std::thread(&DbServer::ClientThread, socket).detach();
                 } catch (...) {
                     delete socket;
-                    std::lock_guard<std::mutex> again(m_lock);
+                    std::lock_guard<CheckedMutex> again(m_lock);
                     --m_clientCount;
                 }
             } else {
@@ -144,21 +145,21 @@ void DbServer::ClientThread(DbServerSocket* socket)
 
 void DbServer::AddSession(DbClientSession* session)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<CheckedMutex> lock(m_lock);
     session->clientId = m_nextClientId++;
     m_sessions.push_back(session);
 }
 
 void DbServer::RemoveSession(DbClientSession* session)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<CheckedMutex> lock(m_lock);
     m_sessions.remove(session);
 }
 
 std::vector<uint8_t> DbServer::BuildStatistics()
 {
     std::vector<uint8_t> out;
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<CheckedMutex> lock(m_lock);
     std::vector<std::unique_lock<std::mutex>> held;
     held.reserve(m_sessions.size());
     size_t size = 4;
@@ -192,7 +193,7 @@ std::vector<uint8_t> DbServer::BuildStatistics()
 
 void DbServer::AbortClient(int32_t clientId)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::lock_guard<CheckedMutex> lock(m_lock);
     for (DbClientSession* s : m_sessions) {
         if (s->clientId != clientId)
             continue;

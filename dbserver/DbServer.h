@@ -18,6 +18,7 @@
 // socket layer's lines, tested against socketLogMask); the base versions write the text and a
 // line feed to the standard output. Levels: 1 error, 2 warning, 4 information, 8 detail.
 #include "DbAddressList.h"
+#include "CheckedMutex.h"
 #include "LogLevel.h"
 
 #include <atomic>
@@ -64,7 +65,7 @@ public:
 
     // For the sessions (DbClientSession.cpp): the server lock, the session list, the
     // statistics answer and abortclient.
-    std::mutex& ServerLock() { return m_lock; }
+    CheckedMutex& ServerLock() { return m_lock; }
     void AddSession(DbClientSession* session);
     void RemoveSession(DbClientSession* session);
     std::vector<uint8_t> BuildStatistics();
@@ -82,7 +83,7 @@ private:
     std::atomic<int> m_stop{0};
     std::atomic<int> m_clientCount{0};
     int32_t m_nextClientId = 1;
-    std::mutex m_lock;
+    CheckedMutex m_lock;
     std::atomic<int> m_listenerRunning{0};
     std::atomic<int> m_listening{0};
     std::atomic<int> m_boundPort{0};

@@ -28,7 +28,7 @@ DbServerContext::~DbServerContext()
 void DbServerContext::SysVerwaltCallBack(const char* text, void* data)
 {
     if (data)
-        static_cast<DbServerContext*>(data)->log.WriteLog(LogError, text, 1);
+        static_cast<DbServerContext*>(data)->log.WriteLog(LogError, text, ToEventLog);
 }
 
 void DbServerContext::ApplyLogSettings()

@@ -24,6 +24,6 @@ void DbServerSocket::LogMessage(int level, const char* text)
 {
     if (!m_owner || !(level & m_owner->socketLogMask))
         return;
-    if (level == 1 || level == 2 || level == 4 || level == 8)
+    if (level == LogError || level == LogWarning || level == LogInformation || level == LogDetail)
         m_owner->LogSocket(level, text);
 }

@@ -5,7 +5,7 @@
 namespace {
 int FirstLevel(int level)
 {
-    for (int bit : {1, 2, 4, 8})
+    for (int bit : {LogError, LogWarning, LogInformation, LogDetail})
         if (level & bit)
             return bit;
     return 0;
@@ -23,10 +23,11 @@ void DbServiceServer::LogMessage(int level, const char* text)
     if (!(level & logMask) || !m_log)
         return;
     int first = FirstLevel(level);
-    if (first == 8)
-        m_log->WriteLog(4, text, 0);
+    // Protocol detail goes into the file as information, never into the event log.
+    if (first == LogDetail)
+        m_log->WriteLog(LogInformation, text, FileOnly);
     else if (first)
-        m_log->WriteLog(first, text, 1);
+        m_log->WriteLog(first, text, ToEventLog);
 }
 
 void DbServiceServer::LogSocket(int level, const char* text)
@@ -35,5 +36,5 @@ void DbServiceServer::LogSocket(int level, const char* text)
         return;
     int first = FirstLevel(level);
     if (first)
-        m_log->WriteLog(first == 8 ? 4 : first, text, 0);
+        m_log->WriteLog(first == LogDetail ? LogInformation : first, text, FileOnly);
 }

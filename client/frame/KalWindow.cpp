@@ -60,7 +60,7 @@ int KalWindow::GetPlatzNr() {
 KalWindow* KalWindow::FromWindow(HWND window) {
     char name[32] = {};
     if (!window || !GetClassNameA(window, name, sizeof name) || lstrcmpA(name, kClassName) != 0) return nullptr;
-    return reinterpret_cast<KalWindow*>(GetWindowLongPtrA(window, 4));
+    return static_cast<KalWindow*>(AppWindowObject::FromWindow(window));
 }
 
 KalSettingEnding KalWindow::Ending() const {
@@ -247,20 +247,10 @@ void KalWindow::Open() {
     if (!m_kalender.IsReady()) return;
     HINSTANCE instance = Instance();
     if (!s_firstWindowDone) {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof(wc);
-        if (!GetClassInfoExA(instance, kClassName, &wc)) {
-            wc = {};
-            wc.cbSize = sizeof(wc);
-            wc.lpfnWndProc = &WndProc;
-            wc.cbWndExtra = 4 + int(sizeof(LONG_PTR));
-            wc.hInstance = instance;
-            wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TIDORA));
-            wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-            wc.lpszClassName = kClassName;
-            if (!RegisterClassExA(&wc)) return;
-        }
+        if (!RegisterFrameChildClass(instance, kClassName, 0, LoadCursorA(nullptr, IDC_ARROW),
+                                     reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1),
+                                     LoadIconA(instance, MAKEINTRESOURCEA(IDI_TIDORA))))
+            return;
         RegisterKalDialogClass(instance);
         SubTransaction tx(1);
         int32_t value = 0;
@@ -284,13 +274,10 @@ void KalWindow::Open() {
     HWND window = ApplicationManager::CreateWindowAppl(kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 1, 1,
                                                        menu, instance, this, nullptr, buttons, buttonCount, 0);
     if (!window) {
-        // WM_NCDESTROY left the object to its caller while the opening flag was set.
-        m_hwnd = nullptr;
+        // The framework destroyed the menu; the object stays with Open's caller.
         m_opening = 0;
-        if (menu) DestroyMenu(menu);
         return;
     }
-    m_hwnd = window;
     m_menu = menu;
     DWORD barStyle = WS_CHILD | WS_VISIBLE | WS_THICKFRAME | SS_GRAYRECT;
     m_firstBar = CreateWindowExA(0, "STATIC", "", barStyle, 0, 0, 0, 0, window,
@@ -310,7 +297,7 @@ void KalWindow::Open() {
     const KalPlacement& p = m_settings.placement;
     MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left) + 1, int(p.bottom - p.top) + 1, TRUE);
     MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left), int(p.bottom - p.top), TRUE);
-    if (p.maximized) ApplicationManager::ShowWindow(window, 3);
+    if (p.maximized) ApplicationManager::ShowWindow(window, SW_MAXIMIZE);
     KalWinWindow* const initial[] = {m_dayView, m_weekView, m_emptyView, m_taskPane, m_monthNavigator, m_taskView};
     for (KalWinWindow* pane : initial)
         if (pane) pane->InitialShow();
@@ -322,11 +309,11 @@ void KalWindow::Open() {
                  reinterpret_cast<LPARAM>(KalToolbar::MenuImages()));
     SetTimer(window, kRefreshTimer, 1000, nullptr);
     // The questions and the list below may see the window closed under them: the object then
-    // stays for Open's caller, which finds no window and destroys it.
-    ++m_busy;
+    // stays for Open's caller, which finds no window and destroys it. From here on it goes
+    // with its window.
     SetUpReminder();
     RunStartupConfirmations();
-    --m_busy;
+    if (m_hwnd) SetDeleteWithWindow(true);
 }
 
 // The confirmation requests the settings ask for at start: the result list (dialog 122) in
@@ -468,41 +455,16 @@ LRESULT KalWindow::CanSeeObject(LPARAM lParam) {
     return visible ? 1 : 0;
 }
 
-LRESULT CALLBACK KalWindow::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<KalWindow*>(GetWindowLongPtrA(hwnd, 4));
-    if (message == WM_NCCREATE && !self) {
-        self = static_cast<KalWindow*>(ApplicationManager::GetCreateParam(lParam));
-        if (self) {
-            self->m_hwnd = hwnd;
-            SetWindowLongPtrA(hwnd, 4, reinterpret_cast<LONG_PTR>(self));
-        }
-    }
-    if (!self) return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
-    return self->HandleMessage(hwnd, message, wParam, lParam);
-}
-
 LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE: if (!m_opening) OnSize(LOWORD(lParam), HIWORD(lParam)); break;
-    case WM_SETFOCUS: {
-        // The MDI child's own focus handling (its activation) first, then the pane.
-        LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
-        OnSetFocus();
-        return result;
-    }
+    case WM_SETFOCUS: return OnSetFocus(hwnd, wParam, lParam);
     case WM_CLOSE: OnClose(hwnd); return 1;
     case WM_WINDOWPOSCHANGING: return 0;
     case WM_COPYDATA: return OnCopyData(hwnd, wParam, lParam);
     case kImportHandedFiles: OnImportHandedFiles(); return 0;
-    case WM_NCDESTROY: return OnNcDestroy(hwnd, message, wParam, lParam);
-    case WM_COMMAND:
-        // Menu commands go to the focused pane; with none a command is dropped. Control
-        // notifications and accelerators go to the default handler.
-        if (HIWORD(wParam) == 0) {
-            if (KalWinWindow* pane = GetFocusPane()) pane->ExecuteCommand(LOWORD(wParam));
-            return 0;
-        }
-        break;
+    case WM_NCDESTROY: return OnNcDestroy(hwnd, wParam, lParam);
+    case WM_COMMAND: if (OnCommand(wParam)) return 0; break;
     case WM_TIMER: OnTimer(); break;
     case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), lParam); return 0;
     case WM_MOUSEMOVE: OnMouseMove(lParam); break;
@@ -519,9 +481,20 @@ LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
 }
 
-void KalWindow::OnSetFocus() {
+// The MDI child's own focus handling (its activation) first, then the pane.
+LRESULT KalWindow::OnSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, WM_SETFOCUS, wParam, lParam);
     if (m_lastFocusWindow && IsWindow(m_lastFocusWindow)) SetFocus(m_lastFocusWindow);
     else if (!m_opening) FocusModePane();
+    return result;
+}
+
+// Menu commands go to the focused pane; with none a command is dropped. Control notifications
+// and accelerators (false) go to the default handler.
+bool KalWindow::OnCommand(WPARAM wParam) {
+    if (HIWORD(wParam) != 0) return false;
+    if (KalWinWindow* pane = GetFocusPane()) pane->ExecuteCommand(LOWORD(wParam));
+    return true;
 }
 
 // Every pane's editing ends unsaved, every display setting is written back in one changing
@@ -554,19 +527,13 @@ void KalWindow::OnImportHandedFiles() {
         if (m_hwnd) ExecuteCommand(IDM_REFRESH);
     }
     m_importing = 0;
-    DeleteIfClosed();   // the window went while the import's dialogs were open
 }
 
-LRESULT KalWindow::OnNcDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// The window goes: the panes no longer call back. The framework deletes the object after this,
+// or, while a handler of the window still runs further up the stack, when the last one returns.
+LRESULT KalWindow::OnNcDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     KillTimer(hwnd, kRefreshTimer);
-    LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
-    SetWindowLongPtrA(hwnd, 4, 0);
-    if (m_opening) {
-        // A window that failed while Open made it: the object stays with Open's caller.
-        m_hwnd = nullptr;
-        return result;
-    }
-    m_hwnd = nullptr;
+    LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, WM_NCDESTROY, wParam, lParam);
     m_menu = nullptr;
     m_viewMenu = nullptr;
     m_lastFocusWindow = nullptr;
@@ -577,9 +544,6 @@ LRESULT KalWindow::OnNcDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     m_taskView = m_taskPane = nullptr;
     m_dayView = m_weekView = m_emptyView = nullptr;
     m_monthNavigator = nullptr;
-    // Closed while a command, an import or the context menu showed a dialog: the handler
-    // further up this stack deletes the object when it returns.
-    if (!HandlerRunning()) delete this;
     return result;
 }
 
@@ -624,7 +588,7 @@ void KalenderEditExisting(KalMemberCallback callback, XDatum date, long objectId
     ForEachCalendarWindow([&](HWND window) {
         if (!SendMessageA(window, KalWindow::KM_CANSEEOBJECT, 0, LPARAM(objectId))) return false;
         SendMessageA(window, KalWindow::KM_ACTIVATE, 0, 0);
-        ApplicationManager::ShowWindow(window, 3);
+        ApplicationManager::ShowWindow(window, SW_MAXIMIZE);
         SendMessageA(window, KalWindow::KM_SHOWOBJECT, WPARAM(date.GetValue()), LPARAM(objectId));
         shown = true;
         return true;

@@ -13,8 +13,12 @@
 // the pane of the display mode, starts the one-second refresh timer, sets up the reminders and
 // shows the confirmation requests the settings ask for at start (dialog 122). A cancelled or
 // failed login leaves the object without a window (GetHwnd() null): the caller destroys it.
-// Once the window exists the object lives until the window is destroyed and then deletes
-// itself (when a command's dialog is open at that moment, once that command has returned).
+// The object is the framework's AppWindowObject of its window (made through CreateWindowAppl,
+// so an MDI child of class "QUKalWindow"). Once Open has made the window the object lives until
+// the window is destroyed and then deletes itself; when a handler of the window, or a command,
+// dialog or menu that a pane runs on it (KalBusyScope), is still running at that moment, once
+// the last of them has returned. A window destroyed while Open still runs leaves the object to
+// Open's caller, which finds no window and destroys it.
 //
 // At WM_CLOSE the window ends every pane's editing (CancelEdit), writes every display setting
 // back (in one changing sub-transaction) and destroys itself. It answers the private messages
@@ -60,6 +64,7 @@
 #include "KalCalendarExport.h"
 #include "KalSearch.h"
 #include "KalWindowSettings.h"
+#include "AppWindowObject.h"
 #include "OmbraKalender.h"
 #include "String.h"
 #include "XDatum.h"
@@ -81,7 +86,7 @@ struct KalUserDialogState;
 // The host's function that shows a member: automatic-entry source id, member number.
 using KalMemberCallback = void (*)(long sourceId, long memberNumber);
 
-class KalWindow {
+class KalWindow : public AppWindowObject {
 public:
     static constexpr UINT KM_ACTIVATE = 1912;
     static constexpr UINT KM_SHOWOBJECT = 1913;
@@ -121,8 +126,8 @@ public:
 
     // The toolbar entries that the main window shows while this window is active; count gets 43.
     virtual const TBBUTTON* GetToolbarButtons(int& count);
-    virtual LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    virtual ~KalWindow();
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    ~KalWindow() override;
     virtual void Open();
     // The dispatcher (KalWindowCommands.cpp): the panes pass on the ids they do not handle.
     // It passes no id on to a pane; an id it does not know does nothing (after CancelEdit).
@@ -229,7 +234,6 @@ public:
     // (item 8000 + n is entry n).
     const std::vector<int32_t>& GetKalSelectionIds() const { return m_kalSelectionIds; }
 
-    HWND GetHwnd() const { return m_hwnd; }
     OmbraKalender& GetKalender() { return m_kalender; }
     const KalWindowSettings& GetSettings() const { return m_settings; }
     KalWindowSettings& GetSettings() { return m_settings; }
@@ -348,8 +352,6 @@ public:
     // (under the caption string given) or its warnings.
     void ImportFile(const std::string& name, int errorCaption);
 
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 private:
     KalSettingEnding Ending() const;
     std::string Get(const std::string& name);
@@ -363,10 +365,11 @@ private:
     void ShowBars();
     void OnTimer();
     void OnClose(HWND hwnd);
-    void OnSetFocus();
+    LRESULT OnSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    bool OnCommand(WPARAM wParam);
     LRESULT OnCopyData(HWND hwnd, WPARAM wParam, LPARAM lParam);
     void OnImportHandedFiles();
-    LRESULT OnNcDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam);
     void OnMdiActivate(HWND hwnd, LPARAM lParam);
     void SetUpReminder();
     void RunStartupConfirmations();
@@ -418,7 +421,7 @@ private:
     void ShowHit(std::unique_ptr<OmbraObject> hit);
     void ShowFreeTime(std::unique_ptr<OmbraObject> hit);
 
-    int m_opening = 0;
+    int m_opening = 0;   // 1 while Open makes the window and its panes
     int m_menuId;
     int m_draggedSplitter = 0;   // 1 the first bar, 0 the second (while the mouse is captured)
     int m_contextMenu = 0;   // 1 while the context menu is tracked
@@ -449,7 +452,6 @@ private:
     int m_noRightsOfferMark = 0;
     std::string m_loginMessage;
     OmbraKalender m_kalender{30};
-    HWND m_hwnd = nullptr;
     HWND m_firstBar = nullptr;
     HWND m_secondBar = nullptr;
     HMENU m_menu = nullptr;       // the menu bar (the framework owns it once the window exists)
@@ -464,41 +466,23 @@ private:
     KalNavigatorPane* m_monthNavigator = nullptr;
     std::vector<std::string> m_handedFiles;
     size_t m_importedFiles = 0;   // how many of m_handedFiles have been imported
-    int m_importing = 0;
-    int m_busy = 0;               // commands and dialogs running on this window's stack
+    int m_importing = 0;          // 1 while the hand-over's imports run (one run at a time)
     std::string m_warningText;
     // The users, rights-schema and user-table dialogs' state (shared_ptr: its type is theirs).
     std::shared_ptr<KalUserDialogState> m_userDialogs;
-
-    // A handler that shows dialogs or menus (a command, the import, the context menu) may
-    // outlive the window: the object then goes when the last such handler returns.
-    bool HandlerRunning() const { return m_importing || m_contextMenu || m_busy; }
-    void DeleteIfClosed() {
-        if (!m_hwnd && !HandlerRunning()) delete this;
-    }
-    friend class KalBusyScope;
 
     static bool s_firstWindowDone;
     static int s_holidayCountry;
     static int s_holidayState;
 };
 
-// Marks a handler of the window running; the window, when it was destroyed meanwhile, is
-// deleted as the last such scope ends. A scope that ends with the object gone reports it
-// (Gone), so the handler returns at once.
-class KalBusyScope {
+// Marks a command, dialog or menu that runs on the window from outside its window procedure
+// (a pane's handler, another part of the client) as a running handler of the window: the
+// window, when it was destroyed meanwhile, is deleted as the last such handler ends. Gone()
+// reports a window destroyed meanwhile, so the handler returns at once.
+class KalBusyScope : public AppWindowObject::HandlerScope {
 public:
-    explicit KalBusyScope(KalWindow& window) : m_window(window) { ++m_window.m_busy; }
-    ~KalBusyScope() {
-        --m_window.m_busy;
-        m_window.DeleteIfClosed();
-    }
-    bool Gone() const { return m_window.m_hwnd == nullptr; }
-    KalBusyScope(const KalBusyScope&) = delete;
-    KalBusyScope& operator=(const KalBusyScope&) = delete;
-
-private:
-    KalWindow& m_window;
+    explicit KalBusyScope(KalWindow& window) : HandlerScope(window) {}
 };
 
 // The program's entry points for a host, exported by name.

@@ -229,10 +229,11 @@ void KalWindow::TrackContextMenu(int x, int y) {
         }
     }
     ApplicationManager::SetMenuNewStyle(popup, KalToolbar::MenuImages(), KalToolbar::kMenuImageCount);
+    // The window may go while the menu is open: the object then goes as this call returns.
+    KalBusyScope busy(*this);
     m_contextMenu = 1;
     TrackPopupMenu(popup, TPM_RIGHTBUTTON, x, y, 0, m_hwnd, nullptr);
     m_contextMenu = 0;
     ApplicationManager::CleanupMenuNewStyle(popup);
     DestroyMenu(popup);
-    DeleteIfClosed();   // the window went while the menu was open
 }

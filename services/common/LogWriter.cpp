@@ -130,7 +130,7 @@ void LogWriter::OpenLogFile()
     m_file = std::fopen(name.c_str(), fresh ? "wb" : "ab");
     if (!m_file) {
         fileMask = 0;
-        WriteLog(1, "Can't create logfile!", 1);
+        WriteLog(LogError, "Can't create logfile!", ToEventLog);
         return;
     }
     std::fseek(m_file, 0, SEEK_END);
@@ -191,5 +191,5 @@ long LogWriter::GetFileBytes()
 void LogWriter::SysVerwaltCallBack(const char* text, void* data)
 {
     if (data)
-        static_cast<LogWriter*>(data)->WriteLog(1, text, 1);
+        static_cast<LogWriter*>(data)->WriteLog(LogError, text, ToEventLog);
 }

@@ -8,7 +8,8 @@
 //         ...
 //
 // Lock it with std::unique_lock<CheckedMutex> or std::lock_guard<CheckedMutex> and wait on a
-// CheckedCondition. In release builds (NDEBUG) they are std::mutex and
+// CheckedCondition. CheckedRecursiveMutex is the same for a lock that its holder may take
+// again (std::recursive_mutex). In release builds (NDEBUG) they are std::mutex and
 // std::condition_variable and AssertHeld does nothing, so that the check costs nothing where it
 // is not made; the sanitizer build is a debug build and makes it in every test run.
 #include <cassert>
@@ -18,8 +19,10 @@
 #ifdef NDEBUG
 
 using CheckedMutex = std::mutex;
+using CheckedRecursiveMutex = std::recursive_mutex;
 using CheckedCondition = std::condition_variable;
 inline void AssertHeld(const std::mutex&) {}
+inline void AssertHeld(const std::recursive_mutex&) {}
 
 #else
 
@@ -54,9 +57,50 @@ private:
     std::atomic<std::thread::id> m_owner{};
 };
 
+class CheckedRecursiveMutex {
+public:
+    void lock()
+    {
+        m_mutex.lock();
+        Taken();
+    }
+    bool try_lock()
+    {
+        if (!m_mutex.try_lock())
+            return false;
+        Taken();
+        return true;
+    }
+    void unlock()
+    {
+        // Only the holder changes the depth, so it needs no atomic.
+        if (--m_depth == 0)
+            m_owner.store(std::thread::id(), std::memory_order_relaxed);
+        m_mutex.unlock();
+    }
+    bool HeldByThisThread() const { return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+private:
+    void Taken()
+    {
+        if (m_depth++ == 0)
+            m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+
+    std::recursive_mutex m_mutex;
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;
+};
+
 using CheckedCondition = std::condition_variable_any;
 
 inline void AssertHeld(const CheckedMutex& m)
+{
+    assert(m.HeldByThisThread() && "the caller must hold this lock");
+    (void)m;
+}
+
+inline void AssertHeld(const CheckedRecursiveMutex& m)
 {
     assert(m.HeldByThisThread() && "the caller must hold this lock");
     (void)m;

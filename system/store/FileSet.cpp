@@ -143,7 +143,7 @@ bool FileSet::SchemaStale()
 TableInfo* FileSet::GetTableInfo(long table)
 {
     constexpr long MostRemembered = 4096;
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     if (SchemaStale())
         LoadSchemaLocked();
     if (table >= 0 && size_t(table) < m_currentByNumber.size() && m_currentByNumber[size_t(table)])
@@ -169,7 +169,7 @@ TableInfo* FileSet::GetTableInfo(long table)
 
 TableInfo* FileSet::GetTableInfoV(long table, int version)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     if (SchemaStale())
         LoadSchemaLocked();
     if (TableInfo* info = Find(table, version))
@@ -185,7 +185,7 @@ int FileSet::getidxinfo(long table, int version)
 
 std::vector<long> FileSet::GetTableNumbers()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     std::vector<long> numbers;
     for (const auto& c : m_current)
         numbers.push_back(c.first);
@@ -194,12 +194,13 @@ std::vector<long> FileSet::GetTableNumbers()
 
 int FileSet::ReloadSchema()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     return LoadSchemaLocked();
 }
 
 int FileSet::LoadSchemaLocked()
 {
+    AssertHeld(m_lock);
     TransManager* tm = DataBase::TM;
     if (!tm)
         return FileManagerError::NotAllowed;
@@ -440,7 +441,7 @@ TableInfo* FileSet::DefineTable(const TableInfo::Definition& def)
         FileManager::SetError(FileManagerError::InvalidArgument, "tables 99996 to 99999 are the file set's own");
         return nullptr;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     LoadSchemaLocked();
     TableInfo* existing = Find(def.table, def.version);
     if (existing && !existing->SameLayout(def)) {

@@ -17,6 +17,7 @@
 // the row of that record, an empty new row for a deleted record, none beyond the end. Every
 // row taken is given back with FreeTable. SelectTables gives the rows that meet a condition
 // (see TBed), read through an index when the condition fixes the leading fields of one.
+#include "CheckedMutex.h"
 #include "MemVerwalt.h"
 #include "TableInfo.h"
 
@@ -114,7 +115,7 @@ private:
     uint64_t m_instance;
     long m_storage;
     StoreFolder* m_folder;
-    std::recursive_mutex m_lock;
+    CheckedRecursiveMutex m_lock;
     std::map<std::pair<long, int>, std::unique_ptr<TableInfo>> m_infos;
     std::map<long, int> m_current;
     // GetTableInfo's answers by table number, until the tables described change (Add,

@@ -226,6 +226,7 @@ void StoreFolder::InvalidateFiles(bool closeHandles)
 
 int StoreFolder::ValidateLocked(bool& needRecovery)
 {
+    AssertHeld(m_lock);
     // Called when this process takes the file lock of R (no reader of it is active) or of W
     // (readers of it may be active; then no other process can have put commits into the files
     // meanwhile, since that needs R exclusive, but one may have begun a new generation).

@@ -104,7 +104,8 @@ public:
     // 1 deleted, 0 not found, -1 error.
     virtual int32_t deltable(TableInfo* info, const char* key) = 0;
     // Locks the row with that key for the transaction (null: the current one). Nonzero when
-    // locked; q: 0 locked, 1 no such row, 8 timeout, 9 deadlock.
+    // locked; q: 0 locked, 1 no such row, FileManagerError::LockTimeout or
+    // FileManagerError::Deadlock (their numbers travel on the wire).
     virtual int32_t lockprim(TableInfo* info, const char* key, short* q, Transaction* t) = 0;
     virtual Select* select(FileSet* fs, int32_t table, const TBed* condition, short a, short b, const int32_t* values,
                            short n) = 0;

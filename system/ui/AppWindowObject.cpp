@@ -1,5 +1,7 @@
 #include "AppWindowObject.h"
 
+#include "ApplicationManager.h"
+
 AppWindowObject::~AppWindowObject() {
     if (m_hwnd) {
         // The object goes first: detach it so that the window's last messages find no object.
@@ -12,23 +14,27 @@ AppWindowObject::~AppWindowObject() {
 
 AppWindowObject* AppWindowObject::FromWindow(HWND hwnd) {
     if (!hwnd || !IsWindow(hwnd)) return nullptr;
-    if (GetClassLongPtrA(hwnd, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&SharedWndProc)) return nullptr;
+    const ULONG_PTR procedure = GetClassLongPtrA(hwnd, GCLP_WNDPROC);
+    if (procedure != reinterpret_cast<ULONG_PTR>(&SharedWndProc) &&
+        procedure != reinterpret_cast<ULONG_PTR>(&SharedFrameChildProc))
+        return nullptr;
     return reinterpret_cast<AppWindowObject*>(GetWindowLongPtrA(hwnd, 0));
 }
 
 LRESULT AppWindowObject::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_frameChild) return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-bool AppWindowObject::RegisterObjectClass(HINSTANCE instance, const char* className, UINT style,
-                                          HCURSOR cursor, HBRUSH background, HICON icon) {
+bool AppWindowObject::RegisterClassWith(WNDPROC procedure, HINSTANCE instance, const char* className,
+                                        UINT style, HCURSOR cursor, HBRUSH background, HICON icon) {
     WNDCLASSEXA existing = {};
     existing.cbSize = sizeof(existing);
     if (GetClassInfoExA(instance, className, &existing)) return true;
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof(wc);
     wc.style = style;
-    wc.lpfnWndProc = &SharedWndProc;
+    wc.lpfnWndProc = procedure;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hInstance = instance;
     wc.hCursor = cursor ? cursor : LoadCursor(nullptr, IDC_ARROW);
@@ -39,6 +45,16 @@ bool AppWindowObject::RegisterObjectClass(HINSTANCE instance, const char* classN
     return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+bool AppWindowObject::RegisterObjectClass(HINSTANCE instance, const char* className, UINT style,
+                                          HCURSOR cursor, HBRUSH background, HICON icon) {
+    return RegisterClassWith(&SharedWndProc, instance, className, style, cursor, background, icon);
+}
+
+bool AppWindowObject::RegisterFrameChildClass(HINSTANCE instance, const char* className, UINT style,
+                                              HCURSOR cursor, HBRUSH background, HICON icon) {
+    return RegisterClassWith(&SharedFrameChildProc, instance, className, style, cursor, background, icon);
+}
+
 HWND AppWindowObject::CreateObjectWindow(DWORD exStyle, const char* className, const char* title,
                                          DWORD style, int x, int y, int width, int height,
                                          HWND parent, HMENU menuOrId, HINSTANCE instance) {
@@ -47,16 +63,32 @@ HWND AppWindowObject::CreateObjectWindow(DWORD exStyle, const char* className, c
 }
 
 LRESULT CALLBACK AppWindowObject::SharedWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    AppWindowObject* created = nullptr;
     if (message == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        auto* created = cs ? static_cast<AppWindowObject*>(cs->lpCreateParams) : nullptr;
-        if (created) {
-            SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(created));
-            created->m_hwnd = hwnd;
-        }
+        created = cs ? static_cast<AppWindowObject*>(cs->lpCreateParams) : nullptr;
+    }
+    return Dispatch(hwnd, message, wParam, lParam, created, false);
+}
+
+LRESULT CALLBACK AppWindowObject::SharedFrameChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    AppWindowObject* created = nullptr;
+    if (message == WM_NCCREATE) created = static_cast<AppWindowObject*>(ApplicationManager::GetCreateParam(lParam));
+    return Dispatch(hwnd, message, wParam, lParam, created, true);
+}
+
+LRESULT AppWindowObject::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                  AppWindowObject* created, bool frameChild) {
+    if (created) {
+        SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(created));
+        created->m_hwnd = hwnd;
+        created->m_frameChild = frameChild;
     }
     auto* object = reinterpret_cast<AppWindowObject*>(GetWindowLongPtrA(hwnd, 0));
-    if (!object) return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (!object) {
+        if (frameChild) return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
 
     ++object->m_depth;
     LRESULT result = object->HandleMessage(hwnd, message, wParam, lParam);
@@ -66,9 +98,13 @@ LRESULT CALLBACK AppWindowObject::SharedWndProc(HWND hwnd, UINT message, WPARAM 
         object->m_hwnd = nullptr;
         if (object->m_deleteWithWindow) object->m_deletePending = true;
     }
-    if (object->m_deletePending && object->m_depth == 0) {
-        object->m_deletePending = false;
-        delete object;
-    }
+    object->DeleteIfDue();
     return result;
+}
+
+void AppWindowObject::DeleteIfDue() {
+    if (m_deletePending && m_depth == 0) {
+        m_deletePending = false;
+        delete this;
+    }
 }

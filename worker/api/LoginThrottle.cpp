@@ -2,6 +2,7 @@
 
 void LoginThrottle::ForgetOldLocked(Clock::time_point now)
 {
+    AssertHeld(m_lock);
     for (auto it = m_records.begin(); it != m_records.end();)
         it = now - it->second.last > window ? m_records.erase(it) : std::next(it);
     while (m_records.size() > maxAddresses) {
@@ -15,7 +16,7 @@ void LoginThrottle::ForgetOldLocked(Clock::time_point now)
 
 std::chrono::milliseconds LoginThrottle::DelayFor(const std::string& address)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<CheckedMutex> guard(m_lock);
     auto it = m_records.find(address);
     if (it == m_records.end() || Clock::now() - it->second.last > window || it->second.failures < 3)
         return std::chrono::milliseconds(0);
@@ -25,7 +26,7 @@ std::chrono::milliseconds LoginThrottle::DelayFor(const std::string& address)
 
 void LoginThrottle::Failed(const std::string& address)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<CheckedMutex> guard(m_lock);
     Clock::time_point now = Clock::now();
     ForgetOldLocked(now);
     Record& r = m_records[address];
@@ -35,6 +36,6 @@ void LoginThrottle::Failed(const std::string& address)
 
 void LoginThrottle::Succeeded(const std::string& address)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<CheckedMutex> guard(m_lock);
     m_records.erase(address);
 }

@@ -4,6 +4,8 @@
 // attempt from that address waits (failures - 2) x `step` before its password is checked, at
 // most `maxDelay`. A successful login clears the address; an address without a failure for
 // `window` is forgotten. At most `maxAddresses` addresses are kept (the oldest go first).
+#include "CheckedMutex.h"
+
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -30,6 +32,6 @@ private:
     };
     void ForgetOldLocked(Clock::time_point now);
 
-    std::mutex m_lock;
+    CheckedMutex m_lock;
     std::map<std::string, Record> m_records;
 };

@@ -192,7 +192,7 @@ IServer::IServer() = default;
 IServer::~IServer()
 {
     Stop();
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     m_sessions.clear();
 }
 
@@ -279,7 +279,7 @@ void IServer::ListenerThread(int tls)
                     auto* connection = static_cast<IServerConnection*>(call);
                     bool serve = false;
                     {
-                        std::lock_guard<std::recursive_mutex> lock(m_lock);
+                        std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
                         if (m_connectionCount.load() < maxClients) {
                             ++m_connectionCount;
                             serve = true;
@@ -662,6 +662,7 @@ int IServer::SendRedirect(IServerConnection* connection, IServerRequest* request
 
 IServerSession* IServer::NewSessionLocked(IServerConnection* connection, IServerRequest* request)
 {
+    AssertHeld(m_lock);
     auto session = std::make_unique<IServerSession>();
     session->m_references = 1;
     session->m_number = m_nextSessionNumber;
@@ -690,7 +691,7 @@ IServerSession* IServer::NewSessionLocked(IServerConnection* connection, IServer
 
 IServerSession* IServer::GetSession(IServerConnection* connection, IServerRequest* request)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     const RequestField* cookie = FindParameter(request->headers, "Cookie", 0);
     if (cookie) {
         const std::string& text = cookie->value;
@@ -753,6 +754,7 @@ IServerSession* IServer::GetSession(IServerConnection* connection, IServerReques
 
 void IServer::DeleteSessionLocked(IServerSession* session)
 {
+    AssertHeld(m_lock);
     for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
         if (it->get() == session) {
             m_sessions.erase(it);
@@ -765,7 +767,7 @@ void IServer::ReleaseSession(IServerSession* session)
 {
     if (!session)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     if (--session->m_references <= 0) {
         session->m_references = 0;
         session->m_retired.clear();
@@ -776,7 +778,7 @@ void IServer::ReleaseSession(IServerSession* session)
 
 void IServer::DeleteSession(IServerConnection* connection, IServerRequest* request)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     IServerSession* session = GetSession(connection, request);
     if (--session->m_references <= 0)
         DeleteSessionLocked(session);
@@ -786,7 +788,7 @@ void IServer::EndSession(IServerRequest* request, IServerSession* session)
 {
     if (!session)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     std::string& headers = request->extraHeaders;
     size_t at;
     while ((at = headers.find(SessionCookiePrefix)) != std::string::npos) {
@@ -799,7 +801,7 @@ void IServer::EndSession(IServerRequest* request, IServerSession* session)
 
 void IServer::ExpireSessions()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     if (sessionTimeout > 35000)
         sessionTimeout = 35000;
     auto cutoff = IServerSession::Clock::now() - std::chrono::milliseconds((long long)sessionTimeout * 60000);
@@ -816,7 +818,7 @@ SessionValue* IServer::GetSessionValue(IServerSession* session, const char* name
 {
     if (!session || !name)
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     for (auto& e : session->m_values)
         if (e.name == name)
             return e.value.get();
@@ -828,7 +830,7 @@ void IServer::SetSessionValue(IServerSession* session, const char* name, Session
     std::unique_ptr<SessionValue> owned(value);
     if (!session || !name)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     for (auto& e : session->m_values) {
         if (e.name == name) {
             std::unique_ptr<SessionValue> old = std::move(e.value);
@@ -843,7 +845,7 @@ void IServer::SetSessionValue(IServerSession* session, const char* name, Session
 
 IServerSession* IServer::RenewSession(IServerConnection* connection, IServerRequest* request, IServerSession* session)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     // A cookie queued for the old session by this request is not sent any more.
     std::string& headers = request->extraHeaders;
     size_t at;
@@ -864,7 +866,7 @@ IServerSession* IServer::RenewSession(IServerConnection* connection, IServerRequ
 
 int IServer::GetSessionCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     int n = 0;
     for (auto& s : m_sessions)
         if (s->m_listed)

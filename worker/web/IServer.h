@@ -24,6 +24,7 @@
 // Sessions. Cookies are sent as "Set-Cookie: TidoraSession=<number>X<key>; path=/; HttpOnly;
 // SameSite=Lax" (and "; Secure" over TLS); a login action calls RenewSession so that the
 // logged-in session has a number and key that nobody saw before the login.
+#include "CheckedMutex.h"
 #include "IServerRequest.h"
 #include "IServerSession.h"
 #include "OutputBuffer.h"
@@ -105,7 +106,7 @@ public:
     // The server lock: guards the connection count, the sessions and their values, and what
     // a derived server keeps beside them (the calendar pool). It may be taken again by the
     // thread that holds it.
-    std::recursive_mutex& ServerLock() { return m_lock; }
+    CheckedRecursiveMutex& ServerLock() { return m_lock; }
 
     // The port a listener is bound to once it listens (tls 0 plain, 1 TLS), else 0.
     int GetListeningPort(int tls) const { return tls ? m_boundTlsPort.load() : m_boundPort.load(); }
@@ -153,7 +154,7 @@ private:
 
     std::atomic<int> m_stop{0};
     std::atomic<int> m_connectionCount{0};
-    std::recursive_mutex m_lock;
+    CheckedRecursiveMutex m_lock;
     int m_nextSessionNumber = 1;
     std::list<std::unique_ptr<IServerSession>> m_sessions;
     std::atomic<int> m_plainRunning{0};

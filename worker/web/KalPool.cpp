@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-KalPool::KalPool(std::recursive_mutex& serverLock, Factory factory) : m_lock(serverLock), m_factory(std::move(factory))
+KalPool::KalPool(CheckedRecursiveMutex& serverLock, Factory factory) : m_lock(serverLock), m_factory(std::move(factory))
 {
 }
 
@@ -12,7 +12,7 @@ KalPool::~KalPool() = default;
 
 void KalPool::SetFactory(Factory factory)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     m_factory = std::move(factory);
 }
 
@@ -22,7 +22,7 @@ int KalPool::Acquire(int maxClients, int waitLimitMs, Failure* failure)
         *failure = Failure::None;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitLimitMs < 0 ? 0 : waitLimitMs);
     int slot = -1;
-    std::unique_lock<std::recursive_mutex> lock(m_lock);
+    std::unique_lock<CheckedRecursiveMutex> lock(m_lock);
     if (m_size == 0) {
         m_size = SizeFor(maxClients);
         m_engines.resize(size_t(m_size));
@@ -61,7 +61,7 @@ int KalPool::Acquire(int maxClients, int waitLimitMs, Failure* failure)
             return -1;
         }
         // The slot is lent to this thread: nobody else touches its engine pointer.
-        std::lock_guard<std::recursive_mutex> relock(m_lock);
+        std::lock_guard<CheckedRecursiveMutex> relock(m_lock);
         m_engines[size_t(slot)] = std::move(engine);
         ++m_made;
     }
@@ -76,18 +76,18 @@ void KalPool::Release(int slot)
 
 OmbraKalender* KalPool::Engine(int slot)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     return slot >= 0 && slot < m_size ? m_engines[size_t(slot)].get() : nullptr;
 }
 
 int KalPool::Size()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     return m_size;
 }
 
 int KalPool::EnginesMade()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
     return m_made;
 }

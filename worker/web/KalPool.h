@@ -13,6 +13,7 @@
 //
 // The pool's arrays and flags change under the server lock (the IServer's, handed in); the
 // destructor deletes every engine, so its owner stops every request thread first.
+#include "CheckedMutex.h"
 #include "OmbraKalender.h"
 
 #include <atomic>
@@ -28,7 +29,7 @@ public:
 
     static constexpr int PollMs = 100;
 
-    KalPool(std::recursive_mutex& serverLock, Factory factory);
+    KalPool(CheckedRecursiveMutex& serverLock, Factory factory);
     ~KalPool();
     KalPool(const KalPool&) = delete;
     KalPool& operator=(const KalPool&) = delete;
@@ -50,7 +51,7 @@ public:
     int EnginesMade();
 
 private:
-    std::recursive_mutex& m_lock;
+    CheckedRecursiveMutex& m_lock;
     Factory m_factory;
     std::vector<std::unique_ptr<OmbraKalender>> m_engines;
     std::unique_ptr<std::atomic<unsigned char>[]> m_free;

@@ -5,6 +5,7 @@
 #include "AppDialogObject.h"
 #include "AppDyna.h"
 #include "AppObjectToolbar.h"
+#include "AppWindowObject.h"
 #include "ApplicationManager.h"
 #include "FileManager.h"
 #include "MReact.h"
@@ -267,6 +268,97 @@ protected:
     }
 };
 } // namespace
+
+namespace {
+// A program window's object on the framework's window object, made through CreateWindowAppl.
+class FrameChildObject : public AppWindowObject {
+public:
+    static constexpr UINT kCloseInside = WM_APP + 1;   // destroys the window from a handler
+    explicit FrameChildObject(bool* deleted) : m_deleted(deleted) {}
+    ~FrameChildObject() override { *m_deleted = true; }
+    HWND Create(HMENU menu) {
+        if (!RegisterFrameChildClass(Instance(), "FrameTestObjectChild", 0, nullptr,
+                                     reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)))
+            return nullptr;
+        SetDeleteWithWindow(true);
+        return ApplicationManager::CreateWindowAppl("FrameTestObjectChild", "Object", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                                    0, 0, 300, 200, menu, Instance(), this, nullptr, nullptr, 0, 0);
+    }
+    void KeepAfterWindow() { SetDeleteWithWindow(false); }
+    bool goneInside = false;
+    bool aliveInside = false;
+
+protected:
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kCloseInside) {
+            ApplicationManager::DestroyWindowAppl(hwnd);
+            goneInside = IsGone();
+            aliveInside = !*m_deleted;
+            return 1;
+        }
+        return AppWindowObject::HandleMessage(hwnd, message, wParam, lParam);
+    }
+
+private:
+    bool* m_deleted;
+};
+} // namespace
+
+// The object comes through the frame's creation record and answers FromWindow; the defaults go
+// to the frame (the child's menu becomes the frame's). It goes with its window, but never under
+// a handler that is still running: its own (a call out destroyed the window) or a HandlerScope
+// of a caller outside its window procedure (a dialog that let the user close it).
+TEST(AppFrame, FrameChildObjectsGoAfterTheirLastRunningHandler) {
+    FileManager files;
+    ApplicationManager manager("Tidora", 0, Instance());
+    ASSERT_EQ(manager.BuildMainTools(), 0);
+
+    bool deleted = false;
+    auto* object = new FrameChildObject(&deleted);
+    HMENU menu = CreateMenu();
+    AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Calendar");
+    HWND child = object->Create(menu);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(object->GetHwnd(), child);
+    EXPECT_EQ(AppWindowObject::FromWindow(child), object);
+    EXPECT_EQ(GetParent(child), ApplicationManager::mdiwin);
+    PumpUntil([&] { return GetMenu(ApplicationManager::mainwin) == menu; });
+    EXPECT_EQ(GetMenu(ApplicationManager::mainwin), menu);
+
+    // Destroyed from inside its own handler: still there until that handler returned.
+    EXPECT_EQ(SendMessageA(child, FrameChildObject::kCloseInside, 0, 0), 1);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_TRUE(object->goneInside);
+    EXPECT_TRUE(object->aliveInside);
+    EXPECT_TRUE(deleted);
+
+    // Destroyed while a caller outside the window procedure holds a HandlerScope.
+    deleted = false;
+    object = new FrameChildObject(&deleted);
+    child = object->Create(nullptr);
+    ASSERT_NE(child, nullptr);
+    {
+        AppWindowObject::HandlerScope scope(*object);
+        ApplicationManager::DestroyWindowAppl(child);
+        EXPECT_FALSE(IsWindow(child));
+        EXPECT_TRUE(scope.Gone());
+        EXPECT_FALSE(deleted);
+        EXPECT_EQ(AppWindowObject::FromWindow(child), nullptr);
+    }
+    EXPECT_TRUE(deleted);
+
+    // An object not set to go with its window stays with its owner.
+    deleted = false;
+    object = new FrameChildObject(&deleted);
+    child = object->Create(nullptr);
+    ASSERT_NE(child, nullptr);
+    object->KeepAfterWindow();
+    ApplicationManager::DestroyWindowAppl(child);
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(object->GetHwnd(), nullptr);
+    delete object;
+    EXPECT_TRUE(deleted);
+}
 
 TEST(AppFrame, DialogTrampolinesFindTheirObject) {
     TrampolineDialog dialog;
