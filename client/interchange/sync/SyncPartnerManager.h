@@ -129,7 +129,9 @@ public:
     SyncPartnerManager(const SyncPartnerManager&) = delete;
     SyncPartnerManager& operator=(const SyncPartnerManager&) = delete;
 
-    // The connection kinds, in the list (owned).
+    // The connection kinds, in the list (owned): the constructor lists the database server,
+    // the shared folder and the internet kind; AddKind appends a kind, or puts it in the place
+    // of the listed kind of the same number (GetKind).
     void AddKind(std::unique_ptr<RemoteCalendar> kind);
     RemoteCalendar* GetFirstKind() const { return m_first; }
     RemoteCalendar* FindKind(int kind) const;

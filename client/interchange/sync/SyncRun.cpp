@@ -1,5 +1,7 @@
 // SyncPartnerManager: the manager's kinds and numbers, and the run of one partner.
+#include "InternetCalendar.h"
 #include "KalSearch.h"
+#include "LinkedCalendar.h"
 #include "SyncPartnerManager.h"
 
 namespace {
@@ -45,6 +47,10 @@ String Cut(const String& s)
 SyncPartnerManager::SyncPartnerManager(OmbraKalender* engine, SyncUserInterface* ui)
     : m_engine(engine), m_ui(ui), m_operations(std::make_unique<SyncOperationList>())
 {
+    // The connection kinds in the wizard's order: database server, shared folder, internet.
+    AddKind(std::make_unique<ServerCalendar>(this));
+    AddKind(std::make_unique<SharedFolderCalendar>(this));
+    AddKind(std::make_unique<InternetCalendar>(this));
 }
 
 SyncPartnerManager::~SyncPartnerManager()
@@ -56,6 +62,19 @@ SyncPartnerManager::~SyncPartnerManager()
 
 void SyncPartnerManager::AddKind(std::unique_ptr<RemoteCalendar> kind)
 {
+    // A kind of a number already listed takes that kind's place (one kind per number).
+    for (auto it = m_kinds.begin(); it != m_kinds.end(); ++it) {
+        RemoteCalendar* old = it->get();
+        if (old->GetKind() != kind->GetKind())
+            continue;
+        kind->Manager = this;
+        kind->Previous = old->Previous;
+        kind->Next = old->Next;
+        (old->Previous ? old->Previous->Next : m_first) = kind.get();
+        (old->Next ? old->Next->Previous : m_last) = kind.get();
+        *it = std::move(kind);
+        return;
+    }
     kind->Manager = this;
     kind->Previous = m_last;
     kind->Next = nullptr;
