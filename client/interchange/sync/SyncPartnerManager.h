@@ -223,6 +223,11 @@ private:
     String RemotePhase(KalSearch& search, RemoteCalendar* connection, int32_t options, XDatum end,
                        const SyncCalendarPairs& pairs, String& warnings);
     String Transfer(RemoteCalendar* connection, int32_t options, String& warnings);
+    // After a run that ended inside a transfer of a batch kind: the local objects whose new
+    // counterparts were stored get their (unconfirmed) references back.
+    String RecoverTransfer(KalSearch& search, RemoteCalendar* connection, int32_t options,
+                           const SyncCalendarPairs& pairs, String& warnings);
+    String OpenTransferSetting(RemoteCalendar* connection);
 
     OmbraKalender* m_engine;
     SyncUserInterface* m_ui;

@@ -4,7 +4,15 @@
 // engine changes its objects between the runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <thread>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "AddDispatcher.h"
 #include "DataBase.h"
@@ -245,5 +253,178 @@ TEST_F(InternetSecurityTest, NoPasswordLeavesWithoutACheckedCertificate)
     ASSERT_EQ(manager->Run(Partner(true), {}, warnings), "");
     EXPECT_EQ(SortedTextsOf(*engineB, officeB), (Texts{"stays here"}));
 }
+
+#ifndef _WIN32
+// Runs in a child process killed at random moments, folder B served by a worker in a child
+// process of its own, then a run to the end: both sides converge, every object once per side
+// and paired, and the next run changes nothing. TIDORA_SYNC_KILLS sets the number of killed
+// runs (default 6).
+class InternetKilledRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { KalPassword::SetIterations(1000); }
+    void TearDown() override
+    {
+        if (worker > 0) {
+            kill(worker, SIGKILL);
+            waitpid(worker, nullptr, 0);
+        }
+        KalPassword::SetIterations(KalPassword::DefaultIterations);
+        std::error_code ec;
+        for (auto& d : {a, b})
+            std::filesystem::remove_all(d, ec);
+    }
+    // The worker on folder B in a child process; its plain port.
+    int StartWorkerProcess()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 0;
+        worker = fork();
+        if (worker == 0) {
+            close(fds[0]);
+            KalDataFolder data;
+            if (!data.Open(b, "REMOTE0000000002").empty())
+                _exit(3);
+            KalWebServer server(nullptr, 0);
+            server.port = 0;
+            server.listenAddress = "127.0.0.1";
+            server.tlsMode = 0;
+            FileSet* set = data.Engine().GetFileSet();
+            server.SetKalenderFactory([set] { return std::make_unique<OmbraKalender>(set); });
+            AddDispatcher::InstallInto(server);
+            server.Start();
+            int port = 0;
+            for (int i = 0; i < 500 && (port = server.GetListeningPort(0)) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (write(fds[1], &port, sizeof port) != sizeof port)
+                _exit(4);
+            for (;;)
+                pause();
+        }
+        close(fds[1]);
+        int port = 0;
+        if (read(fds[0], &port, sizeof port) != sizeof port)
+            port = 0;
+        close(fds[0]);
+        return port;
+    }
+    // A run to its end (or to its death) in this process.
+    String RunOnce(bool check = false, std::string* hereOut = nullptr, std::string* thereOut = nullptr,
+                   Texts* here = nullptr, Texts* there = nullptr)
+    {
+        KalDataFolder data;
+        EXPECT_EQ(data.Open(a, "LOCAL00000000001"), "");
+        ScriptedUi ui;
+        SyncPartnerManager manager(&data.Engine(), &ui);
+        SyncPartnerSettings p;
+        p.Name = "Killed";
+        p.Kind = 2;
+        p.Connection = ("127.0.0.1:" + std::to_string(port) + "#NN128#1024").c_str();
+        p.UserChoice = 1;
+        p.UserName = KalDataFolder::AdminName;
+        p.Password = KalDataFolder::AdminPassword;
+        p.DateRange = 1;
+        String warnings;
+        String error = manager.Run(p, {}, warnings);
+        EXPECT_EQ(std::string(warnings.GetS()).find("Errors occured"), std::string::npos) << warnings.GetS();
+        if (!check)
+            return error;
+        int32_t officeA = data.Engine().GetAktBenutzer()->GetId();
+        EXPECT_EQ(DataBase::AddLinkedFileSet(127, 30, 0, 50, 1000, 300, b.c_str()), 1);
+        {
+            OmbraKalender other(DataBase::GetFileset(127));
+            other.Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword);
+            int32_t officeB = other.GetAktBenutzer()->GetId();
+            *hereOut = SnapshotOf(data.Engine(), officeA);
+            *thereOut = SnapshotOf(other, officeB);
+            *here = SortedTextsOf(data.Engine(), officeA);
+            *there = SortedTextsOf(other, officeB);
+            // Every object here names its counterpart, which names it back.
+            String prefixB("REMOTE0000000002#"), prefixA("LOCAL00000000001#");
+            for (auto& o : AllObjectsOf(data.Engine(), officeA)) {
+                SyncReference ref = SyncPartnerManager::FindReference(o.get(), prefixB);
+                auto c = other.GetObjectById(ref.Id);
+                EXPECT_TRUE(c) << TextOf(o.get()).GetS();
+                if (c) {
+                    EXPECT_EQ(SyncPartnerManager::FindReference(c.get(), prefixA).Id, o->GetId());
+                    EXPECT_EQ(c->GetSeqNoChange(), o->GetSeqNoChange()) << TextOf(o.get()).GetS();
+                }
+            }
+        }
+        DataBase::RemovedLinkedFileSet(127);
+        return error;
+    }
+    std::string a, b;
+    pid_t worker = 0;
+    int port = 0;
+};
+
+TEST_F(InternetKilledRunTest, ARunKilledAtRandomMomentsConverges)
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string base =
+        (std::filesystem::temp_directory_path() / ("tidora-sync-netkill-" + std::to_string(now))).string();
+    a = base + "-a";
+    b = base + "-b";
+    {
+        KalDataFolder data;
+        ASSERT_EQ(data.Open(b, "REMOTE0000000002"), "");
+        data.Engine().GetAktLogin()->SetRechte(KalLoginRechtWeb);
+        ASSERT_EQ(data.Engine().GetAktLogin()->Save(data.Engine().GetFileSet()), 0);
+    }
+    {
+        KalDataFolder data;
+        ASSERT_EQ(data.Open(a, "LOCAL00000000001"), "");
+    }
+    port = StartWorkerProcess();
+    ASSERT_GT(port, 0);
+    Texts expected;
+    auto add = [&](int round, int count) {
+        for (const auto& [folder, unique, tag] :
+             {std::tuple{b, "REMOTE0000000002", "B"}, std::tuple{a, "LOCAL00000000001", "A"}}) {
+            KalDataFolder data;
+            ASSERT_EQ(data.Open(folder, unique), "");
+            for (int i = 0; i < count; ++i) {
+                std::unique_ptr<OmbraObject> o = data.Engine().CreateObject(Kinds[i % 6]);
+                std::string text = std::string(tag) + " " + std::to_string(round) + "." + std::to_string(i);
+                SetTextOf(o.get(), text.c_str());
+                ASSERT_EQ(data.Engine().SaveObject(o.get()), 0);
+                expected.push_back(text);
+            }
+        }
+    };
+    const char* env = std::getenv("TIDORA_SYNC_KILLS");
+    const int kills = env && std::atoi(env) > 0 ? std::atoi(env) : 6;
+    std::mt19937 random{unsigned(now)};
+    int killedMidway = 0;
+    for (int k = 0; k < kills; ++k) {
+        add(k, 24);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            String error = RunOnce();
+            _exit(error.Length() ? 2 : 0);
+        }
+        usleep(useconds_t(std::uniform_int_distribution<int>(10, 300)(random)) * 1000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        killedMidway += WIFSIGNALED(status) ? 1 : 0;
+    }
+    EXPECT_GT(killedMidway, 0);
+    std::printf("%d of %d runs killed before their end\n", killedMidway, kills);
+    std::sort(expected.begin(), expected.end());
+    std::string here, there;
+    Texts hereTexts, thereTexts;
+    ASSERT_EQ(RunOnce(true, &here, &there, &hereTexts, &thereTexts), "");
+    EXPECT_EQ(hereTexts, expected);
+    EXPECT_EQ(thereTexts, expected);
+    std::string here2, there2;
+    Texts t1, t2;
+    ASSERT_EQ(RunOnce(true, &here2, &there2, &t1, &t2), "");
+    EXPECT_EQ(here2, here);
+    EXPECT_EQ(there2, there);
+}
+#endif
 
 }  // namespace
