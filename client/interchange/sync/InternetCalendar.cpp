@@ -33,6 +33,19 @@ const char DoubledLine[] = " (The object will be ignored, but it may also happen
 
 }  // namespace
 
+const char* InternetKindText(int id)
+{
+    switch (id) {
+    case 727: return InternetKindName;
+    case 728: return InternetConnectFailedText;
+    case 729: return InternetSecurityErrorText;
+    case 730: return InternetWriteErrorText;
+    case 731: return InternetReadErrorText;
+    case 732: return InternetInvalidLoginText;
+    default: return "";
+    }
+}
+
 // ---- the connection string -----------------------------------------------------------------
 
 InternetConnection ParseInternetConnection(const char* connection)

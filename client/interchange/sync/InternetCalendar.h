@@ -62,6 +62,9 @@ inline constexpr char LoginNeedsTlsText[] =
     "\"Use SSL encryption\" and \"Check Server certificate\" for this partner (or clear \"Use SSL "
     "encryption\" to send it unencrypted).";
 
+// The text of the program's string id 727 to 732 ("" for another id).
+const char* InternetKindText(int id);
+
 // A connection string read with the rules above.
 struct InternetConnection {
     std::string address;

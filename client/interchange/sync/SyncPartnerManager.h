@@ -27,6 +27,14 @@
 //     pair as synchronised (changed here when the local object is changed against the stamp
 //     the counterpart carries); when it does not exist, or names another object, the reference
 //     counts as none (the object is created on the other side again, never removed here).
+//   - A new counterpart stored by a batch kind (CanMultiOperation; its ids are given by the
+//     other side when the batch is carried out, so no reference can be written beforehand):
+//     a transfer is marked open in the local setting "SyncOpenTransfer " + the other
+//     installation's identity text until its references are written. A run that finds the mark
+//     scans the other side first (RecoverTransfer): every counterpart whose back reference
+//     names a local object that has no reference of this prefix gives that object the
+//     reference without a stamp, which the scan then treats as above. The reference format
+//     stays as it is.
 //   - A new local copy whose counterpart's back reference was not written: a local reference
 //     whose counterpart names no local object at all (no back reference) pairs the two, and
 //     the back reference is written even when neither side changed. (Only a counterpart that

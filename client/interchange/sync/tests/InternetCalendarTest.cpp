@@ -209,6 +209,16 @@ TEST(InternetConnectionString, ReadsAsTheKindReadsIt)
     }
 }
 
+TEST(InternetConnectionString, TheKindsTextsStandAsTheProgramsStrings)
+{
+    const char* expected[] = {"Tidora over the Internet", "Couldn't connect.", "Certificate or security error!",
+                              "Error writing on the network!", "Error reading from the network!",
+                              "Invalid username/password combination!"};
+    for (int id = 727; id <= 732; ++id)
+        EXPECT_STREQ(InternetKindText(id), expected[id - 727]);
+    EXPECT_STREQ(InternetKindText(733), "");
+}
+
 TEST(InternetPage, LoadsNewAndStoredPartnersAndStoresTheString)
 {
     InternetPageState fresh = InternetPageLoad("");
