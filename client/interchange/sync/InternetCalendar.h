@@ -34,6 +34,9 @@
 //     same stamp after a run.
 //   - The calendar list, the unique id and the object requests outlive Close; the next Open
 //     replaces the list and the id.
+//   - The TLS socket takes the key exchange of the string and the strength, but never less
+//     than 128 bits of cipher strength: the page still offers 0, 40, 56 and 80, which the
+//     socket's TLS 1.2 floor has no ciphers for anyway.
 //   - The trust file (SetTrustFile) adds root certificates for the certificate check besides
 //     the system's.
 //
