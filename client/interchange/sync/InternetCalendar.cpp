@@ -8,6 +8,7 @@
 #include "ApiCompression.h"
 #include "ApiProtocol.h"
 #include "ApiRequests.h"
+#include "KalChangeMask.h"
 #include "KalObjectLine.h"
 #include "KalSearch.h"
 #include "LinkedCalendar.h"
@@ -385,9 +386,13 @@ void InternetCalendar::TakeStoredState(OmbraObject* neu, const OmbraObject* stor
         neu->SetSeqNoChange(0);
         return;
     }
+    // The engine's rule: a content change (not only references or states) sent with the
+    // stored stamp moves the number on.
+    constexpr int32_t content = KalChangeAll & ~(KalChangeExternalRefs | KalChangeState);
     if (stored && stored->GetSeqNoChange() == neu->GetSeqNoChange() &&
         stored->GetLastModifiedDate() == neu->GetLastModifiedDate() &&
-        stored->GetLastModifiedTime().GetValue() == neu->GetLastModifiedTime().GetValue())
+        stored->GetLastModifiedTime().GetValue() == neu->GetLastModifiedTime().GetValue() &&
+        (stored->Compare(*neu) & content) != 0)
         neu->SetSeqNoChange(neu->GetSeqNoChange() + 2);
 }
 

@@ -29,8 +29,9 @@
 //   - After a save the new copy carries what the worker stored: an object that received its
 //     id from the worker starts with change sequence number 0 (the worker's rule for a new
 //     object); a changed object keeps the number and stamp it was sent with, and the number
-//     rises by 2 only when it was sent with the stored copy's very stamp (the engine's rule for
-//     a changed object with an unchanged stamp). So both sides and both references carry the
+//     rises by 2 only when it was sent with the stored copy's very stamp and differs from it in
+//     more than references and states (the engine's rule for a changed object with an
+//     unchanged stamp). So both sides and both references carry the
 //     same stamp after a run.
 //   - The calendar list, the unique id and the object requests outlive Close; the next Open
 //     replaces the list and the id.

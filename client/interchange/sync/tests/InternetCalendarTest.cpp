@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -418,6 +419,15 @@ TEST(InternetObjects, SingleSavesDeletesAndTheirReports)
     EXPECT_EQ(std::string(kind.SaveObject(1, stored.get(), changed.get(), ok, warnings).GetS()), "");
     EXPECT_EQ(changed->GetSeqNoChange(), 6);
     EXPECT_EQ(worker.Requests().back().body.substr(0, 3), std::string("\0\1\1", 3));
+    // Only a reference more, with the stored stamp: the engine keeps the number.
+    auto referenced = Appointment(4711, "New");
+    referenced->SetSeqNoChange(4);
+    OmbraObject::ExternalRef back;
+    std::snprintf(back.Text, sizeof back.Text, "LOCAL00000000001#12");
+    back.Kind = 7;
+    referenced->AddExternalRef(back);
+    EXPECT_EQ(std::string(kind.SaveObject(1, stored.get(), referenced.get(), ok, warnings).GetS()), "");
+    EXPECT_EQ(referenced->GetSeqNoChange(), 4);
     changed->SetSeqNoChange(10);
     EXPECT_EQ(std::string(kind.SaveObject(1, stored.get(), changed.get(), ok, warnings).GetS()), "");
     EXPECT_EQ(changed->GetSeqNoChange(), 10);
