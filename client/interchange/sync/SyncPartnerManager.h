@@ -27,6 +27,14 @@
 //     pair as synchronised (changed here when the local object is changed against the stamp
 //     the counterpart carries); when it does not exist, or names another object, the reference
 //     counts as none (the object is created on the other side again, never removed here).
+//   - A new counterpart stored by a batch kind (CanMultiOperation; its ids are given by the
+//     other side when the batch is carried out, so no reference can be written beforehand):
+//     a transfer is marked open in the local setting "SyncOpenTransfer " + the other
+//     installation's identity text until its references are written. A run that finds the mark
+//     scans the other side first (RecoverTransfer): every counterpart whose back reference
+//     names a local object that has no reference of this prefix gives that object the
+//     reference without a stamp, which the scan then treats as above. The reference format
+//     stays as it is.
 //   - A new local copy whose counterpart's back reference was not written: a local reference
 //     whose counterpart names no local object at all (no back reference) pairs the two, and
 //     the back reference is written even when neither side changed. (Only a counterpart that
@@ -129,7 +137,9 @@ public:
     SyncPartnerManager(const SyncPartnerManager&) = delete;
     SyncPartnerManager& operator=(const SyncPartnerManager&) = delete;
 
-    // The connection kinds, in the list (owned).
+    // The connection kinds, in the list (owned): the constructor lists the database server,
+    // the shared folder and the internet kind; AddKind appends a kind, or puts it in the place
+    // of the listed kind of the same number (GetKind).
     void AddKind(std::unique_ptr<RemoteCalendar> kind);
     RemoteCalendar* GetFirstKind() const { return m_first; }
     OmbraKalender* GetEngine() const { return m_engine; }
@@ -222,6 +232,11 @@ private:
     String RemotePhase(KalSearch& search, RemoteCalendar* connection, int32_t options, XDatum end,
                        const SyncCalendarPairs& pairs, String& warnings);
     String Transfer(RemoteCalendar* connection, int32_t options, String& warnings);
+    // After a run that ended inside a transfer of a batch kind: the local objects whose new
+    // counterparts were stored get their (unconfirmed) references back.
+    String RecoverTransfer(KalSearch& search, RemoteCalendar* connection, int32_t options,
+                           const SyncCalendarPairs& pairs, String& warnings);
+    String OpenTransferSetting(RemoteCalendar* connection);
 
     OmbraKalender* m_engine;
     SyncUserInterface* m_ui;

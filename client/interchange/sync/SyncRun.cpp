@@ -1,5 +1,7 @@
 // SyncPartnerManager: the manager's kinds and numbers, and the run of one partner.
+#include "InternetCalendar.h"
 #include "KalSearch.h"
+#include "LinkedCalendar.h"
 #include "SyncPartnerManager.h"
 
 namespace {
@@ -45,6 +47,10 @@ String Cut(const String& s)
 SyncPartnerManager::SyncPartnerManager(OmbraKalender* engine, SyncUserInterface* ui)
     : m_engine(engine), m_ui(ui), m_operations(std::make_unique<SyncOperationList>())
 {
+    // The connection kinds in the wizard's order: database server, shared folder, internet.
+    AddKind(std::make_unique<ServerCalendar>(this));
+    AddKind(std::make_unique<SharedFolderCalendar>(this));
+    AddKind(std::make_unique<InternetCalendar>(this));
 }
 
 SyncPartnerManager::~SyncPartnerManager()
@@ -56,6 +62,19 @@ SyncPartnerManager::~SyncPartnerManager()
 
 void SyncPartnerManager::AddKind(std::unique_ptr<RemoteCalendar> kind)
 {
+    // A kind of a number already listed takes that kind's place (one kind per number).
+    for (auto it = m_kinds.begin(); it != m_kinds.end(); ++it) {
+        RemoteCalendar* old = it->get();
+        if (old->GetKind() != kind->GetKind())
+            continue;
+        kind->Manager = this;
+        kind->Previous = old->Previous;
+        kind->Next = old->Next;
+        (old->Previous ? old->Previous->Next : m_first) = kind.get();
+        (old->Next ? old->Next->Previous : m_last) = kind.get();
+        *it = std::move(kind);
+        return;
+    }
     kind->Manager = this;
     kind->Previous = m_last;
     kind->Next = nullptr;
@@ -275,7 +294,67 @@ String SyncPartnerManager::Transfer(RemoteCalendar* connection, int32_t options,
     m_ui->ProgressMessage("Transferring data");
     m_ui->ProgressWorkload(0);
     m_ui->ProgressUpdate(0);
-    return ExecuteOperations(connection, options, warnings);
+    // Marked open until the references are written, so that the next run knows when a run
+    // ended inside a transfer.
+    String open = OpenTransferSetting(connection);
+    m_engine->SetSetting(open.GetS(), "1");
+    String error = ExecuteOperations(connection, options, warnings);
+    if (!error.Length())
+        m_engine->SetSetting(open.GetS(), "");
+    return error;
+}
+
+String SyncPartnerManager::OpenTransferSetting(RemoteCalendar* connection)
+{
+    String name("SyncOpenTransfer ");
+    name.Add(connection->GetUniqueId());
+    return name;
+}
+
+String SyncPartnerManager::RecoverTransfer(KalSearch& search, RemoteCalendar* connection, int32_t options,
+                                           const SyncCalendarPairs& pairs, String& warnings)
+{
+    String open = OpenTransferSetting(connection);
+    if (!connection->CanMultiOperation() || !m_engine->GetSetting(open.GetS()).Length())
+        return "";
+    // A run ended inside a transfer: a new counterpart may be stored there while this side's
+    // object has no reference to it yet. Each such counterpart names its local object back; the
+    // local object gets the reference without a stamp, which the scan then confirms (or
+    // drops when the counterpart does not name it).
+    String prefix = connection->GetUniqueId();
+    prefix.Add("#");
+    String localPrefix = LocalPrefix();
+    OmbraBenIdList localKals;
+    localKals.CopyFrom(search.Kals);
+    search.Kals.ClearList();
+    for (const SyncCalendarPair& p : pairs)
+        search.Kals.AddId(p.RemoteKal);
+    String error;
+    for (const PassKind& pass : Passes) {
+        if (!(options & pass.bit) || pairs.empty() || error.Length())
+            continue;
+        search.What = pass.what;
+        Rewind(search, m_searchFrom);
+        long count = 0, counter = 0;
+        error = connection->StartSearch(search, m_engine, count, warnings);
+        while (!error.Length()) {
+            std::unique_ptr<OmbraObject> remote;
+            error = connection->WeiterSuchen(remote, warnings, counter);
+            if (error.Length() || !remote)
+                break;
+            SyncReference back = FindReference(remote.get(), localPrefix);
+            if (!back.Id)
+                continue;
+            std::unique_ptr<OmbraObject> local = m_engine->GetObjectById(back.Id);
+            if (local && local->GetIdList().GetCount() && !FindReference(local.get(), prefix).Id)
+                UpdateLocalReference(local->GetId(), local->GetSeqNoChange(), nullptr, prefix, 1, remote->GetId());
+        }
+        connection->EndSearch();
+    }
+    search.Kals.CopyFrom(localKals);
+    if (!error.Length())
+        m_engine->SetSetting(open.GetS(), "");
+    return error;
 }
 
 String SyncPartnerManager::Run(const SyncPartnerSettings& partner, const SyncCalendarPairs& tablePairs,
@@ -313,7 +392,9 @@ String SyncPartnerManager::Run(const SyncPartnerSettings& partner, const SyncCal
             search.Kals.AddId(cal->GetId());
         MakePairs(partner, tablePairs, connection, pairs);
         CheckPairs(options, connection, pairs, warnings);
-        error = LocalPhase(search, connection, options, end, pairs, warnings);
+        error = RecoverTransfer(search, connection, options, pairs, warnings);
+        if (!error.Length())
+            error = LocalPhase(search, connection, options, end, pairs, warnings);
     }
     if (!error.Length())
         error = Transfer(connection, options, warnings);

@@ -1,0 +1,430 @@
+// Runs between two installations over the internet kind: this program works on data folder A;
+// folder B is served by the worker's web server object with the client interface (plain HTTP
+// and HTTPS with the test root, the certificate check on) on loopback ports, while B's own
+// engine changes its objects between the runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "AddDispatcher.h"
+#include "DataBase.h"
+#include "InternetCalendar.h"
+#include "KalRechtMask.h"
+#include "KalWebServer.h"
+#include "SyncFixture.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+constexpr long OwnSetOfB = 126;  // the worker's data: B's file set 30, outside the connections' numbers
+constexpr int Kinds[] = {KalObjectTermin, KalObjectTerminW, KalObjectAufgabe,
+                         KalObjectAufgabeW, KalObjectEreignis, KalObjectEreignisW};
+
+std::string TestData(const std::string& relative)
+{
+    std::string root = TIDORA_TESTDATA;
+#ifdef _WIN32
+    if (!root.empty() && root[0] == '/')
+        root = "Z:" + root;
+#endif
+    return root + "/" + relative;
+}
+
+class InternetSyncTest : public SyncFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        KalPassword::SetIterations(1000);
+        folderB = NewFolder("b");
+        {
+            KalDataFolder b;
+            ASSERT_EQ(b.Open(folderB, "REMOTE0000000002"), "");
+        }
+        SyncFixture::SetUp();
+        ASSERT_EQ(DataBase::AddLinkedFileSet(OwnSetOfB, 30, 0, 50, 1000, 300, folderB.c_str()), 1);
+        engineB = std::make_unique<OmbraKalender>(DataBase::GetFileset(OwnSetOfB));
+        ASSERT_TRUE(engineB->IsReady());
+        ASSERT_TRUE(engineB->Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword));
+        for (OmbraBenutzer* c = engineB->GetBenutzer(); c; c = c->GetNext())
+            (c->GetText() == String("Office") ? officeB : teamB) = c->GetId();
+        GrantAll(Engine(), team);
+        GrantAll(*engineB, teamB);
+        engineB->GetAktLogin()->SetRechte(KalLoginRechtWeb);
+        ASSERT_EQ(engineB->GetAktLogin()->Save(engineB->GetFileSet()), 0);
+        StartWorker("net/server.pem");
+        auto kind = std::make_unique<InternetCalendar>(nullptr);
+        kind->SetTrustFile(TestData("net/ca.pem"));
+        connection = kind.get();
+        manager->AddKind(std::move(kind));
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        server.reset();
+        engineB.reset();
+        DataBase::RemovedLinkedFileSet(OwnSetOfB);
+        SyncFixture::TearDown();
+    }
+    void StartWorker(const char* certificate)
+    {
+        server.reset();
+        server = std::make_unique<KalWebServer>(nullptr, 0);
+        server->port = 0;
+        server->tlsPort = 0;
+        server->listenAddress = "127.0.0.1";
+        server->tlsMode = 2;
+        server->certificateName = TestData(certificate);
+        FileSet* set = DataBase::GetFileset(OwnSetOfB);
+        server->SetKalenderFactory([set] { return std::make_unique<OmbraKalender>(set); });
+        AddDispatcher::InstallInto(*server);
+        server->Start();
+        for (int i = 0; i < 500 && (server->GetListeningPort(0) == 0 || server->GetListeningPort(1) == 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(server->GetListeningPort(0), 0);
+        ASSERT_GT(server->GetListeningPort(1), 0);
+    }
+    static void GrantAll(OmbraKalender& e, int32_t kal)
+    {
+        e.GetAktLogin()->SetKalRecht(kal, KalRechtAll);
+        ASSERT_EQ(e.GetAktLogin()->Save(e.GetFileSet()), 0);
+    }
+    // Plain HTTP (chosen on the page) or TLS with the certificate check.
+    SyncPartnerSettings Partner(bool tls, const char* letters = nullptr)
+    {
+        SyncPartnerSettings p;
+        p.Name = "Internet";
+        p.Kind = 2;
+        std::string port = std::to_string(server->GetListeningPort(tls ? 1 : 0));
+        p.Connection = ("127.0.0.1:" + port + "#" + (letters ? letters : tls ? "YY" : "NN") + "128#1024").c_str();
+        p.UserChoice = 1;
+        p.UserName = KalDataFolder::AdminName;
+        p.Password = KalDataFolder::AdminPassword;
+        p.KalChoice = 0;
+        p.Options = 511;
+        p.DateRange = 1;
+        return p;
+    }
+    static int32_t Make(OmbraKalender& e, int kind, const char* text, int32_t kal, int priv = 0)
+    {
+        std::unique_ptr<OmbraObject> o = e.CreateObject(kind);
+        o->GetIdList().ClearList();
+        o->GetIdList().AddId(kal);
+        SetTextOf(o.get(), text);
+        o->SetPrivate(priv);
+        EXPECT_EQ(e.SaveObject(o.get()), 0);
+        return o->GetId();
+    }
+    // Each object once per side, cross-referenced by type-7 references with equal stamps.
+    void ExpectPaired(int32_t kalA, int32_t kalB)
+    {
+        String prefixB("REMOTE0000000002#"), prefixA("LOCAL00000000001#");
+        auto here = AllObjectsOf(Engine(), kalA);
+        auto there = AllObjectsOf(*engineB, kalB);
+        EXPECT_EQ(here.size(), there.size());
+        for (auto& a : here) {
+            SyncReference ref = SyncPartnerManager::FindReference(a.get(), prefixB);
+            ASSERT_NE(ref.Id, 0) << TextOf(a.get()).GetS();
+            EXPECT_FALSE(ref.IsPending());
+            std::unique_ptr<OmbraObject> b = engineB->GetObjectById(ref.Id);
+            ASSERT_TRUE(b) << TextOf(a.get()).GetS();
+            SyncReference back = SyncPartnerManager::FindReference(b.get(), prefixA);
+            EXPECT_EQ(back.Id, a->GetId());
+            EXPECT_EQ(TextOf(a.get()), TextOf(b.get()));
+            EXPECT_EQ(a->GetPrivate(), b->GetPrivate());
+            EXPECT_EQ(a->GetSeqNoChange(), b->GetSeqNoChange()) << TextOf(a.get()).GetS();
+            EXPECT_EQ(a->GetLastModifiedDate(), b->GetLastModifiedDate());
+            EXPECT_EQ(a->GetLastModifiedTime().GetValue(), b->GetLastModifiedTime().GetValue());
+            EXPECT_EQ(ref.SeqNo, b->GetSeqNoChange()) << TextOf(a.get()).GetS();
+            // A counterpart that the worker stored anew (given an id by the worker) starts at change
+            // number 0 there, and the local object takes that stamp; its back reference keeps the
+            // number the local object had when it was sent (never a smaller one).
+            EXPECT_GE(back.SeqNo, a->GetSeqNoChange()) << TextOf(a.get()).GetS();
+            EXPECT_EQ(back.Datum, a->GetLastModifiedDate());
+            EXPECT_EQ(back.Zeit.GetValue(), a->GetLastModifiedTime().GetValue());
+        }
+    }
+    std::string Snapshots()
+    {
+        return SnapshotOf(Engine(), office) + SnapshotOf(Engine(), team) + "|" + SnapshotOf(*engineB, officeB) +
+               SnapshotOf(*engineB, teamB);
+    }
+
+    std::string folderB;
+    std::unique_ptr<OmbraKalender> engineB;
+    std::unique_ptr<KalWebServer> server;
+    int32_t officeB = 0, teamB = 0;
+    InternetCalendar* connection = nullptr;
+    String warnings;
+};
+
+TEST_P(InternetSyncTest, TwoInstallationsKeepTheirCalendarsInStep)
+{
+    const bool tls = GetParam();
+    for (int kind : Kinds) {
+        Make(Engine(), kind, ("A " + std::to_string(kind)).c_str(), office);
+        Make(*engineB, kind, ("B " + std::to_string(kind)).c_str(), officeB);
+    }
+    Make(Engine(), KalObjectTermin, "A private", team, 1);
+    Make(*engineB, KalObjectAufgabe, "B private", teamB, 1);
+    ASSERT_EQ(manager->Run(Partner(tls), {}, warnings), "");
+    EXPECT_EQ(warnings, String(""));
+    EXPECT_EQ(SortedTextsOf(Engine(), office), SortedTextsOf(*engineB, officeB));
+    EXPECT_EQ(SortedTextsOf(Engine(), office).size(), 12u);
+    EXPECT_EQ(SortedTextsOf(*engineB, teamB), (Texts{"A private", "B private"}));
+    ExpectPaired(office, officeB);
+    ExpectPaired(team, teamB);
+    EXPECT_FALSE(connection->IsOpen());
+
+    std::string before = Snapshots();
+    ASSERT_EQ(manager->Run(Partner(tls), {}, warnings), "");
+    EXPECT_EQ(Snapshots(), before) << "a second run changes nothing";
+
+    // Changes and deletions of every kind on either side.
+    auto here = AllObjectsOf(Engine(), office);
+    auto there = AllObjectsOf(*engineB, officeB);
+    for (size_t i = 0; i < here.size(); ++i) {
+        int kind = here[i]->GetKalObjectType();
+        if (i % 3 == 0)
+            ChangeText(Engine(), here[i]->GetId(), ("changed here " + std::to_string(kind)).c_str());
+        if (i % 3 == 1) {
+            ASSERT_EQ(Engine().DeleteObject(here[i].get()), 0);
+        }
+    }
+    for (size_t i = 0; i < there.size(); ++i) {
+        int kind = there[i]->GetKalObjectType();
+        if (i % 4 == 2)
+            ChangeText(*engineB, there[i]->GetId(), ("changed there " + std::to_string(kind)).c_str());
+        if (i % 4 == 3 && engineB->GetObjectById(there[i]->GetId())) {
+            ASSERT_EQ(engineB->DeleteObject(there[i].get()), 0);
+        }
+    }
+    ASSERT_EQ(manager->Run(Partner(tls), {}, warnings), "");
+    EXPECT_EQ(SortedTextsOf(Engine(), office), SortedTextsOf(*engineB, officeB));
+    EXPECT_LT(SortedTextsOf(Engine(), office).size(), 12u);
+    ExpectPaired(office, officeB);
+    before = Snapshots();
+    ASSERT_EQ(manager->Run(Partner(tls), {}, warnings), "");
+    EXPECT_EQ(Snapshots(), before);
+    EXPECT_EQ(warnings, String(""));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, InternetSyncTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Https" : "Http"; });
+
+using InternetSecurityTest = InternetSyncTest;
+
+// A certificate that names another host, one that no trusted root signed, a TLS connection
+// without the check and a connection string that never chose plain HTTP: nothing is sent.
+TEST_F(InternetSecurityTest, NoPasswordLeavesWithoutACheckedCertificate)
+{
+    Make(Engine(), KalObjectTermin, "stays here", office);
+    struct Case {
+        const char* certificate;
+        const char* letters;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"net/other.pem", "YY", "Certificate or security error!"},
+        {"net/selfsigned.pem", "YY", "Certificate or security error!"},
+        {"net/selfsigned.pem", "YN", LoginNeedsTlsText},
+    };
+    for (const Case& c : cases) {
+        StartWorker(c.certificate);
+        EXPECT_EQ(std::string(manager->Run(Partner(true, c.letters), {}, warnings).GetS()), c.error) << c.certificate;
+    }
+    SyncPartnerSettings old = Partner(false);
+    old.Connection = ("127.0.0.1:" + std::to_string(server->GetListeningPort(0))).c_str();
+    EXPECT_EQ(std::string(manager->Run(old, {}, warnings).GetS()), LoginNeedsTlsText);
+    EXPECT_TRUE(SortedTextsOf(*engineB, officeB).empty());
+
+    // A wrong password over a good connection.
+    StartWorker("net/server.pem");
+    SyncPartnerSettings wrong = Partner(true);
+    wrong.Password = "not the password";
+    EXPECT_EQ(std::string(manager->Run(wrong, {}, warnings).GetS()), "Invalid username/password combination!");
+    ASSERT_EQ(manager->Run(Partner(true), {}, warnings), "");
+    EXPECT_EQ(SortedTextsOf(*engineB, officeB), (Texts{"stays here"}));
+}
+
+#ifndef _WIN32
+// Runs in a child process killed at random moments, folder B served by a worker in a child
+// process of its own, then a run to the end: both sides converge, every object once per side
+// and paired, and the next run changes nothing. TIDORA_SYNC_KILLS sets the number of killed
+// runs (default 6).
+class InternetKilledRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { KalPassword::SetIterations(1000); }
+    void TearDown() override
+    {
+        if (worker > 0) {
+            kill(worker, SIGKILL);
+            waitpid(worker, nullptr, 0);
+        }
+        KalPassword::SetIterations(KalPassword::DefaultIterations);
+        std::error_code ec;
+        for (auto& d : {a, b})
+            std::filesystem::remove_all(d, ec);
+    }
+    // The worker on folder B in a child process; its plain port.
+    int StartWorkerProcess()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 0;
+        worker = fork();
+        if (worker == 0) {
+            close(fds[0]);
+            KalDataFolder data;
+            if (!data.Open(b, "REMOTE0000000002").empty())
+                _exit(3);
+            KalWebServer server(nullptr, 0);
+            server.port = 0;
+            server.listenAddress = "127.0.0.1";
+            server.tlsMode = 0;
+            FileSet* set = data.Engine().GetFileSet();
+            server.SetKalenderFactory([set] { return std::make_unique<OmbraKalender>(set); });
+            AddDispatcher::InstallInto(server);
+            server.Start();
+            int port = 0;
+            for (int i = 0; i < 500 && (port = server.GetListeningPort(0)) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (write(fds[1], &port, sizeof port) != sizeof port)
+                _exit(4);
+            for (;;)
+                pause();
+        }
+        close(fds[1]);
+        int port = 0;
+        if (read(fds[0], &port, sizeof port) != sizeof port)
+            port = 0;
+        close(fds[0]);
+        return port;
+    }
+    // A run to its end (or to its death) in this process.
+    String RunOnce(bool check = false, std::string* hereOut = nullptr, std::string* thereOut = nullptr,
+                   Texts* here = nullptr, Texts* there = nullptr)
+    {
+        KalDataFolder data;
+        EXPECT_EQ(data.Open(a, "LOCAL00000000001"), "");
+        ScriptedUi ui;
+        SyncPartnerManager manager(&data.Engine(), &ui);
+        SyncPartnerSettings p;
+        p.Name = "Killed";
+        p.Kind = 2;
+        p.Connection = ("127.0.0.1:" + std::to_string(port) + "#NN128#1024").c_str();
+        p.UserChoice = 1;
+        p.UserName = KalDataFolder::AdminName;
+        p.Password = KalDataFolder::AdminPassword;
+        p.DateRange = 1;
+        String warnings;
+        String error = manager.Run(p, {}, warnings);
+        EXPECT_EQ(std::string(warnings.GetS()).find("Errors occured"), std::string::npos) << warnings.GetS();
+        if (!check)
+            return error;
+        int32_t officeA = data.Engine().GetAktBenutzer()->GetId();
+        EXPECT_EQ(DataBase::AddLinkedFileSet(127, 30, 0, 50, 1000, 300, b.c_str()), 1);
+        {
+            OmbraKalender other(DataBase::GetFileset(127));
+            other.Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword);
+            int32_t officeB = other.GetAktBenutzer()->GetId();
+            *hereOut = SnapshotOf(data.Engine(), officeA);
+            *thereOut = SnapshotOf(other, officeB);
+            *here = SortedTextsOf(data.Engine(), officeA);
+            *there = SortedTextsOf(other, officeB);
+            // Every object here names its counterpart, which names it back.
+            String prefixB("REMOTE0000000002#"), prefixA("LOCAL00000000001#");
+            for (auto& o : AllObjectsOf(data.Engine(), officeA)) {
+                SyncReference ref = SyncPartnerManager::FindReference(o.get(), prefixB);
+                auto c = other.GetObjectById(ref.Id);
+                EXPECT_TRUE(c) << TextOf(o.get()).GetS();
+                if (c) {
+                    EXPECT_EQ(SyncPartnerManager::FindReference(c.get(), prefixA).Id, o->GetId());
+                    EXPECT_EQ(c->GetSeqNoChange(), o->GetSeqNoChange()) << TextOf(o.get()).GetS();
+                }
+            }
+        }
+        DataBase::RemovedLinkedFileSet(127);
+        return error;
+    }
+    std::string a, b;
+    pid_t worker = 0;
+    int port = 0;
+};
+
+TEST_F(InternetKilledRunTest, ARunKilledAtRandomMomentsConverges)
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string base =
+        (std::filesystem::temp_directory_path() / ("tidora-sync-netkill-" + std::to_string(now))).string();
+    a = base + "-a";
+    b = base + "-b";
+    {
+        KalDataFolder data;
+        ASSERT_EQ(data.Open(b, "REMOTE0000000002"), "");
+        data.Engine().GetAktLogin()->SetRechte(KalLoginRechtWeb);
+        ASSERT_EQ(data.Engine().GetAktLogin()->Save(data.Engine().GetFileSet()), 0);
+    }
+    {
+        KalDataFolder data;
+        ASSERT_EQ(data.Open(a, "LOCAL00000000001"), "");
+    }
+    port = StartWorkerProcess();
+    ASSERT_GT(port, 0);
+    Texts expected;
+    auto add = [&](int round, int count) {
+        for (const auto& [folder, unique, tag] :
+             {std::tuple{b, "REMOTE0000000002", "B"}, std::tuple{a, "LOCAL00000000001", "A"}}) {
+            KalDataFolder data;
+            ASSERT_EQ(data.Open(folder, unique), "");
+            for (int i = 0; i < count; ++i) {
+                std::unique_ptr<OmbraObject> o = data.Engine().CreateObject(Kinds[i % 6]);
+                std::string text = std::string(tag) + " " + std::to_string(round) + "." + std::to_string(i);
+                SetTextOf(o.get(), text.c_str());
+                ASSERT_EQ(data.Engine().SaveObject(o.get()), 0);
+                expected.push_back(text);
+            }
+        }
+    };
+    const char* env = std::getenv("TIDORA_SYNC_KILLS");
+    const int kills = env && std::atoi(env) > 0 ? std::atoi(env) : 6;
+    std::mt19937 random{unsigned(now)};
+    int killedMidway = 0;
+    for (int k = 0; k < kills; ++k) {
+        add(k, 24);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            String error = RunOnce();
+            _exit(error.Length() ? 2 : 0);
+        }
+        usleep(useconds_t(std::uniform_int_distribution<int>(10, 300)(random)) * 1000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        killedMidway += WIFSIGNALED(status) ? 1 : 0;
+    }
+    EXPECT_GT(killedMidway, 0);
+    std::printf("%d of %d runs killed before their end\n", killedMidway, kills);
+    std::sort(expected.begin(), expected.end());
+    std::string here, there;
+    Texts hereTexts, thereTexts;
+    ASSERT_EQ(RunOnce(true, &here, &there, &hereTexts, &thereTexts), "");
+    EXPECT_EQ(hereTexts, expected);
+    EXPECT_EQ(thereTexts, expected);
+    std::string here2, there2;
+    Texts t1, t2;
+    ASSERT_EQ(RunOnce(true, &here2, &there2, &t1, &t2), "");
+    EXPECT_EQ(here2, here);
+    EXPECT_EQ(there2, there);
+}
+#endif
+
+}  // namespace
