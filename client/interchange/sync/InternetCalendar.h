@@ -119,8 +119,8 @@ public:
     const InternetConnection& GetConnection() const { return m_connection; }
     int IsOpen() const { return m_socket != nullptr; }
 
-    // The partner row that the connection page edits (fields 6 and 11); set by the wizard
-    // before CreatePage.
+    // The partner row that the connection page edits (fields 6 and 11) when its load and store
+    // messages bring none; the wizard hands its row with each message.
     SyncPartnerSettings* PageRow = nullptr;
 
 protected:

@@ -43,7 +43,8 @@ INT_PTR CALLBACK InternetPageProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         break;
     case KmLoadPage: {
-        SyncPartnerSettings* row = kind ? kind->PageRow : nullptr;
+        // The wizard hands its partner row with the message; on its own the page uses PageRow.
+        SyncPartnerSettings* row = lParam ? reinterpret_cast<SyncPartnerSettings*>(lParam) : kind ? kind->PageRow : nullptr;
         InternetPageState s = InternetPageLoad(row ? row->Connection.GetS() : "");
         SendDlgItemMessageA(dialog, InternetPageAddressEdit, EM_LIMITTEXT, InternetPageTextLimit, 0);
         SetDlgItemTextA(dialog, InternetPageAddressEdit, s.address.c_str());
@@ -71,7 +72,8 @@ INT_PTR CALLBACK InternetPageProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         s.strength = ItemText(dialog, InternetPageStrengthCombo);
         s.keyExchange = ItemText(dialog, InternetPageKeyExchangeCombo);
         SyncPartnerSettings scratch;
-        SyncPartnerSettings& row = kind->PageRow ? *kind->PageRow : scratch;
+        SyncPartnerSettings* given = lParam ? reinterpret_cast<SyncPartnerSettings*>(lParam) : kind->PageRow;
+        SyncPartnerSettings& row = given ? *given : scratch;
         int ok = InternetPageStore(*kind, s, row.Connection, row.UniqueId, [dialog](const char* text, const char* caption) {
             MessageBoxA(dialog, text, caption, MB_OK | MB_ICONSTOP);
         });

@@ -872,12 +872,6 @@ INT_PTR SyncPartnerDialogs::ConflictPageProc(HWND page, UINT message, WPARAM, LP
 
 // ---- the calendar window's command ---------------------------------------------------------
 
-void AddSyncKinds(SyncPartnerManager& manager)
-{
-    manager.AddKind(std::make_unique<ServerCalendar>(&manager));
-    manager.AddKind(std::make_unique<SharedFolderCalendar>(&manager));
-}
-
 void ShowSyncPartners(KalWindow& window)
 {
     HINSTANCE instance = window.Instance();
@@ -886,7 +880,6 @@ void ShowSyncPartners(KalWindow& window)
     {
         SyncWindowUi ui(instance, main);
         SyncPartnerManager manager(&window.GetKalender(), &ui);
-        AddSyncKinds(manager);
         manager.SetSessionPassword(window.GetSessionPassword());
         SyncPartnerDialogs dialogs(manager, instance, KalWindow::GetPlatzNr() + 1, main);
         dialogs.ShowPartnerDlg();

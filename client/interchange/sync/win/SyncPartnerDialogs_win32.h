@@ -115,10 +115,8 @@ class KalWindow;
 struct KalWindowOpeners;
 
 // The calendar window's command IDM_SYNC_INSTALLATION: a manager over the window's engine with
-// the database-server and file-share kinds (and those that AddSyncKinds adds), the password
-// typed at this session's login for "use the current user", dialog 185 owned by the main
-// window. Installed as the openers' syncInstallation.
+// its connection kinds (database server, file share, internet), the password typed at this
+// session's login for "use the current user", dialog 185 owned by the main window. Installed
+// as the openers' syncInstallation.
 void InstallSyncPartners(KalWindowOpeners& openers);
 void ShowSyncPartners(KalWindow& window);
-// The connection kinds of a new manager, in the order of the wizard's list.
-void AddSyncKinds(SyncPartnerManager& manager);

@@ -199,7 +199,6 @@ protected:
             (b->GetText() == String("Office") ? office : team) = b->GetId();
         ui = std::make_unique<SyncWindowUi>(GetModuleHandleA(nullptr), nullptr);
         manager = std::make_unique<SyncPartnerManager>(&Engine(), ui.get());
-        AddSyncKinds(*manager);
         dialogs = std::make_unique<SyncPartnerDialogs>(*manager, GetModuleHandleA(nullptr), 3, nullptr);
     }
     void TearDown() override
@@ -342,7 +341,7 @@ TEST_F(SyncPartnerDialogsTest, TheServerPageStaysUntilItConnectsAndCancelWritesN
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(wizard, 3)));
         EXPECT_EQ(Item(page, 1043), "");
         EXPECT_EQ(ComboText(page, 1044), "Tidora Database Server over TCP/IP");
-        EXPECT_EQ(SendDlgItemMessageA(page, 1044, CB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(SendDlgItemMessageA(page, 1044, CB_GETCOUNT, 0, 0), 3);  // server, share, internet
         EXPECT_EQ(SendDlgItemMessageA(page, 1045, CB_GETCOUNT, 0, 0), 3);  // the administrator's three
         EXPECT_EQ(ComboText(page, 1045), "Save for all users and workstations");
         SetDlgItemTextA(page, 1043, "Head office");

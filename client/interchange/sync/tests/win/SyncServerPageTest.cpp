@@ -128,7 +128,6 @@ TEST(SyncServerPage, ThePageConnectsThroughTheProgram)
 
         SyncWindowUi ui(GetModuleHandleA(nullptr), nullptr);
         SyncPartnerManager manager(&a.Engine(), &ui);
-        AddSyncKinds(manager);
         SyncPartnerDialogs dialogs(manager, GetModuleHandleA(nullptr), 3, nullptr);
         Script script;
         script.dialogs = &dialogs;
