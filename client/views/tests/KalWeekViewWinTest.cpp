@@ -699,6 +699,30 @@ TEST_F(KalWeekViewTest, F10RunsDialog135AndPrintsTheWeekWithTheViewsOwnLayout) {
         << corner.x << "," << corner.y;
 }
 
+// The bitmap as a 24-bit BMP file.
+void WriteBitmapFile(HDC dc, HBITMAP bitmap, int width, int height, const char* path) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const DWORD stride = DWORD((width * 3 + 3) & ~3);
+    std::vector<BYTE> bits(size_t(stride) * size_t(height));
+    ASSERT_EQ(GetDIBits(dc, bitmap, 0, UINT(height), bits.data(), &info, DIB_RGB_COLORS), height);
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = DWORD(file.bfOffBits + bits.size());
+    FILE* out = fopen(path, "wb");
+    ASSERT_NE(out, nullptr) << path;
+    fwrite(&file, sizeof file, 1, out);
+    fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+    fwrite(bits.data(), 1, bits.size(), out);
+    fclose(out);
+}
+
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
 // a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
 // max beside one 60 Hz frame (16.7 ms), the goal at most 1.
@@ -734,6 +758,8 @@ TEST_F(KalWeekViewTest, PaintTimingOfABusyWeek) {
         ms.push_back(double(b.QuadPart - a.QuadPart) * 1000.0 / double(f.QuadPart));
     }
     SelectObject(memory, old);
+    // TIDORA_WEEK_PAINT_SHOT=<file.bmp>: the painted picture, to compare two builds' paints.
+    if (const char* shot = getenv("TIDORA_WEEK_PAINT_SHOT")) WriteBitmapFile(memory, bitmap, 1920, 1080, shot);
     DeleteObject(bitmap);
     DeleteDC(memory);
     std::sort(ms.begin(), ms.end());
