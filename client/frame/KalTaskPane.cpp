@@ -122,13 +122,12 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     }
     m_rows.Clear();
 
-    // The grid draws nothing until it is filled (each step would redraw it and its scroll
-    // bars). The grid's members are its messages' code; a value the grid holds already is not
-    // set again, so a reload of an unchanged list costs little more than reading it.
+    // The grid draws nothing until it is filled (each step would invalidate a cell); it is
+    // invalidated once at the end if anything changed. The grid's members are its messages'
+    // code; a value the grid holds already is not set again, so a reload of an unchanged list
+    // costs little more than reading it.
     SysGrid& grid = *m_grid;
-    const bool drawn = (GetWindowLongPtrA(grid.hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
-    if (drawn)
-        SendMessageA(grid.hwnd, WM_SETREDRAW, FALSE, 0);
+    grid.HoldRedraw(true);
     auto option = [&grid](int number, long value) {
         if (grid.GetOption(number) != value)
             grid.SetOption(number, value);
@@ -189,10 +188,7 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     RECT client;
     GetClientRect(m_window, &client);
     SendMessageA(m_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-    if (drawn) {
-        SendMessageA(m_grid->hwnd, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(m_grid->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
-    }
+    grid.HoldRedraw(false);
     UpdateToolbar();
 }
 
