@@ -82,10 +82,10 @@ HWND KalTaskPane::Create(HWND parent, int x, int y, int width, int height, int c
     return hwnd;
 }
 
-void KalTaskPane::PutText(int column, int row, const std::string& text)
+void KalTaskPane::PutText(int column, int row, const char* text)
 {
-    if (text != m_grid->GetTextDirect(column, row))
-        m_grid->Input(column, row, text.c_str());
+    if (m_grid->Model().GetText(column, row) != text)
+        m_grid->Input(column, row, text);
 }
 
 void KalTaskPane::SetCell(int column, int row, const std::string& text)
@@ -162,8 +162,9 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     }
     option(kOptLineColor, long(GetSysColor(COLOR_GRAYTEXT)));
 
-    PutText(0, 0, std::string(1, kPictureMark));
-    PutText(1, 0, LoadResString(Module(), IDS_TASKS_HEADER));
+    const char picture[2] = {kPictureMark, 0};
+    PutText(0, 0, picture);
+    PutText(1, 0, LoadResString(Module(), IDS_TASKS_HEADER).c_str());
 
     m_list = m_kalender->UpdateAufgaben(std::move(m_list), 1, mode, kalId, m_options.showOverdue);
     const int showDone = m_options.ShowsDone();
@@ -174,10 +175,10 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
         grid.SetExtents(2, n + 2);
     for (int row = 1; row <= n; ++row) {
         const OmbraAufgabe* task = m_rows.TaskOfRow(row);
-        PutText(0, row, KalTaskCheckText(task->GetErledigt()));
+        PutText(0, row, KalTaskCheckText(task->GetErledigt()).c_str());
         PutText(1, row, task->GetText().GetS());
     }
-    PutText(0, n + 1, KalTaskCheckText(0));
+    PutText(0, n + 1, KalTaskCheckText(0).c_str());
     PutText(1, n + 1, "");
 
     if (hadColumns) {

@@ -213,9 +213,10 @@ void KalTaskView::FillGrid(int i, const OmbraBenutzer& kal)
         if (grid.GetOption(number) != value)
             grid.SetOption(number, value);
     };
-    auto put = [&grid](int column, int row, const std::string& text) {
-        if (text != grid.GetTextDirect(column, row))
-            grid.Input(column, row, text.c_str());
+    // A text the cell holds already is not set again (no copy of an unchanged text).
+    auto put = [&grid](int column, int row, const char* text) {
+        if (grid.Model().GetText(column, row) != text)
+            grid.Input(column, row, text);
     };
 
     const int base = int(KalTaskMatrix::NotificationBase(i));
@@ -238,7 +239,8 @@ void KalTaskView::FillGrid(int i, const OmbraBenutzer& kal)
         grid.SetColumnWidth(0, 10);
         grid.SetColumnWidth(1, 10);
     }
-    put(0, 0, std::string(1, kPictureMark));
+    const char picture[2] = {kPictureMark, 0};
+    put(0, 0, picture);
     put(1, 0, kal.GetText().GetS());
 
     const int showDone = m_options.ShowsDone();
@@ -251,10 +253,10 @@ void KalTaskView::FillGrid(int i, const OmbraBenutzer& kal)
         grid.SetExtents(2, n + 2);
     for (int row = 1; row <= n; ++row) {
         const OmbraAufgabe* task = pane.rows.TaskOfRow(row);
-        put(0, row, KalTaskCheckText(task->GetErledigt()));
+        put(0, row, KalTaskCheckText(task->GetErledigt()).c_str());
         put(1, row, task->GetText().GetS());
     }
-    put(0, n + 1, KalTaskCheckText(0));
+    put(0, n + 1, KalTaskCheckText(0).c_str());
     put(1, n + 1, "");
     if (grid.GetCursorY() > n + 1)
         grid.SetCursor(grid.GetCursorX(), n + 1);
