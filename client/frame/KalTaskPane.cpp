@@ -53,9 +53,16 @@ LRESULT KalTaskPane::Grid(UINT message, WPARAM wParam, LPARAM lParam) const
     return m_grid && m_grid->hwnd ? SendMessageA(m_grid->hwnd, message, wParam, lParam) : 0;
 }
 
+// The cursor is read from the grid's members (what SGM_GETCURSORX/Y answer, without a message:
+// the toolbar asks for every button after each reload and cursor move).
 int KalTaskPane::CursorRow() const
 {
-    return int(Grid(SGM_GETCURSORY));
+    return m_grid && m_grid->hwnd ? m_grid->GetCursorY() : 0;
+}
+
+int KalTaskPane::CursorColumn() const
+{
+    return m_grid && m_grid->hwnd ? m_grid->GetCursorX() : 0;
 }
 
 void KalTaskPane::UpdateToolbar()
@@ -113,7 +120,7 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
             width0 = int(Grid(SGM_GETCOLUMNWIDTH, 0));
             width1 = int(Grid(SGM_GETCOLUMNWIDTH, 1));
         }
-        cursorColumn = int(Grid(SGM_GETCURSORX));
+        cursorColumn = CursorColumn();
         if (const OmbraAufgabe* task = CursorTask()) {
             cursorId = task->GetId();
             cursorLink = task->GetLinkedKalId();
@@ -442,7 +449,7 @@ void KalTaskPane::DeleteTask(OmbraAufgabe* task)
 {
     if (!m_delegate)
         return;
-    const int oldColumn = int(Grid(SGM_GETCURSORX)), oldRow = CursorRow();
+    const int oldColumn = CursorColumn(), oldRow = CursorRow();
     const int top = int(Grid(SGM_GETTOPROW));
     const int32_t link = task->GetLinkedKalId();
     std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);

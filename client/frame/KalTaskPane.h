@@ -110,6 +110,7 @@ private:
     void PutText(int column, int row, const char* text);   // unless the cell holds it already
     LRESULT Grid(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int CursorRow() const;
+    int CursorColumn() const;
     OmbraAufgabe* CursorTask() const { return m_rows.TaskOfRow(CursorRow()); }
     void UpdateToolbar();
     HINSTANCE Module() const;

@@ -47,9 +47,18 @@ LRESULT KalTaskView::Send(int grid, UINT message, WPARAM wParam, LPARAM lParam) 
     return g && g->hwnd ? SendMessageA(g->hwnd, message, wParam, lParam) : 0;
 }
 
+// The cursor is read from the grid's members (what SGM_GETCURSORX/Y answer, without a message:
+// the toolbar asks for every button after each reload and cursor move).
 int KalTaskView::CursorRow(int grid) const
 {
-    return int(Send(grid, SGM_GETCURSORY));
+    SysGrid* g = GridAt(grid);
+    return g && g->hwnd ? g->GetCursorY() : 0;
+}
+
+int KalTaskView::CursorColumn(int grid) const
+{
+    SysGrid* g = GridAt(grid);
+    return g && g->hwnd ? g->GetCursorX() : 0;
 }
 
 OmbraAufgabe* KalTaskView::CursorTask() const
@@ -158,7 +167,7 @@ void KalTaskView::Reload(int mode, int32_t kalId)
             m_grids.push_back(std::move(p));
         }
     } else if (!IsCreating() && m_current < GridCount() && hadFocus) {
-        cursorColumn = int(Send(m_current, SGM_GETCURSORX));
+        cursorColumn = CursorColumn(m_current);
         if (const OmbraAufgabe* task = CursorTask()) {
             cursorId = task->GetId();
             cursorLink = task->GetLinkedKalId();
@@ -639,7 +648,7 @@ void KalTaskView::DeleteTask(int i, OmbraAufgabe* task)
 {
     if (!m_delegate)
         return;
-    const int oldColumn = int(Send(i, SGM_GETCURSORX)), oldRow = CursorRow(i);
+    const int oldColumn = CursorColumn(i), oldRow = CursorRow(i);
     const int32_t link = task->GetLinkedKalId();
     std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
     std::unique_ptr<OmbraAufgabe> working = KalTaskCopy(*task);

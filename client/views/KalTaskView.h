@@ -98,6 +98,7 @@ private:
     void ReloadAfter(int32_t result);
     LRESULT Send(int grid, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int CursorRow(int grid) const;
+    int CursorColumn(int grid) const;
     OmbraAufgabe* CursorTask() const;
     OmbraBenutzer* KalOf(int grid) const;
     int AskState(const OmbraAufgabe& task) const;
