@@ -81,6 +81,17 @@ bool KalTextPictures::Place(int width, int height, Slot& slot) {
 }
 
 void KalTextPictures::Draw(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF back) {
+    LOGFONTA font = {};
+    if (!GetObjectA(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font)) {
+        RECT r = rect;
+        DrawTextA(dc, text.c_str(), int(text.size()), &r, format);
+        return;
+    }
+    Draw(dc, text, rect, format, back, font);
+}
+
+void KalTextPictures::Draw(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF back,
+                           const LOGFONTA& selectedFont) {
     int width = rect.right - rect.left, height = rect.bottom - rect.top;
     int bits = Usable(dc, format, width, height) ? BitsPerPixel(dc) : 0;
     if (bits < 24 || !Prepare(dc, bits)) {
@@ -88,11 +99,11 @@ void KalTextPictures::Draw(HDC dc, const std::string& text, const RECT& rect, UI
         DrawTextA(dc, text.c_str(), int(text.size()), &r, format);
         return;
     }
-    LOGFONTA font = {};
+    LOGFONTA font = selectedFont;
     HFONT selected = static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
     // Struck or underlined lines are left to DrawTextA: their strokes are not always held
     // inside the rectangle.
-    if (!GetObjectA(selected, sizeof font, &font) || font.lfStrikeOut || font.lfUnderline) {
+    if (font.lfStrikeOut || font.lfUnderline) {
         RECT r = rect;
         DrawTextA(dc, text.c_str(), int(text.size()), &r, format);
         return;

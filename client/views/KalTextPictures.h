@@ -28,6 +28,10 @@ public:
     ~KalTextPictures();
 
     void Draw(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF back);
+    // The same with the selected font's description given by the caller (it made the font from
+    // it), which saves asking the font for it at every box.
+    void Draw(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF back,
+              const LOGFONTA& selectedFont);
     void Clear();
     size_t Count() const { return m_slots.size(); }
 

@@ -57,6 +57,11 @@ public:
         normal = KalMakeFont("Arial", h - 1, 400);
         normalStruck = KalMakeFont("Arial", h - 1, 400, true);
         small = KalMakeFont("Arial", std::min(h - 1, 14), 400);
+        HFONT made[5] = {bold, boldStruck, normal, normalStruck, small};
+        for (int i = 0; i < 5; ++i) {
+            fonts[i] = made[i];
+            if (!made[i] || !GetObjectA(made[i], sizeof described[i], &described[i])) fonts[i] = nullptr;
+        }
         oldFont = SelectObject(dc, normal);
         current = normal;
         oldPen = SelectObject(dc, black);
@@ -78,6 +83,13 @@ public:
                           HGDIOBJ(whiteBrush), HGDIOBJ(blackBrush), HGDIOBJ(greyBrush), HGDIOBJ(shadowBrush), HGDIOBJ(bold),
                           HGDIOBJ(boldStruck), HGDIOBJ(normal), HGDIOBJ(normalStruck), HGDIOBJ(small)})
             DeleteObject(o);
+    }
+
+    // The description a painter's font was made from (for the box texts' pictures).
+    const LOGFONTA* Described(HFONT font) const {
+        for (int i = 0; i < 5; ++i)
+            if (fonts[i] == font) return &described[i];
+        return nullptr;
     }
 
     // Selects a font unless it is the one selected (a box after a box of the same kind).
@@ -354,7 +366,13 @@ public:
         RECT rect = {left + 1 + c * symbolSize + (c > 0 ? 1 : 0), top + 1, right - 1, bottom - 1};
         // The text's rectangle lies inside the box's fill (the frame and the symbols are outside).
         if (rect.right > rect.left && rect.bottom > rect.top)
-            v.m_textPictures.Draw(dc, text, rect, DT_WORDBREAK | DT_EXPANDTABS, grey ? kGrey : kWhite);
+        {
+            const COLORREF back = grey ? kGrey : kWhite;
+            if (const LOGFONTA* font = Described(current))
+                v.m_textPictures.Draw(dc, text, rect, DT_WORDBREAK | DT_EXPANDTABS, back, *font);
+            else
+                v.m_textPictures.Draw(dc, text, rect, DT_WORDBREAK | DT_EXPANDTABS, back);
+        }
         const KalDaySelection& sel = m.selection;
         if (focused && sel.IsAppointment() && sel.objectId == t->GetId() && sel.linkedKalId == t->GetLinkedKalId() &&
             sel.kalId == kal->GetId() && m.FindTermin(selectedDay, t->GetId(), t->GetLinkedKalId()) == t) {
@@ -415,6 +433,8 @@ private:
     HBRUSH face, whiteBrush, blackBrush, greyBrush, shadowBrush;
     HFONT bold, boldStruck, normal, normalStruck, small;
     HFONT current = nullptr;   // the font Select chose last
+    HFONT fonts[5] = {};         // the painter's fonts and what each was made from
+    LOGFONTA described[5] = {};
     HGDIOBJ oldFont, oldPen;
     bool twelveHour = false;
     int symbolSize = 8;
