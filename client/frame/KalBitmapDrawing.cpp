@@ -3,6 +3,9 @@
 #include "ApplicationManager.h"
 #include "KalObjectBitmaps.h"
 
+#include <map>
+#include <utility>
+
 namespace {
 
 HINSTANCE ProgramInstance() {
@@ -35,37 +38,66 @@ private:
     HPALETTE m_old = nullptr;
 };
 
+// The bitmaps DrawBitmap loaded, per thread (a bitmap is selected into one context at a time, so
+// no two threads share one), with the two memory contexts it draws from. Resources never
+// change while the program runs, so a loaded bitmap is kept until the thread ends; painting a
+// busy view draws the same arrows and symbols hundreds of times.
+class BitmapStore {
+public:
+    ~BitmapStore() {
+        for (auto& entry : m_bitmaps)
+            if (entry.second) DeleteObject(entry.second);
+        if (m_image) DeleteDC(m_image);
+        if (m_mask) DeleteDC(m_mask);
+    }
+    HBITMAP Get(WORD id) {
+        HINSTANCE instance = ProgramInstance();
+        auto key = std::make_pair(instance, id);
+        auto it = m_bitmaps.find(key);
+        if (it != m_bitmaps.end()) return it->second;
+        HBITMAP bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(id));
+        if (bitmap) m_bitmaps.emplace(key, bitmap);   // a missing one is asked for again
+        return bitmap;
+    }
+    HDC ImageDc() { return m_image ? m_image : (m_image = CreateCompatibleDC(nullptr)); }
+    HDC MaskDc() { return m_mask ? m_mask : (m_mask = CreateCompatibleDC(nullptr)); }
+
+private:
+    std::map<std::pair<HINSTANCE, WORD>, HBITMAP> m_bitmaps;
+    HDC m_image = nullptr, m_mask = nullptr;
+};
+
+BitmapStore& Store() {
+    thread_local BitmapStore store;
+    return store;
+}
+
 } // namespace
 
 void DrawBitmap(HDC dc, int x, int y, WORD bitmapId, WORD maskId, int size) {
-    HDC memory = CreateCompatibleDC(nullptr);
+    BitmapStore& store = Store();
+    HBITMAP bitmap = store.Get(bitmapId);
+    HDC memory = bitmap ? store.ImageDc() : nullptr;
     if (!memory) return;
-    HBITMAP bitmap = LoadResourceBitmap(bitmapId);
-    HGDIOBJ oldBitmap = bitmap ? SelectObject(memory, bitmap) : nullptr;
-    if (bitmap && maskId) {
-        HDC maskDc = CreateCompatibleDC(nullptr);
-        HBITMAP mask = LoadResourceBitmap(maskId);
-        if (maskDc && mask) {
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    if (maskId) {
+        HBITMAP mask = store.Get(maskId);
+        HDC maskDc = mask ? store.MaskDc() : nullptr;
+        if (maskDc) {
             HGDIOBJ oldMask = SelectObject(maskDc, mask);
-            int saved = SaveDC(dc);
-            SetBkColor(dc, RGB(255, 255, 255));
-            SetTextColor(dc, RGB(0, 0, 0));
+            COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
+            COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
             BitBlt(dc, x, y, size, size, memory, 0, 0, SRCINVERT);
             BitBlt(dc, x, y, size, size, maskDc, 0, 0, SRCAND);
             BitBlt(dc, x, y, size, size, memory, 0, 0, SRCINVERT);
-            RestoreDC(dc, saved);
+            SetTextColor(dc, oldText);
+            SetBkColor(dc, oldBack);
             SelectObject(maskDc, oldMask);
         }
-        if (mask) DeleteObject(mask);
-        if (maskDc) DeleteDC(maskDc);
-    } else if (bitmap) {
+    } else {
         BitBlt(dc, x, y, size, size, memory, 0, 0, SRCCOPY);
     }
-    if (bitmap) {
-        SelectObject(memory, oldBitmap);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
+    SelectObject(memory, oldBitmap);
 }
 
 HGLOBAL BitmapToDib(HBITMAP bitmap) {

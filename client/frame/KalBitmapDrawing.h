@@ -11,7 +11,8 @@
 // BitmapToDib(bitmap): a packed DIB (40-byte header, colour table, bits) in movable global
 //   memory that the caller frees; null when the memory or the conversion fails (then every
 //   resource taken on the way is given back).
-// A bitmap resource that cannot be loaded draws nothing.
+// A bitmap resource that cannot be loaded draws nothing. DrawBitmap loads each resource once
+// per thread and keeps it (resources do not change while the program runs).
 #include <windows.h>
 
 void DrawBitmap(HDC dc, int x, int y, WORD bitmapId, WORD maskId, int size);

@@ -53,9 +53,16 @@ LRESULT KalTaskPane::Grid(UINT message, WPARAM wParam, LPARAM lParam) const
     return m_grid && m_grid->hwnd ? SendMessageA(m_grid->hwnd, message, wParam, lParam) : 0;
 }
 
+// The cursor is read from the grid's members (what SGM_GETCURSORX/Y answer, without a message:
+// the toolbar asks for every button after each reload and cursor move).
 int KalTaskPane::CursorRow() const
 {
-    return int(Grid(SGM_GETCURSORY));
+    return m_grid && m_grid->hwnd ? m_grid->GetCursorY() : 0;
+}
+
+int KalTaskPane::CursorColumn() const
+{
+    return m_grid && m_grid->hwnd ? m_grid->GetCursorX() : 0;
 }
 
 void KalTaskPane::UpdateToolbar()
@@ -82,10 +89,10 @@ HWND KalTaskPane::Create(HWND parent, int x, int y, int width, int height, int c
     return hwnd;
 }
 
-void KalTaskPane::PutText(int column, int row, const std::string& text)
+void KalTaskPane::PutText(int column, int row, const char* text)
 {
-    if (text != m_grid->GetTextDirect(column, row))
-        m_grid->Input(column, row, text.c_str());
+    if (m_grid->Model().GetText(column, row) != text)
+        m_grid->Input(column, row, text);
 }
 
 void KalTaskPane::SetCell(int column, int row, const std::string& text)
@@ -113,7 +120,7 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
             width0 = int(Grid(SGM_GETCOLUMNWIDTH, 0));
             width1 = int(Grid(SGM_GETCOLUMNWIDTH, 1));
         }
-        cursorColumn = int(Grid(SGM_GETCURSORX));
+        cursorColumn = CursorColumn();
         if (const OmbraAufgabe* task = CursorTask()) {
             cursorId = task->GetId();
             cursorLink = task->GetLinkedKalId();
@@ -122,13 +129,12 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     }
     m_rows.Clear();
 
-    // The grid draws nothing until it is filled (each step would redraw it and its scroll
-    // bars). The grid's members are its messages' code; a value the grid holds already is not
-    // set again, so a reload of an unchanged list costs little more than reading it.
+    // The grid draws nothing until it is filled (each step would invalidate a cell); it is
+    // invalidated once at the end if anything changed. The grid's members are its messages'
+    // code; a value the grid holds already is not set again, so a reload of an unchanged list
+    // costs little more than reading it.
     SysGrid& grid = *m_grid;
-    const bool drawn = (GetWindowLongPtrA(grid.hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
-    if (drawn)
-        SendMessageA(grid.hwnd, WM_SETREDRAW, FALSE, 0);
+    grid.HoldRedraw(true);
     auto option = [&grid](int number, long value) {
         if (grid.GetOption(number) != value)
             grid.SetOption(number, value);
@@ -163,8 +169,9 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     }
     option(kOptLineColor, long(GetSysColor(COLOR_GRAYTEXT)));
 
-    PutText(0, 0, std::string(1, kPictureMark));
-    PutText(1, 0, LoadResString(Module(), IDS_TASKS_HEADER));
+    const char picture[2] = {kPictureMark, 0};
+    PutText(0, 0, picture);
+    PutText(1, 0, LoadResString(Module(), IDS_TASKS_HEADER).c_str());
 
     m_list = m_kalender->UpdateAufgaben(std::move(m_list), 1, mode, kalId, m_options.showOverdue);
     const int showDone = m_options.ShowsDone();
@@ -175,10 +182,10 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
         grid.SetExtents(2, n + 2);
     for (int row = 1; row <= n; ++row) {
         const OmbraAufgabe* task = m_rows.TaskOfRow(row);
-        PutText(0, row, KalTaskCheckText(task->GetErledigt()));
+        PutText(0, row, KalTaskCheckText(task->GetErledigt()).c_str());
         PutText(1, row, task->GetText().GetS());
     }
-    PutText(0, n + 1, KalTaskCheckText(0));
+    PutText(0, n + 1, KalTaskCheckText(0).c_str());
     PutText(1, n + 1, "");
 
     if (hadColumns) {
@@ -189,10 +196,7 @@ void KalTaskPane::Reload(int mode, int32_t kalId)
     RECT client;
     GetClientRect(m_window, &client);
     SendMessageA(m_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-    if (drawn) {
-        SendMessageA(m_grid->hwnd, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(m_grid->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
-    }
+    grid.HoldRedraw(false);
     UpdateToolbar();
 }
 
@@ -445,7 +449,7 @@ void KalTaskPane::DeleteTask(OmbraAufgabe* task)
 {
     if (!m_delegate)
         return;
-    const int oldColumn = int(Grid(SGM_GETCURSORX)), oldRow = CursorRow();
+    const int oldColumn = CursorColumn(), oldRow = CursorRow();
     const int top = int(Grid(SGM_GETTOPROW));
     const int32_t link = task->GetLinkedKalId();
     std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);

@@ -107,9 +107,10 @@ private:
     void BaseCommand(int command) override;
     void SetCell(int column, int row, const std::string& text);
     // The cell's text, set only when it differs.
-    void PutText(int column, int row, const std::string& text);
+    void PutText(int column, int row, const char* text);   // unless the cell holds it already
     LRESULT Grid(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int CursorRow() const;
+    int CursorColumn() const;
     OmbraAufgabe* CursorTask() const { return m_rows.TaskOfRow(CursorRow()); }
     void UpdateToolbar();
     HINSTANCE Module() const;

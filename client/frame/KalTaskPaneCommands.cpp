@@ -23,7 +23,7 @@ int KalTaskPane::IsCommandEnabled(int command)
     const OmbraAufgabe* task = m_rows.TaskOfRow(row);
     if (command == IDM_PROPERTIES)
         return row != 0 ? 1 : 0;
-    const int state = KalTaskCommandEnabled(command, m_grid, int(Grid(SGM_GETCURSORX)), task, task ? AskState(*task) : 0);
+    const int state = KalTaskCommandEnabled(command, m_grid, CursorColumn(), task, task ? AskState(*task) : 0);
     return state >= 0 ? state : KalObjectPane::IsCommandEnabled(command);
 }
 

@@ -54,6 +54,9 @@ void KalWindow::UpdateToolbar() {
         bool enabled = pane && pane->IsCommandEnabled(button.command);
         bool checked = button.checkable && pane && pane->IsCommandChecked(button.command);
         int state = KalToolbar::ButtonState(pane != nullptr, enabled, button.checkable, checked);
+        // A button already in that state is left alone (setting it redraws it; a pane asks
+        // after every reload and cursor move).
+        if (SendMessageA(bar, TB_GETSTATE, WPARAM(button.buttonId), 0) == state) continue;
         SendMessageA(bar, TB_SETSTATE, WPARAM(button.buttonId), MAKELPARAM(state, 0));
     }
 }

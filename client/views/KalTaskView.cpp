@@ -47,9 +47,18 @@ LRESULT KalTaskView::Send(int grid, UINT message, WPARAM wParam, LPARAM lParam) 
     return g && g->hwnd ? SendMessageA(g->hwnd, message, wParam, lParam) : 0;
 }
 
+// The cursor is read from the grid's members (what SGM_GETCURSORX/Y answer, without a message:
+// the toolbar asks for every button after each reload and cursor move).
 int KalTaskView::CursorRow(int grid) const
 {
-    return int(Send(grid, SGM_GETCURSORY));
+    SysGrid* g = GridAt(grid);
+    return g && g->hwnd ? g->GetCursorY() : 0;
+}
+
+int KalTaskView::CursorColumn(int grid) const
+{
+    SysGrid* g = GridAt(grid);
+    return g && g->hwnd ? g->GetCursorX() : 0;
 }
 
 OmbraAufgabe* KalTaskView::CursorTask() const
@@ -158,7 +167,7 @@ void KalTaskView::Reload(int mode, int32_t kalId)
             m_grids.push_back(std::move(p));
         }
     } else if (!IsCreating() && m_current < GridCount() && hadFocus) {
-        cursorColumn = int(Send(m_current, SGM_GETCURSORX));
+        cursorColumn = CursorColumn(m_current);
         if (const OmbraAufgabe* task = CursorTask()) {
             cursorId = task->GetId();
             cursorLink = task->GetLinkedKalId();
@@ -187,9 +196,7 @@ void KalTaskView::Reload(int mode, int32_t kalId)
     for (int i = 0; i < count; ++i)
         FillGrid(i, *shown[size_t(i)]);
 
-    RECT client;
-    GetClientRect(m_window, &client);
-    SendMessageA(m_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    OnSize();   // the grids placed for their number (what WM_SIZE does)
     if (hadFocus && m_current < GridCount() && GridAt(m_current)) {
         SetFocus(GridAt(m_current)->hwnd);
         if (remembered) {
@@ -209,16 +216,16 @@ void KalTaskView::FillGrid(int i, const OmbraBenutzer& kal)
     if (!g)
         return;
     SysGrid& grid = *g;
-    const bool drawn = (GetWindowLongPtrA(grid.hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
-    if (drawn)
-        SendMessageA(grid.hwnd, WM_SETREDRAW, FALSE, 0);
+    // The grid draws nothing until it is filled (each change would invalidate a cell).
+    grid.HoldRedraw(true);
     auto option = [&grid](int number, long value) {
         if (grid.GetOption(number) != value)
             grid.SetOption(number, value);
     };
-    auto put = [&grid](int column, int row, const std::string& text) {
-        if (text != grid.GetTextDirect(column, row))
-            grid.Input(column, row, text.c_str());
+    // A text the cell holds already is not set again (no copy of an unchanged text).
+    auto put = [&grid](int column, int row, const char* text) {
+        if (grid.Model().GetText(column, row) != text)
+            grid.Input(column, row, text);
     };
 
     const int base = int(KalTaskMatrix::NotificationBase(i));
@@ -241,7 +248,8 @@ void KalTaskView::FillGrid(int i, const OmbraBenutzer& kal)
         grid.SetColumnWidth(0, 10);
         grid.SetColumnWidth(1, 10);
     }
-    put(0, 0, std::string(1, kPictureMark));
+    const char picture[2] = {kPictureMark, 0};
+    put(0, 0, picture);
     put(1, 0, kal.GetText().GetS());
 
     const int showDone = m_options.ShowsDone();
@@ -254,17 +262,14 @@ void KalTaskView::FillGrid(int i, const OmbraBenutzer& kal)
         grid.SetExtents(2, n + 2);
     for (int row = 1; row <= n; ++row) {
         const OmbraAufgabe* task = pane.rows.TaskOfRow(row);
-        put(0, row, KalTaskCheckText(task->GetErledigt()));
+        put(0, row, KalTaskCheckText(task->GetErledigt()).c_str());
         put(1, row, task->GetText().GetS());
     }
-    put(0, n + 1, KalTaskCheckText(0));
+    put(0, n + 1, KalTaskCheckText(0).c_str());
     put(1, n + 1, "");
     if (grid.GetCursorY() > n + 1)
         grid.SetCursor(grid.GetCursorX(), n + 1);
-    if (drawn) {
-        SendMessageA(grid.hwnd, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(grid.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_NOCHILDREN);
-    }
+    grid.HoldRedraw(false);
 }
 
 void KalTaskView::CancelEdit()
@@ -322,7 +327,13 @@ void KalTaskView::UpdateScrollBar()
     info.nMax = m.ScrollMax() > m_firstRow ? m.ScrollMax() : m_firstRow;
     info.nPage = 1;
     info.nPos = m_firstRow;
+    // Set only when it changes (setting redraws the bar; a reload sets the same again).
+    if (m_barSet && m_barMax == info.nMax && m_barPos == info.nPos)
+        return;
     SetScrollInfo(m_window, SB_VERT, &info, TRUE);
+    m_barSet = true;
+    m_barMax = info.nMax;
+    m_barPos = info.nPos;
 }
 
 void KalTaskView::OnSize()
@@ -333,27 +344,31 @@ void KalTaskView::OnSize()
     RECT client;
     GetClientRect(m_window, &client);
     const KalTaskMatrix m = Matrix();
+    const int scrollWidth = GetSystemMetrics(SM_CXVSCROLL);
     for (int i = 0; i < GridCount(); ++i) {
-        SysGrid* grid = GridAt(i);
-        if (!grid)
+        Pane& pane = m_grids[size_t(i)];
+        SysGrid* grid = pane.grid;
+        if (!grid || !grid->hwnd)
             continue;
+        const bool visible = (GetWindowLongPtrA(grid->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
         if (!m.IsVisible(i)) {
-            if (GetWindowLongPtrA(grid->hwnd, GWL_STYLE) & WS_VISIBLE)
+            if (visible)
                 ShowWindow(grid->hwnd, SW_HIDE);
             continue;
         }
+        // Only this view places its grids: where it put one last is where it is.
         const KalTaskCell cell = m.Cell(i, client.right, client.bottom);
-        RECT now;
-        GetWindowRect(grid->hwnd, &now);
-        MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&now), 2);
-        if (now.left != cell.left || now.top != cell.top || now.right - now.left != cell.width ||
-            now.bottom - now.top != cell.height)
+        const RECT wanted = {cell.left, cell.top, cell.left + cell.width, cell.top + cell.height};
+        if (!pane.isPlaced || !EqualRect(&pane.placed, &wanted)) {
             MoveWindow(grid->hwnd, cell.left, cell.top, cell.width, cell.height, TRUE);
-        const int widths[2] = {20, cell.width - GetSystemMetrics(SM_CXVSCROLL) - 22};
+            pane.placed = wanted;
+            pane.isPlaced = true;
+        }
+        const int widths[2] = {20, cell.width - scrollWidth - 22};
         for (int column = 0; column < 2; ++column)
             if (grid->GetColumnWidth(column) != widths[column])
                 grid->SetColumnWidth(column, widths[column]);
-        if (!IsWindowVisible(grid->hwnd))
+        if (!visible)
             ShowWindow(grid->hwnd, SW_SHOWNA);
     }
 }
@@ -633,7 +648,7 @@ void KalTaskView::DeleteTask(int i, OmbraAufgabe* task)
 {
     if (!m_delegate)
         return;
-    const int oldColumn = int(Send(i, SGM_GETCURSORX)), oldRow = CursorRow(i);
+    const int oldColumn = CursorColumn(i), oldRow = CursorRow(i);
     const int32_t link = task->GetLinkedKalId();
     std::unique_ptr<OmbraAufgabe> previous = KalTaskCopy(*task);
     std::unique_ptr<OmbraAufgabe> working = KalTaskCopy(*task);

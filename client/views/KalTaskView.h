@@ -71,6 +71,8 @@ private:
         SysGrid* grid = nullptr;   // owned by its window
         int32_t kalId = 0;
         KalTaskRows rows;
+        RECT placed = {0, 0, 0, 0};   // where OnSize put the grid last (in the view)
+        bool isPlaced = false;
     };
 
     LRESULT OnNotify(int grid, int n, WPARAM wParam, LPARAM lParam);
@@ -96,6 +98,7 @@ private:
     void ReloadAfter(int32_t result);
     LRESULT Send(int grid, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int CursorRow(int grid) const;
+    int CursorColumn(int grid) const;
     OmbraAufgabe* CursorTask() const;
     OmbraBenutzer* KalOf(int grid) const;
     int AskState(const OmbraAufgabe& task) const;
@@ -108,6 +111,8 @@ private:
     int m_columns = 3;
     int m_visibleRows = 2;
     int m_firstRow = 0;
+    bool m_barSet = false;   // the scroll bar as set last
+    int m_barMax = 0, m_barPos = 0;
     int m_current = 0;
     HFONT m_font = nullptr;
     int m_fontHeight = 0;   // what m_font was made for

@@ -29,7 +29,7 @@ int KalTaskView::IsCommandEnabled(int command)
     if (command == IDM_PROPERTIES)
         return grid && row != 0 ? 1 : 0;
     const int state =
-        KalTaskCommandEnabled(command, grid, int(Send(m_current, SGM_GETCURSORX)), task, task ? AskState(*task) : 0);
+        KalTaskCommandEnabled(command, grid, CursorColumn(m_current), task, task ? AskState(*task) : 0);
     return state >= 0 ? state : KalObjectPane::IsCommandEnabled(command);
 }
 
@@ -118,7 +118,7 @@ void KalTaskView::Paste()
             SendMessageA(grid->GetEditWindow(), WM_PASTE, 0, 0);
             return;
         }
-        if (grid && Send(m_current, SGM_GETCURSORX) == 1) {
+        if (grid && CursorColumn(m_current) == 1) {
             Send(m_current, SGM_OPENEDITOR);
             HWND editor = grid->GetEditWindow();
             if (editor && GetFocus() == editor)

@@ -27,6 +27,7 @@
 
 #include "DateTimeTexts.h"
 #include "KalDaySymbols.h"
+#include "KalTextPictures.h"
 #include "KalWeekModel.h"
 #include "KalWinWindow.h"
 
@@ -192,4 +193,5 @@ private:
     int32_t m_greyLines = 1, m_frameBoxes = 0, m_confirmDelete = 1, m_doubleProperty = 0;
 
     DateTimeTexts m_texts;
+    KalTextPictures m_textPictures;   // the boxes' texts as painted before
 };

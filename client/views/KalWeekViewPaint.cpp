@@ -57,6 +57,11 @@ public:
         normal = KalMakeFont("Arial", h - 1, 400);
         normalStruck = KalMakeFont("Arial", h - 1, 400, true);
         small = KalMakeFont("Arial", std::min(h - 1, 14), 400);
+        HFONT made[5] = {bold, boldStruck, normal, normalStruck, small};
+        for (int i = 0; i < 5; ++i) {
+            fonts[i] = made[i];
+            if (!made[i] || !GetObjectA(made[i], sizeof described[i], &described[i])) fonts[i] = nullptr;
+        }
         oldFont = SelectObject(dc, normal);
         current = normal;
         oldPen = SelectObject(dc, black);
@@ -78,6 +83,13 @@ public:
                           HGDIOBJ(whiteBrush), HGDIOBJ(blackBrush), HGDIOBJ(greyBrush), HGDIOBJ(shadowBrush), HGDIOBJ(bold),
                           HGDIOBJ(boldStruck), HGDIOBJ(normal), HGDIOBJ(normalStruck), HGDIOBJ(small)})
             DeleteObject(o);
+    }
+
+    // The description a painter's font was made from (for the box texts' pictures).
+    const LOGFONTA* Described(HFONT font) const {
+        for (int i = 0; i < 5; ++i)
+            if (fonts[i] == font) return &described[i];
+        return nullptr;
     }
 
     // Selects a font unless it is the one selected (a box after a box of the same kind).
@@ -260,10 +272,20 @@ public:
             // Grid.
             HPEN gridPen = v.m_greyLines ? shadow : black;
             KalLine(dc, gridPen, {{cx + cw - 1, timeTop}, {cx + cw - 1, std::min(bandBottom, dayEnd)}});
+            // The row lines in one call: a column has a line per row.
+            gridPoints.clear();
+            gridCounts.clear();
             for (int row = g.ScrollRow(); row < g.RowsPerDay(); ++row) {
                 int y = g.RowTop(band, row) + h - 1;
                 if (y > bandBottom) break;
-                KalLine(dc, gridPen, {{cx, y}, {cx + cw - 1, y}});
+                gridPoints.push_back({cx, y});
+                gridPoints.push_back({cx + cw - 1, y});
+                gridCounts.push_back(2);
+            }
+            if (!gridCounts.empty()) {
+                HGDIOBJ oldPen = SelectObject(dc, gridPen);
+                PolyPolyline(dc, gridPoints.data(), gridCounts.data(), DWORD(gridCounts.size()));
+                SelectObject(dc, oldPen);
             }
             // Selected time range.
             if (focused && sel.kind == column && day == selectedDay) {
@@ -311,7 +333,8 @@ public:
         int start = KalTimeMinute(t->GetVon()), end = KalTimeMinute(t->GetBis());
         int left = b.left, right = b.right, top = g.MinuteY(band, start), bottom = g.MinuteY(band, end);
         bool done = t->GetErledigt() != 0;
-        KalFill(dc, left, top, right, bottom, done && m.completedDisplay == 1 ? greyBrush : whiteBrush);
+        bool grey = done && m.completedDisplay == 1;
+        KalFill(dc, left, top, right, bottom, grey ? greyBrush : whiteBrush);
         if (v.m_frameBoxes)
             KalLine(dc, black, {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
         else
@@ -341,8 +364,15 @@ public:
         if (detail) text += t->GetText().GetS();
         Select(TextFont(done, t->GetTyp()));
         RECT rect = {left + 1 + c * symbolSize + (c > 0 ? 1 : 0), top + 1, right - 1, bottom - 1};
+        // The text's rectangle lies inside the box's fill (the frame and the symbols are outside).
         if (rect.right > rect.left && rect.bottom > rect.top)
-            DrawTextA(dc, text.c_str(), int(text.size()), &rect, DT_WORDBREAK | DT_EXPANDTABS);
+        {
+            const COLORREF back = grey ? kGrey : kWhite;
+            if (const LOGFONTA* font = Described(current))
+                v.m_textPictures.Draw(dc, text, rect, DT_WORDBREAK | DT_EXPANDTABS, back, *font);
+            else
+                v.m_textPictures.Draw(dc, text, rect, DT_WORDBREAK | DT_EXPANDTABS, back);
+        }
         const KalDaySelection& sel = m.selection;
         if (focused && sel.IsAppointment() && sel.objectId == t->GetId() && sel.linkedKalId == t->GetLinkedKalId() &&
             sel.kalId == kal->GetId() && m.FindTermin(selectedDay, t->GetId(), t->GetLinkedKalId()) == t) {
@@ -403,6 +433,8 @@ private:
     HBRUSH face, whiteBrush, blackBrush, greyBrush, shadowBrush;
     HFONT bold, boldStruck, normal, normalStruck, small;
     HFONT current = nullptr;   // the font Select chose last
+    HFONT fonts[5] = {};         // the painter's fonts and what each was made from
+    LOGFONTA described[5] = {};
     HGDIOBJ oldFont, oldPen;
     bool twelveHour = false;
     int symbolSize = 8;
@@ -410,6 +442,8 @@ private:
     bool focused = false;
     int selectedDay = 0;
     std::vector<OmbraBenutzer*> shown;
+    std::vector<POINT> gridPoints;
+    std::vector<DWORD> gridCounts;
     std::pair<std::string, std::string> headers[7];
     std::vector<std::string> timeTexts = std::vector<std::string>(1441);   // per day: "%s %s" and the holiday's name
 };

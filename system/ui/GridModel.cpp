@@ -92,7 +92,11 @@ GridModel::Cell* GridModel::MakeCell(int column, int row) {
 }
 
 int GridModel::SetText(int column, int row, const char* text) {
-    return SetText(column, row, std::string(text ? text : ""));
+    Cell* cell = MakeCell(column, row);
+    if (!cell) return -1;
+    cell->text.assign(text ? text : "");   // in the cell's own room: a refill allocates nothing
+    cell->set = true;
+    return 0;
 }
 
 int GridModel::SetText(int column, int row, const std::string& text) {

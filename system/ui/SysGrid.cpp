@@ -115,6 +115,10 @@ bool SysGrid::GetCellRect(int column, int row, RECT& rect) const {
 void SysGrid::InvalidateCell(int column, int row) {
     if (!hwnd || m_inPaint) return;
     if (row < m_model.HeaderRows()) m_headerHeightsValid = false;
+    if (m_redrawHolds > 0) {
+        m_changedWhileHeld = true;
+        return;
+    }
     // A window that is not visible (hidden, or its redraw turned off) has no update region:
     // the rectangle would be dropped anyway, after a round trip for each cell.
     if (!(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_VISIBLE)) return;
@@ -124,7 +128,21 @@ void SysGrid::InvalidateCell(int column, int row) {
 
 void SysGrid::InvalidateAll() {
     m_headerHeightsValid = false;
-    if (hwnd && !m_inPaint) InvalidateRect(hwnd, nullptr, FALSE);
+    if (!hwnd || m_inPaint) return;
+    if (m_redrawHolds > 0)
+        m_changedWhileHeld = true;
+    else
+        InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void SysGrid::HoldRedraw(bool hold) {
+    if (hold) {
+        ++m_redrawHolds;
+        return;
+    }
+    if (m_redrawHolds == 0 || --m_redrawHolds > 0) return;
+    if (m_changedWhileHeld && hwnd) InvalidateRect(hwnd, nullptr, FALSE);
+    m_changedWhileHeld = false;
 }
 
 void SysGrid::ClampScroll() {
@@ -151,7 +169,7 @@ void SysGrid::UpdateScrollBars() {
             si.nMax = si.nMin;
             si.nPage = 2;
         }
-        SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+        bool changed = SetScrollBar(SB_VERT, si);
         int dataWidth = g.ClientWidth() - g.HeaderWidth();
         int maxLeft = GridMaxLeftColumn(m_model, dataWidth);
         si.nMin = m_model.HeaderColumns();
@@ -167,9 +185,24 @@ void SysGrid::UpdateScrollBars() {
             if (int(si.nPage) > si.nMax - si.nMin) si.nPage = UINT(si.nMax - si.nMin);
         }
         si.nPos = m_left;
-        SetScrollInfo(hwnd, SB_HORZ, &si, TRUE);
+        changed = SetScrollBar(SB_HORZ, si) || changed;
+        // Unchanged bars leave the client area as it was: the second round would set the same.
+        if (!changed) break;
     }
     m_inScrollUpdate = false;
+}
+
+// Sets a bar unless it holds these values from the last time (a bar is set by this grid only;
+// setting it redraws it).
+bool SysGrid::SetScrollBar(int bar, const SCROLLINFO& info) {
+    ScrollValues values = {info.nMin, info.nMax, info.nPage, info.nPos, true};
+    ScrollValues& last = bar == SB_VERT ? m_vertBar : m_horzBar;
+    if (last.valid && last.min == values.min && last.max == values.max && last.page == values.page &&
+        last.pos == values.pos)
+        return false;
+    SetScrollInfo(hwnd, bar, &info, TRUE);
+    last = values;
+    return true;
 }
 
 void SysGrid::EnsureVisible(int column, int row) {

@@ -86,6 +86,13 @@ public:
     void SetOptionAskForPassword(int on) { SetOption(sysgrid::kOptAskPassword, on ? 1 : 0); }
     void SetOptionDlgCode(int code) { SetOption(sysgrid::kOptDlgCode, code); }
 
+    // ---- drawing ------------------------------------------------------------------------
+    // Holds the grid's drawing while its owner changes many cells or options at once (what
+    // WM_SETREDRAW FALSE and TRUE with a redraw do, without changing the window's style twice
+    // and redrawing when nothing changed): changes made while held invalidate nothing, and
+    // the last release invalidates the whole grid once if anything changed. Holds nest.
+    void HoldRedraw(bool hold);
+
     // ---- cell texts ---------------------------------------------------------------------
     // The input cell: the cell the text operations act on.
     int SetCell(int column, int row);
@@ -190,6 +197,16 @@ private:
     int m_left = 0;
     bool m_hasFocus = false;
     bool m_inPaint = false;
+    int m_redrawHolds = 0;         // HoldRedraw(true) not yet released
+    bool m_changedWhileHeld = false;
+    struct ScrollValues {
+        int min = 0, max = 0;
+        UINT page = 0;
+        int pos = 0;
+        bool valid = false;
+    };
+    ScrollValues m_vertBar, m_horzBar;   // what the bars were set to last
+    bool SetScrollBar(int bar, const SCROLLINFO& info);
     bool m_inScrollUpdate = false;
 
     // Editor.

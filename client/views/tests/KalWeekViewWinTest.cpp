@@ -11,6 +11,7 @@
 #include "KalWindowTestSupport.h"
 #include "OmbraEreignis.h"
 #include "OmbraTermin.h"
+#include "OmbraTerminW.h"
 
 #include <gtest/gtest.h>
 
@@ -469,6 +470,117 @@ TEST_F(KalWeekViewTest, AMarkReloadsItsDayAndADateInsideTheWeekReloadsNothing) {
     view->Model().SetSource(nullptr);
 }
 
+// The marks of a recurring appointment read the whole week again (its other days show the same
+// series); those of a single one read its own day only.
+TEST_F(KalWeekViewTest, AMarkOfARecurringAppointmentReloadsTheWholeWeek) {
+    std::unique_ptr<OmbraTerminW> series = engine->CreateTerminW();
+    series->SetTypW(0);   // daily
+    series->SetParamW(0, 1);
+    series->SetParamW(1, 0);
+    series->SetBeginW(kMonday - 7);
+    series->SetEndW(XDatum());
+    series->SetVon(XTime(8, 0));
+    series->SetBis(XTime(9, 0));
+    series->SetText("Stand-up");
+    series->GetIdList().AddId(kalId);
+    ASSERT_EQ(engine->SaveObject(series.get()), 0);
+    const int32_t seriesId = series->GetId();
+    const int32_t single = Store("Single", kTuesday, 600, 660, {kalId});
+    KalWeekView* view = Open(kTuesday);
+    ASSERT_NE(view, nullptr);
+    for (int d = 0; d < 7; ++d) ASSERT_NE(view->Model().FindTermin(d, seriesId, 0), nullptr) << d;
+    std::vector<XDatum> week;
+    for (int d = 0; d < 7; ++d) week.push_back(kMonday + d);
+    DayCounter counter(&window->GetKalender());
+    view->Model().SetSource(&counter);
+    const struct {
+        int command;
+        int32_t id;
+        std::vector<XDatum> reads;
+    } cases[] = {
+        {20666, seriesId, week}, {20667, seriesId, week},   // completed, private
+        {20666, single, {kTuesday}}, {20667, single, {kTuesday}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + (c.id == single ? " single" : " series"));
+        view->ShowById(c.id, 0);
+        ASSERT_TRUE(view->Selection().IsAppointment());
+        ASSERT_EQ(view->Selection().objectId, c.id);
+        counter.days.clear();
+        view->ExecuteCommand(c.command);
+        Pump();
+        std::vector<XDatum> read = counter.days;
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, c.reads);
+        EXPECT_TRUE(view->Selection().IsAppointment());   // the selection is repaired onto it
+        EXPECT_EQ(view->Selection().objectId, c.id);
+    }
+    auto stored = engine->GetObjectById(seriesId);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored->GetPrivate(), 0);
+    EXPECT_NE(Reread(single)->GetPrivate(), 0);
+    EXPECT_NE(Reread(single)->GetErledigt(), 0);
+    view->Model().SetSource(nullptr);
+}
+
+// Alt with the arrows on a selected appointment: Down and Up move its end by the minutes per row
+// (at most to 24:00, never to or before its start); Right and Left add the next or previous shown
+// calendar to its calendars and move the selection there.
+TEST_F(KalWeekViewTest, AltArrowsMoveTheEndAndAddTheNeighbouringCalendar) {
+    KalWeekView* view = Open(kMonday + 2);
+    ASSERT_NE(view, nullptr);
+    HWND hwnd = view->GetWindow();
+    const int mpr = view->Geometry().minutesPerRow;
+    ASSERT_GE(mpr, 15);
+    const int32_t review = Store("Review", kMonday + 2, 600, 600 + 2 * mpr, {kalId});
+    const int32_t late = Store("Late call", kMonday + 2, 23 * 60, 23 * 60 + 45, {kalId});
+    view->Reload(0, 0);
+    auto alt = [&](int key) {
+        SetKeys({VK_MENU}, true);
+        SendMessageA(hwnd, WM_SYSKEYDOWN, WPARAM(key), LPARAM(1) << 29);
+        SetKeys({VK_MENU}, false);
+        Pump();
+    };
+    const struct {
+        int32_t id;
+        int key;
+        int end;   // the stored end afterwards
+    } ends[] = {
+        {review, VK_DOWN, 600 + 3 * mpr},
+        {review, VK_UP, 600 + 2 * mpr},
+        {review, VK_UP, 600 + mpr},
+        {review, VK_UP, 600 + mpr},   // the start itself would not lie after the start: kept
+        {late, VK_DOWN, 1440},        // at most 24:00
+        {late, VK_DOWN, 1440},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(std::to_string(e.id) + " key " + std::to_string(e.key) + " end " + std::to_string(e.end));
+        view->ShowById(e.id, 0);
+        ASSERT_TRUE(view->Selection().IsAppointment());
+        alt(e.key);
+        EXPECT_EQ(KalTimeMinute(Reread(e.id)->GetBis()), e.end);
+        EXPECT_EQ(KalTimeMinute(Reread(e.id)->GetVon()), e.id == review ? 600 : 23 * 60);
+        EXPECT_EQ(view->Selection().objectId, e.id);   // still selected after the reload
+    }
+
+    // Alt+Right: the next shown calendar joins, the selection moves into its column.
+    view->ShowById(review, 0);
+    ASSERT_EQ(view->Selection().kalId, kalId);
+    alt(VK_RIGHT);
+    auto both = Reread(review);
+    EXPECT_TRUE(both->GetIdList().IsIdIn(kalId));
+    EXPECT_TRUE(both->GetIdList().IsIdIn(annexId));
+    EXPECT_EQ(both->GetIdList().GetCount(), 2);
+    EXPECT_TRUE(view->Selection().IsAppointment());
+    EXPECT_EQ(view->Selection().kalId, annexId);
+    EXPECT_EQ(view->Selection().objectId, review);
+    // Alt+Left from there: the previous one is in the list already; the selection goes back.
+    alt(VK_LEFT);
+    EXPECT_EQ(Reread(review)->GetIdList().GetCount(), 2);
+    EXPECT_EQ(view->Selection().kalId, kalId);
+    EXPECT_EQ(view->Selection().objectId, review);
+}
+
 TEST_F(KalWeekViewTest, WithConfirmMouseAMoveAsksAndNoKeepsIt) {
     ASSERT_EQ(engine->SetSetting("WochSicherheitMausPlatz5", "Ja"), 0);
     int32_t id = Store("Stay", kTuesday, 600, 660, {kalId});
@@ -699,6 +811,30 @@ TEST_F(KalWeekViewTest, F10RunsDialog135AndPrintsTheWeekWithTheViewsOwnLayout) {
         << corner.x << "," << corner.y;
 }
 
+// The bitmap as a 24-bit BMP file.
+void WriteBitmapFile(HDC dc, HBITMAP bitmap, int width, int height, const char* path) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const DWORD stride = DWORD((width * 3 + 3) & ~3);
+    std::vector<BYTE> bits(size_t(stride) * size_t(height));
+    ASSERT_EQ(GetDIBits(dc, bitmap, 0, UINT(height), bits.data(), &info, DIB_RGB_COLORS), height);
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+    file.bfSize = DWORD(file.bfOffBits + bits.size());
+    FILE* out = fopen(path, "wb");
+    ASSERT_NE(out, nullptr) << path;
+    fwrite(&file, sizeof file, 1, out);
+    fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+    fwrite(bits.data(), 1, bits.size(), out);
+    fclose(out);
+}
+
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
 // a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
 // max beside one 60 Hz frame (16.7 ms), the goal at most 1.
@@ -734,6 +870,8 @@ TEST_F(KalWeekViewTest, PaintTimingOfABusyWeek) {
         ms.push_back(double(b.QuadPart - a.QuadPart) * 1000.0 / double(f.QuadPart));
     }
     SelectObject(memory, old);
+    // TIDORA_WEEK_PAINT_SHOT=<file.bmp>: the painted picture, to compare two builds' paints.
+    if (const char* shot = getenv("TIDORA_WEEK_PAINT_SHOT")) WriteBitmapFile(memory, bitmap, 1920, 1080, shot);
     DeleteObject(bitmap);
     DeleteDC(memory);
     std::sort(ms.begin(), ms.end());
