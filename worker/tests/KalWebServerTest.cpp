@@ -31,7 +31,7 @@ TEST(KalPoolTest, SizeIsATwentiethOfTheClientsAtLeastOne)
 {
     const std::pair<int, int> cases[] = {{1000, 50}, {200, 10}, {40, 2}, {39, 1}, {1, 1}, {0, 1}};
     for (auto [clients, slots] : cases) {
-        std::recursive_mutex lock;
+        CheckedRecursiveMutex lock;
         KalPool pool(lock, LooseEngine);
         EXPECT_EQ(pool.Size(), 0);
         int slot = pool.Acquire(clients, 0);
@@ -45,7 +45,7 @@ TEST(KalPoolTest, SizeIsATwentiethOfTheClientsAtLeastOne)
 
 TEST(KalPoolTest, LowestFreeSlotFirstAndEnginesKept)
 {
-    std::recursive_mutex lock;
+    CheckedRecursiveMutex lock;
     int made = 0;
     KalPool pool(lock, [&] {
         ++made;
@@ -77,7 +77,7 @@ TEST(KalPoolTest, LowestFreeSlotFirstAndEnginesKept)
 
 TEST(KalPoolTest, FailedCreationLeavesTheSlotForAnotherTry)
 {
-    std::recursive_mutex lock;
+    CheckedRecursiveMutex lock;
     int calls = 0;
     KalPool pool(lock, [&]() -> std::unique_ptr<OmbraKalender> {
         if (++calls == 1)
@@ -95,7 +95,7 @@ TEST(KalPoolTest, FailedCreationLeavesTheSlotForAnotherTry)
 
 TEST(KalPoolTest, AThousandThreadsAreAllServedByNoMoreEnginesThanSlots)
 {
-    std::recursive_mutex lock;
+    CheckedRecursiveMutex lock;
     std::atomic<int> made{0};
     KalPool pool(lock, [&] {
         ++made;
