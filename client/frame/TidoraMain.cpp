@@ -27,6 +27,7 @@
 #include "KalWindow.h"
 #include "KalWindowOpeners.h"
 #include "KalWindowSave.h"
+#include "LinkedCalendarConnections.h"
 #include "MReact.h"
 #include "MemVerwalt.h"
 #include "ObjectHookRelay.h"
@@ -187,6 +188,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     InstallClientScriptHooks(scripts);
 
     int rc = OpenClientDatabase(*kalInst);
+    // The calendar engine's connection calls for calendars linked to another installation.
+    auto linkedCalendars = std::make_unique<LinkedCalendarConnections>();
+    OmbraKalender::SetLinkedConnections(linkedCalendars.get());
     if (rc == 0) {
         FileSet* calendarData = DataBase::GetFileset(ClientEngineLink::kCalendarFileSet);
         FixWorkstationNumber(*kalInst, calendarData);
@@ -231,6 +235,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     g_kalInst = nullptr;
     kalInst.reset();
     manager.reset();
+    // The connections end before the database.
+    OmbraKalender::SetLinkedConnections(nullptr);
+    linkedCalendars.reset();
     database.reset();
     memory.reset();
     files.reset();
