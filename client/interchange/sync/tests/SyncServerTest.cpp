@@ -368,8 +368,14 @@ TEST_F(SyncServerTest, ARunEndedAtAnyWriteConverges)
 // them up without a false conflict (no doubled objects) and writes the reference that is behind.
 TEST_F(SyncServerTest, ARunEndedBeforeOrAfterAnyWriteOfChangesConverges)
 {
-    // Every third write in each form (with TIDORA_SYNC_EVERY_WRITE=1 every one).
-    const int step = EnvOr("TIDORA_SYNC_EVERY_WRITE") == "1" ? 1 : 3;
+    // Every third write in each form (a few under Windows, where a run takes twenty times longer;
+    // with TIDORA_SYNC_EVERY_WRITE=1 every one).
+#ifdef _WIN32
+    const int sample = 20;
+#else
+    const int sample = 3;
+#endif
+    const int step = EnvOr("TIDORA_SYNC_EVERY_WRITE") == "1" ? 1 : sample;
     for (int before : {1, 0}) {
         int clean = 0;
         for (int death = 0; death == 0 || death <= clean; death += death == 0 ? 2 - before : step) {
