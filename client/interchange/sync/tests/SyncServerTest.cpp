@@ -439,6 +439,12 @@ TEST_F(SyncServerTest, ARunEndedBeforeOrAfterAnyWriteOfChangesConverges)
 // more by hand).
 TEST_F(SyncServerTest, AKilledRunConverges)
 {
+#ifdef _WIN32
+    // Under Windows (Wine) a child ended by TerminateProcess sometimes leaves the next run
+    // waiting for many minutes: there this form runs by hand.
+    if (EnvOr("TIDORA_SYNC_KILL_ROUNDS").empty())
+        GTEST_SKIP() << "under Windows set TIDORA_SYNC_KILL_ROUNDS to run";
+#endif
     int rounds = std::max(1, std::atoi(EnvOr("TIDORA_SYNC_KILL_ROUNDS", "3").c_str()));
     std::mt19937 random(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string marker = folderA + ".started";
