@@ -28,6 +28,7 @@
 #include "KalWindowOpeners.h"
 #include "SyncPartnerDialogs_win32.h"
 #include "KalWindowSave.h"
+#include "LinkedCalendarConnections.h"
 #include "MReact.h"
 #include "MemVerwalt.h"
 #include "ObjectHookRelay.h"
@@ -189,6 +190,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     InstallClientScriptHooks(scripts);
 
     int rc = OpenClientDatabase(*kalInst);
+    // The calendar engine's connection calls for calendars linked to another installation.
+    auto linkedCalendars = std::make_unique<LinkedCalendarConnections>();
+    OmbraKalender::SetLinkedConnections(linkedCalendars.get());
     if (rc == 0) {
         FileSet* calendarData = DataBase::GetFileset(ClientEngineLink::kCalendarFileSet);
         FixWorkstationNumber(*kalInst, calendarData);
@@ -233,6 +237,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     g_kalInst = nullptr;
     kalInst.reset();
     manager.reset();
+    // The connections end before the database.
+    OmbraKalender::SetLinkedConnections(nullptr);
+    linkedCalendars.reset();
     database.reset();
     memory.reset();
     files.reset();

@@ -139,6 +139,9 @@ OmbraKalender::OmbraKalender(FileSet* fs) : m_fs(fs)
 
 OmbraKalender::~OmbraKalender()
 {
+    // The connections to linked calendars are this engine's.
+    if (KalLinkedConnections* connections = GetLinkedConnections())
+        connections->CloseAll(*this);
     while (!m_locks.empty()) {
         int depth = m_locks.back();
         m_locks.pop_back();

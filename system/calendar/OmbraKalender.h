@@ -196,6 +196,7 @@
 #include <tuple>
 #include <vector>
 
+#include "KalLinkedConnections.h"
 #include "KalObjectType.h"
 #include "KalRechtMask.h"
 #include "OmbraAufgabe.h"
@@ -379,20 +380,32 @@ public:
 
     // ---- calendars of other installations ---------------------------------------------------------
     // A calendar with a server name (OmbraBenutzer::IsLinked) is a calendar of another
-    // installation, reached through a connection to that installation's worker. This engine
-    // has no connection client yet, so such a calendar always counts as unreachable:
+    // installation. The calls below reach it through the program's KalLinkedConnections
+    // (KalLinkedConnections.h, installed with SetLinkedConnections; the client installs one at
+    // its start). Without one installed every linked calendar counts as unreachable.
     //   - GetConnectionErrorCode(cal): 0 for a calendar of this installation (and for none);
-    //     KalConnectionUnavailable for a linked one. GetConnectionErrorString gives its text
-    //     ("" for 0).
+    //     for a linked one KalConnectionUnavailable while no connections are installed or while
+    //     the last connection call for that calendar failed, else 0 (also before the first
+    //     call: the code tells what the last attempt found, it makes no attempt of its own).
+    //     GetConnectionErrorString gives the text of that failure ("" for 0).
     //   - ConnectionSaveTermin / ConnectionSaveEreignis / ConnectionSaveAufgabe (previous,
-    //     edited, overwrite): 0, connection failure (nothing is stored anywhere).
-    //   - ConnectionGetExternalObject: none.
+    //     edited, overwrite): the save there (KalLinkedConnections::Save) in the linked
+    //     calendar of the objects (previous's external-calendar number, else the first linked
+    //     calendar of previous's, then of edited's list): 1 stored, 0 connection failure, 2 no
+    //     rights there, 3 changed there meanwhile; 0 also for objects of no linked calendar.
+    //   - ConnectionGetExternalObject(id, cal, kind): the object of that id in the linked
+    //     calendar, as this installation shows it (its external-calendar number is cal's id),
+    //     or none; kind gets its KalObjectType (0 for none).
     //   - ConnectionGetExternalUniqueId(cal) / ConnectionGetExternalKalId(cal): the identity
     //     under which the calendar's objects leave this program (the exports and mails of
     //     single objects name an object by installation and calendar). For a calendar of this
     //     installation the installation's GetKalUniqueId and the calendar's own id; for a
-    //     linked calendar (and for none) "" and 0, so the callers send nothing.
-    //   - LogoutAllConnections, ResetExternalArbeitszeit, ResetExternalIds: nothing to do.
+    //     linked calendar the other installation's identity text and the calendar's id there;
+    //     "" and 0 when they cannot be had (and for no calendar), so the callers send nothing.
+    //   - LogoutAllConnections ends the connections; ResetExternalArbeitszeit and
+    //     ResetExternalIds: nothing to do.
+    static void SetLinkedConnections(KalLinkedConnections* connections);
+    static KalLinkedConnections* GetLinkedConnections();
     static constexpr int KalConnectionUnavailable = 1;
     int GetConnectionErrorCode(const OmbraBenutzer* cal) const;
     String GetConnectionErrorString(const OmbraBenutzer* cal) const;
@@ -403,7 +416,7 @@ public:
                                                              int32_t* kind = nullptr);
     String ConnectionGetExternalUniqueId(const OmbraBenutzer* cal);
     int32_t ConnectionGetExternalKalId(const OmbraBenutzer* cal);
-    void LogoutAllConnections() {}
+    void LogoutAllConnections();
     void ResetExternalArbeitszeit() {}
     void ResetExternalIds() {}
 
@@ -500,4 +513,8 @@ private:
     std::vector<int> m_locks;  // the sub-transaction depth each LockTables reached
     std::map<std::tuple<int, int, int>, std::shared_ptr<HolidayYear>> m_holidays;
     String m_distSender;  // the sender DistObject hands to Distribute for the call's length
+    std::map<int32_t, std::string> m_connectionErrors;  // linked calendar id: the last failure
+    const OmbraBenutzer* LinkedCalendarOf(const OmbraObject* previous, const OmbraObject* edited) const;
+    int ConnectionSave(const OmbraObject* previous, OmbraObject* edited, int overwrite);
+    void NoteConnection(const OmbraBenutzer& cal, const String& error);
 };

@@ -33,6 +33,13 @@ void LinkedCalendar::Close()
     SetNumber = 0;
 }
 
+long LinkedCalendar::NextNumber()
+{
+    if (FixedNumber)
+        return FixedNumber;
+    return Manager ? Manager->NextLinkedFileSet() : SyncPartnerManager::FirstLinkedFileSet;
+}
+
 String LinkedCalendar::StartEngine(long number)
 {
     SetNumber = int(number);
@@ -267,7 +274,7 @@ String ServerCalendar::Open(const char* connection)
     if (!colon)
         return "Can't connect!";
     Close();
-    long number = Manager ? Manager->NextLinkedFileSet() : SyncPartnerManager::FirstLinkedFileSet;
+    long number = NextNumber();
     std::string address(connection, size_t(colon - connection));
     int port = std::atoi(colon + 1);
     if (!DataBase::AddLinkedIpFileSet(number, 30, address.c_str(), port, 100, 10))
@@ -278,7 +285,7 @@ String ServerCalendar::Open(const char* connection)
 String SharedFolderCalendar::Open(const char* connection)
 {
     Close();
-    long number = Manager ? Manager->NextLinkedFileSet() : SyncPartnerManager::FirstLinkedFileSet;
+    long number = NextNumber();
     if (!connection || !DataBase::AddLinkedFileSet(number, 30, 0, 50, 1000, 300, connection))
         return "Couldn't find the Tidora database-files in the specified directory!";
     String error = StartEngine(number);

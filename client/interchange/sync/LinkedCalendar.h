@@ -65,8 +65,12 @@ public:
     String MultiOperation(SyncOperationList&, String&) override { return ""; }
 
     OmbraKalender* GetEngine() const { return Engine.get(); }
+    // Every Open attaches under this number (0: the manager's next number, as ever).
+    void UseFileSetNumber(long number) { FixedNumber = number; }
 
 protected:
+    long NextNumber();
+    long FixedNumber = 0;
     // Makes the engine on the set attached under the number; the error text when it fails.
     String StartEngine(long number);
 

@@ -39,6 +39,19 @@
 //     whose counterpart names no local object at all (no back reference) pairs the two, and
 //     the back reference is written even when neither side changed. (Only a counterpart that
 //     names another local object, a copy made with its references, gets a new counterpart.)
+//   - A pair whose two references disagree: after a complete synchronisation both objects and
+//     both references carry one stamp, so the local reference records the counterpart's stamp
+//     and the counterpart's back reference the local object's stamp at the last
+//     synchronisation. A run that ended between the write on one side and the write of the
+//     reference on the other leaves one record behind: a change copied here whose back
+//     reference was not written there, or a change written there whose local reference was not
+//     updated. When the counterpart names this local object back, an object counts as changed
+//     only when it is changed against both records (so the side that received the change is
+//     not taken for a second change, which would be a false conflict and double the object);
+//     when neither changed, a back reference whose stamp is not the local object's is written
+//     again (with the counterpart), and a local reference whose stamp is not the counterpart's
+//     takes the counterpart's stamp. The reference format is the same as ever: nothing but the
+//     two references records a run.
 //
 // ---- Decisions of this implementation ------------------------------------------------------------
 //   - The objects of the scans are loaded again by id (all their parts, the way they are
@@ -190,6 +203,7 @@ public:
     // Pieces, public for the run and the tests.
     static SyncReference FindReference(const OmbraObject* object, const String& prefix);
     static int IsChanged(const OmbraObject* object, const SyncReference& stamp);
+    static int IsSameStamp(const SyncReference& stamp, const OmbraObject* object);
     static int IsInPairs(const OmbraObject* local, const SyncCalendarPairs& pairs);
     static int MapRemoteToLocal(OmbraObject* target, const OmbraObject* source, const SyncCalendarPairs& pairs);
     static int MapLocalToRemote(const OmbraObject* source, OmbraObject* target, const SyncCalendarPairs& pairs);
@@ -213,6 +227,9 @@ private:
     String SaveLocal(int kind, OmbraObject* stored, OmbraObject* neu, Context& c, int& ok);
     String SaveRemote(int kind, OmbraObject* stored, OmbraObject* neu, Context& c, int& ok);
     String Double(int kind, OmbraObject* local, OmbraObject* remote, Context& c);
+    // force: MergeWriteRemote writes the counterpart (its back reference) even when no
+    // membership changed; MergeLocalReference then only updates the local reference.
+    enum { MergeWriteRemote = 1, MergeLocalReference = 2 };
     String Merge(int kind, OmbraObject* local, OmbraObject* remote, Context& c, int force);
     String RemoveLocally(int kind, OmbraObject* local, Context& c);
     String RemoveRemote(int kind, OmbraObject* remote, Context& c);

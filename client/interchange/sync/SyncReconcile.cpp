@@ -101,6 +101,12 @@ int SyncPartnerManager::IsChanged(const OmbraObject* object, const SyncReference
     return object->GetLastModifiedDate() == stamp.Datum && stamp.Zeit < object->GetLastModifiedTime();
 }
 
+int SyncPartnerManager::IsSameStamp(const SyncReference& stamp, const OmbraObject* object)
+{
+    return object->GetSeqNoChange() == stamp.SeqNo && object->GetLastModifiedDate() == stamp.Datum &&
+           object->GetLastModifiedTime().GetValue() == stamp.Zeit.GetValue();
+}
+
 int SyncPartnerManager::IsInPairs(const OmbraObject* local, const SyncCalendarPairs& pairs)
 {
     for (const SyncCalendarPair& p : pairs)
@@ -232,15 +238,24 @@ String SyncPartnerManager::SyncLocalObject(int kind, OmbraObject* local, RemoteC
     }
 
     if (remote) {
-        int32_t backId = FindReference(remote.get(), LocalPrefix()).Id;
+        SyncReference back = FindReference(remote.get(), LocalPrefix());
+        int32_t backId = back.Id;
         if (backId != local->GetId() && backId != 0 && (options & SyncCreateRemote)) {
             if (IsInPairs(local, pairs))
                 return CreateRemote(kind, local, c);
             return "";
         }
         int remoteChanged = IsChanged(remote.get(), ref);
+        // Each side's reference records the last synchronisation; a run that ended between the
+        // two writes leaves one record behind. A change counts only against both records.
+        int backStale = backId == 0 || !IsSameStamp(back, local);
+        int refStale = !IsSameStamp(ref, remote.get());
+        if (backId == local->GetId()) {
+            localChanged = localChanged && IsChanged(local, back);
+            remoteChanged = remoteChanged && IsChanged(remote.get(), back);
+        }
         if (!localChanged && !remoteChanged)
-            return Merge(kind, local, remote.get(), c, backId == 0);
+            return Merge(kind, local, remote.get(), c, backStale ? MergeWriteRemote : refStale ? MergeLocalReference : 0);
         if (localChanged && !remoteChanged)
             return CopyLocalToRemote(kind, local, remote.get(), c);
         if (!localChanged && remoteChanged)
@@ -380,6 +395,11 @@ String SyncPartnerManager::Merge(int kind, OmbraObject* local, OmbraObject* remo
         } else if (localIn && !remoteIn) {
             touched = 1;
         }
+    }
+    if (!touched && force == MergeLocalReference) {
+        // Only this side's reference is behind: it takes the counterpart's stamp.
+        UpdateLocalReference(local->GetId(), local->GetSeqNoChange(), remote, c.prefix);
+        return "";
     }
     if (!touched && !force)
         return "";

@@ -1,6 +1,7 @@
 // Runs in a child process killed at random moments between two data folders (shared-folder
 // connection), then a run to the end: both sides converge, every object once per side, and the
-// next run changes nothing. TIDORA_SYNC_KILLS sets the number of killed runs (default 6).
+// next run changes nothing. Between the runs objects are added on both sides and changed on
+// either side. TIDORA_SYNC_KILLS sets the number of killed runs (default 6).
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
@@ -49,6 +50,25 @@ std::string Describe(OmbraKalender& e, int32_t kal, Texts* texts = nullptr)
 int32_t Office(OmbraKalender& e)
 {
     return e.GetAktBenutzer()->GetId();
+}
+
+// The text of the object with the text from becomes to (0: there is none).
+int ChangeByText(OmbraKalender& e, const std::string& from, const std::string& to)
+{
+    for (int what = 0; what < 3; ++what) {
+        KalSearch search(10, 0, 0);
+        search.What = what;
+        search.From.SetValue(10);
+        search.Kals.AddId(Office(e));
+        e.StartSearch(search);
+        while (auto hit = e.WeiterSuchen(search)) {
+            if (TextOf(hit.get()).GetS() != from)
+                continue;
+            ChangeText(e, hit->GetId(), to.c_str());
+            return 1;
+        }
+    }
+    return 0;
 }
 
 class SyncKilledRunTest : public ::testing::Test {
@@ -104,6 +124,8 @@ protected:
                     if (c) {
                         EXPECT_EQ(SyncPartnerManager::FindReference(c.get(), prefixA).Id, o->GetId());
                         EXPECT_EQ(c->GetSeqNoChange(), o->GetSeqNoChange());
+                        EXPECT_EQ(SyncPartnerManager::FindReference(c.get(), prefixA).SeqNo, o->GetSeqNoChange());
+                        EXPECT_EQ(ref.SeqNo, c->GetSeqNoChange());
                     }
                 }
             }
@@ -127,6 +149,14 @@ TEST_F(SyncKilledRunTest, ARunKilledAtRandomMomentsConverges)
              {std::tuple{b, "REMOTE0000000002", "B"}, std::tuple{a, "LOCAL00000000001", "A"}}) {
             KalDataFolder data;
             ASSERT_EQ(data.Open(folder, unique), "");
+            // A change here of one of the previous round's objects made here, and there of
+            // one made there (never both of one pair: that would be a conflict).
+            if (round > 0) {
+                std::string from = std::string(tag) + " " + std::to_string(round - 1) + "." + (tag[0] == 'A' ? "0" : "1");
+                std::string to = from + " changed";
+                ASSERT_EQ(ChangeByText(data.Engine(), from, to), 1) << from;
+                *std::find(expected.begin(), expected.end(), from) = to;
+            }
             for (int i = 0; i < count; ++i) {
                 std::unique_ptr<OmbraObject> o = data.Engine().CreateObject(Kinds[i % 6]);
                 std::string text = std::string(tag) + " " + std::to_string(round) + "." + std::to_string(i);

@@ -41,22 +41,28 @@ public:
 };
 ::testing::Environment* const g_linked = ::testing::AddGlobalTestEnvironment(new LinkedThroughServers);
 
-// A server connection that ends the run right after its n-th save or delete.
+// A server connection that ends the run at its n-th save or delete: right after it, or
+// (DieBefore) in its place, so that the other side never receives it.
 class DyingServer : public ServerCalendar {
 public:
     using ServerCalendar::ServerCalendar;
     String SaveObject(int kind, OmbraObject* stored, OmbraObject* neu, int& ok, String& warnings) override
     {
+        if (DieBefore && Writes + 1 == DieAt)
+            return ++Writes, String("killed");
         String e = ServerCalendar::SaveObject(kind, stored, neu, ok, warnings);
         return ++Writes == DieAt ? String("killed") : e;
     }
     String DeleteObject(int kind, OmbraObject* stored, int& ok, String& warnings) override
     {
+        if (DieBefore && Writes + 1 == DieAt)
+            return ++Writes, String("killed");
         String e = ServerCalendar::DeleteObject(kind, stored, ok, warnings);
         return ++Writes == DieAt ? String("killed") : e;
     }
     int Writes = 0;
     int DieAt = 0;
+    int DieBefore = 0;
 };
 
 SyncPartnerSettings ServerPartner(int port)
@@ -159,8 +165,9 @@ protected:
             EXPECT_EQ(a->GetSeqNoChange(), b->GetSeqNoChange());
             EXPECT_EQ(a->GetLastModifiedDate(), b->GetLastModifiedDate());
             EXPECT_EQ(a->GetLastModifiedTime().GetValue(), b->GetLastModifiedTime().GetValue());
-            EXPECT_EQ(ref.SeqNo, b->GetSeqNoChange());
-            EXPECT_EQ(SyncPartnerManager::FindReference(b.get(), prefixA).SeqNo, a->GetSeqNoChange());
+            EXPECT_EQ(ref.SeqNo, b->GetSeqNoChange()) << TextOf(a.get()).GetS();
+            EXPECT_EQ(SyncPartnerManager::FindReference(b.get(), prefixA).SeqNo, a->GetSeqNoChange())
+                << TextOf(a.get()).GetS();
         }
     }
     void Fill(int32_t kalA, int32_t kalB, const std::string& tag)
@@ -209,7 +216,7 @@ TEST_F(SyncServerTest, TwoInstallationsKeepTheirCalendarsInStepThroughTheServer)
     Make(Engine(), KalObjectTermin, "A private", team, 1);
     Make(*engineB, KalObjectAufgabe, "B private", teamB, 1);
     ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
-    EXPECT_EQ(warnings, String(""));
+    EXPECT_STREQ(warnings.GetS(), "");
     EXPECT_EQ(TextsOf(Engine(), team), (Texts{"A private", "B private"}));
     ExpectPaired(team, teamB);
     ExpectConverged(office, officeB, 12);
@@ -247,7 +254,7 @@ TEST_F(SyncServerTest, TwoInstallationsKeepTheirCalendarsInStepThroughTheServer)
     for (int kind : changedThere)
         EXPECT_NE(std::find(after.begin(), after.end(), "changed there " + std::to_string(kind)), after.end());
     ExpectConverged(office, officeB, after.size());
-    EXPECT_EQ(warnings, String(""));
+    EXPECT_STREQ(warnings.GetS(), "");
 }
 
 TEST_F(SyncServerTest, TheServerConnectionAndItsPage)
@@ -350,39 +357,127 @@ TEST_F(SyncServerTest, ARunEndedAtAnyWriteConverges)
         }
         ExpectConverged(kalA, kalB, 12);
     }
-    EXPECT_EQ(warnings, String(""));
+    EXPECT_STREQ(warnings.GetS(), "");
+}
+
+// Calendars paired by a first run, then changed on both sides (texts, a deletion on each side)
+// and filled with new objects; the next run ends at its n-th write on the other side, before it
+// or right after it, for every n; a run to the end then converges. Between the local save of a
+// remote change and the write of the back reference, or between the write of a local change
+// there and the update of the local reference, the pair's stamps disagree: the recovery takes
+// them up without a false conflict (no doubled objects) and writes the reference that is behind.
+TEST_F(SyncServerTest, ARunEndedBeforeOrAfterAnyWriteOfChangesConverges)
+{
+    // Every third write in each form (a few under Windows, where a run takes twenty times longer;
+    // with TIDORA_SYNC_EVERY_WRITE=1 every one).
+#ifdef _WIN32
+    const int sample = 20;
+#else
+    const int sample = 3;
+#endif
+    const int step = EnvOr("TIDORA_SYNC_EVERY_WRITE") == "1" ? 1 : sample;
+    for (int before : {1, 0}) {
+        int clean = 0;
+        for (int death = 0; death == 0 || death <= clean; death += death == 0 ? 2 - before : step) {
+            SCOPED_TRACE(std::string(before ? "ended before write " : "ended after write ") + std::to_string(death));
+            std::string tag = std::to_string(before) + "." + std::to_string(death) + " ";
+            auto [kalA, kalB] = NewPair("Changed " + tag);
+            Fill(kalA, kalB, tag);
+            connection->DieAt = 0;
+            ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+            auto idOf = [&](OmbraKalender& e, int32_t kal, const std::string& text) {
+                for (auto& o : All(e, kal))
+                    if (TextOf(o.get()).GetS() == text)
+                        return o->GetId();
+                ADD_FAILURE() << "no object " << text;
+                return int32_t(0);
+            };
+            auto name = [&](const char* side, int kind) { return side + (" " + tag) + std::to_string(kind); };
+            // Changes of objects made on either side, here and there, and a deletion on each side.
+            Texts changed;
+            for (auto [side, kind, here] : {std::tuple{"A", Kinds[0], 1}, std::tuple{"A", Kinds[2], 1},
+                                            std::tuple{"B", Kinds[4], 1}, std::tuple{"B", Kinds[1], 0},
+                                            std::tuple{"B", Kinds[3], 0}, std::tuple{"A", Kinds[5], 0}}) {
+                std::string text = (here ? "here " : "there ") + name(side, kind);
+                Change(here ? Engine() : *engineB, idOf(here ? Engine() : *engineB, here ? kalA : kalB, name(side, kind)),
+                       text.c_str());
+                changed.push_back(text);
+            }
+            std::unique_ptr<OmbraObject> gone = Engine().GetObjectById(idOf(Engine(), kalA, name("A", Kinds[1])));
+            ASSERT_TRUE(gone);
+            ASSERT_EQ(Engine().DeleteObject(gone.get()), 0);
+            gone = engineB->GetObjectById(idOf(*engineB, kalB, name("B", Kinds[2])));
+            ASSERT_TRUE(gone);
+            ASSERT_EQ(engineB->DeleteObject(gone.get()), 0);
+            Fill(kalA, kalB, "new " + tag);
+            connection->Writes = 0;
+            connection->DieAt = death;
+            connection->DieBefore = before;
+            String error = manager->Run(Partner(), {}, warnings);
+            connection->DieBefore = 0;
+            if (death == 0) {
+                ASSERT_EQ(error, "");
+                clean = connection->Writes;
+                ASSERT_GT(clean, 12);
+            } else {
+                ASSERT_EQ(error, "killed");
+                connection->DieAt = 0;
+                ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+            }
+            Texts texts = TextsOf(Engine(), kalA);
+            for (const std::string& text : changed)
+                EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+            ExpectConverged(kalA, kalB, 22);
+        }
+    }
+    EXPECT_STREQ(warnings.GetS(), "");
 }
 
 // The run in a child process (this program again, running SyncServerChild.Run on folder A),
-// killed at a random moment; the next run here converges. Run by hand with
-// TIDORA_SYNC_KILL_ROUNDS (the number of killed runs): about one run in ten still leaves the
-// other side's back reference with change number 0 after the recovery (texts, pairs and a quiet
-// second run are right), which is to be mended before this runs in every test run again.
+// killed at a random moment; the next run here converges, every pair of calendars with each
+// object once. TIDORA_SYNC_KILL_ROUNDS sets the number of killed runs (3 by default; 20 and
+// more by hand).
 TEST_F(SyncServerTest, AKilledRunConverges)
 {
+#ifdef _WIN32
+    // Under Windows (Wine) a child ended by TerminateProcess sometimes leaves the next run
+    // waiting for many minutes: there this form runs by hand.
     if (EnvOr("TIDORA_SYNC_KILL_ROUNDS").empty())
-        GTEST_SKIP() << "set TIDORA_SYNC_KILL_ROUNDS to run";
-    int rounds = std::atoi(EnvOr("TIDORA_SYNC_KILL_ROUNDS", "3").c_str());
+        GTEST_SKIP() << "under Windows set TIDORA_SYNC_KILL_ROUNDS to run";
+#endif
+    int rounds = std::max(1, std::atoi(EnvOr("TIDORA_SYNC_KILL_ROUNDS", "3").c_str()));
     std::mt19937 random(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string marker = folderA + ".started";
     long long longest = 0;
     std::vector<std::pair<int32_t, int32_t>> pairs;
+    std::vector<size_t> counts;  // objects of each pair
     int killedWhileRunning = 0;
     for (int round = 0; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         auto [kalA, kalB] = NewPair("Killed " + std::to_string(round));
         Fill(kalA, kalB, std::to_string(round) + " ");
-        // Changes and a deletion of what the previous rounds paired.
+        // Changes and a deletion of what the previous round paired, each of another pair of
+        // objects (so that none of them is a conflict).
         if (round > 0) {
             auto before = pairs.back();
-            auto here = All(Engine(), before.first);
-            auto there = All(*engineB, before.second);
-            ASSERT_GE(here.size(), 3u);
-            Change(Engine(), here[0]->GetId(), ("again here " + std::to_string(round)).c_str());
-            Change(*engineB, there[1]->GetId(), ("again there " + std::to_string(round)).c_str());
-            ASSERT_EQ(engineB->DeleteObject(there[2].get()), 0);
+            auto find = [](OmbraKalender& e, int32_t kal, const std::string& text) {
+                for (auto& o : All(e, kal))
+                    if (TextOf(o.get()).GetS() == text)
+                        return std::move(o);
+                return std::unique_ptr<OmbraObject>();
+            };
+            std::string last = std::to_string(round - 1) + " ";
+            auto here = find(Engine(), before.first, "A " + last + std::to_string(Kinds[0]));
+            auto there = find(*engineB, before.second, "B " + last + std::to_string(Kinds[1]));
+            auto gone = find(*engineB, before.second, "A " + last + std::to_string(Kinds[2]));
+            ASSERT_TRUE(here && there && gone);
+            Change(Engine(), here->GetId(), ("again here " + std::to_string(round)).c_str());
+            Change(*engineB, there->GetId(), ("again there " + std::to_string(round)).c_str());
+            ASSERT_EQ(engineB->DeleteObject(gone.get()), 0);
+            --counts.back();
         }
         pairs.push_back({kalA, kalB});
+        counts.push_back(12);
         std::remove(marker.c_str());
         TestProcess child = TestProcess::Start(
             "SyncServerChild.Run", {{ChildFolder, folderA}, {ChildPort, std::to_string(port)}, {ChildMarker, marker}});
@@ -402,13 +497,15 @@ TEST_F(SyncServerTest, AKilledRunConverges)
             child.Wait();
         }
         ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
-        for (auto& [a, b] : pairs) {
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            auto [a, b] = pairs[i];
+            EXPECT_EQ(TextsOf(Engine(), a).size(), counts[i]) << "pair " << i;
             EXPECT_EQ(TextsOf(Engine(), a), TextsOf(*engineB, b));
             ExpectPaired(a, b);
         }
         ExpectConverged(kalA, kalB, 12);
     }
-    EXPECT_EQ(warnings, String(""));
+    EXPECT_STREQ(warnings.GetS(), "");
     std::printf("a whole run took %lld ms; %d of %d runs were killed while running\n", longest, killedWhileRunning,
                 rounds);
 }
