@@ -39,6 +39,7 @@
 #include "OutlookSync.h"
 #ifdef _WIN32
 #include "ComAutomation.h"
+#include "OutlookStandInServer_win32.h"
 #endif
 
 namespace {
@@ -248,26 +249,6 @@ int RunRoundApart(int count, RoundFigures& out)
                : 6;
 }
 
-bool RegisterServer()
-{
-    std::string dll = OUTLOOK_STANDIN_DLL;
-    if (GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        dll = "Z:" + dll;
-        std::replace(dll.begin(), dll.end(), '/', '\\');
-    }
-    std::string command = "regsvr32.exe /s \"" + dll + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code == 0;
-}
 #endif
 
 } // namespace
@@ -284,7 +265,7 @@ int main(int argc, char** argv)
             std::printf("round %.6f %.6f %.6f %.6f\n", f.saves, f.first, f.second, f.enumerate);
         return rc;
     }
-    if (!RegisterServer()) {
+    if (!RegisterStandInServer()) {
         std::fprintf(stderr, "the stand-in's server could not be registered\n");
         return 1;
     }

@@ -966,7 +966,8 @@ int LocalTransManager::rebuildindices(int fileset, int32_t table, int version)
     return rebuildindex(fileset, table, version, -1);
 }
 
-int LocalTransManager::rebuildindex(int fileset, int32_t table, int version, int index)
+int LocalTransManager::BuildIndices(int fileset, int32_t table, int version, bool whole,
+                                    const std::function<int(LocalTable&, Transaction*)>& build)
 {
     FileSet* fs = DataBase::GetFileset(fileset);
     TableInfo* info = fs ? fs->GetTableInfoV(table, version) : nullptr;
@@ -977,34 +978,27 @@ int LocalTransManager::rebuildindex(int fileset, int32_t table, int version, int
     FolderTx* ftx;
     int rc = StoreAccess::Enter(s.tx, lt->folder, true, ftx);
     if (rc == 0)
-        rc = index < 0 ? lt->RebuildIndices(s.tx) : lt->RebuildIndex(s.tx, index);
+        rc = build(*lt, s.tx);
     rc = s.Done(rc);
-    if (rc == 0 && index < 0) {
+    if (rc == 0 && whole) {
         lt->verifiedEpoch = lt->folder->FileEpoch();
         lt->verified = true;
     }
     return rc == 0 ? 1 : 0;
 }
 
+int LocalTransManager::rebuildindex(int fileset, int32_t table, int version, int index)
+{
+    return BuildIndices(fileset, table, version, index < 0, [index](LocalTable& lt, Transaction* tx) {
+        return index < 0 ? lt.RebuildIndices(tx) : lt.RebuildIndex(tx, index);
+    });
+}
+
 int LocalTransManager::loadindices(int fileset, int32_t table, int version,
                                    const std::vector<std::vector<uint8_t>>& sorted)
 {
-    FileSet* fs = DataBase::GetFileset(fileset);
-    TableInfo* info = fs ? fs->GetTableInfoV(table, version) : nullptr;
-    LocalTable* lt = info ? Local(info) : nullptr;
-    if (!lt)
-        return 0;
-    Scope s(this, true);
-    FolderTx* ftx;
-    int rc = StoreAccess::Enter(s.tx, lt->folder, true, ftx);
-    if (rc == 0)
-        rc = lt->LoadIndices(s.tx, sorted);
-    rc = s.Done(rc);
-    if (rc == 0) {
-        lt->verifiedEpoch = lt->folder->FileEpoch();
-        lt->verified = true;
-    }
-    return rc == 0 ? 1 : 0;
+    return BuildIndices(fileset, table, version, true,
+                        [&sorted](LocalTable& lt, Transaction* tx) { return lt.LoadIndices(tx, sorted); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,6 +98,10 @@ public:
     void Abort(Transaction* t);
 
 private:
+    // Runs build on the table's local side in a changing transaction of its own: 1 done, 0
+    // failed. whole: the indices are then whole, the table counts as verified.
+    int BuildIndices(int fileset, int32_t table, int version, bool whole,
+                     const std::function<int(LocalTable&, Transaction*)>& build);
     struct FileReg {
         FileSet* fs = nullptr;
         TableInfo* info = nullptr;

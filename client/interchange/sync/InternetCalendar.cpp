@@ -15,6 +15,7 @@
 #include "OmbraBenutzer.h"
 #include "SyncOperationList.h"
 #include "SyncPartnerManager.h"
+#include "SyncRights.h"
 #include "SysSslSocket.h"
 
 namespace {
@@ -309,28 +310,7 @@ int InternetCalendar::CheckKalRights(int32_t kalId, int32_t options, String& war
         return 0;
     }
     int32_t r = ApiGetInt32(body.data());
-    String missing;
-    auto need = [&](int32_t bits, const char* what) {
-        if ((r & bits) == bits)
-            return;
-        if (missing.Length())
-            missing.Add(",");
-        missing.Add(what);
-    };
-    if (options & SyncAppointments)
-        need(0x1 | 0x8, "Appointments");
-    if (options & SyncEvents)
-        need(0x2 | 0x10, "Events");
-    if (options & SyncTasks)
-        need(0x4 | 0x20, "Tasks");
-    if (options & SyncPrivate) {
-        if (options & SyncAppointments)
-            need(0x400, "Private appointments");
-        if (options & SyncEvents)
-            need(0x800, "Private events");
-        if (options & SyncTasks)
-            need(0x1000, "Private tasks");
-    }
+    const String missing = MissingSyncRights(r, options);
     if (!missing.Length())
         return 1;
     String name("-");
@@ -339,11 +319,7 @@ int InternetCalendar::CheckKalRights(int32_t kalId, int32_t options, String& war
             name = c->GetText();
             break;
         }
-    warnings.Add("Not enough user rights on the following remote calendars for the following objects:");
-    warnings.Add(name);
-    warnings.Add("\n ");
-    warnings.Add(missing);
-    warnings.Add("\r\n");
+    AddMissingRightsWarning(warnings, name, missing);
     return 0;
 }
 

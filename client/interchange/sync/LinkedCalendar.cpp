@@ -11,6 +11,7 @@
 #include "KalObjectLine.h"
 #include "OmbraKalender.h"
 #include "SyncPartnerManager.h"
+#include "SyncRights.h"
 
 namespace {
 const char InvalidUser[] = "Invalid user on remote Tidora!";
@@ -71,34 +72,9 @@ int LinkedCalendar::CheckKalRights(int32_t kalId, int32_t options, String& warni
     if (!cal)
         return 0;
     int32_t r = Engine->GetAktLogin() ? Engine->GetAktLogin()->GetKalRecht(kalId) : 0;
-    String missing;
-    auto need = [&](int32_t bits, const char* name) {
-        if ((r & bits) == bits)
-            return;
-        if (missing.Length())
-            missing.Add(",");
-        missing.Add(name);
-    };
-    if (options & SyncAppointments)
-        need(0x1 | 0x8, "Appointments");
-    if (options & SyncEvents)
-        need(0x2 | 0x10, "Events");
-    if (options & SyncTasks)
-        need(0x4 | 0x20, "Tasks");
-    if (options & SyncPrivate) {
-        if (options & SyncAppointments)
-            need(0x400, "Private appointments");
-        if (options & SyncEvents)
-            need(0x800, "Private events");
-        if (options & SyncTasks)
-            need(0x1000, "Private tasks");
-    }
+    const String missing = MissingSyncRights(r, options);
     if (missing.Length()) {
-        warnings.Add("Not enough user rights on the following remote calendars for the following objects:");
-        warnings.Add(cal->GetText());
-        warnings.Add("\n ");
-        warnings.Add(missing);
-        warnings.Add("\r\n");
+        AddMissingRightsWarning(warnings, cal->GetText(), missing);
         return 0;
     }
     if (cal->GetServerName().Length()) {

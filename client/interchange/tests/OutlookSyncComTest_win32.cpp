@@ -11,6 +11,7 @@
 #include "ComAutomation.h"
 #include "KalDataFolder.h"
 #include "OmbraTermin.h"
+#include "OutlookStandInServer_win32.h"
 #include "OutlookStore.h"
 #include "OutlookSync.h"
 
@@ -18,37 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string DllPath()
-{
-    std::string path = OUTLOOK_STANDIN_DLL;
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return path;
-    std::string z = "Z:" + path;
-    for (char& c : z)
-        if (c == '/')
-            c = '\\';
-    return z;
-}
-
-bool Register(const std::string& dll)
-{
-    std::string command = "regsvr32.exe /s \"" + dll + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code == 0;
-}
-
 TEST(OutlookSyncCom, RunsThroughTheRegisteredServer)
 {
-    ASSERT_TRUE(Register(DllPath())) << DllPath();
+    ASSERT_TRUE(RegisterStandInServer()) << StandInServerPath();
     const fs::path dir = fs::temp_directory_path() / ("tidora_outlook_com_" + std::to_string(GetCurrentProcessId()));
     fs::remove_all(dir);
     KalDataFolder data;
