@@ -23,7 +23,7 @@ std::string LoadText(int id)
     return n > 0 ? std::string(buffer, size_t(n)) : std::string();
 }
 
-} // namespace
+}   // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {

@@ -24,7 +24,7 @@ const char* const ZlibInterface = "1.1.3";
 const char* const RestoreSuffix = ".qs~";
 // How many bytes may be handed out of the stream between two looks at the abort button.
 const uint64_t AbortCheckBytes = 64 * 1024;
-} // namespace
+}   // namespace
 
 SichArchive::SichArchive(SichCallback* callback) : m_callback(callback), m_z(new SichZStream())
 {

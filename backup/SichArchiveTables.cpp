@@ -53,7 +53,7 @@ struct ReadingTransaction {
     }
 };
 
-} // namespace
+}   // namespace
 
 int SichArchive::AddFileset(long fileset)
 {
@@ -188,7 +188,8 @@ int SichArchive::SnapshotTable(long fileset, long table, SichSpool& spool, Table
 
     // Open the table through the transaction manager; its record count also takes the
     // reading transaction's lock on the data folder before the first direct read.
-    int32_t number = tm->opentable(int(fileset), int32_t(table), info->GetVersion(), 0, int32_t(info->GetRecordLength()));
+    int32_t number =
+        tm->opentable(int(fileset), int32_t(table), info->GetVersion(), 0, int32_t(info->GetRecordLength()));
     int32_t managerCount = number >= 0 ? tm->getrecnumber(int(fileset), number) : -1;
 
     if (m_tmMode == 2 || tm->IsNetwork()) {
@@ -275,7 +276,8 @@ int SichArchive::WriteTableImage(const TableImage& image, SichSpool& spool)
         return 0;
     }
     const int32_t f = int32_t(image.fields.size());
-    uint64_t length = uint64_t(f) * SichEntryHeader::DescriptorSize + uint64_t(image.recordSize) * uint64_t(image.recordCount);
+    uint64_t length =
+        uint64_t(f) * SichEntryHeader::DescriptorSize + uint64_t(image.recordSize) * uint64_t(image.recordCount);
     if (length > 0xFFFFFFFFull) {
         SetMessage(Format(110, {std::to_string(image.table), std::to_string(image.fileset)}));
         return 0;
@@ -291,7 +293,8 @@ int SichArchive::WriteTableImage(const TableImage& image, SichSpool& spool)
         return 0;
     // The records in pieces of whole records of about one block.
     uint64_t bytes = uint64_t(image.recordSize) * uint64_t(image.recordCount);
-    size_t piece = std::max<size_t>(size_t(image.recordSize), BlockSize / size_t(image.recordSize) * size_t(image.recordSize));
+    size_t piece =
+        std::max<size_t>(size_t(image.recordSize), BlockSize / size_t(image.recordSize) * size_t(image.recordSize));
     std::vector<uint8_t> buffer(piece);
     for (uint64_t at = 0; at < bytes;) {
         size_t take = size_t(std::min<uint64_t>(piece, bytes - at));

@@ -91,8 +91,8 @@ int SichCallback::FilterTable(SichArchive* archive, long fileset, long table)
     if (!match)
         return 0;
     if (m_ask && !m_viewMode) {
-        Answer a = Ask(QuestionYesNoCancel, Format(5, {std::to_string(fileset), std::to_string(table)}),
-                       SichTexts::Get(6));
+        Answer a =
+            Ask(QuestionYesNoCancel, Format(5, {std::to_string(fileset), std::to_string(table)}), SichTexts::Get(6));
         if (a == AnswerCancel) {
             m_aborted = true;
             return 0;

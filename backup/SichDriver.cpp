@@ -20,7 +20,7 @@ bool Is(const std::string& token, const char* word)
     return SichPath::EqualNoCase(token, word);
 }
 
-} // namespace
+}   // namespace
 
 SichDriver::SichDriver(SichCallback& callback, SichArchive& archive, SichHost& host)
     : m_callback(callback), m_archive(archive), m_host(host)
@@ -380,8 +380,7 @@ bool SichDriver::Feed(const std::string& token)
         m_state = 22;
         return true;
     }
-    case 22:
-        return CopyPattern(token);
+    case 22: return CopyPattern(token);
     case 23:
         if (token.size() > MaxDataDir)
             return TooLong(token);
@@ -410,8 +409,7 @@ bool SichDriver::Feed(const std::string& token)
         m_state = 0;
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -23,7 +23,7 @@ struct SichSettings {
     std::string dataDir = "\\quilla\\data\\";   // at most 499 characters
     std::string serverIp = "127.0.0.1";         // at most 99 characters
     long serverPort = 1970;
-    int tmMode = 0;                             // 0 multi, 1 single, 2 network
+    int tmMode = 0;   // 0 multi, 1 single, 2 network
     bool copyNewer = false;
     std::string copyDestination;
 };

@@ -28,7 +28,7 @@ int16_t Get16(const uint8_t* p)
     return int16_t(uint16_t(p[0] | p[1] << 8));
 }
 
-} // namespace
+}   // namespace
 
 void SichEntryHeader::Encode(uint8_t out[Size]) const
 {
@@ -54,8 +54,7 @@ std::string SichEntryHeader::Decode(const uint8_t in[Size])
     path.clear();
     fileset = table = fieldCount = recordSize = recordCount = 0;
     switch (kind) {
-    case SichEntryEnd:
-        return "";
+    case SichEntryEnd: return "";
     case SichEntryFile: {
         const void* nul = std::memchr(in + 8, 0, 400);
         if (!nul)
@@ -78,8 +77,7 @@ std::string SichEntryHeader::Decode(const uint8_t in[Size])
             return "a table entry whose length does not agree with its counts";
         return "";
     }
-    default:
-        return "an entry of unknown kind";
+    default: return "an entry of unknown kind";
     }
 }
 

@@ -33,8 +33,8 @@ struct SichEntryHeader {
 
     int32_t kind = SichEntryEnd;
     uint32_t length = 0;
-    std::string path;        // file entries
-    int32_t fileset = 0;     // table entries
+    std::string path;      // file entries
+    int32_t fileset = 0;   // table entries
     int32_t table = 0;
     int32_t fieldCount = 0;
     int32_t recordSize = 0;

@@ -48,4 +48,4 @@ int Sync(FILE* file);
 // A new empty file for reading and writing in the temporary folder; its name in path.
 FILE* CreateTemporary(std::string& path);
 
-} // namespace SichFileSystem
+}   // namespace SichFileSystem

@@ -34,7 +34,7 @@ bool FindMatch(const char* name, const char* pattern)
     return FindMatch(name + 1, pattern + 1);
 }
 
-} // namespace
+}   // namespace
 
 std::vector<SichFoundFile> Find(const std::string& pattern)
 {
@@ -45,9 +45,9 @@ std::vector<SichFoundFile> Find(const std::string& pattern)
     if (namePattern == "*.*")
         namePattern = "*";
     // Runs of stars cost nothing here but a slower match; a single one does the same.
-    namePattern.erase(std::unique(namePattern.begin(), namePattern.end(),
-                                  [](char a, char b) { return a == '*' && b == '*'; }),
-                      namePattern.end());
+    namePattern.erase(
+        std::unique(namePattern.begin(), namePattern.end(), [](char a, char b) { return a == '*' && b == '*'; }),
+        namePattern.end());
     DIR* d = opendir(folder.empty() ? "." : folder.c_str());
     if (!d)
         return out;
@@ -193,4 +193,4 @@ FILE* CreateTemporary(std::string& path)
     return f;
 }
 
-} // namespace SichFileSystem
+}   // namespace SichFileSystem

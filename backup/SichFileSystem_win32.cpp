@@ -64,9 +64,10 @@ bool GetWriteTime(const std::string& path, uint64_t& time)
     // Looked up at run time: older systems do not have it, and then every file is copied.
     using GetAttributesEx = BOOL(WINAPI*)(LPCSTR, GET_FILEEX_INFO_LEVELS, LPVOID);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    auto get = kernel ? reinterpret_cast<GetAttributesEx>(
-                            reinterpret_cast<void*>(GetProcAddress(kernel, "GetFileAttributesExA")))
-                      : nullptr;
+    auto get =
+        kernel
+            ? reinterpret_cast<GetAttributesEx>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetFileAttributesExA")))
+            : nullptr;
     if (!get)
         return false;
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -128,4 +129,4 @@ FILE* CreateTemporary(std::string& path)
     return f;
 }
 
-} // namespace SichFileSystem
+}   // namespace SichFileSystem

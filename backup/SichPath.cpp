@@ -21,7 +21,7 @@ char PathUpper(char c)
     return c == '/' ? '\\' : Upper(c);
 }
 
-} // namespace
+}   // namespace
 
 SichPathParts Split(const std::string& path)
 {
@@ -257,4 +257,4 @@ long ReadNumber(const std::string& token)
     return long(value);
 }
 
-} // namespace SichPath
+}   // namespace SichPath

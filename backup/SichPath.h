@@ -70,4 +70,4 @@ bool IsVolumeName(const std::string& fileName, const std::string& archivePath, l
 // without leading digits reads as 0; values beyond the range of long are held at its ends).
 long ReadNumber(const std::string& token);
 
-} // namespace SichPath
+}   // namespace SichPath

@@ -5,11 +5,9 @@
 bool SichSelection::MatchFile(std::string& path) const
 {
     switch (kind) {
-    case SichSelectAll:
-        return true;
+    case SichSelectAll: return true;
     case SichSelectPattern:
-    case SichSelectRecursive:
-        return SichPath::MatchPath(path, pattern, kind == SichSelectRecursive);
+    case SichSelectRecursive: return SichPath::MatchPath(path, pattern, kind == SichSelectRecursive);
     case SichSelectPatternTo:
     case SichSelectRecursiveTo: {
         bool recursive = kind == SichSelectRecursiveTo;
@@ -18,21 +16,16 @@ bool SichSelection::MatchFile(std::string& path) const
         path = SichPath::MakeDestPath(path, pattern, destination, recursive);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool SichSelection::MatchTable(long fs, long t) const
 {
     switch (kind) {
-    case SichSelectAll:
-        return true;
-    case SichSelectFileset:
-        return fileset == fs;
-    case SichSelectTable:
-        return fileset == fs && table == t;
-    default:
-        return false;
+    case SichSelectAll: return true;
+    case SichSelectFileset: return fileset == fs;
+    case SichSelectTable: return fileset == fs && table == t;
+    default: return false;
     }
 }

@@ -11,14 +11,12 @@ SichTableFileBlock MakeBlock(int fileset, long table, int first, long recordLeng
     b.block.index = int16_t(second);
     return b;
 }
-} // namespace
+}   // namespace
 
 SichTableFileInfo::SichTableFileInfo(int fileset, long table, int first, long recordLength, int second,
                                      const char* stagingSuffix)
-    : SichTableFileBlock(MakeBlock(fileset, table, first, recordLength, second)),
-      FileTM(&block),
-      m_suffix(stagingSuffix ? stagingSuffix : ""),
-      m_staging(stagingSuffix != nullptr)
+    : SichTableFileBlock(MakeBlock(fileset, table, first, recordLength, second)), FileTM(&block),
+      m_suffix(stagingSuffix ? stagingSuffix : ""), m_staging(stagingSuffix != nullptr)
 {
 }
 

@@ -77,7 +77,8 @@ public:
     }
     bool Flush()
     {
-        if (!m_buffer.empty() && m_file.multirecord(1, reinterpret_cast<char*>(m_buffer.data()), long(m_buffer.size())) != 0)
+        if (!m_buffer.empty() &&
+            m_file.multirecord(1, reinterpret_cast<char*>(m_buffer.data()), long(m_buffer.size())) != 0)
             return false;
         m_buffer.clear();
         m_file.SetRecordCount(m_count);
@@ -92,7 +93,7 @@ private:
     long m_count = 0;
 };
 
-} // namespace
+}   // namespace
 
 const char* SichTableRestore::StagingSuffix()
 {
@@ -419,8 +420,8 @@ int SichTableRestore::WithMemo(const SichEntryHeader& h, File& file)
                     MemoValue m;
                     m.data = text.data();
                     m.length = int32_t(text.size());
-                    if (DataBase::ms_transform(short(storedType), in.data() + m_map[p].storedOffset, d.length, f.type, &m,
-                                               long(sizeof m)) >= 0)
+                    if (DataBase::ms_transform(short(storedType), in.data() + m_map[p].storedOffset, d.length, f.type,
+                                               &m, long(sizeof m)) >= 0)
                         value.assign(text.data(), size_t(m.length));
                 }
                 if (value.empty() || capacity == 0) {

@@ -56,7 +56,7 @@ public:
 
 private:
     struct Mapping {
-        int stored = -1;     // index of the stored field, -1 none
+        int stored = -1;   // index of the stored field, -1 none
         long storedOffset = 0;
     };
     int Stream(const SichEntryHeader& h, File& file);

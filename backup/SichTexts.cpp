@@ -18,7 +18,7 @@ const Entry g_texts[] = {
 
 std::atomic<Loader> g_loader{nullptr};
 
-} // namespace
+}   // namespace
 
 const char* Builtin(int id)
 {
@@ -75,4 +75,4 @@ std::string Format(int id, std::initializer_list<std::string> arguments)
     return Format(Get(id), arguments);
 }
 
-} // namespace SichTexts
+}   // namespace SichTexts

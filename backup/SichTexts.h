@@ -23,4 +23,4 @@ void SetLoader(Loader loader);
 std::string Format(const std::string& text, std::initializer_list<std::string> arguments);
 std::string Format(int id, std::initializer_list<std::string> arguments);
 
-} // namespace SichTexts
+}   // namespace SichTexts

@@ -46,10 +46,11 @@ uint32_t Next()
     return g_seed >> 8;
 }
 
-const char* const Words[] = {"Termin", "Besprechung", "Projekt", "Kunde", "Raum", "Montag", "Dienstag", "Mittwoch",
-                             "Donnerstag", "Freitag", "Angebot", "Rechnung", "Urlaub", "Schulung", "Bericht",
-                             "Abteilung", "Vertrieb", "Einkauf", "Telefon", "bitte", "und", "der", "die", "das",
-                             "mit", "am", "um", "Uhr", "neu", "verschoben", "abgesagt", "Erinnerung"};
+const char* const Words[] = {"Termin",   "Besprechung", "Projekt",  "Kunde",     "Raum",     "Montag", "Dienstag",
+                             "Mittwoch", "Donnerstag",  "Freitag",  "Angebot",   "Rechnung", "Urlaub", "Schulung",
+                             "Bericht",  "Abteilung",   "Vertrieb", "Einkauf",   "Telefon",  "bitte",  "und",
+                             "der",      "die",         "das",      "mit",       "am",       "um",     "Uhr",
+                             "neu",      "verschoben",  "abgesagt", "Erinnerung"};
 
 std::string TableFile(size_t target)
 {
@@ -126,7 +127,7 @@ const Corpus& GetCorpus()
     return corpus;
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -194,6 +195,6 @@ void BM_Gzip6(benchmark::State& state)
 BENCHMARK(BM_QusichBackup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Gzip6)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-} // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

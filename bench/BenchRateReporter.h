@@ -24,7 +24,7 @@ public:
             const auto items = run.counters.find("items_per_second");
             if (bytes != run.counters.end() && items != run.counters.end())
                 rates[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = {double(bytes->second),
-                                                                                        double(items->second)};
+                                                                                         double(items->second)};
         }
     }
     // name -> (bytes per second, items per second)

@@ -53,8 +53,9 @@ void Build()
     TableInfo::Definition d;
     d.table = Table;
     d.name = "Customers";
-    d.fields = {{1, FieldType::Long, 4, "Number"},  {2, FieldType::String, 30, "Name"}, {3, FieldType::String, 20, "City"},
-                {4, FieldType::Long, 4, "Balance"}, {5, FieldType::Date32, 4, "Since"},  {6, FieldType::Int, 2, "Group"}};
+    d.fields = {{1, FieldType::Long, 4, "Number"},  {2, FieldType::String, 30, "Name"},
+                {3, FieldType::String, 20, "City"}, {4, FieldType::Long, 4, "Balance"},
+                {5, FieldType::Date32, 4, "Since"}, {6, FieldType::Int, 2, "Group"}};
     d.primary = {1};
     if (!g.fs->DefineTable(d))
         std::abort();
@@ -77,8 +78,7 @@ void Build()
         if (DataBase::endsubtransaction() != 0)
             std::abort();
     }
-    std::printf("built %ld records in %.1f s\n", Records,
-                std::chrono::duration<double>(Clock::now() - start).count());
+    std::printf("built %ld records in %.1f s\n", Records, std::chrono::duration<double>(Clock::now() - start).count());
 }
 
 // Shows rows first .. first + PageRows - 1 (within the grid) as painting would: every cell.
@@ -149,8 +149,8 @@ BENCHMARK(Pages)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 void Print(const char* name, std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    std::printf("  %-34s min %7.3f ms   median %7.3f ms   max %7.3f ms\n", name, v.front() * 1e3,
-                v[v.size() / 2] * 1e3, v.back() * 1e3);
+    std::printf("  %-34s min %7.3f ms   median %7.3f ms   max %7.3f ms\n", name, v.front() * 1e3, v[v.size() / 2] * 1e3,
+                v.back() * 1e3);
 }
 
 double Median(std::vector<double> v)
@@ -159,7 +159,7 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -172,7 +172,8 @@ int main(int argc, char** argv)
     Print("last page (jump and show)", g_figures.last);
     Print("one page on from the first", g_figures.next);
     double ratio = Median(g_figures.last) / Median(g_figures.first);
-    std::printf("  last page / first page (medians): %.2f  (goal: at most 2: %s)\n", ratio, ratio <= 2.0 ? "met" : "NOT met");
+    std::printf("  last page / first page (medians): %.2f  (goal: at most 2: %s)\n", ratio,
+                ratio <= 2.0 ? "met" : "NOT met");
     g.fs = nullptr;
     g.data.reset();
     return 0;

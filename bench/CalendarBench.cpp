@@ -30,7 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string g_folder;
-std::map<std::string, std::map<long, double>> g_results;  // work -> size -> microseconds
+std::map<std::string, std::map<long, double>> g_results;   // work -> size -> microseconds
 
 struct DataSet {
     FileSet* fs = nullptr;
@@ -130,11 +130,12 @@ void Save(benchmark::State& state)
     });
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
-    g_folder = (std::filesystem::temp_directory_path() / ("tidora_calendar_bench_" + std::to_string(getpid()))).string();
+    g_folder =
+        (std::filesystem::temp_directory_path() / ("tidora_calendar_bench_" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(g_folder);
     std::filesystem::create_directories(g_folder);
     {

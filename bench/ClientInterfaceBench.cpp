@@ -140,8 +140,7 @@ public:
             NoDelay(fd);
             std::vector<char> in(m_request);
             std::string out(m_answer, 'x');
-            while (ReadExactly(fd, in.data(), in.size()) && SendAll(fd, out)) {
-            }
+            while (ReadExactly(fd, in.data(), in.size()) && SendAll(fd, out)) {}
             ::close(fd);
         });
     }
@@ -172,8 +171,8 @@ struct Env {
     Env()
     {
         const char* parent = std::getenv("TIDORA_APIBENCH_DIR");
-        std::filesystem::path p = parent && *parent ? std::filesystem::path(parent)
-                                                    : std::filesystem::temp_directory_path();
+        std::filesystem::path p =
+            parent && *parent ? std::filesystem::path(parent) : std::filesystem::temp_directory_path();
         p /= "tidora_apibench_" + std::to_string(getpid());
         std::filesystem::remove_all(p);
         std::filesystem::create_directories(p);
@@ -237,8 +236,8 @@ struct Client {
     {
         std::string body = ApiLoginBody("bench", "bench-pw", 3);
         std::string answer;
-        SendAll(fd, "POST /tidoralogin.add HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                        body);
+        SendAll(fd,
+                "POST /tidoralogin.add HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
         size_t end;
         char buffer[4096];
         while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
@@ -267,7 +266,7 @@ void Print(const char* what, const BenchFigures& f, double scale, const char* un
                 f.Max() * scale, unit);
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {
@@ -281,7 +280,8 @@ int main()
     Client c(port);
     std::string body;
     if (runA) {
-        std::string request = c.Head("GET", "/tidoragetobject.add?Direct=1&Id=" + std::to_string(env.ids[kObjects / 2]), 0);
+        std::string request =
+            c.Head("GET", "/tidoragetobject.add?Direct=1&Id=" + std::to_string(env.ids[kObjects / 2]), 0);
         size_t answerSize = 0;
         {
             SendAll(c.fd, request);

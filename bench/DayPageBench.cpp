@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kRepeats = 200;
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -37,7 +37,7 @@ void OnSignal(int)
 
 const char Usage[] = "usage: day_page_http_server <content folder> [--max-clients N] [--seconds S]\n";
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

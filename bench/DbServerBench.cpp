@@ -163,8 +163,7 @@ public:
                     Conn c(fd);
                     uint8_t in[kRequest];
                     uint8_t out[kAnswer] = {11, 0, 0, 0};
-                    while (c.Receive(in, sizeof in) && c.Send(out, sizeof out)) {
-                    }
+                    while (c.Receive(in, sizeof in) && c.Send(out, sizeof out)) {}
                 });
             }
         });
@@ -534,7 +533,7 @@ void PrintRatio(const char* name, const Series& a, const Series& b, const char* 
                 met ? "met" : "NOT met");
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {
@@ -560,9 +559,9 @@ int main()
         echo.values.Add(trips.echoUs);
         getRecord.values.Add(trips.getRecordUs);
         const std::pair<Series*, double> runs[] = {
-            {&disk1, DiskSyncRate(1, seconds)},       {&local1, LocalCommitRate(1, seconds)},
-            {&server1, ServerCommitRate(1, seconds)}, {&disk10, DiskSyncRate(10, seconds)},
-            {&local10, LocalCommitRate(10, seconds)}, {&server10, ServerCommitRate(10, seconds)},
+            {&disk1, DiskSyncRate(1, seconds)},           {&local1, LocalCommitRate(1, seconds)},
+            {&server1, ServerCommitRate(1, seconds)},     {&disk10, DiskSyncRate(10, seconds)},
+            {&local10, LocalCommitRate(10, seconds)},     {&server10, ServerCommitRate(10, seconds)},
             {&server100, ServerCommitRate(100, seconds)},
         };
         for (const auto& run : runs) {

@@ -67,7 +67,10 @@ std::string NoteOf(long id)
     return s;
 }
 
-short GroupOf(long id) { return short(id % 1000); }
+short GroupOf(long id)
+{
+    return short(id % 1000);
+}
 
 double Seconds(const std::function<void()>& work)
 {
@@ -91,8 +94,8 @@ struct Figures {
         std::vector<double> s = seconds;
         std::sort(s.begin(), s.end());
         auto rate = [bytes](double t) { return bytes / t / 1e6; };
-        std::printf("%-34s %8.0f %8.0f %8.0f MB/s   (%.2f / %.2f / %.2f s)\n", name, rate(s.back()), rate(s[s.size() / 2]),
-                    rate(s.front()), s.front(), s[s.size() / 2], s.back());
+        std::printf("%-34s %8.0f %8.0f %8.0f MB/s   (%.2f / %.2f / %.2f s)\n", name, rate(s.back()),
+                    rate(s[s.size() / 2]), rate(s.front()), s.front(), s[s.size() / 2], s.back());
     }
     double Median() const
     {
@@ -111,7 +114,7 @@ void Exec(sqlite3* db, const char* sql)
     }
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {
@@ -203,9 +206,8 @@ int main()
             if (library->tmrepair(DataBase::TM, 30, BenchTableNumber, 0, 0, nullptr, nullptr) != 1)
                 std::exit(1);
         }));
-        copy.seconds.push_back(Seconds([&] {
-            Run("cp " + files + " " + folder + "/copy/ && sync " + folder + "/copy/*");
-        }));
+        copy.seconds.push_back(
+            Seconds([&] { Run("cp " + files + " " + folder + "/copy/ && sync " + folder + "/copy/*"); }));
         rebuild.seconds.push_back(Seconds([&] {
             if (DataBase::TM->rebuildindices(30, BenchTableNumber, 0) != 1)
                 std::exit(1);
@@ -218,11 +220,13 @@ int main()
         Exec(lite, "DROP INDEX s");
         Exec(lite, "PRAGMA wal_checkpoint(TRUNCATE)");
     }
-    std::printf("\n%d rounds, alternating; rate of the table file's bytes   max / median / min   (min / median / max time)\n",
-                rounds);
+    std::printf(
+        "\n%d rounds, alternating; rate of the table file's bytes   max / median / min   (min / median / max time)\n",
+        rounds);
     repair.Print("repair (tmrepair)", bytes);
     copy.Print("cp + sync of table and indices", bytes);
-    std::printf("  repair at %.0f%% of the copy's rate (goal: at least 50%%)\n\n", 100.0 * copy.Median() / repair.Median());
+    std::printf("  repair at %.0f%% of the copy's rate (goal: at least 50%%)\n\n",
+                100.0 * copy.Median() / repair.Median());
     rebuild.Print("index rebuild (primary, secondary)", bytes);
     createIndex.Print("SQLite CREATE INDEX (same keys)", bytes);
     std::printf("  rebuild %.2fx as fast as SQLite (goal: faster)\n", createIndex.Median() / rebuild.Median());

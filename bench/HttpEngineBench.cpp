@@ -35,8 +35,10 @@ void ParseFormPost(benchmark::State& state)
     std::string body;
     for (int i = 0; body.size() < 1000; ++i)
         body += "Field" + std::to_string(i) + "=Some+value+%26+more&";
-    std::string request = "POST /savetermin.add HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string request =
+        "POST /savetermin.add HTTP/1.1\r\nHost: h\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     RequestParser parser;
     for (auto _ : state) {
         size_t used = 0;
@@ -57,11 +59,12 @@ void ScanTemplate(benchmark::State& state)
     for (auto _ : state) {
         TemplateMarkerScanner scanner;
         size_t copied = 0, tags = 0;
-        scanner.Scan(page.data(), page.size(), [&](const char*, size_t n) { copied += n; },
-                     [&](const std::string&) {
-                         ++tags;
-                         return true;
-                     });
+        scanner.Scan(
+            page.data(), page.size(), [&](const char*, size_t n) { copied += n; },
+            [&](const std::string&) {
+                ++tags;
+                return true;
+            });
         benchmark::DoNotOptimize(copied + tags);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
@@ -82,6 +85,6 @@ void EscapeText(benchmark::State& state)
 }
 BENCHMARK(EscapeText);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

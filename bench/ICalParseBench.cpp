@@ -82,7 +82,7 @@ BENCHMARK(BM_Reader)->Name("reader")->Unit(benchmark::kMillisecond)->MinTime(3.0
 BENCHMARK(BM_Reader_File)->Name("reader-file")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Library)->Name("library")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -77,23 +77,26 @@ inline void AppendEvent(std::string& s, size_t n)
     case 1:   // UTC
         s += "DTSTART:" + date + "T" + Two(hour) + "0000Z\r\nDTEND:" + date + "T" + Two(hour + 1) + "3000Z\r\n";
         break;
-    default:  // local time of a zone
+    default:   // local time of a zone
         s += "DTSTART;TZID=Europe/Berlin:" + date + "T" + Two(hour) + "0000\r\n";
         s += "DTEND;TZID=Europe/Berlin:" + date + "T" + Two(hour + 1) + "0000\r\n";
         break;
     }
     if (i % 4 == 1)
-        s += "RRULE:FREQ=WEEKLY;INTERVAL=" + std::to_string(1 + i % 3) + ";BYDAY=MO,WE,FR;COUNT=" + std::to_string(5 + i % 20) + "\r\n";
+        s += "RRULE:FREQ=WEEKLY;INTERVAL=" + std::to_string(1 + i % 3) +
+             ";BYDAY=MO,WE,FR;COUNT=" + std::to_string(5 + i % 20) + "\r\n";
     else if (i % 4 == 2 && i % 5 != 0)
         s += "RRULE:FREQ=MONTHLY;BYDAY=-1FR;UNTIL=20291231T235959Z\r\n";
-    AppendFolded(s, "SUMMARY:Meeting " + std::to_string(i) + " with the project team\\, room " + std::to_string(i % 40));
-    AppendFolded(s, "DESCRIPTION:Agenda:\\n1. Status of work package " + std::to_string(i % 90)
-                        + "\\n2. Risks\\; open questions\\n3. Next steps and dates for the coming weeks"
-                        + std::string(i % 3 == 0 ? "\\nPlease read the attached minutes before the meeting." : ""));
+    AppendFolded(s,
+                 "SUMMARY:Meeting " + std::to_string(i) + " with the project team\\, room " + std::to_string(i % 40));
+    AppendFolded(s, "DESCRIPTION:Agenda:\\n1. Status of work package " + std::to_string(i % 90) +
+                        "\\n2. Risks\\; open questions\\n3. Next steps and dates for the coming weeks" +
+                        std::string(i % 3 == 0 ? "\\nPlease read the attached minutes before the meeting." : ""));
     s += "LOCATION:Building " + std::to_string(i % 7) + "\\, Room " + std::to_string(100 + i % 300) + "\r\n";
     s += "ORGANIZER;CN=\"Mayer, Anna\":mailto:anna.mayer@example.org\r\n";
     if (i % 2 == 0)
-        s += "ATTENDEE;CN=\"Brandt, Tom\";ROLE=REQ-PARTICIPANT;PARTSTAT=NEEDS-ACTION;RSVP=TRUE:mailto:tom.brandt@example.org\r\n";
+        s += "ATTENDEE;CN=\"Brandt, "
+             "Tom\";ROLE=REQ-PARTICIPANT;PARTSTAT=NEEDS-ACTION;RSVP=TRUE:mailto:tom.brandt@example.org\r\n";
     s += "CLASS:" + std::string(i % 9 == 0 ? "PRIVATE" : "PUBLIC") + "\r\nPRIORITY:" + std::to_string(i % 10) + "\r\n";
     s += "STATUS:CONFIRMED\r\nTRANSP:OPAQUE\r\n";
     if (i % 3 == 0)
@@ -156,4 +159,4 @@ inline int RunBeside(int argc, char** argv, const char* reference, std::initiali
     return 0;
 }
 
-} // namespace ics_bench
+}   // namespace ics_bench

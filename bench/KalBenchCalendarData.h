@@ -28,8 +28,9 @@ inline XDatum KalBenchLength(int days)
 
 // Creates the calendar data (login "admin", password "bench") and fills it; the engine on it,
 // logged in. kal receives the four calendar ids.
-inline std::unique_ptr<OmbraKalender> MakeKalBenchData(FileSet* fs, long n, XDatum first, int days, int32_t kal[4],
-                                                       const std::function<void(long, XDatum, const OmbraObject&)>& each = {})
+inline std::unique_ptr<OmbraKalender>
+MakeKalBenchData(FileSet* fs, long n, XDatum first, int days, int32_t kal[4],
+                 const std::function<void(long, XDatum, const OmbraObject&)>& each = {})
 {
     KalPassword::SetIterations(1000);
     if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &kal[0]) != 0)

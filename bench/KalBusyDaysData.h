@@ -14,20 +14,24 @@
 #include <string>
 #include <vector>
 
-inline std::unique_ptr<OmbraKalender> MakeBusyDays(FileSet* fs, XDatum first, int days, bool twoLineEvents) {
+inline std::unique_ptr<OmbraKalender> MakeBusyDays(FileSet* fs, XDatum first, int days, bool twoLineEvents)
+{
     KalPassword::SetIterations(1000);
     int32_t mainKal = 0;
-    if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &mainKal) != 0) std::abort();
+    if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &mainKal) != 0)
+        std::abort();
     auto engine = std::make_unique<OmbraKalender>(fs);
     std::vector<int32_t> kals = {mainKal};
     for (int i = 1; i < 4; ++i) {
         OmbraBenutzer c;
         c.SetId(engine->GetNextId(1));
         c.SetText(("Calendar " + std::to_string(i)).c_str());
-        if (engine->SaveBenutzer(&c) != 0) std::abort();
+        if (engine->SaveBenutzer(&c) != 0)
+            std::abort();
         kals.push_back(c.GetId());
     }
-    if (DataBase::beginsubtransaction(0) != 0) std::abort();
+    if (DataBase::beginsubtransaction(0) != 0)
+        std::abort();
     for (int d = 0; d < days; ++d) {
         XDatum day = first + d;
         for (int c = 0; c < 4; ++c)
@@ -39,7 +43,8 @@ inline std::unique_ptr<OmbraKalender> MakeBusyDays(FileSet* fs, XDatum first, in
                 a.SetBis(KalMinuteTime(start + 30 + (i % 4) * 30));
                 a.SetText(("Appointment " + std::to_string(i)).c_str());
                 a.GetIdList().AddId(kals[size_t(c)]);
-                if (engine->SaveObject(&a) != 0) std::abort();
+                if (engine->SaveObject(&a) != 0)
+                    std::abort();
             }
         for (int i = 0; i < 10; ++i) {
             OmbraEreignis e;
@@ -47,7 +52,8 @@ inline std::unique_ptr<OmbraKalender> MakeBusyDays(FileSet* fs, XDatum first, in
             e.SetBis(day);
             e.SetText(twoLineEvents && i % 3 == 0 ? "Event\nwith two lines" : "Event");
             e.GetIdList().AddId(kals[size_t(i % 4)]);
-            if (engine->SaveObject(&e) != 0) std::abort();
+            if (engine->SaveObject(&e) != 0)
+                std::abort();
         }
     }
     DataBase::endsubtransaction();

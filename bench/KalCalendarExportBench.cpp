@@ -33,20 +33,24 @@ namespace {
 constexpr long kObjects = 100000;
 
 // The reference: read every row of the three tables into objects, then write them all.
-long ReadThenWrite(OmbraKalender& engine, const std::string& path) {
+long ReadThenWrite(OmbraKalender& engine, const std::string& path)
+{
     FileSet* fs = engine.GetFileSet();
     std::vector<std::unique_ptr<OmbraObject>> objects;
     objects.reserve(size_t(kObjects));
-    if (DataBase::beginsubtransaction(1) != 0) std::abort();
+    if (DataBase::beginsubtransaction(1) != 0)
+        std::abort();
     for (long table : {long(KalTable::Appointment), long(KalTable::Event), long(KalTable::Task)}) {
         std::unique_ptr<Select> rows(fs->SelectTables(table, static_cast<TBed*>(nullptr)));
-        if (!rows) std::abort();
+        if (!rows)
+            std::abort();
         for (long i = 0; i < rows->GetCount(); ++i) {
             Table* row = rows->GetTable(i);
             int kind = 0;
             (*row)(KalObjectField::Kind) >> kind;
             auto o = engine.CreateObject(kind);
-            if (!o || o->Load(fs, row) != 0) std::abort();
+            if (!o || o->Load(fs, row) != 0)
+                std::abort();
             fs->FreeTable(row);
             objects.push_back(std::move(o));
         }
@@ -54,19 +58,24 @@ long ReadThenWrite(OmbraKalender& engine, const std::string& path) {
     DataBase::endsubtransaction();
     KalExportVCal writer;
     String uniqueId = engine.GetKalUniqueId();
-    if (!writer.OpenFile(path.c_str(), 2)) std::abort();
+    if (!writer.OpenFile(path.c_str(), 2))
+        std::abort();
     for (const auto& o : objects)
-        if (!writer.WriteObject(*o, o->GetIdList()[0], uniqueId, 0)) std::abort();
-    if (!writer.CloseFile()) std::abort();
+        if (!writer.WriteObject(*o, o->GetIdList()[0], uniqueId, 0))
+            std::abort();
+    if (!writer.CloseFile())
+        std::abort();
     return long(objects.size());
 }
 
-} // namespace
+}   // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     int rounds = 5;
-    if (const char* r = std::getenv("BENCH_ROUNDS")) rounds = std::max(5, std::atoi(r));
+    if (const char* r = std::getenv("BENCH_ROUNDS"))
+        rounds = std::max(5, std::atoi(r));
     {
         BenchDataFolder data("tidora_export_bench");
         const std::string& folder = data.Path();
@@ -84,7 +93,8 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             auto t = BenchClock::now();
             KalExportCount count;
-            if (!KalExportCalendar(*engine, options, (folder + "/core.ics").c_str(), 2, &count)) std::abort();
+            if (!KalExportCalendar(*engine, options, (folder + "/core.ics").c_str(), 2, &count))
+                std::abort();
             core.Add(BenchSeconds(t));
             written = count.written;
             t = BenchClock::now();

@@ -29,24 +29,29 @@ namespace {
 constexpr int kRepeats = 200;
 
 struct LineMeasure : KalTextMeasure {
-    int TextHeight(const std::string& text) override {
+    int TextHeight(const std::string& text) override
+    {
         int lines = 1;
-        for (char c : text) lines += c == '\n';
+        for (char c : text)
+            lines += c == '\n';
         return 16 * lines;
     }
 };
 
-} // namespace
+}   // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     int rounds = 5;
-    if (const char* r = std::getenv("BENCH_ROUNDS")) rounds = std::max(5, std::atoi(r));
+    if (const char* r = std::getenv("BENCH_ROUNDS"))
+        rounds = std::max(5, std::atoi(r));
     {
         BenchDataFolder data("tidora_day_layout_bench");
         const XDatum day(14, 1, 2027);
         auto engine = MakeBusyDays(DataBase::GetFileset(30), day, 1, true);
-        if (!engine->Login("admin", "bench")) std::abort();
+        if (!engine->Login("admin", "bench"))
+            std::abort();
         engine->SetDatum(day);
         std::vector<OmbraBenutzer*> shown;
         for (OmbraBenutzer* c = engine->GetBenutzer(); c; c = c->GetNext()) {
@@ -67,7 +72,8 @@ int main(int argc, char** argv) {
                 engine->UnLockTables();
                 std::vector<std::pair<int32_t, std::string>> events;
                 for (const auto& e : ereignisse)
-                    if (engine->IsToShowEreignis(e.get(), 1)) events.emplace_back(e->GetId(), e->GetText().GetS());
+                    if (engine->IsToShowEreignis(e.get(), 1))
+                        events.emplace_back(e->GetId(), e->GetText().GetS());
                 KalBand band = KalLayoutBand(events, measure);
                 long laid = band.RowCount();
                 int x = 50;
@@ -84,7 +90,8 @@ int main(int argc, char** argv) {
             view.Add(BenchSeconds(t) / kRepeats);
             t = BenchClock::now();
             for (int n = 0; n < kRepeats; ++n) {
-                if (DataBase::beginsubtransaction(1) != 0) std::abort();
+                if (DataBase::beginsubtransaction(1) != 0)
+                    std::abort();
                 listed = long(engine->GetTermine(day).size()) + long(engine->GetEreignisse(day).size());
                 DataBase::endsubtransaction();
             }

@@ -34,7 +34,8 @@ std::string NoteOf(size_t i)
     std::string note = "Agenda for meeting " + std::to_string(i) + ":\r\n";
     note += "1. Review of last week's figures, comments; questions\r\n";
     if (i % 3 == 0)
-        note += "2. Budget \xFC" "bersicht \x80 planning for the next quarter, with the whole team present\r\n";
+        note += "2. Budget \xFC"
+                "bersicht \x80 planning for the next quarter, with the whole team present\r\n";
     if (i % 5 == 0)
         note += std::string(300, 'x');
     return note;
@@ -51,10 +52,15 @@ const std::vector<std::unique_ptr<OmbraObject>>& Objects()
         std::vector<std::unique_ptr<OmbraObject>> v;
         v.reserve(ObjectCount);
         for (size_t i = 0; i < ObjectCount; ++i) {
-            const std::string text = "Object " + std::to_string(i) + ", project meeting; room " + std::to_string(i % 40);
+            const std::string text =
+                "Object " + std::to_string(i) + ", project meeting; room " + std::to_string(i % 40);
             std::unique_ptr<OmbraObject> o;
             switch (i % 10) {
-            case 0: case 1: case 2: case 3: case 4: {
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4: {
                 auto t = std::make_unique<OmbraTermin>();
                 t->SetDatum(DayOf(i));
                 t->SetVon(XTime(8 + int(i % 9), 0));
@@ -76,7 +82,8 @@ const std::vector<std::unique_ptr<OmbraObject>>& Objects()
                 o = std::move(t);
                 break;
             }
-            case 6: case 7: {
+            case 6:
+            case 7: {
                 auto e = std::make_unique<OmbraEreignis>();
                 e->SetVon(DayOf(i));
                 e->SetBis(DayOf(i) + 2);
@@ -213,7 +220,8 @@ icalcomponent* LibraryCalendar()
             icalcomponent_add_property(c, icalproperty_new_dtstart(DateTimeOf(day, t.GetVon())));
             icalcomponent_add_property(c, icalproperty_new_dtend(DateTimeOf(day, t.GetBis())));
             if (kind == KalObjectTerminW)
-                icalcomponent_add_property(c, icalproperty_new_from_string("RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=20"));
+                icalcomponent_add_property(c,
+                                           icalproperty_new_from_string("RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=20"));
             text = t.GetText();
         } else if (kind == KalObjectEreignis) {
             const auto& e = static_cast<const OmbraEreignis&>(*o);
@@ -276,7 +284,7 @@ BENCHMARK(BM_Writer)->Name("writer")->Unit(benchmark::kMillisecond)->MinTime(3.0
 BENCHMARK(BM_WriterFile)->Name("writer-file")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Library)->Name("library")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -366,7 +366,7 @@ const char* Option(const char* arg, const char* name)
     return arg[n] == '=' ? arg + n + 1 : arg[n] == 0 ? "" : nullptr;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -32,20 +32,24 @@ constexpr int kDays = 365;
 constexpr int kAppointmentsPerDay = 50;
 constexpr int kEventsPerDay = 5;
 
-std::unique_ptr<OmbraKalender> MakeData(FileSet* fs, XDatum first, int32_t kal[4]) {
+std::unique_ptr<OmbraKalender> MakeData(FileSet* fs, XDatum first, int32_t kal[4])
+{
     KalPassword::SetIterations(1000);
-    if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &kal[0]) != 0) std::abort();
+    if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &kal[0]) != 0)
+        std::abort();
     auto engine = std::make_unique<OmbraKalender>(fs);
     for (int i = 1; i < 4; ++i) {
         OmbraBenutzer c;
         c.SetId(engine->GetNextId(1));
         c.SetText(("Calendar " + std::to_string(i)).c_str());
-        if (engine->SaveBenutzer(&c) != 0) std::abort();
+        if (engine->SaveBenutzer(&c) != 0)
+            std::abort();
         kal[i] = c.GetId();
     }
     long n = 0;
     for (int day = 0; day < kDays; ++day) {
-        if (DataBase::beginsubtransaction(0) != 0) std::abort();
+        if (DataBase::beginsubtransaction(0) != 0)
+            std::abort();
         const XDatum date = first + day;
         for (int c = 0; c < 4; ++c) {
             for (int i = 0; i < kAppointmentsPerDay; ++i, ++n) {
@@ -55,7 +59,7 @@ std::unique_ptr<OmbraKalender> MakeData(FileSet* fs, XDatum first, int32_t kal[4
                     w->SetTypW(0);
                     w->SetParamW(0, 7);
                     w->SetBeginW(date);
-                    w->SetEndW(date + 7 * 8);  // eight weeks
+                    w->SetEndW(date + 7 * 8);   // eight weeks
                     a = std::move(w);
                 } else {
                     a = std::make_unique<OmbraTermin>();
@@ -65,7 +69,8 @@ std::unique_ptr<OmbraKalender> MakeData(FileSet* fs, XDatum first, int32_t kal[4
                 a->SetVon(XTime(8 + i % 10, 0));
                 a->SetBis(XTime(9 + i % 10, 0));
                 a->GetIdList().AddId(kal[c]);
-                if (engine->SaveObject(a.get()) != 0) std::abort();
+                if (engine->SaveObject(a.get()) != 0)
+                    std::abort();
             }
             for (int i = 0; i < kEventsPerDay; ++i, ++n) {
                 std::unique_ptr<OmbraEreignis> e;
@@ -86,7 +91,8 @@ std::unique_ptr<OmbraKalender> MakeData(FileSet* fs, XDatum first, int32_t kal[4
                 }
                 e->SetText("event");
                 e->GetIdList().AddId(kal[c]);
-                if (engine->SaveObject(e.get()) != 0) std::abort();
+                if (engine->SaveObject(e.get()) != 0)
+                    std::abort();
             }
         }
         DataBase::endsubtransaction();
@@ -94,21 +100,25 @@ std::unique_ptr<OmbraKalender> MakeData(FileSet* fs, XDatum first, int32_t kal[4
     return engine;
 }
 
-} // namespace
+}   // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     int rounds = 5;
-    if (const char* r = std::getenv("BENCH_ROUNDS")) rounds = std::max(5, std::atoi(r));
+    if (const char* r = std::getenv("BENCH_ROUNDS"))
+        rounds = std::max(5, std::atoi(r));
     {
         BenchDataFolder data("tidora_marks_bench");
         const XDatum first(1, 1, 2026);
         auto start = BenchClock::now();
         int32_t kal[4];
         std::unique_ptr<OmbraKalender> engine = MakeData(DataBase::GetFileset(30), first, kal);
-        if (!engine->Login("admin", "bench")) std::abort();
+        if (!engine->Login("admin", "bench"))
+            std::abort();
         engine->SetAktBenutzer(kal[1]);
-        for (OmbraBenutzer* c = engine->GetBenutzer(); c; c = c->GetNext()) c->SetShow(c->GetId() != kal[3]);
+        for (OmbraBenutzer* c = engine->GetBenutzer(); c; c = c->GetNext())
+            c->SetShow(c->GetId() != kal[3]);
         std::printf("calendar data of %d days x 4 calendars x %d objects made in %.1f s\n", kDays,
                     kAppointmentsPerDay + kEventsPerDay, BenchSeconds(start));
 
@@ -122,7 +132,8 @@ int main(int argc, char** argv) {
                 long count = 0;
                 for (int month = 1; month <= 12; ++month) {
                     const int e = m.GetMarkEntry(month, 2026);
-                    count += __builtin_popcount(m.Cache().TerminMask(e)) + __builtin_popcount(m.Cache().EreignisMask(e));
+                    count +=
+                        __builtin_popcount(m.Cache().TerminMask(e)) + __builtin_popcount(m.Cache().EreignisMask(e));
                 }
                 m.EndPaint();
                 marks[mode - 1].Add(BenchSeconds(t));
@@ -130,7 +141,8 @@ int main(int argc, char** argv) {
             }
             auto t = BenchClock::now();
             long count = 0;
-            if (DataBase::beginsubtransaction(1) != 0) std::abort();
+            if (DataBase::beginsubtransaction(1) != 0)
+                std::abort();
             for (int day = 0; day < kDays; ++day) {
                 count += long(engine->GetTermine(first + day).size());
                 count += long(engine->GetEreignisse(first + day).size());

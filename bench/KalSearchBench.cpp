@@ -162,7 +162,7 @@ void FreeTime(benchmark::State& state)
     state.counters["slots"] = double(slots);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

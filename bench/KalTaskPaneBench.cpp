@@ -23,7 +23,8 @@ namespace {
 
 class KalTaskPaneBench : public KalWindowFixture {};
 
-TEST_F(KalTaskPaneBench, ReloadOfADayWith200TasksBesideTheEnginesDayList) {
+TEST_F(KalTaskPaneBench, ReloadOfADayWith200TasksBesideTheEnginesDayList)
+{
     const XDatum days[2] = {XDatum(15, 3, 2006), XDatum(16, 3, 2006)};
     const XDatum day = days[0];
     BenchClock::time_point setUp = BenchClock::now();
@@ -71,7 +72,8 @@ TEST_F(KalTaskPaneBench, ReloadOfADayWith200TasksBesideTheEnginesDayList) {
         }
         reload.Add(BenchSeconds(start) / calls);
         start = BenchClock::now();
-        for (int i = 0; i < calls; ++i) listed += kalender.GetAufgaben(days[(i + 1) % 2], 0).size();
+        for (int i = 0; i < calls; ++i)
+            listed += kalender.GetAufgaben(days[(i + 1) % 2], 0).size();
         engineList.Add(BenchSeconds(start) / calls);
         Pump();
     }
@@ -79,9 +81,9 @@ TEST_F(KalTaskPaneBench, ReloadOfADayWith200TasksBesideTheEnginesDayList) {
     EXPECT_EQ(std::string(pane->Grid()->GetTextDirect(1, 1)).rfind("Task number", 0), 0u);
     std::printf("task pane reload, 200 tasks, the other day:  min %.3f  median %.3f  max %.3f ms\n", reload.Min() * 1e3,
                 reload.Median() * 1e3, reload.Max() * 1e3);
-    std::printf("engine GetAufgaben of the same days:        min %.3f  median %.3f  max %.3f ms\n", engineList.Min() * 1e3,
-                engineList.Median() * 1e3, engineList.Max() * 1e3);
+    std::printf("engine GetAufgaben of the same days:        min %.3f  median %.3f  max %.3f ms\n",
+                engineList.Min() * 1e3, engineList.Median() * 1e3, engineList.Max() * 1e3);
     std::printf("ratio of the medians: %.2f (goal at most 1.5)\n", reload.Median() / engineList.Median());
 }
 
-} // namespace
+}   // namespace

@@ -24,16 +24,19 @@ namespace {
 
 class KalTaskViewBench : public KalWindowFixture {};
 
-TEST_F(KalTaskViewBench, ReloadOfFourGridsWith50TasksEachBesideTheEnginesDayList) {
+TEST_F(KalTaskViewBench, ReloadOfFourGridsWith50TasksEachBesideTheEnginesDayList)
+{
     const XDatum days[2] = {XDatum(15, 3, 2006), XDatum(16, 3, 2006)};
     std::vector<int32_t> kals = {kalId};
-    for (const char* name : {"Annex", "Workshop", "Field"}) kals.push_back(AddCalendar(*engine, name, "", 1)->GetId());
+    for (const char* name : {"Annex", "Workshop", "Field"})
+        kals.push_back(AddCalendar(*engine, name, "", 1)->GetId());
     for (int d = 0; d < 2; ++d)
         for (size_t k = 0; k < kals.size(); ++k)
             for (int i = 0; i < 50; ++i) {
                 OmbraAufgabe t;
-                t.SetText(String(("Task " + std::to_string(i) + " of calendar " + std::to_string(k) + " on day " +
-                                  std::to_string(d)).c_str()));
+                t.SetText(String(
+                    ("Task " + std::to_string(i) + " of calendar " + std::to_string(k) + " on day " + std::to_string(d))
+                        .c_str()));
                 t.SetVon(days[d]);
                 t.SetBis(days[d]);
                 t.SetPrioritaet(i % 11);
@@ -47,7 +50,8 @@ TEST_F(KalTaskViewBench, ReloadOfFourGridsWith50TasksEachBesideTheEnginesDayList
     ASSERT_NE(window, nullptr);
     KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
     ShowWindow(window->GetHwnd(), SW_MAXIMIZE);
-    for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+    for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext())
+        k->SetShow(1);
     // Overdue tasks of other days are left out on both sides: each day lists its own 200.
     window->GetSettings().SetOption("AufShowEndedIfNotErledigt", 0);
     window->SetDatum(days[0]);
@@ -57,7 +61,8 @@ TEST_F(KalTaskViewBench, ReloadOfFourGridsWith50TasksEachBesideTheEnginesDayList
     ASSERT_NE(view, nullptr);
     view->Reload(0, 0);
     ASSERT_EQ(view->GridCount(), 4);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(view->RowsOf(i).Count(), 50);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(view->RowsOf(i).Count(), 50);
     OmbraKalender& kalender = window->GetKalender();
 
     const int rounds = 7, calls = 20;
@@ -71,7 +76,8 @@ TEST_F(KalTaskViewBench, ReloadOfFourGridsWith50TasksEachBesideTheEnginesDayList
         }
         reload.Add(BenchSeconds(start) / calls);
         start = BenchClock::now();
-        for (int i = 0; i < calls; ++i) listed += kalender.GetAufgaben(days[(i + 1) % 2], 0).size();
+        for (int i = 0; i < calls; ++i)
+            listed += kalender.GetAufgaben(days[(i + 1) % 2], 0).size();
         engineList.Add(BenchSeconds(start) / calls);
         Pump();
     }
@@ -84,4 +90,4 @@ TEST_F(KalTaskViewBench, ReloadOfFourGridsWith50TasksEachBesideTheEnginesDayList
     std::printf("ratio of the medians: %.2f (goal at most 1.5)\n", reload.Median() / engineList.Median());
 }
 
-} // namespace
+}   // namespace

@@ -29,17 +29,20 @@ namespace {
 
 constexpr int kRepeats = 20;
 
-} // namespace
+}   // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     int rounds = 5;
-    if (const char* r = std::getenv("BENCH_ROUNDS")) rounds = std::max(5, std::atoi(r));
+    if (const char* r = std::getenv("BENCH_ROUNDS"))
+        rounds = std::max(5, std::atoi(r));
     {
         BenchDataFolder data("tidora_week_layout_bench");
         const XDatum monday(11, 1, 2027);
         auto engine = MakeBusyDays(DataBase::GetFileset(30), monday, 7, false);
-        if (!engine->Login("admin", "bench")) std::abort();
+        if (!engine->Login("admin", "bench"))
+            std::abort();
         engine->SetDatum(monday + 2);
         std::vector<OmbraBenutzer*> shown;
         for (OmbraBenutzer* c = engine->GetBenutzer(); c; c = c->GetNext()) {
@@ -68,10 +71,12 @@ int main(int argc, char** argv) {
             view.Add(BenchSeconds(t) / kRepeats);
             t = BenchClock::now();
             for (int n = 0; n < kRepeats; ++n) {
-                if (DataBase::beginsubtransaction(1) != 0) std::abort();
+                if (DataBase::beginsubtransaction(1) != 0)
+                    std::abort();
                 long count = 0;
                 for (int d = 0; d < 7; ++d)
-                    count += long(engine->GetTermine(monday + d).size()) + long(engine->GetEreignisse(monday + d).size());
+                    count +=
+                        long(engine->GetTermine(monday + d).size()) + long(engine->GetEreignisse(monday + d).size());
                 listed = count;
                 DataBase::endsubtransaction();
             }
@@ -80,8 +85,8 @@ int main(int argc, char** argv) {
         std::printf("\n%-52s %9s %9s %9s\n", "one busy week, per reload (ms)", "min", "median", "max");
         std::printf("%-52s %9.3f %9.3f %9.3f   (%ld boxes)\n", "ReloadDays (week) + LayoutDay x 28", view.Min() * 1e3,
                     view.Median() * 1e3, view.Max() * 1e3, boxes);
-        std::printf("%-52s %9.3f %9.3f %9.3f   (%ld objects)\n", "GetTermine + GetEreignisse x 7 days", lists.Min() * 1e3,
-                    lists.Median() * 1e3, lists.Max() * 1e3, listed);
+        std::printf("%-52s %9.3f %9.3f %9.3f   (%ld objects)\n", "GetTermine + GetEreignisse x 7 days",
+                    lists.Min() * 1e3, lists.Median() * 1e3, lists.Max() * 1e3, listed);
         std::printf("ratio of the medians: %.2f (goal: at most 1.5)\n%d rounds of %d, alternating\n",
                     view.Median() / lists.Median(), rounds, kRepeats);
     }

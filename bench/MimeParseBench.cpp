@@ -40,7 +40,8 @@ std::string ObjectMailWith(size_t attachmentBytes)
 std::string IpMail()
 {
     return "Date: Mon, 5 Jan 2026 09:03:07 +0100\r\nTo: team@example.org\r\nFrom: worker@example.org\r\n"
-           "Subject: Tidora Ip-address message\r\nMIME-Version: 1.0\r\nContent-type: text/plain; charset=US-ASCII\r\n\r\n"
+           "Subject: Tidora Ip-address message\r\nMIME-Version: 1.0\r\nContent-type: text/plain; "
+           "charset=US-ASCII\r\n\r\n"
            "\r\n--Tidora Ip Mail\r\n--Server: office-pc\r\n--Date: 05.01.2026\r\n--Time: 09:03:07\r\n"
            "--Ip: 203.0.113.7\r\n--Ip: 198.51.100.2\r\n\r\nThis email has been generated automatically by the programm "
            "Tidora,\r\nbecause the ip-address of the computer above has changed.\r\n";
@@ -50,14 +51,18 @@ std::string MixedMultipart()
 {
     std::string text;
     for (int i = 0; i < 200; ++i)
-        text += "Gr\xFC\xDF" "e aus dem B\xFCro, Zeile " + std::to_string(i) + " mit = und Umlauten \xE4\xF6\xFC.\n";
+        text += "Gr\xFC\xDF"
+                "e aus dem B\xFCro, Zeile " +
+                std::to_string(i) + " mit = und Umlauten \xE4\xF6\xFC.\n";
     const std::string html = "<html><body>" + text + "</body></html>";
     return "From: =?iso-8859-1?Q?J=FCrgen?= <j@example.org>\r\nSubject: =?iso-8859-1?Q?Besprechung_=FCber?= "
            "das Budget\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=outer\r\n\r\npreamble\r\n"
            "--outer\r\nContent-Type: multipart/alternative; boundary=\"inner\"\r\n\r\n--inner\r\n"
            "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n" +
-           QuotedPrintableEncode(text, 0) + "\r\n--inner\r\nContent-Type: text/html; charset=iso-8859-1\r\n"
-           "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + QuotedPrintableEncode(html, 0) +
+           QuotedPrintableEncode(text, 0) +
+           "\r\n--inner\r\nContent-Type: text/html; charset=iso-8859-1\r\n"
+           "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+           QuotedPrintableEncode(html, 0) +
            "\r\n--inner--\r\n--outer\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
            Base64Encode(html.data(), html.size()) + "\r\n--outer--\r\nepilogue\r\n";
 }
@@ -79,7 +84,7 @@ void Print(const char* name, std::vector<double> v)
     std::printf("%-8s MB/s  min %8.1f  median %8.1f  max %8.1f\n", name, v.front(), v[v.size() / 2], v.back());
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {

@@ -24,7 +24,7 @@
 namespace {
 
 constexpr size_t ObjectCount = 1000000;
-constexpr size_t PoolSize = 997;  // distinct objects, written round-robin
+constexpr size_t PoolSize = 997;   // distinct objects, written round-robin
 
 XDatum DayNumber(uint32_t value)
 {
@@ -99,7 +99,7 @@ std::unique_ptr<OmbraObject> MakeObject(size_t i)
 
 struct Workload {
     std::vector<std::unique_ptr<OmbraObject>> pool;
-    std::vector<unsigned char> stream;  // the 1,000,000 objects one after the other
+    std::vector<unsigned char> stream;   // the 1,000,000 objects one after the other
 };
 
 const Workload& GetWorkload()
@@ -180,7 +180,7 @@ BENCHMARK(BM_Read)->Name("read")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Collects the rates while the console shows the usual table.
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

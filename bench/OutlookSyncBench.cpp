@@ -110,7 +110,7 @@ call closecom
 quit
 )";
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -251,7 +251,7 @@ int RunRoundApart(int count, RoundFigures& out)
 
 #endif
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -38,14 +38,16 @@ struct NoConnection : KalConnection {
     String ErrorText(const OmbraBenutzer*) override { return String(); }
 };
 
-void Print(const char* what, std::vector<double> ms) {
+void Print(const char* what, std::vector<double> ms)
+{
     std::sort(ms.begin(), ms.end());
     std::printf("%-40s min %8.1f  median %8.1f  max %8.1f ms\n", what, ms.front(), ms[ms.size() / 2], ms.back());
 }
 
-} // namespace
+}   // namespace
 
-int main() {
+int main()
+{
     const std::string folder =
         (std::filesystem::temp_directory_path() / ("tidora_overlap_bench_" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(folder);
@@ -58,7 +60,8 @@ int main() {
         FileManager::enterpfad(0, folder.c_str());
         FileManager::enterpfad(1, folder.c_str());
         DataBase::SetCacheSize(256L << 20);
-        if (DataBase::InitTM(1, 1) != 0) return 1;
+        if (DataBase::InitTM(1, 1) != 0)
+            return 1;
         const XDatum first(1, 1, 2020);
         int32_t kal[4];
         auto start = Clock::now();
@@ -70,7 +73,8 @@ int main() {
 
         auto series = engine->CreateTerminW();   // every day from today, 09:00-10:00, in "Main"
         series->SetText("Daily");
-        if (engine->SaveTermin(series.get()) != 0) return 1;
+        if (engine->SaveTermin(series.get()) != 0)
+            return 1;
         AlwaysYes questions;
         NoConnection connection;
         GuardedSave save(*engine, questions, connection);
@@ -87,7 +91,8 @@ int main() {
 
             listed = 0;
             t0 = Clock::now();
-            for (int day = 0; day < 365; ++day) listed += long(engine->GetTermine(today + day).size());
+            for (int day = 0; day < 365; ++day)
+                listed += long(engine->GetTermine(today + day).size());
             lists.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         }
         std::printf("overlap messages per check: %ld; appointments in the 365 day lists: %ld\n", messages, listed);

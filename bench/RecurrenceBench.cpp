@@ -20,13 +20,13 @@
 
 namespace {
 
-constexpr int Occurrences = 500;  // yearly kinds stay below 2500, within libical's range
+constexpr int Occurrences = 500;   // yearly kinds stay below 2500, within libical's range
 constexpr int FarQueries = 4096;
 
 struct Kind {
     const char* name;
     int typ, p0, p1, p2;
-    const char* rrule;  // the equivalent rule
+    const char* rrule;   // the equivalent rule
 };
 
 const Kind kKinds[] = {
@@ -54,7 +54,7 @@ icaltimetype IcalDate(XDatum d)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%04d%02d%02d", d.GetYear(), d.GetMonth(), d.GetDay());
-    return icaltime_from_string(text);  // a date value, as DTSTART;VALUE=DATE
+    return icaltime_from_string(text);   // a date value, as DTSTART;VALUE=DATE
 }
 
 int64_t DayOf(const icaltimetype& t)
@@ -187,7 +187,7 @@ public:
     std::map<std::string, double> rates;
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -207,8 +207,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::printf("\nRecurrence: occurrences (expand) or answers (far) per second\n");
-    std::printf("%-30s %9s %9s %9s   %9s %9s %9s\n", "kind", "expand", "libical", "ratio", "far", "libical",
-                "ratio");
+    std::printf("%-30s %9s %9s %9s   %9s %9s %9s\n", "kind", "expand", "libical", "ratio", "far", "libical", "ratio");
     auto rate = [&](const std::string& name) {
         auto it = reporter.rates.find(name);
         return it == reporter.rates.end() ? 0.0 : it->second;

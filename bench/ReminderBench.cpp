@@ -43,7 +43,8 @@ constexpr int kRestDays = 30;
 
 class FixedClock : public ReminderClock {
 public:
-    void Now(XDatum& date, XTime& time) override {
+    void Now(XDatum& date, XTime& time) override
+    {
         date = this->date;
         time = this->time;
     }
@@ -55,7 +56,8 @@ class CountingActions : public ReminderActions {
 public:
     void RunScript(const std::string&) override { ++scripts; }
     void ShowDialog(std::unique_ptr<OmbraErinnerung>) override { ++dialogs; }
-    int SendMail(OmbraKalender&, const OmbraErinnerung&, const OmbraBenIdList&) override {
+    int SendMail(OmbraKalender&, const OmbraErinnerung&, const OmbraBenIdList&) override
+    {
         ++mails;
         return 1;
     }
@@ -65,21 +67,26 @@ public:
 };
 
 template <class F>
-double Time(F f) {
+double Time(F f)
+{
     auto start = Clock::now();
     f();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void Print(const char* name, const BenchFigures& f) {
+void Print(const char* name, const BenchFigures& f)
+{
     std::printf("  %-44s min %9.2f  median %9.2f  max %9.2f ms\n", name, f.Min(), f.Median(), f.Max());
 }
 
-} // namespace
+}   // namespace
 
-int main() {
-    const int rounds = std::max(5, std::getenv("TIDORA_BENCH_ROUNDS") ? std::atoi(std::getenv("TIDORA_BENCH_ROUNDS")) : 7);
-    std::string folder = (std::filesystem::temp_directory_path() / ("tidora_reminder_bench_" + std::to_string(getpid()))).string();
+int main()
+{
+    const int rounds =
+        std::max(5, std::getenv("TIDORA_BENCH_ROUNDS") ? std::atoi(std::getenv("TIDORA_BENCH_ROUNDS")) : 7);
+    std::string folder =
+        (std::filesystem::temp_directory_path() / ("tidora_reminder_bench_" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     int rc = 0;
@@ -89,17 +96,20 @@ int main() {
         DataBase db;
         FileManager::enterpfad(0, folder.c_str());
         FileManager::enterpfad(1, folder.c_str());
-        if (DataBase::InitTM(1, 1) != 0) return 2;
+        if (DataBase::InitTM(1, 1) != 0)
+            return 2;
         FileSet* fs = DataBase::GetFileset(30);
         KalPassword::SetIterations(1000);
         int32_t kal[kCalendars];
-        if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &kal[0]) != 0) return 2;
+        if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &kal[0]) != 0)
+            return 2;
         OmbraKalender reference(fs);
         for (int i = 1; i < kCalendars; ++i) {
             OmbraBenutzer c;
             c.SetId(reference.GetNextId(1));
             c.SetText(("Calendar " + std::to_string(i)).c_str());
-            if (reference.SaveBenutzer(&c) != 0) return 2;
+            if (reference.SaveBenutzer(&c) != 0)
+                return 2;
             kal[i] = c.GetId();
         }
         const XDatum today(15, 3, 2024);
@@ -107,7 +117,8 @@ int main() {
         const XTime now(12, 0);
         int32_t id = 1000;
         for (XDatum day = first; day <= today; day += 1) {
-            if (DataBase::beginsubtransaction(0) != 0) return 2;
+            if (DataBase::beginsubtransaction(0) != 0)
+                return 2;
             for (int c = 0; c < kCalendars; ++c) {
                 for (int n = 0; n < kPerDay; ++n) {
                     OmbraTermin a;
@@ -124,12 +135,15 @@ int main() {
                     e.SetDatum(day);
                     e.SetZeitEntered(at);
                     e.SetZeit(at);
-                    if (KalObjectDb::Write(fs, a) != 0) return 2;
+                    if (KalObjectDb::Write(fs, a) != 0)
+                        return 2;
                 }
             }
-            if (DataBase::endsubtransaction() != 0) return 2;
+            if (DataBase::endsubtransaction() != 0)
+                return 2;
         }
-        if (reference.Login("admin", "bench") != 1) return 2;
+        if (reference.Login("admin", "bench") != 1)
+            return 2;
 
         KalAMInst state("unused.ini");
         state.SetAlarmKal(kal[0]);
@@ -189,12 +203,15 @@ int main() {
                     runDay();
                 }
             }
-            if (actions.dialogs != 0) rc = 1;
+            if (actions.dialogs != 0)
+                rc = 1;
         }
-        if (handled != listed) rc = 1;
+        if (handled != listed)
+            rc = 1;
 
-        std::printf("\nReminders: %d calendars x %d a day, %d days of rest; watched calendar: %ld handled, %ld listed\n",
-                    kCalendars, kPerDay, kRestDays, handled, listed);
+        std::printf(
+            "\nReminders: %d calendars x %d a day, %d days of rest; watched calendar: %ld handled, %ld listed\n",
+            kCalendars, kPerDay, kRestDays, handled, listed);
         Print("catch-up (thread start and first pass)", catchUp);
         Print("GetErinnerungen over the same window", queries);
         std::printf("  catch-up / GetErinnerungen, medians (goal <= 1.5): %.2f\n", catchUp.Median() / queries.Median());

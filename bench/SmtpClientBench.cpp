@@ -36,7 +36,7 @@ double CpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     if (client.Connect(argv[1], std::atoi(argv[2]), nullptr, nullptr) != 0)
         return 1;
     for (int i = 0; i < count; ++i)
-        if (client.Send(MailMessage("bench@example.org", "sink@example.org", "", "", "Benchmark mail", body, nullptr)) != 0)
+        if (client.Send(
+                MailMessage("bench@example.org", "sink@example.org", "", "", "Benchmark mail", body, nullptr)) != 0)
             return 1;
     client.Quit();
     const auto t1 = std::chrono::steady_clock::now();

@@ -104,7 +104,9 @@ struct Store {
         fs = DataBase::GetFileset(30);
         TableInfo::Definition d;
         d.table = 80;
-        d.fields = {{1, FieldType::Long, 4, "Id"}, {2, FieldType::Long, 4, "K"}, {3, FieldType::Long, 4, "U"},
+        d.fields = {{1, FieldType::Long, 4, "Id"},
+                    {2, FieldType::Long, 4, "K"},
+                    {3, FieldType::Long, 4, "U"},
                     {4, FieldType::String, 16, "Name"}};
         d.primary = {1};
         d.secondary = {{2}};
@@ -155,7 +157,8 @@ struct Lite {
             Exec(("CREATE TABLE " + t + "(id INTEGER PRIMARY KEY, k INTEGER, u INTEGER, name TEXT)").c_str());
             Exec(("CREATE INDEX " + t + "k ON " + t + "(k)").c_str());
             sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db, ("INSERT INTO " + t + "(id, k, u, name) VALUES (?, ?, ?, ?)").c_str(), -1, &st, nullptr);
+            sqlite3_prepare_v2(db, ("INSERT INTO " + t + "(id, k, u, name) VALUES (?, ?, ?, ?)").c_str(), -1, &st,
+                               nullptr);
             inserts.push_back(st);
         }
         insert = inserts[0];
@@ -238,20 +241,21 @@ void Rounds(benchmark::State& state, const std::string& row, double operations, 
 // before the rounds brings the others).
 void BulkInserts(benchmark::State& state)
 {
-    Rounds(state, "a 20,000 inserts, one transaction", BulkRows,
-           [](int round) {
-               DataBase::beginsubtransaction(0);
-               for (long id = 1; id <= BulkRows; ++id)
-                   S().Insert(id, 81 + round);
-               if (DataBase::endsubtransaction() != 0)
-                   std::abort();
-           },
-           [](int round) {
-               L().Exec("BEGIN");
-               for (long id = 1; id <= BulkRows; ++id)
-                   L().Insert(id, 1 + round);
-               L().Exec("COMMIT");
-           });
+    Rounds(
+        state, "a 20,000 inserts, one transaction", BulkRows,
+        [](int round) {
+            DataBase::beginsubtransaction(0);
+            for (long id = 1; id <= BulkRows; ++id)
+                S().Insert(id, 81 + round);
+            if (DataBase::endsubtransaction() != 0)
+                std::abort();
+        },
+        [](int round) {
+            L().Exec("BEGIN");
+            for (long id = 1; id <= BulkRows; ++id)
+                L().Insert(id, 1 + round);
+            L().Exec("COMMIT");
+        });
 }
 
 // b: inside a round the sides take turns in blocks of 10 commits (the disk's speed wanders within
@@ -323,42 +327,50 @@ long LiteRead(sqlite3_stmt* s, long id)
     sqlite3_reset(s);
     return k;
 }
-long LiteRead(long id) { return LiteRead(L().byId, id); }
-const long* ReadsOfRound(int round) { return D().readOrder.data() + size_t(round % 5) * Reads; }
+long LiteRead(long id)
+{
+    return LiteRead(L().byId, id);
+}
+const long* ReadsOfRound(int round)
+{
+    return D().readOrder.data() + size_t(round % 5) * Reads;
+}
 void ReadsOneTransaction(benchmark::State& state)
 {
     long sum = 0;
-    Rounds(state, "c 20,000 reads by primary key", Reads,
-           [&](int round) {
-               DataBase::beginsubtransaction(1);
-               const long* ids = ReadsOfRound(round);
-               for (long i = 0; i < Reads; ++i)
-                   sum += StoreRead(ids[i]);
-               DataBase::endsubtransaction();
-           },
-           [&](int round) {
-               L().Exec("BEGIN");
-               const long* ids = ReadsOfRound(round);
-               for (long i = 0; i < Reads; ++i)
-                   sum += LiteRead(ids[i]);
-               L().Exec("COMMIT");
-           });
+    Rounds(
+        state, "c 20,000 reads by primary key", Reads,
+        [&](int round) {
+            DataBase::beginsubtransaction(1);
+            const long* ids = ReadsOfRound(round);
+            for (long i = 0; i < Reads; ++i)
+                sum += StoreRead(ids[i]);
+            DataBase::endsubtransaction();
+        },
+        [&](int round) {
+            L().Exec("BEGIN");
+            const long* ids = ReadsOfRound(round);
+            for (long i = 0; i < Reads; ++i)
+                sum += LiteRead(ids[i]);
+            L().Exec("COMMIT");
+        });
     benchmark::DoNotOptimize(sum);
 }
 void ReadsEach(benchmark::State& state)
 {
     long sum = 0;
-    Rounds(state, "c2 the reads, each its own transaction", Reads,
-           [&](int round) {
-               const long* ids = ReadsOfRound(round + 1);
-               for (long i = 0; i < Reads; ++i)
-                   sum += StoreRead(ids[i]);
-           },
-           [&](int round) {
-               const long* ids = ReadsOfRound(round + 1);
-               for (long i = 0; i < Reads; ++i)
-                   sum += LiteRead(ids[i]);
-           });
+    Rounds(
+        state, "c2 the reads, each its own transaction", Reads,
+        [&](int round) {
+            const long* ids = ReadsOfRound(round + 1);
+            for (long i = 0; i < Reads; ++i)
+                sum += StoreRead(ids[i]);
+        },
+        [&](int round) {
+            const long* ids = ReadsOfRound(round + 1);
+            for (long i = 0; i < Reads; ++i)
+                sum += LiteRead(ids[i]);
+        });
     benchmark::DoNotOptimize(sum);
 }
 
@@ -398,27 +410,29 @@ long LiteSelect(const char* sql)
 long g_storeRows = 0, g_liteRows = 0;
 void Indexed(benchmark::State& state)
 {
-    Rounds(state, "d selection of 1% by an indexed field", IndexedSelections,
-           [](int) {
-               for (int i = 0; i < IndexedSelections; ++i)
-                   g_storeRows = StoreSelect(2);
-           },
-           [](int) {
-               for (int i = 0; i < IndexedSelections; ++i)
-                   g_liteRows = LiteSelect("SELECT id, name FROM t WHERE k < 1000");
-           });
+    Rounds(
+        state, "d selection of 1% by an indexed field", IndexedSelections,
+        [](int) {
+            for (int i = 0; i < IndexedSelections; ++i)
+                g_storeRows = StoreSelect(2);
+        },
+        [](int) {
+            for (int i = 0; i < IndexedSelections; ++i)
+                g_liteRows = LiteSelect("SELECT id, name FROM t WHERE k < 1000");
+        });
 }
 void Scan(benchmark::State& state)
 {
-    Rounds(state, "e selection of 1% by a field without index", ScanSelections,
-           [](int) {
-               for (int i = 0; i < ScanSelections; ++i)
-                   g_storeRows = StoreSelect(3);
-           },
-           [](int) {
-               for (int i = 0; i < ScanSelections; ++i)
-                   g_liteRows = LiteSelect("SELECT id, name FROM t WHERE u < 1000");
-           });
+    Rounds(
+        state, "e selection of 1% by a field without index", ScanSelections,
+        [](int) {
+            for (int i = 0; i < ScanSelections; ++i)
+                g_storeRows = StoreSelect(3);
+        },
+        [](int) {
+            for (int i = 0; i < ScanSelections; ++i)
+                g_liteRows = LiteSelect("SELECT id, name FROM t WHERE u < 1000");
+        });
 }
 
 // f: the threads of both sides draw the same sequence of kinds and keys.
@@ -557,22 +571,23 @@ void Mixed(benchmark::State& state)
     for (int round = 0; round < g_rounds; ++round)
         for (int t = 0; t < MixedThreads; ++t)
             steps[size_t(round)].push_back(MixedSteps(t, round));
-    Rounds(state, "f mixed, 4 threads (transactions)", double(MixedThreads * MixedPerThread),
-           [&](int round) {
-               std::vector<std::thread> threads;
-               for (int t = 0; t < MixedThreads; ++t)
-                   threads.emplace_back([&, t] { StoreMixedThread(steps[size_t(round)][size_t(t)]); });
-               for (std::thread& t : threads)
-                   t.join();
-           },
-           [&](int round) {
-               std::vector<std::thread> threads;
-               for (int t = 0; t < MixedThreads; ++t)
-                   threads.emplace_back(
-                       [&, t] { LiteMixedThread(*g_liteConnections[size_t(t)], steps[size_t(round)][size_t(t)]); });
-               for (std::thread& t : threads)
-                   t.join();
-           });
+    Rounds(
+        state, "f mixed, 4 threads (transactions)", double(MixedThreads * MixedPerThread),
+        [&](int round) {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < MixedThreads; ++t)
+                threads.emplace_back([&, t] { StoreMixedThread(steps[size_t(round)][size_t(t)]); });
+            for (std::thread& t : threads)
+                t.join();
+        },
+        [&](int round) {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < MixedThreads; ++t)
+                threads.emplace_back(
+                    [&, t] { LiteMixedThread(*g_liteConnections[size_t(t)], steps[size_t(round)][size_t(t)]); });
+            for (std::thread& t : threads)
+                t.join();
+        });
 }
 
 // The rows that c to f read: table 80 / t with ids 1..Rows (not timed).
@@ -589,7 +604,7 @@ void Load()
     L().Exec("COMMIT");
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int Kinds[] = {KalObjectTermin, KalObjectTerminW, KalObjectAufgabe,
+constexpr int Kinds[] = {KalObjectTermin,   KalObjectTerminW,  KalObjectAufgabe,
                          KalObjectAufgabeW, KalObjectEreignis, KalObjectEreignisW};
 
 class QuietUi : public SyncUserInterface {
@@ -167,7 +167,7 @@ void Round(KindFigures& f, int n, const std::string& root, int round)
     std::fflush(stdout);
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {
@@ -175,7 +175,8 @@ int main()
     const char* env = std::getenv("TIDORA_SYNC_BENCH_OBJECTS");
     const int n = env && std::atoi(env) > 0 ? std::atoi(env) : 5000;
     const int rounds = 5;
-    const std::string root = (std::filesystem::temp_directory_path() / ("tidora-sync-bench-" + std::to_string(getpid()))).string();
+    const std::string root =
+        (std::filesystem::temp_directory_path() / ("tidora-sync-bench-" + std::to_string(getpid()))).string();
     KindFigures kinds[] = {{"share", 1, {}, {}, {}}, {"internet", 2, {}, {}, {}}};
     for (int round = 0; round < rounds; ++round)
         for (KindFigures& f : kinds)

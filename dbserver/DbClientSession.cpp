@@ -666,8 +666,8 @@ void SessionRunner::OnSelect(const uint8_t* b)
     int32_t conditionLength = r.i32();
     int32_t symbolLength = expression ? r.i32() : 0;
     SetSessionText("%s (%d,%ld,%ld,%d)", name, fs, long(table), long(number), int(n));
-    if (n < 0 || n > MaxOrderFields || conditionLength < 0 || conditionLength > MaxConditionBytes ||
-        symbolLength < 0 || symbolLength > MaxConditionBytes)
+    if (n < 0 || n > MaxOrderFields || conditionLength < 0 || conditionLength > MaxConditionBytes || symbolLength < 0 ||
+        symbolLength > MaxConditionBytes)
         Fail("invalid length in select => aborting client");
 
     DbOpenTransaction* t = nullptr;
@@ -859,8 +859,8 @@ void SessionRunner::OnSaveTable(const uint8_t* b)
     MakeCurrent(t);
     FileManager::ClearError();
     long result = WireResult(info->save(record.data(), pa, pb, pc, pd, 0));
-    Log(LogDetail, "savetable (%d,%ld,%d,%ld,%ld,%d,%d,%d,%ld)", fs, long(table), int(version), long(number), long(pc), int(pa),
-        int(pb), int(pd), long(length));
+    Log(LogDetail, "savetable (%d,%ld,%d,%ld,%ld,%d,%d,%d,%ld)", fs, long(table), int(version), long(number), long(pc),
+        int(pa), int(pb), int(pd), long(length));
     std::vector<uint8_t> a;
     Writer(a).i32(int32_t(result));
     Answer(a);
@@ -975,7 +975,7 @@ DbProtocol::SystemTime LocalSystemTime()
     return s;
 }
 
-}  // namespace
+}   // namespace
 
 void DbServer::ServeClient(DbServerSocket* socket)
 {

@@ -83,16 +83,14 @@ INT_PTR CALLBACK GeneralPageProc(HWND window, UINT message, WPARAM wParam, LPARA
     return INT_PTR(DbConfigSheet::PageHandler(*context, window, message, wParam, lParam));
 }
 
-}  // namespace
+}   // namespace
 
-long DbConfigSheet::PageHandler(DbServerContext& context, void* windowHandle, unsigned message,
-                                unsigned long long, long long lParam)
+long DbConfigSheet::PageHandler(DbServerContext& context, void* windowHandle, unsigned message, unsigned long long,
+                                long long lParam)
 {
     HWND window = HWND(windowHandle);
     switch (message) {
-    case WM_INITDIALOG:
-        FillPage(window, context);
-        return TRUE;
+    case WM_INITDIALOG: FillPage(window, context); return TRUE;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->code == UINT(PSN_APPLY)) {
@@ -106,8 +104,7 @@ long DbConfigSheet::PageHandler(DbServerContext& context, void* windowHandle, un
         }
         return FALSE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

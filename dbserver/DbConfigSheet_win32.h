@@ -9,6 +9,5 @@ namespace DbConfigSheet {
 // Shows the sheet modally (owner may be null). The result of PropertySheet.
 long Show(DbServerContext& context, void* moduleInstance, void* owner);
 // The page's handler (the trampoline's target, on the window property "TidoraDbServer").
-long PageHandler(DbServerContext& context, void* window, unsigned message, unsigned long long wParam,
-                 long long lParam);
-}  // namespace DbConfigSheet
+long PageHandler(DbServerContext& context, void* window, unsigned message, unsigned long long wParam, long long lParam);
+}   // namespace DbConfigSheet

@@ -21,16 +21,12 @@ Ausdruck* DbRecordScriptTable::GetFieldValue(int32_t fieldId, std::string& error
         return new AusdruckString(std::string());
     FieldValue v = FieldCodec::Decode(f.type, at, f.length);
     switch (f.type) {
-    case FieldType::String:
-        return new AusdruckString(v.s);
+    case FieldType::String: return new AusdruckString(v.s);
     case FieldType::Date16:
-    case FieldType::Date32:
-        return new AusdruckDatum(uint32_t(v.i));
+    case FieldType::Date32: return new AusdruckDatum(uint32_t(v.i));
     case FieldType::Float:
-    case FieldType::Double:
-        return new AusdruckDouble(v.kind == FieldValue::Real ? v.d : double(v.i));
-    default:
-        return new AusdruckLong(int32_t(v.kind == FieldValue::Real ? int64_t(v.d) : v.i));
+    case FieldType::Double: return new AusdruckDouble(v.kind == FieldValue::Real ? v.d : double(v.i));
+    default: return new AusdruckLong(int32_t(v.kind == FieldValue::Real ? int64_t(v.d) : v.i));
     }
 }
 
@@ -64,7 +60,7 @@ int RowTest(Ausdruck* expression, EvalContext* context, TableInfo* info, const c
     context->SetCurrentTable(before);
     return result;
 }
-}  // namespace
+}   // namespace
 
 void DbRecordScriptTable::Install()
 {

@@ -29,7 +29,7 @@ void Number(DbConfigStore* store, const char* name, const char* fallback, int& f
     field = int(value);
 }
 
-}  // namespace
+}   // namespace
 
 bool DbServerConfig::IsYes(const std::string& text)
 {

@@ -55,10 +55,10 @@ struct DbServerConfig {
     // The configuration page: what its two combo boxes show, and what a confirmed page stores.
     struct Page {
         bool trayIcon = true;
-        int eventIndex = 0;      // "Nothing", "Errors", "Errors+Warnings", "Info-Level 1"
-        int fileIndex = 0;       // "Nothing", "Errors", "Errors+Warnings", "Info-Level 1" .. "Info-Level 6"
+        int eventIndex = 0;   // "Nothing", "Errors", "Errors+Warnings", "Info-Level 1"
+        int fileIndex = 0;    // "Nothing", "Errors", "Errors+Warnings", "Info-Level 1" .. "Info-Level 6"
         std::string folder;
-        std::string sizeKb;      // maximum size in KB
+        std::string sizeKb;   // maximum size in KB
         std::string files;
         bool flush = false;
         std::string port;

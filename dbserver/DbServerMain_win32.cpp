@@ -38,12 +38,12 @@ ServiceFrameConfig MakeConfig()
     c.dependencies = &Dependencies;
     c.pauseServiceMs = 1000;
     c.pauseProgramMs = 100;
-    c.strings = {IDS_USAGE,     IDS_USAGE_CAPTION, IDS_ERROR_CAPTION, IDS_OK_CAPTION, IDS_OPEN_MANAGER, IDS_INSTALL,
-                 IDS_CREATE_KEY, IDS_SET_KEY,      IDS_INSTALLED,     IDS_OPEN_SERVICE, IDS_STOP,       IDS_STOP_SENT,
-                 IDS_START,     IDS_STARTED,       IDS_REMOVE,        IDS_REMOVED,    IDS_DISPATCHER,   IDS_TRAY_TIP};
-    c.menu = {{IDM_CONFIGURATION, IDS_MENU_CONFIGURATION},
-              {IDM_STATISTICS, IDS_MENU_STATISTICS},
-              {IDM_END, IDS_MENU_END}};
+    c.strings = {IDS_USAGE,   IDS_USAGE_CAPTION, IDS_ERROR_CAPTION, IDS_OK_CAPTION, IDS_OPEN_MANAGER,
+                 IDS_INSTALL, IDS_CREATE_KEY,    IDS_SET_KEY,       IDS_INSTALLED,  IDS_OPEN_SERVICE,
+                 IDS_STOP,    IDS_STOP_SENT,     IDS_START,         IDS_STARTED,    IDS_REMOVE,
+                 IDS_REMOVED, IDS_DISPATCHER,    IDS_TRAY_TIP};
+    c.menu = {
+        {IDM_CONFIGURATION, IDS_MENU_CONFIGURATION}, {IDM_STATISTICS, IDS_MENU_STATISTICS}, {IDM_END, IDS_MENU_END}};
     c.trayMouseMessage = WM_RBUTTONDOWN;
     return c;
 }
@@ -86,8 +86,8 @@ public:
             }
             ServiceFrame::RequestReload();
         } else if (id == IDM_STATISTICS && m_context) {
-            std::string line = ServiceText::FirstWord(GetCommandLineA()) + " /t 127.0.0.1 " +
-                               std::to_string(m_context->config.port);
+            std::string line =
+                ServiceText::FirstWord(GetCommandLineA()) + " /t 127.0.0.1 " + std::to_string(m_context->config.port);
             WinExec(line.c_str(), SW_SHOWNORMAL);
         }
     }
@@ -126,7 +126,7 @@ private:
     bool m_running = false;
 };
 
-}  // namespace
+}   // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {

@@ -10,7 +10,7 @@ int FirstLevel(int level)
             return bit;
     return 0;
 }
-}  // namespace
+}   // namespace
 
 DbServiceServer::~DbServiceServer()
 {

@@ -64,7 +64,7 @@ void InsertRow(HWND list, int position, const std::vector<std::string>& texts, L
     }
 }
 
-}  // namespace
+}   // namespace
 
 DbStatsWindow::DbStatsWindow(const std::string& address, int port) : m_address(address.substr(0, 99)), m_port(port)
 {
@@ -129,17 +129,11 @@ long long DbStatsWindow::Handle(void* windowHandle, unsigned message, unsigned l
                    {100, 100, 100, 100, 100, 500});
         SendMessageA(window, kRefreshMessage, 0, 0);
         return TRUE;
-    case kRefreshMessage:
-        Refresh(window);
-        return TRUE;
+    case kRefreshMessage: Refresh(window); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDCANCEL:
-            EndDialog(window, 0);
-            return TRUE;
-        case IDC_REFRESH:
-            Refresh(window);
-            return TRUE;
+        case IDCANCEL: EndDialog(window, 0); return TRUE;
+        case IDC_REFRESH: Refresh(window); return TRUE;
         case IDC_DISCONNECT: {
             HWND clients = GetDlgItem(window, IDC_CLIENTS);
             int row = int(SendMessageA(clients, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
@@ -153,13 +147,9 @@ long long DbStatsWindow::Handle(void* windowHandle, unsigned message, unsigned l
                 Lost(window, true);
             return TRUE;
         }
-        default:
-            return FALSE;
+        default: return FALSE;
         }
-    case WM_CLOSE:
-        EndDialog(window, 0);
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_CLOSE: EndDialog(window, 0); return TRUE;
+    default: return FALSE;
     }
 }

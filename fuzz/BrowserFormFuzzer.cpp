@@ -82,14 +82,14 @@ void CheckObject(const WebSessionState& s)
     Check(back->ReadFromStream(cursor, remaining, 0, 3) != 0);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3 || size > 20000)
         return 0;
-    int32_t kind = data[0] % 7;        // 0: no edited object
-    bool named = (data[0] & 0x80) == 0; // the form names the edit
+    int32_t kind = data[0] % 7;           // 0: no edited object
+    bool named = (data[0] & 0x80) == 0;   // the form names the edit
     XTime von, bis;
     NewAppointmentTimes(int32_t(data[1]) * 6 - 30, int32_t(data[2]) * 6 - 30, int32_t(data[1] ^ data[2]) * 5,
                         (data[2] & 0x0F) * 16, von, bis);

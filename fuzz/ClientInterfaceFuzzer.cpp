@@ -130,7 +130,7 @@ void ReadAnswer(const unsigned char* data, size_t size)
     ReadDay(body);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -36,7 +36,7 @@ void RoundTrip(KalClipboardFormat format, const std::vector<unsigned char>& bloc
     Check(twice == once);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -30,7 +30,7 @@ std::string Folder()
     return folder;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -46,7 +46,9 @@ struct Session {
     Session()
     {
         PlatformFile::SetSyncDisabled(true);
-        folder = (std::filesystem::temp_directory_path() / ("tidora_dbase_fuzz_" + std::to_string(std::random_device{}()))).string();
+        folder =
+            (std::filesystem::temp_directory_path() / ("tidora_dbase_fuzz_" + std::to_string(std::random_device{}())))
+                .string();
         scratch.path = folder;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -58,8 +60,9 @@ struct Session {
         TableInfo::Definition d;
         d.table = Fuzzed;
         d.name = "Fuzzed";
-        d.fields = {{1, FieldType::Long, 4, "Id"},      {2, FieldType::String, 12, "Name"}, {3, FieldType::Date16, 2, "Day"},
-                    {4, FieldType::Time16, 2, "Time"}, {5, FieldType::Double, 8, "Amount"}, {6, FieldType::Memo, 12, "Note"}};
+        d.fields = {{1, FieldType::Long, 4, "Id"},       {2, FieldType::String, 12, "Name"},
+                    {3, FieldType::Date16, 2, "Day"},    {4, FieldType::Time16, 2, "Time"},
+                    {5, FieldType::Double, 8, "Amount"}, {6, FieldType::Memo, 12, "Note"}};
         d.primary = {1, 2};
         if (!fs->DefineTable(d))
             std::abort();
@@ -76,7 +79,7 @@ long Rows(FileSet* fs)
     return n;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

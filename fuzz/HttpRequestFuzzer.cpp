@@ -26,7 +26,7 @@ void Check(bool condition)
         std::abort();
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(request.url.size() <= RequestParser::MaxUrl);
         Check(request.headers.size() <= size_t(RequestParser::MaxHeaderFields));
         Check(request.bodyLength >= 0 && request.bodyLength <= RequestParser::MaxBody);
-        Check(request.bodyLength == 0 || (request.body.size() == size_t(request.bodyLength) + 1 &&
-                                          request.body.back() == 0));
+        Check(request.bodyLength == 0 ||
+              (request.body.size() == size_t(request.bodyLength) + 1 && request.body.back() == 0));
         Check(request.parameters.size() <= RequestParser::MaxParameters);
         for (const RequestField& p : request.parameters)
             Check(p.name.size() <= RequestParser::MaxParameterName);
@@ -104,11 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The same bytes as a template page.
     TemplateMarkerScanner scanner;
     size_t copied = 0;
-    scanner.Scan(bytes, length, [&](const char*, size_t count) { copied += count; },
-                 [&](const std::string& name) {
-                     Check(name.size() <= TemplateMarkerScanner::MaxName && name.find('@') == std::string::npos);
-                     return true;
-                 });
+    scanner.Scan(
+        bytes, length, [&](const char*, size_t count) { copied += count; },
+        [&](const std::string& name) {
+            Check(name.size() <= TemplateMarkerScanner::MaxName && name.find('@') == std::string::npos);
+            return true;
+        });
     Check(copied == length);
     return 0;
 }

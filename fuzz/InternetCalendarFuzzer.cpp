@@ -61,7 +61,7 @@ std::unique_ptr<OmbraTermin> Appointment(int32_t id)
     return t;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -119,9 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         kind.DeleteObject(1, stored.get(), ok, warnings);
         break;
     }
-    default:
-        kind.CheckKalRights(1, 511, warnings);
-        break;
+    default: kind.CheckKalRights(1, 511, warnings); break;
     }
     return 0;
 }

@@ -21,7 +21,7 @@ std::vector<unsigned char> Write(const KalSearch& search)
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

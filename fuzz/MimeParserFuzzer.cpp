@@ -28,7 +28,7 @@ void Walk(const MimeParser& part, int depth)
         Walk(*child, depth + 1);
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

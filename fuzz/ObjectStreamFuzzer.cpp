@@ -26,7 +26,7 @@ std::vector<unsigned char> Write(const OmbraObject& object, int shortForm, int v
     return bytes;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

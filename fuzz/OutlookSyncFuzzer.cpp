@@ -31,7 +31,7 @@ int32_t Take(const uint8_t*& p, size_t& n)
     return v;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     EvalContextFunc& c = sync->Context();
-    const char* numbers[] = {"recurrencetype", "dayofweekmask", "interval", "dayofmonth",
-                             "instance", "monthofyear", "noenddate", "occurrences"};
+    const char* numbers[] = {"recurrencetype", "dayofweekmask", "interval",  "dayofmonth",
+                             "instance",       "monthofyear",   "noenddate", "occurrences"};
     for (const char* name : numbers)
         c.SetLong(name, Take(p, n));
     size_t half = n / 2;

@@ -21,7 +21,8 @@ KalDataFolder& Data()
 {
     static KalDataFolder* data = [] {
         auto* d = new KalDataFolder();
-        std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tidora_outlook_fuzz_" + std::to_string(getpid()));
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("tidora_outlook_fuzz_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         if (!d->Open(dir.string()).empty())
             std::abort();
@@ -43,7 +44,7 @@ std::string RunOnce(std::string* log = nullptr)
     return error;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
@@ -85,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         std::string second = RunOnce(&log2);
         std::vector<Item> after = store.Items(CalendarFolder);
         if (!second.empty() || after != before) {
-            std::fprintf(stderr, "first log: %s\nsecond run: %s\nsecond log: %s\n", log.c_str(), second.c_str(), log2.c_str());
+            std::fprintf(stderr, "first log: %s\nsecond run: %s\nsecond log: %s\n", log.c_str(), second.c_str(),
+                         log2.c_str());
             for (size_t i = 0; i < before.size() && i < after.size(); ++i)
                 if (!(before[i] == after[i]))
                     std::fprintf(stderr, "before %s\nafter  %s\n", OutlookStore::ItemRecord(before[i]).c_str(),

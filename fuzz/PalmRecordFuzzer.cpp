@@ -43,7 +43,7 @@ void RoundTrip(const uint8_t* data, size_t size, UnpackFn unpack)
     Check(third.Fingerprint() == second.Fingerprint());
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

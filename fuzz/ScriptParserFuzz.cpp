@@ -31,14 +31,16 @@ void RunText(const uint8_t* data, size_t size)
 
     // Listing and text forms of whatever parsed.
     ScriptError error;
-    std::unique_ptr<CommandBlock> program = DBParser::Parse(std::string(reinterpret_cast<const char*>(data), size), error);
+    std::unique_ptr<CommandBlock> program =
+        DBParser::Parse(std::string(reinterpret_cast<const char*>(data), size), error);
     if (program) {
         ListingLine head;
         head.context = &context;
         program->Listing(0, &head, &context);
         FreeListing(&head);
     }
-    std::unique_ptr<Ausdruck> e = DBParser::ParseExpression(std::string(reinterpret_cast<const char*>(data), size), error);
+    std::unique_ptr<Ausdruck> e =
+        DBParser::ParseExpression(std::string(reinterpret_cast<const char*>(data), size), error);
     if (e) {
         std::string text = e->GetSourceText();
         std::unique_ptr<Ausdruck> again = DBParser::ParseExpression(text, error);
@@ -47,7 +49,8 @@ void RunText(const uint8_t* data, size_t size)
         std::vector<uint8_t> bytes;
         CompileSymbolList symbols;
         if (e->Compile(bytes, symbols) == 0) {
-            std::unique_ptr<Ausdruck> rebuilt(Ausdruck::ReCompile(bytes.data(), static_cast<long>(bytes.size()), &symbols, &context));
+            std::unique_ptr<Ausdruck> rebuilt(
+                Ausdruck::ReCompile(bytes.data(), static_cast<long>(bytes.size()), &symbols, &context));
             if (rebuilt && rebuilt->GetSourceText() != text)
                 __builtin_trap();
         }
@@ -81,7 +84,7 @@ void RunCompiled(const uint8_t* data, size_t size)
     }
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

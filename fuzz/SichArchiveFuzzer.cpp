@@ -52,7 +52,7 @@ void Clear()
         std::filesystem::remove_all(e.path(), ec);
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

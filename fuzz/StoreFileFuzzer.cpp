@@ -97,8 +97,9 @@ void MakeTemplate()
     std::error_code ec;
     fsys::path base = fsys::is_directory("/dev/shm", ec) ? fsys::path("/dev/shm") : fsys::temp_directory_path();
     // A name of this process alone: parallel fuzzing jobs start in the same second.
-    g_folder = (base / ("tidora_store_fuzz_" + std::to_string(std::random_device{}()) + std::to_string(std::time(nullptr))))
-                   .string();
+    g_folder =
+        (base / ("tidora_store_fuzz_" + std::to_string(std::random_device{}()) + std::to_string(std::time(nullptr))))
+            .string();
     fsys::remove_all(g_folder, ec);
     fsys::create_directories(g_folder);
     PlatformFile::SetSyncDisabled(true);
@@ -108,15 +109,17 @@ void MakeTemplate()
             std::abort();
         TableInfo::Definition d;
         d.table = 42;
-        d.fields = {{1, FieldType::Long, 4, "Id"}, {2, FieldType::String, 6, "Name"},
-                    {3, FieldType::Date16, 2, "Day"}, {4, FieldType::Memo, 12, "Note"}};
+        d.fields = {{1, FieldType::Long, 4, "Id"},
+                    {2, FieldType::String, 6, "Name"},
+                    {3, FieldType::Date16, 2, "Day"},
+                    {4, FieldType::Memo, 12, "Note"}};
         d.primary = {1};
         d.secondary = {{2}};
         if (!s.fs->DefineTable(d))
             std::abort();
         Fill(s.fs, 1, 12, true);
         DataBase::TM->preparefileset(30);   // files whole, log empty
-        Fill(s.fs, 13, 16, true);            // and some transactions in the log
+        Fill(s.fs, 13, 16, true);           // and some transactions in the log
         long gone = 3;
         Table* t = s.fs->GetTable(42, &gone);
         t->makeempty();
@@ -247,7 +250,7 @@ void Seal(const fsys::path& p, bool index)
     WriteAll(p, bytes.data(), bytes.size());
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -47,8 +47,9 @@ struct World {
         fs = DataBase::GetFileset(30);
         TableInfo::Definition d;
         d.table = 42;
-        d.fields = {{1, FieldType::Long, 4, "Id"},   {2, FieldType::String, 8, "Name"}, {3, FieldType::Date16, 2, "Day"},
-                    {4, FieldType::Time16, 2, "At"}, {5, FieldType::Double, 8, "Sum"},  {6, FieldType::Memo, 12, "Note"}};
+        d.fields = {{1, FieldType::Long, 4, "Id"},    {2, FieldType::String, 8, "Name"},
+                    {3, FieldType::Date16, 2, "Day"}, {4, FieldType::Time16, 2, "At"},
+                    {5, FieldType::Double, 8, "Sum"}, {6, FieldType::Memo, 12, "Note"}};
         d.primary = {1};
         info = fs ? fs->DefineTable(d) : nullptr;
         if (!info)
@@ -62,9 +63,12 @@ World& TheWorld()
     return w;
 }
 
-std::string MemoText(void*, int) { return "memo text"; }
+std::string MemoText(void*, int)
+{
+    return "memo text";
+}
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

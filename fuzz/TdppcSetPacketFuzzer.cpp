@@ -65,7 +65,7 @@ std::vector<unsigned char> Read(IReplObjHandler* h, CEOID oid)
     return packet;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

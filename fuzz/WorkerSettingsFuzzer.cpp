@@ -76,7 +76,7 @@ std::map<std::string, std::string> Comparable(const WorkerSettings& s)
     return store.values;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -17,13 +17,10 @@ int KalClipboardBlock::FormatOf(int32_t kalObjectType)
     case KalObjectTermin:
     case KalObjectTerminW:
     case KalObjectEreignis:
-    case KalObjectEreignisW:
-        return KalClipboardObjectFormat;
+    case KalObjectEreignisW: return KalClipboardObjectFormat;
     case KalObjectAufgabe:
-    case KalObjectAufgabeW:
-        return KalClipboardAufgabeFormat;
-    default:
-        return -1;
+    case KalObjectAufgabeW: return KalClipboardAufgabeFormat;
+    default: return -1;
     }
 }
 

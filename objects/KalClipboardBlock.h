@@ -30,8 +30,8 @@
 #include "OmbraObject.h"
 
 enum KalClipboardFormat : int {
-    KalClipboardObjectFormat = 0,   // "QuOmbra-Object"
-    KalClipboardAufgabeFormat = 1,  // "QuOmbra-Aufgabe"
+    KalClipboardObjectFormat = 0,    // "QuOmbra-Object"
+    KalClipboardAufgabeFormat = 1,   // "QuOmbra-Aufgabe"
 };
 
 enum KalClipboardResult : int {

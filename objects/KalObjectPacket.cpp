@@ -31,7 +31,8 @@ int KalObjectPacket::Encode(const OmbraObject& object, int32_t version, std::vec
     return KalPacketOk;
 }
 
-int KalObjectPacket::Decode(const unsigned char* data, size_t size, std::unique_ptr<OmbraObject>& object, int32_t* version)
+int KalObjectPacket::Decode(const unsigned char* data, size_t size, std::unique_ptr<OmbraObject>& object,
+                            int32_t* version)
 {
     object.reset();
     if (data == nullptr || size < HeadSize)

@@ -105,7 +105,7 @@ constexpr int KalStreamVersionMin = 1;
 constexpr int KalClampStreamVersion(int version)
 {
     return version > KalStreamVersionCurrent ? KalStreamVersionCurrent
-         : version < KalStreamVersionMin     ? KalStreamVersionMin
+           : version < KalStreamVersionMin   ? KalStreamVersionMin
                                              : version;
 }
 

@@ -7,19 +7,19 @@
 #include <cstdint>
 
 enum KalObjectType : int32_t {
-    KalObjectTermin = 1,     // appointment (OmbraTermin)
-    KalObjectTerminW = 2,    // recurring appointment (OmbraTerminW)
-    KalObjectAufgabe = 3,    // task (OmbraAufgabe)
-    KalObjectAufgabeW = 4,   // recurring task (OmbraAufgabeW)
-    KalObjectEreignis = 5,   // all-day event (OmbraEreignis)
-    KalObjectEreignisW = 6,  // recurring event (OmbraEreignisW)
+    KalObjectTermin = 1,      // appointment (OmbraTermin)
+    KalObjectTerminW = 2,     // recurring appointment (OmbraTerminW)
+    KalObjectAufgabe = 3,     // task (OmbraAufgabe)
+    KalObjectAufgabeW = 4,    // recurring task (OmbraAufgabeW)
+    KalObjectEreignis = 5,    // all-day event (OmbraEreignis)
+    KalObjectEreignisW = 6,   // recurring event (OmbraEreignisW)
 };
 
 enum KalStreamBlock : uint8_t {
-    KalBlockHead = 1,           // object head (common data of every object)
-    KalBlockCommon = 2,         // common part inside the head
-    KalBlockErinnerung = 3,     // reminder
-    KalBlockWiederkehrend = 4,  // recurrence part
+    KalBlockHead = 1,            // object head (common data of every object)
+    KalBlockCommon = 2,          // common part inside the head
+    KalBlockErinnerung = 3,      // reminder
+    KalBlockWiederkehrend = 4,   // recurrence part
     KalBlockAufgabe = 5,
     KalBlockEreignis = 6,
     KalBlockTermin = 7,
@@ -29,10 +29,16 @@ enum KalStreamBlock : uint8_t {
 };
 
 // 1 for the codes 1 to 6, else 0.
-constexpr int IsKalObjectType(int32_t value) { return value >= 1 && value <= 6; }
+constexpr int IsKalObjectType(int32_t value)
+{
+    return value >= 1 && value <= 6;
+}
 
 // 1 for the recurring kinds 2, 4 and 6.
-constexpr int IsRecurringKalObjectType(int32_t value) { return value == 2 || value == 4 || value == 6; }
+constexpr int IsRecurringKalObjectType(int32_t value)
+{
+    return value == 2 || value == 4 || value == 6;
+}
 
 // The first block id of the stream of an object of that kind; 0 for an unknown kind.
 constexpr int KalFirstBlockOf(int32_t type)

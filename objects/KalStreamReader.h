@@ -16,7 +16,9 @@
 class KalStreamReader {
 public:
     KalStreamReader(const unsigned char* data, int32_t remaining)
-        : m_p(data), m_remaining(remaining < 0 ? 0 : remaining), m_failed(remaining < 0) {}
+        : m_p(data), m_remaining(remaining < 0 ? 0 : remaining), m_failed(remaining < 0)
+    {
+    }
 
     const unsigned char* Position() const { return m_p; }
     int32_t Remaining() const { return m_remaining; }

@@ -18,7 +18,7 @@ uint8_t CopyPart(char* part, const char* text, int n)
     return static_cast<uint8_t>(length);
 }
 
-} // namespace
+}   // namespace
 
 void ObjectText::Clear()
 {
@@ -47,7 +47,7 @@ int ObjectText::GetNumberOfLines() const
     std::memcpy(whole + m_len1, m_part2, m_len2);
     const int length = m_len1 + m_len2;
     int lines = 1;
-    int pending = 0;  // a break seen with no text behind it yet
+    int pending = 0;   // a break seen with no text behind it yet
     for (int i = 0; i < length; ++i) {
         const char c = whole[i];
         if (c == '\r' || c == '\n') {

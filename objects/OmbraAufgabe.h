@@ -14,7 +14,7 @@
 
 class OmbraAufgabe : public OmbraObject {
 public:
-    OmbraAufgabe() {}  // user-provided: a new object is not zero-filled before its members are set
+    OmbraAufgabe() {}   // user-provided: a new object is not zero-filled before its members are set
     ~OmbraAufgabe() override = default;
 
     std::unique_ptr<OmbraObject> GetCopy() const override;

@@ -29,9 +29,9 @@ class FileSet;
 class OmbraBenIdList {
 public:
     struct Entry {
-        int32_t id = 0;        // calendar id
-        int32_t ask = 0;       // confirmation state
-        int32_t askLogin = 0;  // login that set the state
+        int32_t id = 0;         // calendar id
+        int32_t ask = 0;        // confirmation state
+        int32_t askLogin = 0;   // login that set the state
         bool operator==(const Entry& other) const = default;
     };
 

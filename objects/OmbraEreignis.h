@@ -12,7 +12,7 @@
 
 class OmbraEreignis : public OmbraObject {
 public:
-    OmbraEreignis() {}  // user-provided: a new object is not zero-filled before its members are set
+    OmbraEreignis() {}   // user-provided: a new object is not zero-filled before its members are set
     ~OmbraEreignis() override = default;
 
     std::unique_ptr<OmbraObject> GetCopy() const override;

@@ -17,7 +17,7 @@
 
 class OmbraEreignisW : public OmbraEreignis, public OmbraWiederkehrend {
 public:
-    OmbraEreignisW() {}  // user-provided: a new object is not zero-filled before its members are set
+    OmbraEreignisW() {}   // user-provided: a new object is not zero-filled before its members are set
     ~OmbraEreignisW() override = default;
 
     std::unique_ptr<OmbraObject> GetCopy() const override;

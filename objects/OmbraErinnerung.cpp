@@ -25,8 +25,8 @@ int64_t Moment(XDatum date, XTime time)
 {
     return int64_t(date.GetValue()) * CalendarDays::MsPerDay + TimeOfDayMs(time);
 }
-constexpr size_t MaxAddressLength = 32767;  // what a String can hold
-} // namespace
+constexpr size_t MaxAddressLength = 32767;   // what a String can hold
+}   // namespace
 
 int OmbraErinnerung::IsAcceptableAddress(const char* text, size_t length)
 {
@@ -51,7 +51,7 @@ int OmbraErinnerung::IsAcceptableAddressText(const char* text, size_t length)
             return 1;
         start = end + 1;
         if (start == length)
-            return 0;  // a line feed at the end
+            return 0;   // a line feed at the end
     }
 }
 
@@ -118,19 +118,11 @@ int OmbraErinnerung::CalculateDatum(XDatum baseDate, XTime baseTime)
         const int64_t base = baseDate.GetValue();
         const int64_t n = m_param;
         switch (m_mode) {
-        case 1:
-            moment = Moment(baseDate, baseTime) - n * 3600000;
-            break;
-        case 2:
-            moment = (base - n) * CalendarDays::MsPerDay + TimeOfDayMs(m_zeitEntered);
-            break;
-        case 3:
-            moment = (base - 7 * n) * CalendarDays::MsPerDay + TimeOfDayMs(m_zeitEntered);
-            break;
-        case 4:
-            moment = CalendarDays::AddMonths(base, -n) * CalendarDays::MsPerDay + TimeOfDayMs(m_zeitEntered);
-            break;
-        default:  // 0 minutes, and every unknown unit
+        case 1: moment = Moment(baseDate, baseTime) - n * 3600000; break;
+        case 2: moment = (base - n) * CalendarDays::MsPerDay + TimeOfDayMs(m_zeitEntered); break;
+        case 3: moment = (base - 7 * n) * CalendarDays::MsPerDay + TimeOfDayMs(m_zeitEntered); break;
+        case 4: moment = CalendarDays::AddMonths(base, -n) * CalendarDays::MsPerDay + TimeOfDayMs(m_zeitEntered); break;
+        default:   // 0 minutes, and every unknown unit
             moment = Moment(baseDate, baseTime) - n * 60000;
             break;
         }
@@ -171,10 +163,10 @@ void OmbraErinnerung::FillStream(KalStreamWriter& w) const
     w.Int32(m_param);
     w.Int32(m_mode);
     w.Int32(m_valid);
-    w.Int32(m_id);              // reminder word 1
-    w.Int32(m_dontShowDialog);  // reminder word 2
+    w.Int32(m_id);               // reminder word 1
+    w.Int32(m_dontShowDialog);   // reminder word 2
     w.Int32(m_zeitEntered.GetValue());
-    w.Int32(0);                 // reminder word 3, reserved
+    w.Int32(0);   // reminder word 3, reserved
     w.Text(m_emails.data(), static_cast<int32_t>(m_emails.size()));
     w.BlockEnd();
 }
@@ -195,7 +187,7 @@ bool OmbraErinnerung::ReadFromStream(KalStreamReader& r)
     m_id = r.Int32();
     m_dontShowDialog = r.Int32();
     m_zeitEntered.SetValue(r.Int32());
-    r.Int32();  // reminder word 3
+    r.Int32();   // reminder word 3
     const int32_t t = r.Int32();
     if (r.Failed() || t < 0 || !r.Has(int64_t(t) + 1)) {
         r.Fail();

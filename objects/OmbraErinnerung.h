@@ -119,5 +119,5 @@ private:
     int32_t m_id = 0;
     int32_t m_objectId = 0;
     int32_t m_dontShowDialog = 0;
-    std::string m_emails;  // the addresses joined by line feeds
+    std::string m_emails;   // the addresses joined by line feeds
 };

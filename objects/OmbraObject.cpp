@@ -75,7 +75,8 @@ bool SameRefs(const std::vector<OmbraObject::ExternalRef>& a, const std::vector<
 
 bool TextMatches(const char* refText, const char* text)
 {
-    return text == nullptr || text[0] == 0 || std::strncmp(refText, text, OmbraObject::ExternalRef::MaxTextLength + 1) == 0;
+    return text == nullptr || text[0] == 0 ||
+           std::strncmp(refText, text, OmbraObject::ExternalRef::MaxTextLength + 1) == 0;
 }
 
 bool HasPrefix(const char* refText, const char* prefix)
@@ -84,7 +85,7 @@ bool HasPrefix(const char* refText, const char* prefix)
     return n <= OmbraObject::ExternalRef::MaxTextLength && std::strncmp(refText, prefix, n) == 0;
 }
 
-} // namespace
+}   // namespace
 
 // ---- construction and copies
 
@@ -148,9 +149,8 @@ void OmbraObject::SetId(int32_t id, int32_t linkedKalId)
 
 void OmbraObject::SetSummaryMarksFromList()
 {
-    m_summaryMarks = (m_idList.HasAnyAsk(1) ? KalSummaryOpen : 0)
-                   | (m_idList.HasAnyAsk(2) ? KalSummaryAccepted : 0)
-                   | (m_idList.HasAnyAsk(3) ? KalSummaryDenied : 0);
+    m_summaryMarks = (m_idList.HasAnyAsk(1) ? KalSummaryOpen : 0) | (m_idList.HasAnyAsk(2) ? KalSummaryAccepted : 0) |
+                     (m_idList.HasAnyAsk(3) ? KalSummaryDenied : 0);
 }
 
 void OmbraObject::ClearStatus()

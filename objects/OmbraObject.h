@@ -77,9 +77,9 @@
 
 // Bits of OmbraObject::GetSummaryMarks: some calendar of the object holds that confirmation state.
 enum KalSummaryMark : int32_t {
-    KalSummaryOpen = 0x1,      // state 1, a confirmation is asked for
-    KalSummaryAccepted = 0x2,  // state 2
-    KalSummaryDenied = 0x4,    // state 3
+    KalSummaryOpen = 0x1,       // state 1, a confirmation is asked for
+    KalSummaryAccepted = 0x2,   // state 2
+    KalSummaryDenied = 0x4,     // state 3
     KalSummaryAll = 0x7,
 };
 
@@ -95,11 +95,11 @@ public:
     struct ExternalRef {
         static constexpr int MaxTextLength = 255;
 
-        char Text[MaxTextLength + 1] = {};  // zero-terminated
-        int32_t Kind = 0;                   // 1 iCalendar UID, 2 Outlook item, 3..6 handheld, 7 installation
-        XDatum Datum;                       // date of the last revision seen
-        XTime Zeit;                         // time of the last revision seen
-        int32_t SeqNo = 0;                  // sequence number of the last revision seen
+        char Text[MaxTextLength + 1] = {};   // zero-terminated
+        int32_t Kind = 0;                    // 1 iCalendar UID, 2 Outlook item, 3..6 handheld, 7 installation
+        XDatum Datum;                        // date of the last revision seen
+        XTime Zeit;                          // time of the last revision seen
+        int32_t SeqNo = 0;                   // sequence number of the last revision seen
 
         // 0 on success; -1 (text unchanged) for a null text or one longer than 255 characters.
         int SetText(const char* text);
@@ -132,7 +132,7 @@ public:
     int GetPrivate() const { return m_private; }
     void SetPrivate(int value) { m_private = value; }
     int HasNotiz() const { return m_notiz != nullptr; }
-    const char* GetNotiz() const { return m_notiz.get(); }  // null without a note
+    const char* GetNotiz() const { return m_notiz.get(); }   // null without a note
     int GetNotizLength() const { return static_cast<int>(m_notizLen); }
     // Frees the old note and keeps a copy of the text; none for a null or empty text. 0 on
     // success, -1 when the copy cannot be allocated (the old note stays).

@@ -9,8 +9,8 @@
 
 namespace {
 constexpr uint8_t ItemMarker = 0x01;
-constexpr int64_t ItemFixedSize = 1 + 4 + 16;  // marker, length, four int32
-} // namespace
+constexpr int64_t ItemFixedSize = 1 + 4 + 16;   // marker, length, four int32
+}   // namespace
 
 int64_t OmbraObject::HeadStreamSize(int version) const
 {
@@ -26,13 +26,13 @@ void OmbraObject::FillHead(KalStreamWriter& w, int version) const
     w.Byte(0x00);
     if (version >= 2)
         w.Int32(m_private);
-    w.Int32(m_id);           // head word 1
-    w.Int32(m_linkedKalId);  // head word 2
+    w.Int32(m_id);            // head word 1
+    w.Int32(m_linkedKalId);   // head word 2
 
     w.BlockBegin(KalBlockCommon);
-    w.Int32(m_mnr);          // common word 1
-    w.Int32(m_fendral);      // common word 2
-    w.Int32(m_seqNoChange);  // common word 3
+    w.Int32(m_mnr);           // common word 1
+    w.Int32(m_fendral);       // common word 2
+    w.Int32(m_seqNoChange);   // common word 3
     const int n = m_idList.GetCount();
     w.Int32(n);
     for (int i = 0; i < n; ++i)
@@ -47,7 +47,7 @@ void OmbraObject::FillHead(KalStreamWriter& w, int version) const
     w.Int32(m_lastModTime.GetValue());
     w.Int32(m_carried1);
     w.Int32(m_carried2);
-    w.Int32(m_statusImport);  // item word
+    w.Int32(m_statusImport);   // item word
     for (const ExternalRef& ref : m_extRefs) {
         w.Byte(ItemMarker);
         w.Text(ref.Text, ref.TextLength());
@@ -56,9 +56,9 @@ void OmbraObject::FillHead(KalStreamWriter& w, int version) const
         w.Int32(ref.Zeit.GetValue());
         w.Int32(ref.SeqNo);
     }
-    w.BlockEnd();  // end of the items
-    w.Int32(m_summaryMarks);  // closing word 1
-    w.Int32(0);    // closing word 2, reserved
+    w.BlockEnd();              // end of the items
+    w.Int32(m_summaryMarks);   // closing word 1
+    w.Int32(0);                // closing word 2, reserved
     w.Text(m_notiz.get(), static_cast<int32_t>(m_notizLen));
     m_erinnerung.FillStream(w);
     w.BlockEnd();
@@ -144,8 +144,8 @@ bool OmbraObject::ReadHead(KalStreamReader& r, int version)
 
     if (!r.Need(12))
         return false;
-    m_summaryMarks = r.Int32() & KalSummaryAll;  // closing word 1
-    r.Skip(4);  // closing word 2, reserved
+    m_summaryMarks = r.Int32() & KalSummaryAll;   // closing word 1
+    r.Skip(4);                                    // closing word 2, reserved
     const int32_t noteLength = r.Int32();
     if (noteLength < 0 || !r.Has(noteLength)) {
         r.Fail();

@@ -108,7 +108,8 @@ unsigned char* OmbraTermin::FillStream(unsigned char* buffer, int shortForm, int
 
 int OmbraTermin::ReadFromStream(const unsigned char*& cursor, int32_t& remaining, long, int version)
 {
-    return KalReadObjectStream(cursor, remaining, version, [&](KalStreamReader& r) { return ReadTerminBlock(r, version); });
+    return KalReadObjectStream(cursor, remaining, version,
+                               [&](KalStreamReader& r) { return ReadTerminBlock(r, version); });
 }
 
 int OmbraTermin::ReadShortFromStream(const unsigned char*& cursor, int32_t& remaining, int version)

@@ -16,7 +16,7 @@
 
 class OmbraTermin : public OmbraObject {
 public:
-    OmbraTermin() {}  // user-provided: a new object is not zero-filled before its members are set
+    OmbraTermin() {}   // user-provided: a new object is not zero-filled before its members are set
     ~OmbraTermin() override = default;
 
     std::unique_ptr<OmbraObject> GetCopy() const override;

@@ -16,7 +16,7 @@
 
 class OmbraTerminW : public OmbraTermin, public OmbraWiederkehrend {
 public:
-    OmbraTerminW() {}  // user-provided: a new object is not zero-filled before its members are set
+    OmbraTerminW() {}   // user-provided: a new object is not zero-filled before its members are set
     ~OmbraTerminW() override = default;
 
     std::unique_ptr<OmbraObject> GetCopy() const override;

@@ -12,7 +12,7 @@ XDatum Day(uint32_t value)
     return d;
 }
 
-} // namespace
+}   // namespace
 
 void OmbraWiederkehrend::RebuildRule()
 {
@@ -132,8 +132,8 @@ int OmbraWiederkehrend::Compare(const OmbraWiederkehrend& o) const
 void OmbraWiederkehrend::FillRecurrence(KalStreamWriter& w) const
 {
     w.BlockBegin(KalBlockWiederkehrend);
-    w.Int32(m_idW);        // recurrence word 1
-    w.Int32(m_objectIdW);  // recurrence word 2
+    w.Int32(m_idW);         // recurrence word 1
+    w.Int32(m_objectIdW);   // recurrence word 2
     w.Int32(m_typW);
     w.Int32(m_paramW[0]);
     w.Int32(m_paramW[1]);
@@ -141,7 +141,7 @@ void OmbraWiederkehrend::FillRecurrence(KalStreamWriter& w) const
     w.Int32(static_cast<int32_t>(m_beginW.GetValue()));
     w.Int32(static_cast<int32_t>(m_endW.GetValue()));
     w.Int32(m_maxZahlW);
-    w.Int32(0);            // recurrence word 3, reserved
+    w.Int32(0);   // recurrence word 3, reserved
     w.BlockEnd();
 }
 
@@ -162,7 +162,7 @@ bool OmbraWiederkehrend::ReadRecurrence(KalStreamReader& r)
     m_beginW.SetValue(static_cast<uint32_t>(r.Int32()));
     m_endW.SetValue(static_cast<uint32_t>(r.Int32()));
     m_maxZahlW = r.Int32();
-    r.Int32();  // recurrence word 3
+    r.Int32();   // recurrence word 3
     m_setDatumW = XDatum();
     RebuildRule();
     return r.BlockEnd();

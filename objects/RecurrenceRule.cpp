@@ -55,7 +55,7 @@ int BitsBelow(int weekday)
     return (1 << weekday) - 1;
 }
 
-} // namespace
+}   // namespace
 
 RecurrenceRule RecurrenceRule::FromFields(int typW, int param0, int param1, int param2, uint32_t beginW, uint32_t endW,
                                           int maxZahlW)
@@ -67,9 +67,7 @@ RecurrenceRule RecurrenceRule::FromFields(int typW, int param0, int param1, int 
     r.m_kind = typW;
     r.m_begin = b;
     switch (typW) {
-    case 0:
-        r.m_interval = std::max(1, param0);
-        break;
+    case 0: r.m_interval = std::max(1, param0); break;
     case 1:
         r.m_interval = 1;
         r.m_mask = 0x1F;
@@ -94,7 +92,7 @@ RecurrenceRule RecurrenceRule::FromFields(int typW, int param0, int param1, int 
         r.m_month = Clamp(param1, 0, 11);
         r.m_interval = 12;
         break;
-    default:  // 6
+    default:   // 6
         r.m_ordinal = Clamp(param0, 0, 4);
         r.m_weekday = Clamp(param1, 0, 6);
         r.m_month = Clamp(param2, 0, 11);
@@ -173,8 +171,7 @@ int64_t RecurrenceRule::PatternNext(int64_t d) const
 {
     const int64_t n = m_interval;
     switch (m_kind) {
-    case 0:
-        return m_begin + (d - m_begin + n - 1) / n * n;
+    case 0: return m_begin + (d - m_begin + n - 1) / n * n;
     case 1:
     case 2: {
         const int64_t w = WeekIndex(d);
@@ -204,8 +201,7 @@ int64_t RecurrenceRule::PatternNext(int64_t d) const
         }
         return active > LastMonthIndex ? Beyond : InMonth(active);
     }
-    default:
-        return Beyond;
+    default: return Beyond;
     }
 }
 
@@ -214,9 +210,7 @@ int64_t RecurrenceRule::PatternPrev(int64_t d) const
     const int64_t n = m_interval;
     int64_t c = -1;
     switch (m_kind) {
-    case 0:
-        c = m_begin + (d - m_begin) / n * n;
-        break;
+    case 0: c = m_begin + (d - m_begin) / n * n; break;
     case 1:
     case 2: {
         const int64_t w = WeekIndex(d);
@@ -252,8 +246,7 @@ int64_t RecurrenceRule::PatternPrev(int64_t d) const
         }
         break;
     }
-    default:
-        return -1;
+    default: return -1;
     }
     return c < m_begin ? -1 : c;
 }
@@ -262,8 +255,7 @@ int64_t RecurrenceRule::PatternNth(int64_t k) const
 {
     const int64_t n = m_interval;
     switch (m_kind) {
-    case 0:
-        return k > (LastDay - m_begin) / n ? Beyond : m_begin + k * n;
+    case 0: return k > (LastDay - m_begin) / n ? Beyond : m_begin + k * n;
     case 1:
     case 2: {
         if (k < m_firstCount)
@@ -283,8 +275,7 @@ int64_t RecurrenceRule::PatternNth(int64_t k) const
             return Beyond;
         return InMonth(m_period0 + j * n);
     }
-    default:
-        return Beyond;
+    default: return Beyond;
     }
 }
 
@@ -292,8 +283,7 @@ int64_t RecurrenceRule::PatternIndex(int64_t x) const
 {
     const int64_t n = m_interval;
     switch (m_kind) {
-    case 0:
-        return (x - m_begin) / n;
+    case 0: return (x - m_begin) / n;
     case 1:
     case 2: {
         const int64_t weeks = (WeekIndex(x) - m_period0) / n;
@@ -302,7 +292,6 @@ int64_t RecurrenceRule::PatternIndex(int64_t x) const
             return BitCount(below & ~BitsBelow(DayOfWeek(m_begin)));
         return m_firstCount + (weeks - 1) * m_perWeek + BitCount(below);
     }
-    default:
-        return (MonthIndex(x) - m_period0) / n - m_skipFirst;
+    default: return (MonthIndex(x) - m_period0) / n - m_skipFirst;
     }
 }

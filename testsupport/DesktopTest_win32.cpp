@@ -31,7 +31,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam)
     s->found = window;
     return FALSE;
 }
-}  // namespace
+}   // namespace
 
 std::string WindowsPath(std::string path)
 {
@@ -194,4 +194,4 @@ void PauseForScreenshot(const char* what)
     }
 }
 
-}  // namespace desktop
+}   // namespace desktop

@@ -52,4 +52,4 @@ bool ServiceExists(SC_HANDLE manager, const char* name);
 // long, so that a picture of the screen can be taken from outside.
 void PauseForScreenshot(const char* what);
 
-}  // namespace desktop
+}   // namespace desktop

@@ -20,7 +20,7 @@ bool ReadFile(const std::string& path, std::string& content)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 std::string TestDataFile(const std::string& relative)
 {
@@ -64,7 +64,9 @@ std::vector<unsigned char> ParseHex(const std::string& text)
         }
         if (!std::isxdigit(static_cast<unsigned char>(c)))
             continue;
-        const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        const int v = std::isdigit(static_cast<unsigned char>(c))
+                          ? c - '0'
+                          : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
         if (high < 0) {
             high = v;
         } else {

@@ -56,7 +56,7 @@ std::string TakeErrorText(int code)
     return e ? e->GetShortText() : "error " + std::to_string(code);
 }
 
-}  // namespace
+}   // namespace
 
 WorkerAMInst::~WorkerAMInst() = default;
 
@@ -137,8 +137,7 @@ int WorkerContext::InitFramework(const char* iniName)
     if (m_application->GetPlatz() < 0) {
         long number = OmbraKalender::TakeNextPlatz(m_calendarData);
         if (number < 0) {
-            log.WriteLog(LogError,
-                         ("No workstation number could be taken: " + TakeErrorText(-1)).c_str(), ToEventLog);
+            log.WriteLog(LogError, ("No workstation number could be taken: " + TakeErrorText(-1)).c_str(), ToEventLog);
         } else if (m_application->WritePlatz(number) != 0) {
             m_application->SetPlatz(number);   // counts for this run even when "qu.ini" is read-only
             log.WriteLog(LogWarning, "The workstation number could not be written into \"qu.ini\"", ToEventLog);
@@ -306,8 +305,8 @@ int WorkerContext::LoadReminders(const XDatum& day, KalReminderList& list)
     int rc = m_kalender->GetErinnerungByDay(day, list);
     m_kalender->UnLockTables();
     if (rc != 0)
-        log.WriteLog(LogError,
-                     ("The reminders of the day could not be read: " + TakeErrorText(rc)).c_str(), ToEventLog);
+        log.WriteLog(LogError, ("The reminders of the day could not be read: " + TakeErrorText(rc)).c_str(),
+                     ToEventLog);
     return rc;
 }
 
@@ -319,8 +318,7 @@ std::string WorkerContext::ReadReminderTime()
 void WorkerContext::StoreReminderTime(const std::string& text)
 {
     if (m_kalender && m_kalender->SetSetting(WorkerSettings::Key("Alarm", GetPlatz()).c_str(), text.c_str()) != 0)
-        log.WriteLog(LogError,
-                     ("The reminder time could not be stored: " + TakeErrorText(-1)).c_str(), ToEventLog);
+        log.WriteLog(LogError, ("The reminder time could not be stored: " + TakeErrorText(-1)).c_str(), ToEventLog);
 }
 
 void WorkerContext::PumpMessages()

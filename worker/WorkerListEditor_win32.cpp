@@ -34,14 +34,14 @@ void WorkerListEditor::Create(HWND page, HINSTANCE module, int placeholderId, HW
     SetWindowLongPtrA(grid, GWL_EXSTYLE, GetWindowLongPtrA(grid, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
     SetWindowPos(grid, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 
-    std::vector<std::string> entries = calendars ? WorkerPages::CalendarCells(value, *calendars)
-                                                 : WorkerSettings::ListEntries(value);
+    std::vector<std::string> entries =
+        calendars ? WorkerPages::CalendarCells(value, *calendars) : WorkerSettings::ListEntries(value);
     int rows = int(entries.size()) + 2;
     m_grid->SetMaxExtents(1, rows);
     m_grid->SetExtents(1, rows);
     m_grid->SetHeader(0, 1);
-    m_grid->SetColumnWidth(kColumn, (r.right - r.left) - GetSystemMetrics(SM_CXHSCROLL) - 3 -
-                                        2 * GetSystemMetrics(SM_CXEDGE));
+    m_grid->SetColumnWidth(kColumn,
+                           (r.right - r.left) - GetSystemMetrics(SM_CXHSCROLL) - 3 - 2 * GetSystemMetrics(SM_CXEDGE));
     m_grid->Input(kColumn, 0, header.c_str());
     for (size_t i = 0; i < entries.size(); ++i)
         m_grid->Input(kColumn, int(i) + 1, entries[i].c_str());
@@ -95,8 +95,7 @@ void WorkerListEditor::SetInUse(bool inUse)
         InvalidateRect(m_grid->hwnd, nullptr, TRUE);
 }
 
-bool WorkerListEditor::Notify(UINT message, WPARAM wParam, LPARAM lParam, bool mayEdit, LRESULT& result,
-                              bool& changed)
+bool WorkerListEditor::Notify(UINT message, WPARAM wParam, LPARAM lParam, bool mayEdit, LRESULT& result, bool& changed)
 {
     changed = false;
     int offset = int(message) - m_base;
@@ -140,11 +139,8 @@ bool WorkerListEditor::Notify(UINT message, WPARAM wParam, LPARAM lParam, bool m
         result = 1;
         return true;
     }
-    case sysgrid::SGN_CELLCOLOR:
-        result = LRESULT(GetSysColor(m_inUse ? COLOR_WINDOW : COLOR_BTNFACE));
-        return true;
-    default:
-        return false;
+    case sysgrid::SGN_CELLCOLOR: result = LRESULT(GetSysColor(m_inUse ? COLOR_WINDOW : COLOR_BTNFACE)); return true;
+    default: return false;
     }
 }
 

@@ -45,7 +45,7 @@ private:
     void SetChooser(int row);
     void RemoveRow(int row);
 
-    SysGrid* m_grid = nullptr;          // owned by its window
+    SysGrid* m_grid = nullptr;                // owned by its window
     SysGridControlCombo* m_combo = nullptr;   // owned by the grid
     int m_comboNumber = 0;
     int m_base = 0;

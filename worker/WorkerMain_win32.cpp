@@ -28,18 +28,19 @@ ServiceFrameConfig MakeConfig()
     c.serviceName = WorkerService::Name;
     c.serviceNameFormat = WorkerService::NameFormat;
     c.olderName = WorkerService::OlderName;
-    c.olderNameFormat = nullptr;        // never with an instance number
-    c.olderNameFirst = false;           // the commands: the name in use first
-    c.olderNameFirstOnReload = true;    // the reload after the sheet: the older name first
+    c.olderNameFormat = nullptr;       // never with an instance number
+    c.olderNameFirst = false;          // the commands: the name in use first
+    c.olderNameFirstOnReload = true;   // the reload after the sheet: the older name first
     c.windowClass = WorkerService::WindowClass;
     c.eventSource = WorkerService::EventSource;
     c.style = ServiceCommand::Style::Worker;
     c.dependencies = &WorkerService::Dependencies;
     c.pauseServiceMs = 1000;
     c.pauseProgramMs = 100;
-    c.strings = {IDS_USAGE,      IDS_USAGE_CAPTION, IDS_ERROR_CAPTION, IDS_OK_CAPTION,   IDS_OPEN_MANAGER, IDS_INSTALL,
-                 IDS_CREATE_KEY, IDS_SET_KEY,       IDS_INSTALLED,     IDS_OPEN_SERVICE, IDS_STOP,         IDS_STOP_SENT,
-                 IDS_START,      IDS_STARTED,       IDS_REMOVE,        IDS_REMOVED,      IDS_DISPATCHER,   IDS_TRAY_TIP};
+    c.strings = {IDS_USAGE,   IDS_USAGE_CAPTION, IDS_ERROR_CAPTION, IDS_OK_CAPTION, IDS_OPEN_MANAGER,
+                 IDS_INSTALL, IDS_CREATE_KEY,    IDS_SET_KEY,       IDS_INSTALLED,  IDS_OPEN_SERVICE,
+                 IDS_STOP,    IDS_STOP_SENT,     IDS_START,         IDS_STARTED,    IDS_REMOVE,
+                 IDS_REMOVED, IDS_DISPATCHER,    IDS_TRAY_TIP};
     c.menu = {{IDM_SETTINGS, IDS_MENU_SETTINGS}, {IDM_END, IDS_MENU_END}};
     c.trayMouseMessage = WM_RBUTTONUP;
     return c;
@@ -121,7 +122,7 @@ void SetCertificateStore()
     SysSslSocket::SetCertificateStore((folder.substr(0, cut) + "\\certs").c_str());
 }
 
-}  // namespace
+}   // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {

@@ -28,8 +28,8 @@ class WorkerMailOperations {
 public:
     virtual ~WorkerMailOperations() = default;
     // Mail mode 0 (Simple MAPI, between the exchanger's own logon and logoff).
-    virtual int ImportMapi() = 0;    // object mails and IP-address mails, as the settings say
-    virtual int ExportMapi() = 0;    // the outbox
+    virtual int ImportMapi() = 0;   // object mails and IP-address mails, as the settings say
+    virtual int ExportMapi() = 0;   // the outbox
     virtual int SendIpMapi(const std::vector<std::string>& addresses) = 0;
     // Mail mode 1 (the worker's own POP3 and SMTP clients).
     virtual int ImportPop3() = 0;

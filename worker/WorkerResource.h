@@ -19,7 +19,7 @@
 #define IDS_PAGE_REMINDER 5
 #define IDS_PAGE_SYNC 6
 #define IDS_SHEET_CAPTION 7
-#define IDS_LEVEL_FIRST 8            // 8 .. 16: "Nothing" .. "Info Level 6"
+#define IDS_LEVEL_FIRST 8   // 8 .. 16: "Nothing" .. "Info Level 6"
 #define IDS_HEADER_SYNC_SENDERS 17
 #define IDS_HEADER_SYNC_CALENDARS 18
 #define IDS_HEADER_REMINDER_ADDRESSES 19

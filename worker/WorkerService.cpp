@@ -15,4 +15,4 @@ std::string Dependencies(int instance, bool requested)
     return list;
 }
 
-}  // namespace WorkerService
+}   // namespace WorkerService

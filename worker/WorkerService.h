@@ -20,4 +20,4 @@ constexpr const char* WindowClass = "TidoraWorkerMain";
 constexpr const char* EventSource = "TidoraWorker";
 
 std::string Dependencies(int instance, bool requested);
-}  // namespace WorkerService
+}   // namespace WorkerService

@@ -17,7 +17,7 @@ struct Row {
     int WorkerSettings::*number = nullptr;
     long WorkerSettings::*longNumber = nullptr;
     std::string WorkerSettings::*text = nullptr;
-    size_t bound = 0;            // bounded texts: most characters kept
+    size_t bound = 0;   // bounded texts: most characters kept
     bool emptyKeepsDefault = false;
 };
 
@@ -157,12 +157,12 @@ const LevelName kEventLevels[] = {
 };
 
 const LevelName kFileLevels[] = {
-    {"Nothing", 0, 0, 0},          {"Error", 1, 0, 0},           {"Warning", 3, 0, 0},
-    {"Information1", 7, 4, 0},     {"Information2", 7, 12, 0},   {"Information3", 7, 12, 1},
-    {"Information4", 7, 12, 3},    {"Information5", 7, 12, 7},   {"Information6", 7, 12, 15},
+    {"Nothing", 0, 0, 0},       {"Error", 1, 0, 0},         {"Warning", 3, 0, 0},
+    {"Information1", 7, 4, 0},  {"Information2", 7, 12, 0}, {"Information3", 7, 12, 1},
+    {"Information4", 7, 12, 3}, {"Information5", 7, 12, 7}, {"Information6", 7, 12, 15},
 };
 
-}  // namespace
+}   // namespace
 
 std::string WorkerSettings::Key(const char* name, long platz)
 {
@@ -327,11 +327,8 @@ void WorkerSettings::Read(WorkerSettingStore& store, long platz)
             if (!v.empty())
                 ApplyEventLevel(v);
             break;
-        case Kind::FileLevel:
-            ApplyFileLevel(v.empty() ? std::string("Warning") : v);
-            break;
-        case Kind::List:
-            break;
+        case Kind::FileLevel: ApplyFileLevel(v.empty() ? std::string("Warning") : v); break;
+        case Kind::List: break;
         }
     }
 }
@@ -346,19 +343,11 @@ int WorkerSettings::Write(WorkerSettingStore& store, long platz) const
     for (const Row* r : WriteOrder()) {
         std::string key = Key(r->name, platz);
         switch (r->kind) {
-        case Kind::YesNo:
-            note(store.Set(key, this->*r->yes ? "Ja" : "Nein"));
-            break;
-        case Kind::Number:
-            note(store.Set(key, std::to_string(this->*r->number)));
-            break;
-        case Kind::LongNumber:
-            note(store.Set(key, std::to_string(this->*r->longNumber)));
-            break;
+        case Kind::YesNo: note(store.Set(key, this->*r->yes ? "Ja" : "Nein")); break;
+        case Kind::Number: note(store.Set(key, std::to_string(this->*r->number))); break;
+        case Kind::LongNumber: note(store.Set(key, std::to_string(this->*r->longNumber))); break;
         case Kind::Text:
-        case Kind::Bounded:
-            note(store.Set(key, this->*r->text));
-            break;
+        case Kind::Bounded: note(store.Set(key, this->*r->text)); break;
         case Kind::Secret: {
             std::string stored;
             if (SecretProtection::Protect(this->*r->text, stored))
@@ -367,15 +356,9 @@ int WorkerSettings::Write(WorkerSettingStore& store, long platz) const
                 note(-1);
             break;
         }
-        case Kind::List:
-            note(WriteList(store, r->name, platz, this->*r->text));
-            break;
-        case Kind::EventLevel:
-            note(store.Set(key, EventLevelName()));
-            break;
-        case Kind::FileLevel:
-            note(store.Set(key, FileLevelName()));
-            break;
+        case Kind::List: note(WriteList(store, r->name, platz, this->*r->text)); break;
+        case Kind::EventLevel: note(store.Set(key, EventLevelName())); break;
+        case Kind::FileLevel: note(store.Set(key, FileLevelName())); break;
         }
     }
     return result;

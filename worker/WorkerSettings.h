@@ -81,13 +81,13 @@ struct WorkerSettings {
     int iServerMaxClients = 200;
     int iServerSessionTimeout = 15;   // minutes
     std::string iServerContentPath = ".\\Web";
-    int iServerSslMode = 0;           // 0 plain only, 1 TLS only, 2 both
+    int iServerSslMode = 0;   // 0 plain only, 1 TLS only, 2 both
     int iServerSslPort = 443;
     std::string iServerCertName;
     int iServerMinEStrength = 128;
     int iServerMinKStrength = 1024;
     // Mail transport.
-    int eMailMode = 1;                // 0 Simple MAPI, 1 SMTP and POP3
+    int eMailMode = 1;   // 0 Simple MAPI, 1 SMTP and POP3
     std::string mapiUsername;
     std::string mapiDomain;
     std::string mapiPassword;
@@ -102,8 +102,8 @@ struct WorkerSettings {
     bool importIpEmails = false;
     bool exportIpEmails = false;
     std::string ipOwnServername;
-    std::string ipEmailsTo;           // list
-    std::string ipEmailsFrom;         // list
+    std::string ipEmailsTo;     // list
+    std::string ipEmailsFrom;   // list
     bool noPrivateIp = true;
 
     // Reads every key (see the header comment). Unset keys keep the values this object holds.

@@ -10,7 +10,7 @@ const int kFileMasks[] = {0, 1, 3, 7, 7, 7, 7, 7, 7};
 const int kDetailMasks[] = {0, 0, 0, 0, 0, 1, 3, 7, 15};
 const char* const kFileNames[] = {"Nothing",      "Error",        "Warning",      "Information1", "Information2",
                                   "Information3", "Information4", "Information5", "Information6"};
-}  // namespace
+}   // namespace
 
 int EventEntry(const WorkerSettings& s)
 {
@@ -118,4 +118,4 @@ std::string CalendarListFromCells(const std::vector<std::string>& cells, const s
     return JoinRows(ids);
 }
 
-}  // namespace WorkerPages
+}   // namespace WorkerPages

@@ -48,4 +48,4 @@ std::vector<std::string> CalendarCells(const std::string& list, const std::vecto
 // The list of the cells: each non-empty cell's entry id (zero ids skipped), joined by line feeds.
 std::string CalendarListFromCells(const std::vector<std::string>& cells, const std::vector<CalendarChoice>& choices);
 
-}  // namespace WorkerPages
+}   // namespace WorkerPages

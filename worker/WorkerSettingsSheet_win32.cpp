@@ -115,11 +115,8 @@ INT_PTR Page::Handle(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         Init(page);
         SendMessageA(page, kReevaluate, 0, 0);
         return TRUE;
-    case kReevaluate:
-        Reevaluate(page);
-        return TRUE;
-    case WM_COMMAND:
-        return Command(page, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+    case kReevaluate: Reevaluate(page); return TRUE;
+    case WM_COMMAND: return Command(page, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     case WM_NOTIFY: {
         const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->code == UINT(PSN_KILLACTIVE)) {
@@ -133,8 +130,7 @@ INT_PTR Page::Handle(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     for (WorkerListEditor* editor : m_editors)
         if (editor->Owns(message)) {
@@ -288,11 +284,8 @@ INT_PTR CALLBACK CertPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, L
             return TRUE;
         }
         return FALSE;
-    case WM_DESTROY:
-        RemovePropA(dialog, kPasswordProperty);
-        return FALSE;
-    default:
-        return FALSE;
+    case WM_DESTROY: RemovePropA(dialog, kPasswordProperty); return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -309,8 +302,9 @@ protected:
         SetText(page, IDC_SERVER_CLIENTS, std::to_string(w.iServerMaxClients), 0);
         SetText(page, IDC_SERVER_CONTENT, w.iServerContentPath, 0);
         SetText(page, IDC_SERVER_TIMEOUT, std::to_string(w.iServerSessionTimeout), 0);
-        FillCombo(page, IDC_SERVER_SSL_MODE,
-                  {LoadText(s.module, IDS_SSL_NONE), LoadText(s.module, IDS_SSL_ONLY), LoadText(s.module, IDS_SSL_BOTH)});
+        FillCombo(
+            page, IDC_SERVER_SSL_MODE,
+            {LoadText(s.module, IDS_SSL_NONE), LoadText(s.module, IDS_SSL_ONLY), LoadText(s.module, IDS_SSL_BOTH)});
         SendDlgItemMessageA(page, IDC_SERVER_SSL_MODE, CB_SETCURSEL, WPARAM(w.iServerSslMode), 0);
         SetText(page, IDC_SERVER_SSL_PORT, std::to_string(w.iServerSslPort), 0);
         SetText(page, IDC_SERVER_CERT, w.iServerCertName, 0);
@@ -322,7 +316,8 @@ protected:
     void Reevaluate(HWND page) override
     {
         bool on = Checked(page, IDC_SERVER_ON);
-        for (int id : {IDC_SERVER_PORT, IDC_SERVER_CLIENTS, IDC_SERVER_CONTENT, IDC_SERVER_TIMEOUT, IDC_SERVER_SSL_MODE})
+        for (int id :
+             {IDC_SERVER_PORT, IDC_SERVER_CLIENTS, IDC_SERVER_CONTENT, IDC_SERVER_TIMEOUT, IDC_SERVER_SSL_MODE})
             Enable(page, id, on);
         SendMessageA(page, kReevaluateTls, 0, 0);
     }
@@ -352,7 +347,8 @@ protected:
     {
         char file[300] = {};
         std::string filterName = LoadText(s.module, IDS_CERT_FILTER);
-        std::string filter = filterName + " *.pfx" + '\0' + "*.pfx" + '\0' + filterName + " *.p12" + '\0' + "*.p12" + '\0';
+        std::string filter =
+            filterName + " *.pfx" + '\0' + "*.pfx" + '\0' + filterName + " *.p12" + '\0' + "*.p12" + '\0';
         std::string title = LoadText(s.module, IDS_CERT_TITLE);
         OPENFILENAMEA ofn{};
         ofn.lStructSize = sizeof ofn;
@@ -367,8 +363,8 @@ protected:
         if (!GetOpenFileNameA(&ofn))
             return;
         char password[kCertPasswordSize] = {};
-        INT_PTR confirmed = DialogBoxParamA(s.module, MAKEINTRESOURCEA(IDD_CERT_PASSWORD), page, CertPasswordDlgProc,
-                                            LPARAM(password));
+        INT_PTR confirmed =
+            DialogBoxParamA(s.module, MAKEINTRESOURCEA(IDD_CERT_PASSWORD), page, CertPasswordDlgProc, LPARAM(password));
         if (confirmed != 1) {
             SecureZeroMemory(password, sizeof password);
             return;
@@ -483,10 +479,7 @@ protected:
         m_addresses.SetInUse(on);
         m_calendars.SetInUse(true);
     }
-    bool MayEdit(HWND, const WorkerListEditor& editor) override
-    {
-        return &editor == &m_calendars || HasCalendars();
-    }
+    bool MayEdit(HWND, const WorkerListEditor& editor) override { return &editor == &m_calendars || HasCalendars(); }
     bool ReevaluatesOnChange(const WorkerListEditor& editor) override { return &editor == &m_calendars; }
     void Apply(HWND page) override
     {
@@ -574,7 +567,7 @@ std::vector<WorkerPages::CalendarChoice> LocalCalendars(WorkerContext& context)
     return choices;
 }
 
-}  // namespace
+}   // namespace
 
 int WorkerSettingsSheet::Show(WorkerContext& context, HINSTANCE module)
 {
@@ -593,8 +586,8 @@ int WorkerSettingsSheet::Show(WorkerContext& context, HINSTANCE module)
         UINT caption;
     };
     const PageEntry entries[] = {
-        {&general, IDD_PAGE_GENERAL, IDS_PAGE_GENERAL}, {&email, IDD_PAGE_EMAIL, IDS_PAGE_EMAIL},
-        {&server, IDD_PAGE_SERVER, IDS_PAGE_SERVER},    {&ip, IDD_PAGE_IP, IDS_PAGE_IP},
+        {&general, IDD_PAGE_GENERAL, IDS_PAGE_GENERAL},    {&email, IDD_PAGE_EMAIL, IDS_PAGE_EMAIL},
+        {&server, IDD_PAGE_SERVER, IDS_PAGE_SERVER},       {&ip, IDD_PAGE_IP, IDS_PAGE_IP},
         {&reminder, IDD_PAGE_REMINDER, IDS_PAGE_REMINDER}, {&sync, IDD_PAGE_SYNC, IDS_PAGE_SYNC},
     };
     std::string captions[6];

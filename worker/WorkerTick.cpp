@@ -74,7 +74,8 @@ void WorkerTick::Start()
         XDateTime earlier;
         if (!stored.empty()) {
             if (!ParseReminderTime(stored, earlier))
-                m_env.Log(LogWarning, "The stored reminder time \"" + stored + "\" is not understood; reminders start now");
+                m_env.Log(LogWarning,
+                          "The stored reminder time \"" + stored + "\" is not understood; reminders start now");
             else if (earlier < now)
                 reminderTime = earlier;
         }

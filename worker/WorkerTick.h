@@ -110,8 +110,8 @@ public:
     XDateTime reminderTimeStored;
     XDateTime lastReminderSave;
     XDateTime lastDayListBuild;
-    XDateTime lastMailRun;        // invalid before the first run
-    XDateTime lastDueCheck;       // invalid before the first due pass
+    XDateTime lastMailRun;    // invalid before the first run
+    XDateTime lastDueCheck;   // invalid before the first due pass
     bool dayListDue = false;
     KalReminderList dayList;
     XDatum dayListDate;

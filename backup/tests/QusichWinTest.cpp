@@ -148,4 +148,4 @@ TEST(QusichWinTest, TheProgramBacksUpAndRestoresATree)
     EXPECT_EQ(damaged.seen, std::vector<std::string>{"Operation partly not complete!"});
 }
 
-} // namespace
+}   // namespace

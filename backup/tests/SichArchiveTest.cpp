@@ -25,8 +25,8 @@ std::string RandomBytes(size_t n, unsigned seed)
 
 std::string Text(size_t n, unsigned seed)
 {
-    static const char* words[] = {"Termin", "calendar", "meeting", "Aufgabe", "room", "12:30", "Montag", "note",
-                                  "reminder", "office", "\r\n"};
+    static const char* words[] = {"Termin", "calendar", "meeting",  "Aufgabe", "room", "12:30",
+                                  "Montag", "note",     "reminder", "office",  "\r\n"};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < n) {
@@ -119,9 +119,10 @@ TEST_F(SichArchiveTest, AFileTreeComesBackByteForByte)
     r.SetPath(archive.c_str());
     ASSERT_EQ(r.Extract(), 1) << r.GetMessage();
     auto expected = TreeOf(src);
-    expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                  [](const auto& f) { return f.first == "dblog.log" || f.first.rfind(".hidden", 0) == 0; }),
-                   expected.end());
+    expected.erase(
+        std::remove_if(expected.begin(), expected.end(),
+                       [](const auto& f) { return f.first == "dblog.log" || f.first.rfind(".hidden", 0) == 0; }),
+        expected.end());
     EXPECT_EQ(TreeOf(dst), expected);
     EXPECT_EQ(restore.GetProblemCount(), 0);
 }
@@ -269,7 +270,9 @@ TEST_F(SichArchiveTest, DamagedAndTruncatedArchivesGiveClearErrors)
     std::string trailing = good + "garbage";
     const Case cases[] = {
         {"flipped.qus", flipped, {"Internal Error!", "Invalid file!"}},
-        {"cut.qus", good.substr(0, good.size() / 2), {"Couldn't open File " + SichPath::VolumeName(Path("cut.qus"), 2)}},
+        {"cut.qus",
+         good.substr(0, good.size() / 2),
+         {"Couldn't open File " + SichPath::VolumeName(Path("cut.qus"), 2)}},
         {"empty.qus", "", {"Couldn't open File " + SichPath::VolumeName(Path("empty.qus"), 2)}},
         {"notzlib.qus", "this is no archive at all", {"Internal Error!"}},
     };
@@ -342,7 +345,8 @@ TEST_F(SichArchiveTest, PathsThatLeadOutsideAreRefusedWithAWarning)
     EXPECT_FALSE(FileExists(Path("escaped.txt")));
     EXPECT_EQ(TreeOf(inside).size(), 1u);
     EXPECT_EQ(all.GetProblemCount(), 3);
-    EXPECT_TRUE(all.Listed(SichTexts::Format(100, {inside + "sub" + Sep() + ".." + Sep() + ".." + Sep() + "escaped.txt"})));
+    EXPECT_TRUE(
+        all.Listed(SichTexts::Format(100, {inside + "sub" + Sep() + ".." + Sep() + ".." + Sep() + "escaped.txt"})));
     // The last refusal is the run's message, shown in the box at the end.
     EXPECT_EQ(r.GetMessage(), SichTexts::Format(100, {inside + "sub" + Sep() + "..." + Sep() + "dots.txt"}));
 
@@ -417,7 +421,8 @@ TEST_F(SichArchiveTest, AskingTouchesOnlySelectedEntriesAndCancelStopsTheRest)
     r.SetPath(Path("ask.qus").c_str());
     EXPECT_EQ(r.Extract(), 0);
     EXPECT_EQ(r.GetMessage(), "User aborted the process!");
-    std::vector<std::string> questions = {"Decompress File " + inside + "a.txt?", "Decompress File " + inside + "b.txt?",
+    std::vector<std::string> questions = {"Decompress File " + inside + "a.txt?",
+                                          "Decompress File " + inside + "b.txt?",
                                           "Decompress File " + inside + "c.txt?"};
     EXPECT_EQ(ask.questions, questions);
     EXPECT_EQ(ReadFile(inside + "a.txt"), "a");
@@ -468,4 +473,4 @@ TEST_F(SichArchiveTest, MissingFilesAndOverlongDestinationsAreReported)
     EXPECT_TRUE(to.Listed(SichTexts::Format(101, {deep})));
 }
 
-} // namespace
+}   // namespace

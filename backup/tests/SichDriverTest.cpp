@@ -50,7 +50,8 @@ TEST_F(SichDriverTest, TokensFollowBlanksAndQuotes)
 {
     using V = std::vector<std::string>;
     EXPECT_EQ(SichDriver::Tokenize(""), V{""});
-    EXPECT_EQ(SichDriver::Tokenize("/dataini compress ask fileset 30"), (V{"/dataini", "compress", "ask", "fileset", "30"}));
+    EXPECT_EQ(SichDriver::Tokenize("/dataini compress ask fileset 30"),
+              (V{"/dataini", "compress", "ask", "fileset", "30"}));
     EXPECT_EQ(SichDriver::Tokenize("copy \"c:\\my dir\" a:\\*.*"), (V{"copy", "c:\\my dir", "", "a:\\*.*"}));
     EXPECT_EQ(SichDriver::Tokenize("view  x "), (V{"view", "", "x", ""}));
     EXPECT_EQ(SichDriver::Tokenize("view \"x y"), (V{"view", "x y"}));
@@ -264,7 +265,8 @@ protected:
         TableInfo::Definition d;
         d.table = 8;
         d.name = "Rooms";
-        d.fields = {{1, FieldType::Long, 4, "Id"}, {2, FieldType::String, 24, "Name"}, {3, FieldType::Memo, 12, "Notes"}};
+        d.fields = {
+            {1, FieldType::Long, 4, "Id"}, {2, FieldType::String, 24, "Name"}, {3, FieldType::Memo, 12, "Notes"}};
         d.primary = {1};
         ASSERT_NE(Fs()->DefineTable(d), nullptr) << TakeErrorText();
         for (long id = 1; id <= 50; ++id) {
@@ -355,4 +357,4 @@ TEST_F(SichDriverDatabaseTest, AFileSetIsBackedUpAndRestoredThroughTheCommandLin
         EXPECT_EQ(e.path().string().find(".rst"), std::string::npos) << e.path();
 }
 
-} // namespace
+}   // namespace

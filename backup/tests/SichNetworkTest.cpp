@@ -31,7 +31,8 @@ TableInfo::Definition Appointments()
     TableInfo::Definition d;
     d.table = 5;
     d.name = "Appointments";
-    d.fields = {{1, FieldType::Long, 4, "Id"}, {2, FieldType::String, 30, "Title"}, {3, FieldType::Double, 8, "Amount"}};
+    d.fields = {
+        {1, FieldType::Long, 4, "Id"}, {2, FieldType::String, 30, "Title"}, {3, FieldType::Double, 8, "Amount"}};
     d.primary = {1};
     return d;
 }
@@ -148,7 +149,9 @@ protected:
     {
         if (!host.Started())
             return;
-        { std::ofstream(portFile + ".stop") << "stop\n"; }
+        {
+            std::ofstream(portFile + ".stop") << "stop\n";
+        }
         for (int i = 0; i < 1000 && host.Running(); ++i)
             SleepMs(10);
         if (host.Running())
@@ -249,7 +252,7 @@ TEST_F(SichNetworkTest, NoServerMeansAFailedRun)
     port = 0;
 }
 
-}  // namespace
+}   // namespace
 
 // The server of the folder: fills file set 30 (mode 1, as the server's own program would
 // work on it), serves it on a free loopback port, writes the port into the port file and

@@ -19,12 +19,12 @@ struct WildcardCase {
 TEST(SichPathTest, WildcardsFollowTheToolsRules)
 {
     const WildcardCase cases[] = {
-        {"brief", "*", true},     {"", "*", false},          {"", "", true},          {"a", "", false},
-        {".doc", ".*", true},     {"", ".*", false},         {".", ".*", false},      {"abc", "a?c", true},
-        {"ac", "a?c", false},     {"ABC", "abc", true},      {"aXbXc", "a*c", true},  {"ab", "a*", true},
-        {"a", "a*", false},       {"abcb", "*b", true},      {"b", "*b", true},       {"ba", "*b", false},
-        {"abc", "*?c", true},     {"xbrief", "?brief", true}, {"\xe4", "\xc4", true},  {"\xff", "\x9f", true},
-        {"a*b", "a\\*b", false},  {"aab", "a*ab", true},      {"ab", "a*ab", false},
+        {"brief", "*", true},    {"", "*", false},           {"", "", true},         {"a", "", false},
+        {".doc", ".*", true},    {"", ".*", false},          {".", ".*", false},     {"abc", "a?c", true},
+        {"ac", "a?c", false},    {"ABC", "abc", true},       {"aXbXc", "a*c", true}, {"ab", "a*", true},
+        {"a", "a*", false},      {"abcb", "*b", true},       {"b", "*b", true},      {"ba", "*b", false},
+        {"abc", "*?c", true},    {"xbrief", "?brief", true}, {"\xe4", "\xc4", true}, {"\xff", "\x9f", true},
+        {"a*b", "a\\*b", false}, {"aab", "a*ab", true},      {"ab", "a*ab", false},
     };
     for (const WildcardCase& c : cases)
         EXPECT_EQ(SichPath::MatchWildcard(c.text, c.pattern), c.match) << c.text << " / " << c.pattern;
@@ -73,15 +73,15 @@ TEST(SichPathTest, StoredPathsMatchPatterns)
     const MatchCase cases[] = {
         {"c:\\daten\\README", "c:\\daten\\*.*", false, false},   // no extension
         {"c:\\daten\\README", "c:\\daten\\*", false, true},
-        {"c:\\daten\\a.txt", "c:\\daten\\*", false, false},      // "*" only without extension
+        {"c:\\daten\\a.txt", "c:\\daten\\*", false, false},   // "*" only without extension
         {"c:\\daten\\sub\\a.txt", "c:\\daten\\*.txt", false, false},
         {"c:\\daten\\sub\\a.txt", "c:\\daten\\*.txt", true, true},
         {"C:\\DATEN\\A.TXT", "c:\\daten\\*.txt", false, true},
         {"d:\\daten\\a.txt", "c:\\daten\\*.txt", false, false},
-        {"c:\\daten\\a.txt", "*.txt", false, true},             // no directory: every one
+        {"c:\\daten\\a.txt", "*.txt", false, true},            // no directory: every one
         {"c:/daten/a.txt", "c:\\daten\\*.txt", false, true},   // separators alike
         {"c:\\datenbank\\a.txt", "c:\\daten\\*.txt", true, false},
-        {"c:\\daten\\a.txt", "\\daten\\*.txt", false, true},    // no drive: every one
+        {"c:\\daten\\a.txt", "\\daten\\*.txt", false, true},   // no drive: every one
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(SichPath::MatchPath(c.path, c.pattern, c.recursive), c.match) << c.path << " / " << c.pattern;
@@ -146,8 +146,9 @@ TEST(SichPathTest, SelectionItemsDecideInTheirOrder)
 
 TEST(SichPathTest, PathsFromAnArchiveThatCouldLeadAwayAreRefused)
 {
-    const char* good[] = {"c:\\daten\\a.txt", "a.txt", "sub\\a.txt", "\\\\server\\share\\a.txt", "c:x.txt",
-                          "c:\\a\\.\\b.txt", "/tmp/x/a.txt", ".profile", "a..b.txt", "c:\\a\\b.\\c"};
+    const char* good[] = {"c:\\daten\\a.txt", "a.txt",           "sub\\a.txt",   "\\\\server\\share\\a.txt",
+                          "c:x.txt",          "c:\\a\\.\\b.txt", "/tmp/x/a.txt", ".profile",
+                          "a..b.txt",         "c:\\a\\b.\\c"};
     for (const char* p : good)
         EXPECT_TRUE(SichPath::IsSafeStoredPath(p)) << p;
     const char* bad[] = {"",
@@ -165,7 +166,8 @@ TEST(SichPathTest, PathsFromAnArchiveThatCouldLeadAwayAreRefused)
                          "a\\x*.txt",
                          "a\\x?.txt",
                          "a<b",
-                         "a\x01" "b"};
+                         "a\x01"
+                         "b"};
     for (const char* p : bad)
         EXPECT_FALSE(SichPath::IsSafeStoredPath(p)) << p;
     EXPECT_TRUE(SichPath::IsSafeStoredPath(std::string(399, 'x')));
@@ -179,8 +181,14 @@ TEST(SichPathTest, VolumesAreNamedAndRecognised)
     EXPECT_EQ(SichPath::VolumeName("a:\\sich.out", 13), "a:\\sich13.out");
     EXPECT_EQ(SichPath::VolumeName("backup", 3), "backup3");
     const std::pair<const char*, bool> names[] = {
-        {"sich.out", true},   {"sich2.out", true},  {"SICH3.OUT", true},  {"sich4.out", false},
-        {"sichx.out", false}, {"sich2.txt", false}, {"sic.out", false},   {"sich00000000000000000000002.out", true},
+        {"sich.out", true},
+        {"sich2.out", true},
+        {"SICH3.OUT", true},
+        {"sich4.out", false},
+        {"sichx.out", false},
+        {"sich2.txt", false},
+        {"sic.out", false},
+        {"sich00000000000000000000002.out", true},
         {"sich99999999999999999999.out", false},
     };
     for (const auto& n : names)
@@ -198,4 +206,4 @@ TEST(SichPathTest, NumbersAreDecimalPrefixes)
     EXPECT_EQ(SichPath::ReadNumber("-99999999999999999999999"), LONG_MIN);
 }
 
-} // namespace
+}   // namespace

@@ -263,13 +263,17 @@ TEST_F(SichTableTest, AChangedLayoutTakesTheValuesByFieldId)
     // field; the notes' subject becomes a memo, the body a text field, the record grows.
     TableInfo::Definition a = Appointments(1);
     a.predecessor = 0;
-    a.fields = {{1, FieldType::Long, 4, "Id"}, {2, FieldType::String, 10, "Title"}, {4, FieldType::Long, 4, "Amount"},
+    a.fields = {{1, FieldType::Long, 4, "Id"},
+                {2, FieldType::String, 10, "Title"},
+                {4, FieldType::Long, 4, "Amount"},
                 {5, FieldType::Int, 2, "New"}};
     a.secondary.clear();
     Define(a);
     TableInfo::Definition n = Notes(1);
     n.predecessor = 0;
-    n.fields = {{1, FieldType::Long, 4, "Id"}, {7, FieldType::String, 40, "Extra"}, {3, FieldType::Text, 12, "Body"},
+    n.fields = {{1, FieldType::Long, 4, "Id"},
+                {7, FieldType::String, 40, "Extra"},
+                {3, FieldType::Text, 12, "Body"},
                 {2, FieldType::Memo, 12, "Subject"}};
     Define(n);
 
@@ -367,7 +371,8 @@ TEST_F(SichTableTest, TheSnapshotHoldsNoHalfOfACommit)
                 break;
             size_t data = at + SichEntryHeader::Size + size_t(h.fieldCount) * 6;
             for (int32_t j = 0; j < h.recordCount; ++j) {
-                const uint8_t* rec = reinterpret_cast<const uint8_t*>(stream.data() + data + size_t(j) * size_t(h.recordSize));
+                const uint8_t* rec =
+                    reinterpret_cast<const uint8_t*>(stream.data() + data + size_t(j) * size_t(h.recordSize));
                 if (rec[0] & 1)
                     continue;
                 int32_t balance;
@@ -399,7 +404,8 @@ TEST_F(SichTableTest, AnIncompleteRestoreLeavesTheLiveTableAlone)
     std::string cut = stream.substr(0, SichEntryHeader::Size + 4 * 6 + 20 * 52);
     uLongf n = compressBound(uLong(cut.size()));
     std::string packed(n, 0);
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(cut.data()), uLong(cut.size()), 6);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(cut.data()),
+              uLong(cut.size()), 6);
     packed.resize(n);
     std::string broken = (*scratch) / "broken.qus";
     WriteFile(broken, packed);
@@ -435,7 +441,8 @@ TEST_F(SichTableTest, TablesThatCannotBeRestoredHereAreReported)
     std::memcpy(stream.data() + 12, &other, 4);
     uLongf n = compressBound(uLong(stream.size()));
     std::string packed(n, 0);
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(stream.data()), uLong(stream.size()), 6);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(stream.data()),
+              uLong(stream.size()), 6);
     packed.resize(n);
     std::string unknown = (*scratch) / "unknown.qus";
     WriteFile(unknown, packed);
@@ -475,7 +482,8 @@ TEST_F(SichTableTest, ADamagedMemoValueIsCopiedAsItIsAndNeverReadAsGood)
     std::memcpy(stream.data() + bodyAt + 8, &length, 4);
     uLongf n = compressBound(uLong(stream.size()));
     std::string packed(n, 0);
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(stream.data()), uLong(stream.size()), 6);
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &n, reinterpret_cast<const Bytef*>(stream.data()),
+              uLong(stream.size()), 6);
     packed.resize(n);
     WriteFile(archive, packed);
     TestCallback restore;
@@ -561,18 +569,18 @@ TEST_F(SichTableTest, GoldenArchiveBytes)
     // The bytes of the table entry: descriptors, then the records with their status bytes.
     const std::string table = stream.substr(2 * SichEntryHeader::Size + 27);
     const unsigned char expected[] = {
-        2, 0, 0, 0, 39, 0, 0, 0,                       // kind 2, length 2 * 6 + 3 * 9
-        30, 0, 0, 0, 7, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 3, 0, 0, 0,
+        2,  0, 0, 0, 39, 0, 0, 0,   // kind 2, length 2 * 6 + 3 * 9
+        30, 0, 0, 0, 7,  0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 3, 0, 0, 0,
     };
     EXPECT_EQ(table.substr(0, sizeof expected), std::string(reinterpret_cast<const char*>(expected), sizeof expected));
     const unsigned char data[] = {
-        1, 0, 97, 0, 4, 0,   2, 0, 97, 0, 4, 0,        // id LONG 4, balance LONG 4
-        0, 1, 0, 0, 0, 99, 0, 0, 0,                    // row 1: 99
-        1,                                             // record 1 deleted (its bytes: the free list)
+        1, 0, 97, 0, 4, 0,  2, 0, 97, 0, 4, 0,   // id LONG 4, balance LONG 4
+        0, 1, 0,  0, 0, 99, 0, 0, 0,             // row 1: 99
+        1,                                       // record 1 deleted (its bytes: the free list)
     };
     EXPECT_EQ(table.substr(SichEntryHeader::Size, 13), std::string(reinterpret_cast<const char*>(data), 13));
     EXPECT_EQ(table.substr(SichEntryHeader::Size + 12 + 9, 1), std::string(1, '\x01'));
     EXPECT_EQ(table.substr(SichEntryHeader::Size + 12 + 18, 9), std::string("\0\x03\0\0\0\x2b\x01\0\0", 9));
 }
 
-} // namespace
+}   // namespace

@@ -148,7 +148,7 @@ uint32_t Get32(const std::string& s, size_t at)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-} // namespace
+}   // namespace
 
 std::vector<std::string> ListEntries(const std::string& stream)
 {
@@ -162,9 +162,9 @@ std::vector<std::string> ListEntries(const std::string& stream)
             out.push_back("end");
             return out;
         } else if (kind == 2) {
-            out.push_back("table " + std::to_string(Get32(stream, at + 8)) + " " + std::to_string(Get32(stream, at + 12)) +
-                          " " + std::to_string(Get32(stream, at + 16)) + " " + std::to_string(Get32(stream, at + 20)) +
-                          " " + std::to_string(Get32(stream, at + 24)));
+            out.push_back("table " + std::to_string(Get32(stream, at + 8)) + " " +
+                          std::to_string(Get32(stream, at + 12)) + " " + std::to_string(Get32(stream, at + 16)) + " " +
+                          std::to_string(Get32(stream, at + 20)) + " " + std::to_string(Get32(stream, at + 24)));
         } else {
             out.push_back("kind " + std::to_string(kind));
             return out;

@@ -39,12 +39,12 @@ std::string Sep();
 class TestCallback : public SichCallback, public SichHost {
 public:
     std::vector<std::string> lines;
-    std::vector<std::string> questions;    // texts of the questions asked
-    std::deque<Answer> answers;            // next answers; when empty: defaultAnswer
+    std::vector<std::string> questions;   // texts of the questions asked
+    std::deque<Answer> answers;           // next answers; when empty: defaultAnswer
     Answer defaultAnswer = AnswerCancel;
-    long abortAfterChecks = -1;            // MayContinue answers 0 after that many calls
+    long abortAfterChecks = -1;   // MayContinue answers 0 after that many calls
     long checks = 0;
-    std::string archiveName;               // the file dialog's answer ("" cancels)
+    std::string archiveName;   // the file dialog's answer ("" cancels)
     std::vector<std::string> finalMessages;
     bool waited = false;
 

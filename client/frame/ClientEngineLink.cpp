@@ -5,13 +5,15 @@
 
 ClientEngineLink::ClientEngineLink(FileSet* calendarData) : m_fs(calendarData) {}
 
-long ClientEngineLink::TakeWorkstationNumber() {
+long ClientEngineLink::TakeWorkstationNumber()
+{
     if (!m_fs) {
         FileManager::SetError(FileManagerError::InvalidArgument, "no calendar data for the workstation number");
         return -1;
     }
     // The engine defines the calendar tables of a fresh data folder.
     OmbraKalender engine(m_fs);
-    if (!engine.IsReady()) return -1;
+    if (!engine.IsReady())
+        return -1;
     return OmbraKalender::TakeNextPlatz(m_fs);
 }

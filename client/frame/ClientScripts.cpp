@@ -15,9 +15,12 @@ ClientScriptSetup g_setup;
 // Keeps the error lines of a script file; output has no place to go in a windowed program.
 class ErrorCollector : public IOContext {
 public:
-    void OutputError(const char* text) override {
-        if (!text) return;
-        if (!m_errors.empty()) m_errors += '\n';
+    void OutputError(const char* text) override
+    {
+        if (!text)
+            return;
+        if (!m_errors.empty())
+            m_errors += '\n';
         m_errors += text;
     }
     const std::string& Errors() const { return m_errors; }
@@ -26,16 +29,25 @@ private:
     std::string m_errors;
 };
 
-void Report(int textId, const std::string& first = std::string(), const std::string& second = std::string()) {
-    if (g_setup.report) g_setup.report(textId, first, second);
+void Report(int textId, const std::string& first = std::string(), const std::string& second = std::string())
+{
+    if (g_setup.report)
+        g_setup.report(textId, first, second);
 }
 
-int ExecFileHook(const char* file, void*, void*, void*, void*, void*) { return RunClientScriptFile(file); }
-int ExecInteractiveHook() { return RunClientScriptConsole(); }
+int ExecFileHook(const char* file, void*, void*, void*, void*, void*)
+{
+    return RunClientScriptFile(file);
+}
+int ExecInteractiveHook()
+{
+    return RunClientScriptConsole();
+}
 
-} // namespace
+}   // namespace
 
-void InstallClientScriptHooks(const ClientScriptSetup& setup) {
+void InstallClientScriptHooks(const ClientScriptSetup& setup)
+{
     g_setup.commandLine = setup.commandLine;
     g_setup.report = setup.report;
     g_setup.makeConsole = setup.makeConsole;
@@ -43,7 +55,8 @@ void InstallClientScriptHooks(const ClientScriptSetup& setup) {
     DataBase::SetScriptHooks(&ExecFileHook, &ExecInteractiveHook);
 }
 
-int RunClientScriptFile(const char* file) {
+int RunClientScriptFile(const char* file)
+{
     if (!file || !*file) {
         Report(IDS_SCRIPT_NO_FILE);
         return -1;
@@ -56,17 +69,20 @@ int RunClientScriptFile(const char* file) {
     context.SetIOContext(nullptr);
     if (rc != 0) {
         std::string text = io.Errors();
-        if (text.empty()) text = context.GetLastError().Text();
+        if (text.empty())
+            text = context.GetLastError().Text();
         Report(IDS_SCRIPT_FAILED, file, text);
     }
     return rc;
 }
 
-int RunClientScriptConsole() {
+int RunClientScriptConsole()
+{
     if (g_setup.runCommandWindow) {
         std::string error;
         int rc = g_setup.runCommandWindow(g_setup.commandLine, error);
-        if (rc != 0) Report(IDS_COMMAND_WINDOW_FAILED, error);
+        if (rc != 0)
+            Report(IDS_COMMAND_WINDOW_FAILED, error);
         return rc;
     }
     std::unique_ptr<IOContext> io = g_setup.makeConsole ? g_setup.makeConsole() : nullptr;

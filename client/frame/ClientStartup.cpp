@@ -7,7 +7,8 @@
 #include "KalAMInst.h"
 #include "NetTransManager.h"
 
-int OpenClientDatabase(KalAMInst& instance) {
+int OpenClientDatabase(KalAMInst& instance)
+{
     for (int kind = 0; kind < 3; ++kind) {
         const char* path = instance.GetPfad(kind);
         FileManager::enterpfad(kind, path && *path ? path : ".");
@@ -17,7 +18,8 @@ int OpenClientDatabase(KalAMInst& instance) {
     if (DataBase::UseTransManager == 2) {
         // Mode 2: the data is the database server's, reached over the network.
         NetTransManager::Install();
-        if (*instance.GetServerIp()) DataBase::SetDbServerIp(instance.GetServerIp());
+        if (*instance.GetServerIp())
+            DataBase::SetDbServerIp(instance.GetServerIp());
         if (instance.GetServerPort() > 0 && instance.GetServerPort() < 65536)
             DataBase::DbServerPort = int(instance.GetServerPort());
     }
@@ -25,19 +27,26 @@ int OpenClientDatabase(KalAMInst& instance) {
     // synchronisation (file sets 101 to 125), in every mode.
     NetTransManager::InstallLinked();
     int rc = DataBase::InitTM(1, 0);
-    if (rc != 0) return rc;
+    if (rc != 0)
+        return rc;
     FileSet* fs = DataBase::GetFileset(ClientEngineLink::kCalendarFileSet);
-    if (!fs) return FileManager::ep ? FileManager::ep->GetCode() : -1;
-    for (int kind = 0; kind < 3; ++kind) fs->SetLocation(kind, instance.GetPfad(kind));
+    if (!fs)
+        return FileManager::ep ? FileManager::ep->GetCode() : -1;
+    for (int kind = 0; kind < 3; ++kind)
+        fs->SetLocation(kind, instance.GetPfad(kind));
     return 0;
 }
 
-int FixWorkstationNumber(KalAMInst& instance, FileSet* calendarData) {
-    if (instance.GetPlatz() >= 0) return 0;
+int FixWorkstationNumber(KalAMInst& instance, FileSet* calendarData)
+{
+    if (instance.GetPlatz() >= 0)
+        return 0;
     ClientEngineLink link(calendarData);
     long number = link.TakeWorkstationNumber();
-    if (number < 0) return -1;
+    if (number < 0)
+        return -1;
     // The number counts for this run even when "qu.ini" cannot be written.
-    if (instance.WritePlatz(number) != 0) instance.SetPlatz(number);
+    if (instance.WritePlatz(number) != 0)
+        instance.SetPlatz(number);
     return 0;
 }

@@ -6,7 +6,7 @@
 #define IDD_ABOUT 3
 
 // The calendar window and its login (KalWindow.rc).
-#define IDS_NAVIGATOR_WEEKDAYS 17          // the month navigator's weekday line, 20 characters
+#define IDS_NAVIGATOR_WEEKDAYS 17   // the month navigator's weekday line, 20 characters
 #define IDS_LOGIN_INVALID 43
 #define IDS_KALWIN_TITLE 44
 #define IDS_REMINDER_SWITCH 45
@@ -25,7 +25,7 @@
 #define IDS_IMPORT_TITLE 61
 #define IDS_IMPORT_MENU_ERROR_CAPTION 62
 #define IDS_SYNC_ERROR_CAPTION 63
-#define IDS_FREE_TIME_NONE 64             // "%d" the days searched
+#define IDS_FREE_TIME_NONE 64   // "%d" the days searched
 #define IDS_FREE_TIME_CAPTION 65
 #define IDS_SEARCH_NOTHING 66
 #define IDS_SEARCH_FINISHED 67
@@ -51,17 +51,17 @@
 #define IDS_REMINDER_NO_RIGHTS 678
 
 // The client's own texts.
-#define IDS_SCRIPT_FAILED 3001            // "%s" the file, "%s" the engine's error
+#define IDS_SCRIPT_FAILED 3001   // "%s" the file, "%s" the engine's error
 #define IDS_SCRIPT_NO_FILE 3002
 #define IDS_CONSOLE_NOT_AVAILABLE 3003
 #define IDS_SCRIPT_CAPTION 3004
-#define IDS_COMMAND_WINDOW_FAILED 3005     // "%s" the reason
-#define IDS_START_FAILED 3020              // "%s" the error
+#define IDS_COMMAND_WINDOW_FAILED 3005   // "%s" the reason
+#define IDS_START_FAILED 3020            // "%s" the error
 #define IDS_START_CAPTION 3021
-#define IDS_NOT_AVAILABLE 3030            // "%s" what
+#define IDS_NOT_AVAILABLE 3030   // "%s" what
 #define IDS_NOT_AVAILABLE_CAPTION 3031
-#define IDS_BACKUP_FAILED 3032            // "%s" the program
-#define IDS_HELP_FAILED 3033              // "%s" the page
+#define IDS_BACKUP_FAILED 3032   // "%s" the program
+#define IDS_HELP_FAILED 3033     // "%s" the page
 #define IDS_SAVE_REFUSED 3034
 #define IDS_REMINDER_OBJECT_GONE 3035
 #define IDS_CLIPBOARD_REFUSED 3037

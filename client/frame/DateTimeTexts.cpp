@@ -8,20 +8,24 @@ const char* const kDayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", 
 const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
 
-size_t RunLength(const std::string& s, size_t i) {
+size_t RunLength(const std::string& s, size_t i)
+{
     size_t n = 1;
-    while (i + n < s.size() && s[i + n] == s[i]) ++n;
+    while (i + n < s.size() && s[i + n] == s[i])
+        ++n;
     return n;
 }
 
-std::string Number(int value, int width) {
+std::string Number(int value, int width)
+{
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
     return buffer;
 }
 
 // Copies a quoted text starting at the quote; moves i behind it.
-void CopyQuoted(const std::string& picture, size_t& i, std::string& out) {
+void CopyQuoted(const std::string& picture, size_t& i, std::string& out)
+{
     ++i;
     while (i < picture.size()) {
         if (picture[i] == '\'') {
@@ -37,16 +41,18 @@ void CopyQuoted(const std::string& picture, size_t& i, std::string& out) {
     }
 }
 
-} // namespace
+}   // namespace
 
-std::string TimePictureWithoutSeconds(const std::string& format, const std::string& separator) {
+std::string TimePictureWithoutSeconds(const std::string& format, const std::string& separator)
+{
     size_t at = format.find("ss");
     size_t length = 2;
     if (at == std::string::npos) {
         at = format.find('s');
         length = 1;
     }
-    if (at == std::string::npos) return format;
+    if (at == std::string::npos)
+        return format;
     std::string picture = format.substr(0, at) + format.substr(at + length);
     if (!separator.empty()) {
         if (at >= separator.size() && picture.compare(at - separator.size(), separator.size(), separator) == 0) {
@@ -58,8 +64,10 @@ std::string TimePictureWithoutSeconds(const std::string& format, const std::stri
     return picture;
 }
 
-std::string FormatDatePicture(const std::string& picture, int day, int month, int year, int dayOfWeek) {
-    if (month < 1 || month > 12 || day < 1 || day > 31) return std::string();
+std::string FormatDatePicture(const std::string& picture, int day, int month, int year, int dayOfWeek)
+{
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return std::string();
     std::string out;
     size_t i = 0;
     while (i < picture.size()) {
@@ -76,34 +84,39 @@ std::string FormatDatePicture(const std::string& picture, int day, int month, in
         size_t n = RunLength(picture, i);
         switch (c) {
         case 'd':
-            if (n == 1) out += Number(day, 1);
-            else if (n == 2) out += Number(day, 2);
+            if (n == 1)
+                out += Number(day, 1);
+            else if (n == 2)
+                out += Number(day, 2);
             else if (dayOfWeek >= 0 && dayOfWeek < 7)
                 out += n == 3 ? std::string(kDayNames[dayOfWeek], 3) : std::string(kDayNames[dayOfWeek]);
             break;
         case 'M':
-            if (n == 1) out += Number(month, 1);
-            else if (n == 2) out += Number(month, 2);
-            else out += n == 3 ? std::string(kMonthNames[month - 1], 3) : std::string(kMonthNames[month - 1]);
+            if (n == 1)
+                out += Number(month, 1);
+            else if (n == 2)
+                out += Number(month, 2);
+            else
+                out += n == 3 ? std::string(kMonthNames[month - 1], 3) : std::string(kMonthNames[month - 1]);
             break;
         case 'y':
-            if (n == 1) out += Number(year % 100, 1);
-            else if (n == 2) out += Number(year % 100, 2);
-            else out += Number(year, 4);
+            if (n == 1)
+                out += Number(year % 100, 1);
+            else if (n == 2)
+                out += Number(year % 100, 2);
+            else
+                out += Number(year, 4);
             break;
-        case 'g':
-            out += "A.D.";
-            break;
-        default:
-            out.append(n, c);
-            break;
+        case 'g': out += "A.D."; break;
+        default: out.append(n, c); break;
         }
         i += n;
     }
     return out;
 }
 
-std::string FormatTimePicture(const std::string& picture, int hour, int minute, int second) {
+std::string FormatTimePicture(const std::string& picture, int hour, int minute, int second)
+{
     std::string out;
     size_t i = 0;
     while (i < picture.size()) {
@@ -138,30 +151,39 @@ std::string FormatTimePicture(const std::string& picture, int hour, int minute, 
 
 DateTimeTexts::DateTimeTexts()
     : m_shortDate(LocaleShortDatePicture()),
-      m_time(TimePictureWithoutSeconds(LocaleTimeFormat(), LocaleTimeSeparator())) {
+      m_time(TimePictureWithoutSeconds(LocaleTimeFormat(), LocaleTimeSeparator()))
+{
     // A locale that answers nothing still gets readable texts.
-    if (m_shortDate.empty()) m_shortDate = "dd.MM.yyyy";
-    if (m_time.empty()) m_time = "HH:mm";
+    if (m_shortDate.empty())
+        m_shortDate = "dd.MM.yyyy";
+    if (m_time.empty())
+        m_time = "HH:mm";
 }
 
 DateTimeTexts::DateTimeTexts(const std::string& shortDatePicture, const std::string& timePicture)
-    : m_shortDate(shortDatePicture), m_time(timePicture) {}
+    : m_shortDate(shortDatePicture), m_time(timePicture)
+{
+}
 
-String DateTimeTexts::GetDatumText(const XDatum& date) const {
+String DateTimeTexts::GetDatumText(const XDatum& date) const
+{
     std::string text = FormatDateForUser(date, m_shortDate);
     return String(text.c_str());
 }
 
-String DateTimeTexts::GetZeitText(const XTime& time) const {
+String DateTimeTexts::GetZeitText(const XTime& time) const
+{
     XTime copy = time;
-    if (copy.GetHour() == 24) copy.Set(23, 59, 59, 99);
+    if (copy.GetHour() == 24)
+        copy.Set(23, 59, 59, 99);
     int hour = 0, minute = 0, second = 0, ms = 0;
     copy.Get(&hour, &minute, &second, &ms);
     std::string text = FormatTimeForUser(hour, minute, second, m_time);
     return String(text.c_str());
 }
 
-String GetLongDatumText(const XDatum& date) {
+String GetLongDatumText(const XDatum& date)
+{
     std::string text = FormatDateForUser(date, std::string());
     return String(text.c_str());
 }

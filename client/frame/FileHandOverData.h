@@ -16,12 +16,12 @@ constexpr size_t kMaxHandOverBytes = 32768;
 
 enum class HandOverCheck {
     Accepted = 0,
-    WrongKind,        // dwData is not 666
-    NoData,           // null pointer or empty
-    TooLong,          // longer than kMaxHandOverBytes
-    NotTerminated,    // the last byte is not 0
-    EmbeddedZero,     // a 0 before the last byte (or an empty name)
-    WrongSender,      // not a "QuillaMain" window of the same user (checked by the Windows receiver)
+    WrongKind,       // dwData is not 666
+    NoData,          // null pointer or empty
+    TooLong,         // longer than kMaxHandOverBytes
+    NotTerminated,   // the last byte is not 0
+    EmbeddedZero,    // a 0 before the last byte (or an empty name)
+    WrongSender,     // not a "QuillaMain" window of the same user (checked by the Windows receiver)
 };
 
 // Checks the data of a hand-over; on Accepted, name holds the file name.

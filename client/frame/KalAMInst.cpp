@@ -11,20 +11,24 @@ std::atomic<KalAMInst*> g_instance{nullptr};
 
 KalAMInst::KalAMInst(const char* iniName) : AMInst(iniName) {}
 
-KalAMInst::~KalAMInst() {
+KalAMInst::~KalAMInst()
+{
     StopReminder();
     KalAMInst* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
 }
 
-int KalAMInst::BearbeiterFenster(short, char** name) {
-    if (name) *name = nullptr;
+int KalAMInst::BearbeiterFenster(short, char** name)
+{
+    if (name)
+        *name = nullptr;
     return 0;
 }
 
 void KalAMInst::initvorallgemein() {}
 
-void KalAMInst::initsections() {
+void KalAMInst::initsections()
+{
     AMInst::initsections();
     auto* section = new inisectinfo("TidoraOdbc");
     section->Add(new quiniString("DataSource", "Tidora"));
@@ -34,16 +38,20 @@ void KalAMInst::initsections() {
     inputinhalt(0, 1, 1, section, nullptr);
 }
 
-int KalAMInst::ReadAllgemein() {
-    if (accessfile(1) != 0) return -1;
+int KalAMInst::ReadAllgemein()
+{
+    if (accessfile(1) != 0)
+        return -1;
     setstrategy(0, 0, 0, 0, 0);
     long number = -1;
     long scripts = 0;
     if (gosection("Allgemein") != 0) {
         number = -1;
     } else {
-        if (getentrylong("UnserPlatz", number) < 0) number = -1;
-        if (getentrylong("ReminderScripts", scripts) < 0) scripts = 0;
+        if (getentrylong("UnserPlatz", number) < 0)
+            number = -1;
+        if (getentrylong("ReminderScripts", scripts) < 0)
+            scripts = 0;
     }
     SetPlatz(number);
     m_reminderScripts = scripts == 1;
@@ -64,14 +72,17 @@ public:
 private:
     int m_before;
 };
-} // namespace
+}   // namespace
 
-int KalAMInst::StartReminder() {
-    if (!m_reminder) return -1;
+int KalAMInst::StartReminder()
+{
+    if (!m_reminder)
+        return -1;
     NoPumping off;
     StopReminder();
     int32_t watched = GetAlarmKal();
-    if (watched < 1 && watched != -1) return 0;
+    if (watched < 1 && watched != -1)
+        return 0;
     reminderState[Running] = 1;
     reminderState[StopRequest] = 0;
     if (m_reminder->Start() != 0) {
@@ -81,28 +92,41 @@ int KalAMInst::StartReminder() {
     return 0;
 }
 
-void KalAMInst::SetAlarmKal(int32_t id) {
-    if (id == GetAlarmKal()) return;
+void KalAMInst::SetAlarmKal(int32_t id)
+{
+    if (id == GetAlarmKal())
+        return;
     NoPumping off;
     bool wasRunning = IsReminderRunning();
     StopReminder();
     reminderState[WatchedKal] = id;
-    if (wasRunning) StartReminder();
+    if (wasRunning)
+        StartReminder();
 }
 
-void KalAMInst::SetAlarmMail(int32_t flag) {
+void KalAMInst::SetAlarmMail(int32_t flag)
+{
     NoPumping off;
     reminderState[MailFlag] = flag;
 }
 
-void KalAMInst::SetAlarmErledigt(int32_t flag) {
+void KalAMInst::SetAlarmErledigt(int32_t flag)
+{
     NoPumping off;
     reminderState[DoneFlag] = flag;
 }
 
-void KalAMInst::StopReminder() {
-    if (m_reminder && m_reminder->IsRunning()) m_reminder->Stop();
+void KalAMInst::StopReminder()
+{
+    if (m_reminder && m_reminder->IsRunning())
+        m_reminder->Stop();
 }
 
-KalAMInst* KalAMInst::Current() { return g_instance.load(); }
-void KalAMInst::SetCurrent(KalAMInst* instance) { g_instance.store(instance); }
+KalAMInst* KalAMInst::Current()
+{
+    return g_instance.load();
+}
+void KalAMInst::SetCurrent(KalAMInst* instance)
+{
+    g_instance.store(instance);
+}

@@ -24,8 +24,8 @@
 class ReminderControl {
 public:
     virtual ~ReminderControl() = default;
-    virtual int Start() = 0;      // 0 when the thread runs
-    virtual void Stop() = 0;      // returns when the thread has ended
+    virtual int Start() = 0;   // 0 when the thread runs
+    virtual void Stop() = 0;   // returns when the thread has ended
     virtual bool IsRunning() const = 0;
 };
 

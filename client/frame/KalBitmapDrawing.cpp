@@ -8,27 +8,35 @@
 
 namespace {
 
-HINSTANCE ProgramInstance() {
+HINSTANCE ProgramInstance()
+{
     ApplicationManager* manager = ApplicationManager::GetInstance();
     HINSTANCE instance = manager ? manager->GetProgramInstance() : nullptr;
     return instance ? instance : GetModuleHandleA(nullptr);
 }
 
-HBITMAP LoadResourceBitmap(WORD id) { return LoadBitmapA(ProgramInstance(), MAKEINTRESOURCEA(id)); }
+HBITMAP LoadResourceBitmap(WORD id)
+{
+    return LoadBitmapA(ProgramInstance(), MAKEINTRESOURCEA(id));
+}
 
 // The screen's context with the default palette selected and realized, given back with the
 // palette restored.
 class ScreenPalette {
 public:
-    ScreenPalette() : m_dc(GetDC(nullptr)) {
+    ScreenPalette() : m_dc(GetDC(nullptr))
+    {
         if (m_dc) {
             m_old = SelectPalette(m_dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
             RealizePalette(m_dc);
         }
     }
-    ~ScreenPalette() {
-        if (!m_dc) return;
-        if (m_old) SelectPalette(m_dc, m_old, FALSE);
+    ~ScreenPalette()
+    {
+        if (!m_dc)
+            return;
+        if (m_old)
+            SelectPalette(m_dc, m_old, FALSE);
         ReleaseDC(nullptr, m_dc);
     }
     HDC Get() const { return m_dc; }
@@ -44,19 +52,26 @@ private:
 // busy view draws the same arrows and symbols hundreds of times.
 class BitmapStore {
 public:
-    ~BitmapStore() {
+    ~BitmapStore()
+    {
         for (auto& entry : m_bitmaps)
-            if (entry.second) DeleteObject(entry.second);
-        if (m_image) DeleteDC(m_image);
-        if (m_mask) DeleteDC(m_mask);
+            if (entry.second)
+                DeleteObject(entry.second);
+        if (m_image)
+            DeleteDC(m_image);
+        if (m_mask)
+            DeleteDC(m_mask);
     }
-    HBITMAP Get(WORD id) {
+    HBITMAP Get(WORD id)
+    {
         HINSTANCE instance = ProgramInstance();
         auto key = std::make_pair(instance, id);
         auto it = m_bitmaps.find(key);
-        if (it != m_bitmaps.end()) return it->second;
+        if (it != m_bitmaps.end())
+            return it->second;
         HBITMAP bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(id));
-        if (bitmap) m_bitmaps.emplace(key, bitmap);   // a missing one is asked for again
+        if (bitmap)
+            m_bitmaps.emplace(key, bitmap);   // a missing one is asked for again
         return bitmap;
     }
     HDC ImageDc() { return m_image ? m_image : (m_image = CreateCompatibleDC(nullptr)); }
@@ -67,18 +82,21 @@ private:
     HDC m_image = nullptr, m_mask = nullptr;
 };
 
-BitmapStore& Store() {
+BitmapStore& Store()
+{
     thread_local BitmapStore store;
     return store;
 }
 
-} // namespace
+}   // namespace
 
-void DrawBitmap(HDC dc, int x, int y, WORD bitmapId, WORD maskId, int size) {
+void DrawBitmap(HDC dc, int x, int y, WORD bitmapId, WORD maskId, int size)
+{
     BitmapStore& store = Store();
     HBITMAP bitmap = store.Get(bitmapId);
     HDC memory = bitmap ? store.ImageDc() : nullptr;
-    if (!memory) return;
+    if (!memory)
+        return;
     HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
     if (maskId) {
         HBITMAP mask = store.Get(maskId);
@@ -100,9 +118,11 @@ void DrawBitmap(HDC dc, int x, int y, WORD bitmapId, WORD maskId, int size) {
     SelectObject(memory, oldBitmap);
 }
 
-HGLOBAL BitmapToDib(HBITMAP bitmap) {
+HGLOBAL BitmapToDib(HBITMAP bitmap)
+{
     BITMAP info = {};
-    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return nullptr;
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info))
+        return nullptr;
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(header);
     header.biWidth = info.bmWidth;
@@ -112,10 +132,12 @@ HGLOBAL BitmapToDib(HBITMAP bitmap) {
     header.biCompression = BI_RGB;
 
     ScreenPalette screen;
-    if (!screen.Get()) return nullptr;
+    if (!screen.Get())
+        return nullptr;
     DWORD tableSize = DibPaletteSize(&header, sizeof header);
     HGLOBAL memory = GlobalAlloc(GHND, sizeof header + tableSize);
-    if (!memory) return nullptr;
+    if (!memory)
+        return nullptr;
     auto* dib = static_cast<BITMAPINFOHEADER*>(GlobalLock(memory));
     if (!dib) {
         GlobalFree(memory);
@@ -156,15 +178,18 @@ HGLOBAL BitmapToDib(HBITMAP bitmap) {
     return memory;
 }
 
-void DrawBitmapDib(HDC dc, int x, int y, WORD bitmapId, int sourceSize, int targetSize) {
+void DrawBitmapDib(HDC dc, int x, int y, WORD bitmapId, int sourceSize, int targetSize)
+{
     HBITMAP bitmap = LoadResourceBitmap(bitmapId);
-    if (!bitmap) return;
+    if (!bitmap)
+        return;
     HGLOBAL dib = BitmapToDib(bitmap);
     DeleteObject(bitmap);
-    if (!dib) return;
+    if (!dib)
+        return;
     if (auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib))) {
-        const BYTE* bits = reinterpret_cast<const BYTE*>(header) + header->biSize +
-                           DibPaletteSize(header, header->biSize);
+        const BYTE* bits =
+            reinterpret_cast<const BYTE*>(header) + header->biSize + DibPaletteSize(header, header->biSize);
         StretchDIBits(dc, x, y, targetSize, targetSize, 0, 0, sourceSize, sourceSize, bits,
                       reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
         GlobalUnlock(dib);

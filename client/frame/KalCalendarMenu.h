@@ -51,16 +51,14 @@ public:
 
     static std::vector<KalMenuItem> CurrentCalendarItems(const std::vector<KalMenuCalendar>& calendars,
                                                          int32_t currentId);
-    static std::vector<KalMenuItem> ShowCalendarItems(const std::vector<KalMenuCalendar>& calendars,
-                                                      int32_t currentId);
+    static std::vector<KalMenuItem> ShowCalendarItems(const std::vector<KalMenuCalendar>& calendars, int32_t currentId);
     // Does the row belong to a window of that workstation key number and login (loginActive
     // false: no login, so no selection of kind 1 belongs)?
     static bool SelectionBelongs(const KalSelectionRow& row, int32_t platzKey, bool loginActive, int32_t loginId);
     // The items of the selections submenu; selectionIds gets the ids of the listed selections
     // in menu order (item 8000 + n is selectionIds[n]).
     static std::vector<KalMenuItem> SelectionItems(const std::vector<KalSelectionRow>& rows, int32_t platzKey,
-                                                   bool loginActive, int32_t loginId,
-                                                   const std::string& configureText,
+                                                   bool loginActive, int32_t loginId, const std::string& configureText,
                                                    std::vector<int32_t>& selectionIds);
     // The text as a menu shows it literally: every '&' doubled.
     static std::string MenuText(const std::string& name);

@@ -4,14 +4,14 @@
 // resource compiler (KalWindowMenu.rc) and by the code. Portable.
 
 // ---- menu resources -------------------------------------------------------------------------
-#define IDR_KALWINDOW_MENU 12          // the calendar window's menu bar
-#define IDR_KALWINDOW_CONTEXT 107      // the window's part of a pane's context menu
+#define IDR_KALWINDOW_MENU 12       // the calendar window's menu bar
+#define IDR_KALWINDOW_CONTEXT 107   // the window's part of a pane's context menu
 
 // ---- commands -----------------------------------------------------------------------------------
 #define IDM_USERS 2233
-#define IDM_CURRENT_KAL_FIRST 6000     // + n: the n-th calendar becomes the current one
+#define IDM_CURRENT_KAL_FIRST 6000   // + n: the n-th calendar becomes the current one
 #define IDM_CURRENT_KAL_LAST 6899
-#define IDM_SHOW_KAL_FIRST 7000        // + n: show or hide the n-th calendar
+#define IDM_SHOW_KAL_FIRST 7000   // + n: show or hide the n-th calendar
 #define IDM_SHOW_KAL_LAST 7899
 #define IDM_KAL_SELECTION_FIRST 8000   // + n: apply the n-th predefined calendar selection
 #define IDM_KAL_SELECTION_LAST 8899
@@ -93,15 +93,15 @@
 #define IDM_SAVE_PER_USER 40040
 #define IDM_KAL_SELECTIONS 40041
 #define IDM_PRIORITY_NONE 40042
-#define IDM_PRIORITY_1 40043           // IDM_PRIORITY_1 + p - 1: priority p (1 to 10)
+#define IDM_PRIORITY_1 40043   // IDM_PRIORITY_1 + p - 1: priority p (1 to 10)
 #define IDM_PRIORITY_10 40052
 #define IDM_AUTOREFRESH 99999
 
 // ---- texts of the menus -----------------------------------------------------------------------
-#define IDS_MENU_CURRENT_KAL 52        // "&Current calendar"
-#define IDS_MENU_SHOW_KALS 53          // "&Show calendars"
-#define IDS_MENU_KAL_SELECTIONS 742    // "Predefined calendar selections"
-#define IDS_MENU_CONFIGURE 743         // "Configure"
+#define IDS_MENU_CURRENT_KAL 52       // "&Current calendar"
+#define IDS_MENU_SHOW_KALS 53         // "&Show calendars"
+#define IDS_MENU_KAL_SELECTIONS 742   // "Predefined calendar selections"
+#define IDS_MENU_CONFIGURE 743        // "Configure"
 
 // ---- tooltips of the toolbar buttons ----------------------------------------------------------
 #define IDS_TIP_PREV_MONTH 25

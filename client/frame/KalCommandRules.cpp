@@ -8,17 +8,22 @@
 
 namespace {
 
-XDatum StepMonth(XDatum date, int delta) {
+XDatum StepMonth(XDatum date, int delta)
+{
     int day = date.GetDay(), month = date.GetMonth() + delta, year = date.GetYear();
-    if (month > 12) month = 1, ++year;
-    if (month < 1) month = 12, --year;
-    while (day > XDatum::GetDaysOfMonth(month, year)) --day;
+    if (month > 12)
+        month = 1, ++year;
+    if (month < 1)
+        month = 12, --year;
+    while (day > XDatum::GetDaysOfMonth(month, year))
+        --day;
     return XDatum(day, month, year);
 }
 
-} // namespace
+}   // namespace
 
-XDatum KalStepDate(XDatum date, int command) {
+XDatum KalStepDate(XDatum date, int command)
+{
     switch (command) {
     case IDM_NEXT_DAY: return date + 1;
     case IDM_PREV_DAY: return date - 1;
@@ -30,13 +35,18 @@ XDatum KalStepDate(XDatum date, int command) {
     }
 }
 
-KalReload KalReloadAfterSheet(int32_t r) { return r < 0 ? KalReload{1, 0} : KalReload{0, r > 0 ? r : 0}; }
+KalReload KalReloadAfterSheet(int32_t r)
+{
+    return r < 0 ? KalReload{1, 0} : KalReload{0, r > 0 ? r : 0};
+}
 
-KalReload KalReloadAfterShowToggle(bool nowShown, bool linked, int32_t kalId) {
+KalReload KalReloadAfterShowToggle(bool nowShown, bool linked, int32_t kalId)
+{
     return {0, nowShown && linked ? kalId : 0};
 }
 
-KalObjectType KalKindOfNewObjectCommand(int command) {
+KalObjectType KalKindOfNewObjectCommand(int command)
+{
     switch (command) {
     case IDM_NEW_APPOINTMENT: return KalObjectTermin;
     case IDM_NEW_EVENT: return KalObjectEreignis;
@@ -48,11 +58,13 @@ KalObjectType KalKindOfNewObjectCommand(int command) {
     }
 }
 
-void KalFillNewObject(OmbraObject& object, XDatum current, const KalPaneSelection& selection) {
+void KalFillNewObject(OmbraObject& object, XDatum current, const KalPaneSelection& selection)
+{
     KalObjectType kind = object.GetKalObjectType();
     if (kind == KalObjectTermin || kind == KalObjectTerminW) {
         auto& appointment = static_cast<OmbraTermin&>(object);
-        if (kind == KalObjectTermin) appointment.SetDatum(current);
+        if (kind == KalObjectTermin)
+            appointment.SetDatum(current);
         bool selected = selection.von.GetValue() != 0;
         appointment.SetVon(selected ? selection.von : XTime(8, 0));
         appointment.SetBis(selected ? selection.bis : XTime(9, 0));
@@ -72,13 +84,12 @@ void KalFillNewObject(OmbraObject& object, XDatum current, const KalPaneSelectio
     }
 }
 
-KalPaneList KalPanesAfterNewObject(KalObjectType kind, int displayMode) {
+KalPaneList KalPanesAfterNewObject(KalObjectType kind, int displayMode)
+{
     KalPaneList list;
     auto add = [&](KalPaneRole role) { list.roles[list.count++] = role; };
     switch (kind) {
-    case KalObjectAufgabe:
-        add(displayMode == 3 ? KalPaneRole::TaskView : KalPaneRole::TaskPane);
-        break;
+    case KalObjectAufgabe: add(displayMode == 3 ? KalPaneRole::TaskView : KalPaneRole::TaskPane); break;
     case KalObjectAufgabeW:
         add(KalPaneRole::DisplayModePane);
         add(KalPaneRole::TaskPane);
@@ -91,7 +102,9 @@ KalPaneList KalPanesAfterNewObject(KalObjectType kind, int displayMode) {
     return list;
 }
 
-int KalConfirmationSearchOf(int command) {
-    if (command < IDM_CONFSEARCH_APPOINTMENT_OPEN || command > IDM_CONFSEARCH_TASK_DENIED_USER) return 0;
+int KalConfirmationSearchOf(int command)
+{
+    if (command < IDM_CONFSEARCH_APPOINTMENT_OPEN || command > IDM_CONFSEARCH_TASK_DENIED_USER)
+        return 0;
     return command - (IDM_CONFSEARCH_APPOINTMENT_OPEN - 1);
 }

@@ -4,7 +4,8 @@
 
 namespace {
 
-bool AlwaysEnabled(int command) {
+bool AlwaysEnabled(int command)
+{
     switch (command) {
     case IDM_CONFIGURE_SELECTIONS:
     case IDM_DAYVIEW:
@@ -19,10 +20,8 @@ bool AlwaysEnabled(int command) {
     case IDM_CONFIRMATIONS_FROM_NOW:
     case IDM_BACKUP_DB:
     case IDM_HELP:
-    case IDM_SYNC_INSTALLATION:
-        return true;
-    default:
-        break;
+    case IDM_SYNC_INSTALLATION: return true;
+    default: break;
     }
     return (command >= IDM_VIEW_SETTINGS && command <= IDM_NEW_RECURRING_TASK) ||
            (command >= IDM_NEXT_DAY && command <= IDM_WEEKVIEW) ||
@@ -30,44 +29,46 @@ bool AlwaysEnabled(int command) {
            (command >= IDM_EXPORT_KAL && command <= IDM_RECONNECT);
 }
 
-bool AdministratorOnly(int command) {
+bool AdministratorOnly(int command)
+{
     switch (command) {
     case IDM_USERS:
     case IDM_HOLIDAYS:
     case IDM_WORKINGTIMES:
     case IDM_CALENDARS:
     case IDM_DELETE_OLD:
-    case IDM_COUNTRY:
-        return true;
-    default:
-        return false;
+    case IDM_COUNTRY: return true;
+    default: return false;
     }
 }
 
-} // namespace
+}   // namespace
 
-int KalCommandState::IsEnabled(const KalCommandContext& c, int command) {
-    if (AlwaysEnabled(command)) return 1;
+int KalCommandState::IsEnabled(const KalCommandContext& c, int command)
+{
+    if (AlwaysEnabled(command))
+        return 1;
     bool admin = c.loginActive && c.admin;
-    if (AdministratorOnly(command)) return admin ? 1 : 0;
+    if (AdministratorOnly(command))
+        return admin ? 1 : 0;
     switch (command) {
-    case IDM_REPAIR_DB:
-        return admin && (c.transManagerMode == 0 || c.transManagerMode == 1) ? 1 : 0;
-    case IDM_SEARCH_NEXT:
-        return c.searchGoesOn ? 1 : 0;
+    case IDM_REPAIR_DB: return admin && (c.transManagerMode == 0 || c.transManagerMode == 1) ? 1 : 0;
+    case IDM_SEARCH_NEXT: return c.searchGoesOn ? 1 : 0;
     case IDM_REMINDER_KAL:
-        if (admin) return 1;
-        if (!c.loginActive) return c.savePerUser ? 1 : 0;
-        if (c.defaultKal <= 0) return 1;
+        if (admin)
+            return 1;
+        if (!c.loginActive)
+            return c.savePerUser ? 1 : 0;
+        if (c.defaultKal <= 0)
+            return 1;
         return c.savePerUser ? 1 : 0;
-    case IDM_SAVE_PER_USER:
-        return c.loginActive && c.loginId > 0 ? 1 : 0;
-    default:
-        return 0;
+    case IDM_SAVE_PER_USER: return c.loginActive && c.loginId > 0 ? 1 : 0;
+    default: return 0;
     }
 }
 
-int KalCommandState::IsChecked(const KalCommandContext& c, int command) {
+int KalCommandState::IsChecked(const KalCommandContext& c, int command)
+{
     switch (command) {
     case IDM_SAVE_PER_USER: return c.savePerUser ? 1 : 0;
     case IDM_HORIZONTAL: return c.horizontal ? 1 : 0;

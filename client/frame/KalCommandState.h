@@ -24,12 +24,12 @@ struct KalCommandContext {
     bool loginActive = false;
     int32_t loginId = 0;
     bool admin = false;
-    int32_t defaultKal = 0;        // the login's default calendar, 0 or below for none
+    int32_t defaultKal = 0;   // the login's default calendar, 0 or below for none
     int32_t savePerUser = 0;
     int32_t horizontal = 1;
-    int32_t displayMode = 0;       // 0 day, 1 week, 2 empty, 3 task view
-    int32_t transManagerMode = 0;  // 0 multi, 1 single, 2 over the database server
-    bool searchGoesOn = false;     // a search was started, or the search is one for free time
+    int32_t displayMode = 0;        // 0 day, 1 week, 2 empty, 3 task view
+    int32_t transManagerMode = 0;   // 0 multi, 1 single, 2 over the database server
+    bool searchGoesOn = false;      // a search was started, or the search is one for free time
 };
 
 class KalCommandState {

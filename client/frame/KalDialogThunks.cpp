@@ -4,12 +4,14 @@
 
 namespace {
 std::atomic<WNDPROC> g_editProc{nullptr};
-} // namespace
+}   // namespace
 
-bool RegisterKalDialogClass(HINSTANCE instance) {
+bool RegisterKalDialogClass(HINSTANCE instance)
+{
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof(wc);
-    if (GetClassInfoExA(instance, "QUKalDlg", &wc)) return true;
+    if (GetClassInfoExA(instance, "QUKalDlg", &wc))
+        return true;
     wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &DefDlgProcA;
@@ -21,7 +23,8 @@ bool RegisterKalDialogClass(HINSTANCE instance) {
     return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-LRESULT CALLBACK EnterEscEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK EnterEscEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (message == WM_GETDLGCODE && lParam) {
         const MSG* key = reinterpret_cast<const MSG*>(lParam);
         if (key->message == WM_KEYDOWN && (key->wParam == VK_ESCAPE || key->wParam == VK_RETURN) &&
@@ -29,15 +32,19 @@ LRESULT CALLBACK EnterEscEditProc(HWND window, UINT message, WPARAM wParam, LPAR
             return 0;
     }
     WNDPROC former = g_editProc.load();
-    if (!former) return DefWindowProcA(window, message, wParam, lParam);
+    if (!former)
+        return DefWindowProcA(window, message, wParam, lParam);
     return CallWindowProcA(former, window, message, wParam, lParam);
 }
 
-void InstallEnterEscEdit(HWND edit) {
-    if (!edit) return;
-    WNDPROC previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EnterEscEditProc)));
-    if (previous == &EnterEscEditProc) return;
+void InstallEnterEscEdit(HWND edit)
+{
+    if (!edit)
+        return;
+    WNDPROC previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EnterEscEditProc)));
+    if (previous == &EnterEscEditProc)
+        return;
     WNDPROC none = nullptr;
     g_editProc.compare_exchange_strong(none, previous);
 }

@@ -23,26 +23,32 @@ constexpr int kKalDlgExtraBytes = kOwnerOffset + int(sizeof(LONG_PTR));
 // Registers "QUKalDlg" for the module (again is no error). false when it cannot.
 bool RegisterKalDialogClass(HINSTANCE instance);
 
-inline void* GetDialogOwner(HWND dialog) {
+inline void* GetDialogOwner(HWND dialog)
+{
     return reinterpret_cast<void*>(GetWindowLongPtrA(dialog, kOwnerOffset));
 }
 
 template <class Owner, INT_PTR (Owner::*Handler)(HWND, UINT, WPARAM, LPARAM)>
-INT_PTR CALLBACK KalDialogThunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, kOwnerOffset, lParam);
+INT_PTR CALLBACK KalDialogThunk(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        SetWindowLongPtrA(dialog, kOwnerOffset, lParam);
     auto* owner = static_cast<Owner*>(GetDialogOwner(dialog));
-    if (!owner) return 0;
+    if (!owner)
+        return 0;
     return (owner->*Handler)(dialog, message, wParam, lParam);
 }
 
 template <class Owner, INT_PTR (Owner::*Handler)(HWND, UINT, WPARAM, LPARAM)>
-INT_PTR CALLBACK KalPageThunk(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK KalPageThunk(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (message == WM_INITDIALOG) {
         auto* description = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
         SetWindowLongPtrA(page, kOwnerOffset, description ? description->lParam : 0);
     }
     auto* owner = static_cast<Owner*>(GetDialogOwner(page));
-    if (!owner) return 0;
+    if (!owner)
+        return 0;
     return (owner->*Handler)(page, message, wParam, lParam);
 }
 
@@ -56,12 +62,13 @@ void InstallEnterEscEdit(HWND edit);
 // Runs a modal dialog of the program instance for an owner with SuspendRefresh and
 // ResumeRefresh. The dialog's result.
 template <class Owner>
-INT_PTR RunOwnedDialog(Owner& owner, HINSTANCE instance, int dialogId, HWND parent, DLGPROC thunk) {
+INT_PTR RunOwnedDialog(Owner& owner, HINSTANCE instance, int dialogId, HWND parent, DLGPROC thunk)
+{
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_DATE_CLASSES};
     InitCommonControlsEx(&icc);
     owner.SuspendRefresh();
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(dialogId), parent, thunk,
-                                     reinterpret_cast<LPARAM>(&owner));
+    INT_PTR result =
+        DialogBoxParamA(instance, MAKEINTRESOURCEA(dialogId), parent, thunk, reinterpret_cast<LPARAM>(&owner));
     owner.ResumeRefresh();
     return result;
 }

@@ -55,7 +55,7 @@ void ForEachRow(FileSet* fs, long table, TBed* condition, Fn f)
     }
 }
 
-} // namespace
+}   // namespace
 
 void KalMonthMarks::SetOptions(const KalMarkOptions& options)
 {
@@ -168,10 +168,9 @@ void KalMonthMarks::FillTermine(int index, int month, int year)
         return;
     const XDatum first(1, month, year);
     const XDatum last = first + (XDatum::GetDaysOfMonth(month, year) - 1);
-    std::unique_ptr<TBed> condition(new TBed(
-        new TBed(new TBed(long(F::Datum1), TBed::GreaterEqual, first), TBed::And,
-                 new TBed(long(F::Datum1), TBed::LessEqual, last)),
-        TBed::Or, new TBed(long(F::Datum1), TBed::Equal, long(0))));
+    std::unique_ptr<TBed> condition(new TBed(new TBed(new TBed(long(F::Datum1), TBed::GreaterEqual, first), TBed::And,
+                                                      new TBed(long(F::Datum1), TBed::LessEqual, last)),
+                                             TBed::Or, new TBed(long(F::Datum1), TBed::Equal, long(0))));
     ForEachRow(fs, KalTable::Appointment, condition.get(), [&](Table* row) {
         XDatum day;
         day.SetValue(uint32_t(Field(row, F::Datum1)));
@@ -187,8 +186,7 @@ void KalMonthMarks::FillTermine(int index, int month, int year)
         if (!object)
             return;
         const OmbraWiederkehrend* series = object->GetWiederkehrend();
-        for (XDatum at = series->GetNextDatumW(first); at.IsValid() && at <= last;
-             at = series->GetNextDatumW(at + 1))
+        for (XDatum at = series->GetNextDatumW(first); at.IsValid() && at <= last; at = series->GetNextDatumW(at + 1))
             m_cache.SetTerminDay(index, int(at - first) + 1);
     });
 }
@@ -204,10 +202,9 @@ void KalMonthMarks::FillEreignisse(int index, int month, int year)
         for (XDatum d = std::max(from, first); d <= to && d <= last; d += 1)
             m_cache.SetEreignisDay(index, int(d - first) + 1);
     };
-    std::unique_ptr<TBed> condition(new TBed(
-        new TBed(new TBed(long(F::Datum1), TBed::LessEqual, last), TBed::And,
-                 new TBed(long(F::Datum2), TBed::GreaterEqual, first)),
-        TBed::Or, new TBed(long(F::Datum1), TBed::Equal, long(0))));
+    std::unique_ptr<TBed> condition(new TBed(new TBed(new TBed(long(F::Datum1), TBed::LessEqual, last), TBed::And,
+                                                      new TBed(long(F::Datum2), TBed::GreaterEqual, first)),
+                                             TBed::Or, new TBed(long(F::Datum1), TBed::Equal, long(0))));
     ForEachRow(fs, KalTable::Event, condition.get(), [&](Table* row) {
         XDatum from, to;
         from.SetValue(uint32_t(Field(row, F::Datum1)));
@@ -226,8 +223,7 @@ void KalMonthMarks::FillEreignisse(int index, int month, int year)
         const int64_t length = std::max<int64_t>(series->GetOccurrenceDays(), 1);
         // Occurrences that begin up to length - 1 days before the month reach into it.
         const XDatum reach = first - int(std::min<int64_t>(length - 1, first.GetValue() - 1));
-        for (XDatum at = series->GetNextDatumW(reach); at.IsValid() && at <= last;
-             at = series->GetNextDatumW(at + 1))
+        for (XDatum at = series->GetNextDatumW(reach); at.IsValid() && at <= last; at = series->GetNextDatumW(at + 1))
             mark(at, at + int(length - 1));
     });
 }

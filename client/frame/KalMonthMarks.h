@@ -32,9 +32,9 @@ class OmbraBenIdList;
 class Table;
 
 struct KalMarkOptions {
-    int mode = 1;          // "DayTabShowMode"
-    int showTermin = 1;    // "DayTabShowTermin"
-    int showEreignis = 1;  // "DayTabShowEreignis"
+    int mode = 1;           // "DayTabShowMode"
+    int showTermin = 1;     // "DayTabShowTermin"
+    int showEreignis = 1;   // "DayTabShowEreignis"
 };
 
 class KalMonthMarks {

@@ -57,9 +57,9 @@ struct PaintTools {
     }
 };
 
-PaintTools* g_tools = nullptr;  // the tools of the paint running on the user-interface thread
+PaintTools* g_tools = nullptr;   // the tools of the paint running on the user-interface thread
 
-} // namespace
+}   // namespace
 
 KalMonthNavigator::KalMonthNavigator(OmbraKalender* kalender) : KalNavigatorPane(kalender), m_marks(*kalender)
 {
@@ -203,11 +203,8 @@ void KalMonthNavigator::OnButton(int x, int y)
         m_sheets.ShiftFirst(hit.kind == KalSheetHitNext ? 1 : -1);
         InvalidateRect(m_window, nullptr, TRUE);
         break;
-    case KalSheetHitDay:
-        Select(hit.date);
-        break;
-    default:
-        break;
+    case KalSheetHitDay: Select(hit.date); break;
+    default: break;
     }
 }
 
@@ -257,8 +254,8 @@ void KalMonthNavigator::PaintSheet(HDC dc, int k, XDatum today, int hasFocus)
 
     // The weekday line.
     Fill(dc, x, y + 22, x + w - 5, y + 44, t.whiteBrush);
-    const std::string weekdays = LoadResString(m_delegate ? m_delegate->Instance() : GetModuleHandleA(nullptr),
-                                               IDS_NAVIGATOR_WEEKDAYS);
+    const std::string weekdays =
+        LoadResString(m_delegate ? m_delegate->Instance() : GetModuleHandleA(nullptr), IDS_NAVIGATOR_WEEKDAYS);
     RECT line = {x, y + 22, x + w - 5, y + 43};
     SetBkColor(dc, kWhite);
     SetTextColor(dc, kBlack);
@@ -368,22 +365,15 @@ void KalMonthNavigator::Paint()
 LRESULT KalMonthNavigator::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT:
-        Paint();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_KEYDOWN:
-        OnKey(int(wParam));
-        return 0;
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_KEYDOWN: OnKey(int(wParam)); return 0;
     case WM_CHAR:
         if (m_delegate)
             m_delegate->TranslatePaneKey(message, int(wParam), GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0);
         return 0;
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-        OnButton(short(LOWORD(lParam)), short(HIWORD(lParam)));
-        return 0;
+    case WM_RBUTTONDOWN: OnButton(short(LOWORD(lParam)), short(HIWORD(lParam))); return 0;
     case WM_RBUTTONUP:
         if (m_delegate) {
             POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
@@ -397,10 +387,7 @@ LRESULT KalMonthNavigator::HandleMessage(HWND hwnd, UINT message, WPARAM wParam,
             m_delegate->UpdateToolbar();
         InvalidateDay(m_selected);
         return 0;
-    case WM_KILLFOCUS:
-        InvalidateDay(m_selected);
-        return 0;
-    default:
-        return KalWinWindow::HandleMessage(hwnd, message, wParam, lParam);
+    case WM_KILLFOCUS: InvalidateDay(m_selected); return 0;
+    default: return KalWinWindow::HandleMessage(hwnd, message, wParam, lParam);
     }
 }

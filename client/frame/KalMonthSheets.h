@@ -20,7 +20,7 @@ enum KalSheetHitKind { KalSheetHitNone = 0, KalSheetHitDay, KalSheetHitPrevious,
 
 struct KalSheetHit {
     KalSheetHitKind kind = KalSheetHitNone;
-    XDatum date;  // the day pressed (also one of a neighbouring month)
+    XDatum date;   // the day pressed (also one of a neighbouring month)
 };
 
 class KalMonthSheets {

@@ -6,30 +6,42 @@
 
 namespace {
 
-void Store(int* target, int value) {
-    if (target) *target = value;
+void Store(int* target, int value)
+{
+    if (target)
+        *target = value;
 }
 
 struct AskRow {
     int small, smallMask, large, largeMask;
 };
 
-uint32_t ReadU32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t ReadU16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t ReadU32(const unsigned char* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t ReadU16(const unsigned char* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 constexpr uint32_t kOldHeader = 12;
 
-} // namespace
+}   // namespace
 
-void GetObjectBitmapIds(int32_t priority, int large, int* bitmapId, int* maskId) {
-    if (priority < 1 || priority > 10) return;
+void GetObjectBitmapIds(int32_t priority, int large, int* bitmapId, int* maskId)
+{
+    if (priority < 1 || priority > 10)
+        return;
     int step = 4 * (priority - 1);
     Store(bitmapId, (large ? 208 : 205) + step);
     Store(maskId, (large ? 207 : 206) + step);
 }
 
-void GetAskBitmapIds(const OmbraObject* object, int32_t kalId, int large, int* bitmapId, int* maskId) {
-    if (!object) return;
+void GetAskBitmapIds(const OmbraObject* object, int32_t kalId, int large, int* bitmapId, int* maskId)
+{
+    if (!object)
+        return;
     const OmbraBenIdList& list = object->GetIdList();
     bool denied = list.HasAnyAsk(3) != 0, open = list.HasAnyAsk(1) != 0;
     AskRow row;
@@ -45,17 +57,22 @@ void GetAskBitmapIds(const OmbraObject* object, int32_t kalId, int large, int* b
     Store(maskId, large ? row.largeMask : row.smallMask);
 }
 
-uint32_t DibNumColors(const void* header, size_t length) {
+uint32_t DibNumColors(const void* header, size_t length)
+{
     auto* h = static_cast<const unsigned char*>(header);
-    if (!h || length < 4) return 0;
+    if (!h || length < 4)
+        return 0;
     uint32_t size = ReadU32(h);
     uint16_t bits = 0;
     if (size == kOldHeader) {
-        if (length < 12) return 0;
+        if (length < 12)
+            return 0;
         bits = ReadU16(h + 10);
     } else {
-        if (length < 36) return 0;
-        if (uint32_t used = ReadU32(h + 32)) return used;
+        if (length < 36)
+            return 0;
+        if (uint32_t used = ReadU32(h + 32))
+            return used;
         bits = ReadU16(h + 14);
     }
     switch (bits) {
@@ -66,8 +83,10 @@ uint32_t DibNumColors(const void* header, size_t length) {
     }
 }
 
-uint32_t DibPaletteSize(const void* header, size_t length) {
-    if (!header || length < 4) return 0;
+uint32_t DibPaletteSize(const void* header, size_t length)
+{
+    if (!header || length < 4)
+        return 0;
     uint32_t size = ReadU32(static_cast<const unsigned char*>(header));
     return DibNumColors(header, length) * (size == kOldHeader ? 3 : 4);
 }

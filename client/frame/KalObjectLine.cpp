@@ -27,16 +27,25 @@ const TextEntry kTexts[] = {
     {547, "Recurring event starting on the "},
 };
 
-String Join(std::initializer_list<std::string> parts) {
+String Join(std::initializer_list<std::string> parts)
+{
     std::string text;
-    for (const std::string& part : parts) text += part;
+    for (const std::string& part : parts)
+        text += part;
     return String(text.c_str());
 }
 
-std::string Date(XDatum date) { return LocaleDatumText(date).GetS(); }
-std::string Time(XTime time) { return LocaleZeitText(time).GetS(); }
+std::string Date(XDatum date)
+{
+    return LocaleDatumText(date).GetS();
+}
+std::string Time(XTime time)
+{
+    return LocaleZeitText(time).GetS();
+}
 
-String TextOf(int kind, const OmbraObject& object) {
+String TextOf(int kind, const OmbraObject& object)
+{
     switch (kind) {
     case KalObjectTermin:
     case KalObjectTerminW: return static_cast<const OmbraTermin&>(object).GetText();
@@ -46,18 +55,24 @@ String TextOf(int kind, const OmbraObject& object) {
     }
 }
 
-} // namespace
+}   // namespace
 
-const char* KalFrameText(int id) {
+const char* KalFrameText(int id)
+{
     for (const TextEntry& entry : kTexts)
-        if (entry.id == id) return entry.text;
+        if (entry.id == id)
+            return entry.text;
     return "";
 }
 
-String ObjectLine(int kind, const OmbraObject* object, int mode) {
-    if (!object || !IsKalObjectType(kind) || object->GetKalObjectType() != kind) return String();
-    if (mode == 1) return TextOf(kind, *object);
-    if (mode != 0) return String();
+String ObjectLine(int kind, const OmbraObject* object, int mode)
+{
+    if (!object || !IsKalObjectType(kind) || object->GetKalObjectType() != kind)
+        return String();
+    if (mode == 1)
+        return TextOf(kind, *object);
+    if (mode != 0)
+        return String();
     switch (kind) {
     case KalObjectTermin: {
         auto& a = static_cast<const OmbraTermin&>(*object);

@@ -18,12 +18,12 @@ class KalNavigatorPane;
 class OmbraKalender;
 
 struct KalPaneFactory {
-    std::function<KalObjectPane*(OmbraKalender*)> taskPane;        // child id 102
-    std::function<KalDayPane*(OmbraKalender*)> dayView;            // 103
-    std::function<KalDayPane*(OmbraKalender*)> weekView;           // 104
-    std::function<KalDayPane*(OmbraKalender*)> emptyView;          // 105 (default: KalEmptyView)
+    std::function<KalObjectPane*(OmbraKalender*)> taskPane;            // child id 102
+    std::function<KalDayPane*(OmbraKalender*)> dayView;                // 103
+    std::function<KalDayPane*(OmbraKalender*)> weekView;               // 104
+    std::function<KalDayPane*(OmbraKalender*)> emptyView;              // 105 (default: KalEmptyView)
     std::function<KalNavigatorPane*(OmbraKalender*)> monthNavigator;   // 106
-    std::function<KalObjectPane*(OmbraKalender*)> taskView;        // 107
+    std::function<KalObjectPane*(OmbraKalender*)> taskView;            // 107
 
     // The pane of each slot, the stand-in where the maker is empty or answers null.
     KalObjectPane* MakeTaskPane(OmbraKalender* kalender) const;

@@ -6,9 +6,11 @@
 #include "KalDialogThunks.h"
 #include "ResString.h"
 
-INT_PTR ShowKalPropertySheet(HINSTANCE instance, HWND parent, const KalSheetHeader& header,
-                             const KalSheetPage* pages, int pageCount, LPARAM pageParameter) {
-    if (!pages || pageCount <= 0 || header.startPage < 0 || header.startPage >= pageCount) return -1;
+INT_PTR ShowKalPropertySheet(HINSTANCE instance, HWND parent, const KalSheetHeader& header, const KalSheetPage* pages,
+                             int pageCount, LPARAM pageParameter)
+{
+    if (!pages || pageCount <= 0 || header.startPage < 0 || header.startPage >= pageCount)
+        return -1;
     RegisterKalDialogClass(instance);
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_DATE_CLASSES};
     InitCommonControlsEx(&icc);
@@ -26,7 +28,8 @@ INT_PTR ShowKalPropertySheet(HINSTANCE instance, HWND parent, const KalSheetHead
         d.dwFlags = PSP_USETITLE | (page.iconId ? PSP_USEICONID : 0);
         d.hInstance = instance;
         d.pszTemplate = MAKEINTRESOURCEA(page.templateId);
-        if (page.iconId) d.pszIcon = MAKEINTRESOURCEA(page.iconId);
+        if (page.iconId)
+            d.pszIcon = MAKEINTRESOURCEA(page.iconId);
         d.pszTitle = titles[size_t(i)].c_str();
         d.pfnDlgProc = page.procedure;
         d.lParam = pageParameter;
@@ -38,7 +41,8 @@ INT_PTR ShowKalPropertySheet(HINSTANCE instance, HWND parent, const KalSheetHead
     sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | (header.iconId ? PSH_USEICONID : 0);
     sheet.hwndParent = parent;
     sheet.hInstance = instance;
-    if (header.iconId) sheet.pszIcon = MAKEINTRESOURCEA(header.iconId);
+    if (header.iconId)
+        sheet.pszIcon = MAKEINTRESOURCEA(header.iconId);
     sheet.pszCaption = caption.c_str();
     sheet.nPages = UINT(pageCount);
     sheet.nStartPage = UINT(header.startPage);

@@ -31,35 +31,39 @@ struct KalSheetHeader {
 // time picker classes first. Returns what PropertySheetA returns: a positive value after OK,
 // 0 after Cancel (or closing the sheet), -1 when the sheet could not be made (no pages, a missing
 // template).
-INT_PTR ShowKalPropertySheet(HINSTANCE instance, HWND parent, const KalSheetHeader& header,
-                             const KalSheetPage* pages, int pageCount, LPARAM pageParameter);
+INT_PTR ShowKalPropertySheet(HINSTANCE instance, HWND parent, const KalSheetHeader& header, const KalSheetPage* pages,
+                             int pageCount, LPARAM pageParameter);
 
 // ShowKalPropertySheet with the owner as every page's parameter, the owner's refresh suspended
 // for the time of the sheet (SuspendRefresh, ResumeRefresh), as RunOwnedDialog runs a dialog.
 template <class Owner>
-INT_PTR RunOwnedPropertySheet(Owner& owner, HINSTANCE instance, HWND parent,
-                              const KalSheetHeader& header, const KalSheetPage* pages,
-                              int pageCount) {
+INT_PTR RunOwnedPropertySheet(Owner& owner, HINSTANCE instance, HWND parent, const KalSheetHeader& header,
+                              const KalSheetPage* pages, int pageCount)
+{
     owner.SuspendRefresh();
-    INT_PTR result = ShowKalPropertySheet(instance, parent, header, pages, pageCount,
-                                          reinterpret_cast<LPARAM>(&owner));
+    INT_PTR result = ShowKalPropertySheet(instance, parent, header, pages, pageCount, reinterpret_cast<LPARAM>(&owner));
     owner.ResumeRefresh();
     return result;
 }
 
 // A page's answer to a notification of its sheet: the value goes into the dialog result and
 // the page procedure returns TRUE.
-inline INT_PTR AnswerSheet(HWND page, LONG_PTR value) {
+inline INT_PTR AnswerSheet(HWND page, LONG_PTR value)
+{
     SetWindowLongPtrA(page, DWLP_MSGRESULT, value);
     return TRUE;
 }
 
 // PSN_KILLACTIVE: the page may always be left.
-inline INT_PTR AllowLeavingPage(HWND page) { return AnswerSheet(page, FALSE); }
+inline INT_PTR AllowLeavingPage(HWND page)
+{
+    return AnswerSheet(page, FALSE);
+}
 
 // PSN_APPLY refused: the sheet stays open and shows this page (the refusing page is made the
 // current one here, since not every platform's sheet switches to it for this answer).
-inline INT_PTR RefuseApply(HWND page) {
+inline INT_PTR RefuseApply(HWND page)
+{
     HWND sheet = GetParent(page);
     PropSheet_SetCurSel(sheet, nullptr, PropSheet_HwndToIndex(sheet, page));
     return AnswerSheet(page, PSNRET_INVALID_NOCHANGEPAGE);

@@ -31,8 +31,7 @@ bool KalIsPriorityCommand(int command)
 int KalTaskCommandEnabled(int command, SysGrid* grid, int cursorX, const OmbraAufgabe* task, int askState)
 {
     switch (command) {
-    case IDM_PRINT:
-        return 1;
+    case IDM_PRINT: return 1;
     case IDM_COPY:
     case IDM_CUT:
         if (grid && grid->IsEditActive()) {
@@ -46,20 +45,16 @@ int KalTaskCommandEnabled(int command, SysGrid* grid, int cursorX, const OmbraAu
             return 1;
         return grid && IsClipboardFormatAvailable(CF_TEXT) && cursorX == 1 ? 1 : 0;
     case IDM_SHOW_MEMBER:
-    case IDM_MEMBER_INFO:
-        return task && task->GetMnr() != 0 ? 1 : 0;
+    case IDM_MEMBER_INFO: return task && task->GetMnr() != 0 ? 1 : 0;
     case IDM_MAIL_TO_INSTALLATION:
     case IDM_MAIL_TO_RECIPIENT:
     case IDM_COMPLETED:
     case IDM_PRIVATE:
-    case IDM_EXPORT_OBJECT:
-        return task ? 1 : 0;
-    case IDM_CONFIRM_SET:
-        return task && askState != 1 ? 1 : 0;
+    case IDM_EXPORT_OBJECT: return task ? 1 : 0;
+    case IDM_CONFIRM_SET: return task && askState != 1 ? 1 : 0;
     case IDM_CONFIRM_ACCEPT:
     case IDM_CONFIRM_DENY:
-    case IDM_CONFIRM_REMOVE:
-        return task && askState > 0 ? 1 : 0;
+    case IDM_CONFIRM_REMOVE: return task && askState > 0 ? 1 : 0;
     }
     if (KalIsPriorityCommand(command))
         return task ? 1 : 0;
@@ -94,12 +89,8 @@ bool KalTaskExecuteCommand(KalTaskCommandHost& host, int command, SysGrid* grid,
         KalClipboardWrite(window, *task, command == IDM_CUT ? 1 : 0);
         host.BaseCommand(command);
         return true;
-    case IDM_PASTE:
-        host.Paste();
-        return true;
-    case IDM_PRINT:
-        host.Print();
-        return true;
+    case IDM_PASTE: host.Paste(); return true;
+    case IDM_PRINT: host.Print(); return true;
     case IDM_SHOW_MEMBER:
     case IDM_MEMBER_INFO:
         // Both reach the host's member display; the host decides what it shows.
@@ -112,15 +103,11 @@ bool KalTaskExecuteCommand(KalTaskCommandHost& host, int command, SysGrid* grid,
             host.MailTask(command == IDM_MAIL_TO_INSTALLATION);
         return true;
     case IDM_COMPLETED:
-    case IDM_PRIVATE:
-        host.ChangeTask(command);
-        return true;
+    case IDM_PRIVATE: host.ChangeTask(command); return true;
     case IDM_CONFIRM_SET:
     case IDM_CONFIRM_ACCEPT:
     case IDM_CONFIRM_DENY:
-    case IDM_CONFIRM_REMOVE:
-        host.ChangeConfirmation(command);
-        return true;
+    case IDM_CONFIRM_REMOVE: host.ChangeConfirmation(command); return true;
     case IDM_EXPORT_OBJECT:
         if (task)
             host.ExportTask();
@@ -232,7 +219,8 @@ bool KalWriteTaskExport(OmbraKalender& kalender, const char* file, DWORD filterI
         return false;
     const String uniqueId = kalender.ConnectionGetExternalUniqueId(kal);
     const int32_t externalKal = kalender.ConnectionGetExternalKalId(kal);
-    const bool ok = uniqueId.Length() > 0 && externalKal != 0 && exporter.WriteAufgabe(task, kal, uniqueId, externalKal);
+    const bool ok =
+        uniqueId.Length() > 0 && externalKal != 0 && exporter.WriteAufgabe(task, kal, uniqueId, externalKal);
     return exporter.CloseFile() != 0 && ok;
 }
 
@@ -254,8 +242,7 @@ void KalMailTask(HWND window, HINSTANCE module, OmbraKalender* kalender, OmbraAu
 }
 
 void KalDrawTaskSymbols(HDC dc, void* recordPointer, const OmbraAufgabe& task, SysGrid& grid,
-                        const KalTaskPaneOptions& options, OmbraKalender& kalender, int32_t taskKal,
-                        HINSTANCE module)
+                        const KalTaskPaneOptions& options, OmbraKalender& kalender, int32_t taskKal, HINSTANCE module)
 {
     auto* record = static_cast<GridTextRecord*>(recordPointer);
     const int rowHeight = grid.GetRowHeight(record->row);
@@ -266,8 +253,8 @@ void KalDrawTaskSymbols(HDC dc, void* recordPointer, const OmbraAufgabe& task, S
     const int saved = SaveDC(dc);
     RECT cell = {record->left, record->top - 2, record->right, record->bottom};
     if (options.showOverdue && kalender.IsDue(&task)) {
-        HBITMAP pattern = LoadBitmapA(module, MAKEINTRESOURCEA(record->selected ? IDB_TASK_OVERDUE_SELECTED
-                                                                               : IDB_TASK_OVERDUE));
+        HBITMAP pattern =
+            LoadBitmapA(module, MAKEINTRESOURCEA(record->selected ? IDB_TASK_OVERDUE_SELECTED : IDB_TASK_OVERDUE));
         if (pattern) {
             HBRUSH brush = CreatePatternBrush(pattern);
             RECT fill = cell;
@@ -328,9 +315,9 @@ int KalAskTypingEdit(HWND window, HINSTANCE module, KalWindow* delegate, const K
     if (!options.confirmTyping || row == count + 1)
         return 0;
     KalRefreshHold hold(delegate);
-    const int answer = MessageBoxA(window, LoadResString(module, IDS_TASK_TYPING_QUESTION).c_str(),
-                                   LoadResString(module, IDS_TASK_TYPING_CAPTION).c_str(),
-                                   MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    const int answer =
+        MessageBoxA(window, LoadResString(module, IDS_TASK_TYPING_QUESTION).c_str(),
+                    LoadResString(module, IDS_TASK_TYPING_CAPTION).c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
     return answer == IDYES ? 0 : 1;
 }
 

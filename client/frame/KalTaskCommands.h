@@ -100,8 +100,7 @@ void KalMailTask(HWND window, HINSTANCE module, OmbraKalender* kalender, OmbraAu
 // Draws the symbols in front of the task's text in its cell (and the overdue pattern), and moves
 // the text right past them. taskKal: the calendar the task is shown for.
 void KalDrawTaskSymbols(HDC dc, void* record, const OmbraAufgabe& task, SysGrid& grid,
-                        const KalTaskPaneOptions& options, OmbraKalender& kalender, int32_t taskKal,
-                        HINSTANCE module);
+                        const KalTaskPaneOptions& options, OmbraKalender& kalender, int32_t taskKal, HINSTANCE module);
 
 // The grids' font: Arial of that pixel height, struck through for completed tasks.
 HFONT KalTaskGridFont(int height, int strikeOut);

@@ -14,9 +14,7 @@
 
 using namespace sysgrid;
 
-KalQuietScope::KalQuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window)
-{
-}
+KalQuietScope::KalQuietScope(KalWindow* window) : m_loop(FileManager::SwitchMessageLoop(0)), m_hold(window) {}
 
 KalQuietScope::~KalQuietScope()
 {
@@ -260,10 +258,8 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
     case SGN_MAYEDIT: {
         return KalTaskMayEdit(int(wParam), int(lParam), count);
     }
-    case SGN_COMMIT:
-        return OnCommit(int(wParam), reinterpret_cast<const char*>(lParam));
-    case SGN_KEY:
-        return OnKey(int(wParam));
+    case SGN_COMMIT: return OnCommit(int(wParam), reinterpret_cast<const char*>(lParam));
+    case SGN_KEY: return OnKey(int(wParam));
     case SGN_DBLCLICK:
         if (m_options.doubleProperty) {
             ExecuteCommand(IDM_PROPERTIES);
@@ -274,9 +270,7 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
         KalTaskHeaderPictureSize(reinterpret_cast<int32_t*>(wParam));
         return 0;
     }
-    case SGN_DRAWPICTURE:
-        DrawHeaderPicture(reinterpret_cast<HDC>(wParam));
-        return 0;
+    case SGN_DRAWPICTURE: DrawHeaderPicture(reinterpret_cast<HDC>(wParam)); return 0;
     case SGN_CELLCOLOR: {
         const OmbraAufgabe* task = m_rows.TaskOfRow(int(lParam));
         if (!task)
@@ -296,12 +290,8 @@ LRESULT KalTaskPane::OnNotify(int n, WPARAM wParam, LPARAM lParam)
         NoteFocus(m_grid->hwnd);
         UpdateToolbar();
         return 0;
-    case SGN_CURSORMOVED:
-        UpdateToolbar();
-        return 0;
-    case SGN_BEFORETEXT:
-        DrawSymbols(reinterpret_cast<HDC>(wParam), reinterpret_cast<void*>(lParam));
-        return 0;
+    case SGN_CURSORMOVED: UpdateToolbar(); return 0;
+    case SGN_BEFORETEXT: DrawSymbols(reinterpret_cast<HDC>(wParam), reinterpret_cast<void*>(lParam)); return 0;
     case SGN_ROWENTERED: {
         const OmbraAufgabe* task = m_rows.TaskOfRow(int(lParam));
         ApplicationManager::SetStatusText(0, task ? task->GetText().GetS() : "");
@@ -413,8 +403,7 @@ LRESULT KalTaskPane::OnCommit(int column, const char* text)
                 return 0;
             }
             return 1;
-        default:
-            return 1;
+        default: return 1;
         }
     }
 

@@ -152,8 +152,8 @@ void KalTaskPane::ExportTask()
         return;
     char file[300] = {};
     DWORD filterIndex = 1;
-    const DWORD flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_NOTESTFILECREATE | OFN_EXPLORER |
-                        OFN_LONGNAMES;
+    const DWORD flags =
+        OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_NOTESTFILECREATE | OFN_EXPLORER | OFN_LONGNAMES;
     if (!KalAskTaskExportFile(m_window, Module(), m_delegate,
                               {IDS_TASK_FILTER_ICALENDAR, IDS_TASK_FILTER_VCALENDAR, IDS_TASK_EXPORT_TITLE}, flags,
                               file, &filterIndex))
@@ -171,7 +171,7 @@ void KalTaskPane::MailTask(int toInstallation)
     OmbraAufgabe* task = CursorTask();
     if (!task)
         return;
-    KalMailTask(m_window, Module(), m_kalender, task, m_kalender->GetBenutzer(TaskKal(*task)), toInstallation,
-                {IDS_TASK_MAIL_NO_SERVER, IDS_TASK_MAIL_NO_SERVER_CAPTION, IDS_TASK_MAIL_FAILED,
-                 IDS_TASK_MAIL_FAILED_CAPTION});
+    KalMailTask(
+        m_window, Module(), m_kalender, task, m_kalender->GetBenutzer(TaskKal(*task)), toInstallation,
+        {IDS_TASK_MAIL_NO_SERVER, IDS_TASK_MAIL_NO_SERVER_CAPTION, IDS_TASK_MAIL_FAILED, IDS_TASK_MAIL_FAILED_CAPTION});
 }

@@ -22,8 +22,8 @@ std::unique_ptr<KalPrintout> KalTaskPane::MakePrintout()
         e.text = task->GetText().GetS();
         e.lines = task->GetNumberOfLines();
         e.done = task->GetErledigt();
-        e.colour = e.done && m_options.erledigtDisplay == 1 ? RGB(128, 128, 128)
-                                                            : COLORREF(m_kalender->GetColorAufgabe(task));
+        e.colour =
+            e.done && m_options.erledigtDisplay == 1 ? RGB(128, 128, 128) : COLORREF(m_kalender->GetColorAufgabe(task));
         e.overdue = m_options.showOverdue && m_kalender->IsDue(task);
         e.symbols = KalTaskSymbols(*task, m_options, TaskKal(*task), 1, 0);
         entries.push_back(std::move(e));

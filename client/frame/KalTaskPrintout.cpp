@@ -19,7 +19,7 @@ HFONT HeadingFont(int h, int weight)
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
 }
 
-} // namespace
+}   // namespace
 
 KalTaskPrintout::KalTaskPrintout(std::string heading, std::vector<KalTaskPrintEntry> entries, HINSTANCE module)
     : m_heading(std::move(heading)), m_entries(std::move(entries)), m_module(module)

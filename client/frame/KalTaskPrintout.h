@@ -20,8 +20,8 @@ struct KalTaskPrintEntry {
     int lines = 1;
     int done = 0;
     COLORREF colour = RGB(255, 255, 255);
-    int overdue = 0;                    // drawn on the overdue pattern
-    std::vector<KalSymbolIds> symbols;  // the large set, in drawing order
+    int overdue = 0;                     // drawn on the overdue pattern
+    std::vector<KalSymbolIds> symbols;   // the large set, in drawing order
 };
 
 class KalTaskPrintout : public KalPrintout {

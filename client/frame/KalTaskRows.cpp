@@ -11,12 +11,18 @@ KalTaskPaneOptions KalTaskPaneOptions::FromSettings(const KalWindowSettings& set
         int32_t* target;
     };
     const Named named[] = {
-        {"AufShowPrioritaet", &o.showPrioritaet}, {"AufShowAsk", &o.showAsk},
-        {"AufShowMnr", &o.showMnr},               {"AufShowAlarm", &o.showAlarm},
-        {"AufShowWied", &o.showWied},             {"AufShowNotiz", &o.showNotiz},
-        {"AufShowPrivat", &o.showPrivat},         {"AufShowEndedIfNotErledigt", &o.showOverdue},
-        {"AufSicherheitLoeschen", &o.confirmDelete}, {"AufSicherheitTastatur", &o.confirmTyping},
-        {"AufDoubleProperty", &o.doubleProperty}, {"AufFontHeight", &o.fontHeight},
+        {"AufShowPrioritaet", &o.showPrioritaet},
+        {"AufShowAsk", &o.showAsk},
+        {"AufShowMnr", &o.showMnr},
+        {"AufShowAlarm", &o.showAlarm},
+        {"AufShowWied", &o.showWied},
+        {"AufShowNotiz", &o.showNotiz},
+        {"AufShowPrivat", &o.showPrivat},
+        {"AufShowEndedIfNotErledigt", &o.showOverdue},
+        {"AufSicherheitLoeschen", &o.confirmDelete},
+        {"AufSicherheitTastatur", &o.confirmTyping},
+        {"AufDoubleProperty", &o.doubleProperty},
+        {"AufFontHeight", &o.fontHeight},
         {"AufErledigtDisplay", &o.erledigtDisplay},
     };
     for (const Named& n : named) {
@@ -69,7 +75,7 @@ const SymbolSet kPrivate = {{201, 202}, {201, 202}, {199, 200}, {199, 200}};
 const KalSymbolIds kTypeSmall[4] = {{132, 133}, {137, 136}, {130, 131}, {124, 141}};
 const KalSymbolIds kTypeLarge[4] = {{118, 119}, {121, 120}, {123, 122}, {140, 125}};
 
-} // namespace
+}   // namespace
 
 std::vector<KalSymbolIds> KalTaskSymbols(const OmbraAufgabe& task, const KalTaskPaneOptions& options, int32_t taskKal,
                                          int large, int selected)

@@ -23,19 +23,19 @@ class KalWindowSettings;
 
 // The pane's fourteen settings (names without their ending; KalWindowSettings reads them).
 struct KalTaskPaneOptions {
-    int32_t showPrioritaet = 1;   // "AufShowPrioritaet"
-    int32_t showAsk = 1;          // "AufShowAsk"
-    int32_t showMnr = 1;          // "AufShowMnr"
-    int32_t showAlarm = 1;        // "AufShowAlarm"
-    int32_t showWied = 1;         // "AufShowWied"
-    int32_t showNotiz = 1;        // "AufShowNotiz"
-    int32_t showPrivat = 1;       // "AufShowPrivat"
-    int32_t showOverdue = 1;      // "AufShowEndedIfNotErledigt"
-    int32_t confirmDelete = 1;    // "AufSicherheitLoeschen"
-    int32_t confirmTyping = 0;    // "AufSicherheitTastatur"
-    int32_t doubleProperty = 0;   // "AufDoubleProperty"
-    int32_t fontHeight = 12;      // "AufFontHeight", pixels
-    int32_t erledigtDisplay = 0;  // "AufErledigtDisplay": 0 struck through, 1 grey, 2 hidden, 3 box only
+    int32_t showPrioritaet = 1;    // "AufShowPrioritaet"
+    int32_t showAsk = 1;           // "AufShowAsk"
+    int32_t showMnr = 1;           // "AufShowMnr"
+    int32_t showAlarm = 1;         // "AufShowAlarm"
+    int32_t showWied = 1;          // "AufShowWied"
+    int32_t showNotiz = 1;         // "AufShowNotiz"
+    int32_t showPrivat = 1;        // "AufShowPrivat"
+    int32_t showOverdue = 1;       // "AufShowEndedIfNotErledigt"
+    int32_t confirmDelete = 1;     // "AufSicherheitLoeschen"
+    int32_t confirmTyping = 0;     // "AufSicherheitTastatur"
+    int32_t doubleProperty = 0;    // "AufDoubleProperty"
+    int32_t fontHeight = 12;       // "AufFontHeight", pixels
+    int32_t erledigtDisplay = 0;   // "AufErledigtDisplay": 0 struck through, 1 grey, 2 hidden, 3 box only
 
     static KalTaskPaneOptions FromSettings(const KalWindowSettings& settings);
     // Whether completed tasks are listed at all.

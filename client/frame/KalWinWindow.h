@@ -129,7 +129,10 @@ public:
     virtual void SetDatum(XDatum date) { (void)date; }
     // Objects of these kinds (truth values) were stored or deleted: their marks may have
     // changed anywhere (a recurring object, a new object of the calendar window).
-    virtual void MarksChanged(int eventsChanged, int appointmentsChanged) { (void)eventsChanged, (void)appointmentsChanged; }
+    virtual void MarksChanged(int eventsChanged, int appointmentsChanged)
+    {
+        (void)eventsChanged, (void)appointmentsChanged;
+    }
     // Objects of these kinds changed on one date only: the marks of its month.
     virtual void MonthChanged(XDatum date, int eventsChanged, int appointmentsChanged)
     {

@@ -25,11 +25,12 @@
 namespace {
 const char* const kClassName = "QUKalWindow";
 
-void CopyText(char* target, const char* source) {
+void CopyText(char* target, const char* source)
+{
     std::strncpy(target, source ? source : "", KalWindow::kMaxLoginText);
     target[KalWindow::kMaxLoginText] = '\0';
 }
-} // namespace
+}   // namespace
 
 bool KalWindow::s_firstWindowDone = false;
 int KalWindow::s_holidayCountry = 10;
@@ -37,33 +38,45 @@ int KalWindow::s_holidayState = 0;
 
 KalWindow::KalWindow(KalMemberCallback callback, int menuId) : m_menuId(menuId), m_callback(callback) {}
 
-KalWindow::~KalWindow() {
+KalWindow::~KalWindow()
+{
     ClearPassword();
     ClearSessionPassword();
 }
 
-void KalWindow::ClearPassword() { SecureZeroMemory(m_password, sizeof m_password); }
+void KalWindow::ClearPassword()
+{
+    SecureZeroMemory(m_password, sizeof m_password);
+}
 
-void KalWindow::ClearSessionPassword() { SecureZeroMemory(m_sessionPassword, sizeof m_sessionPassword); }
+void KalWindow::ClearSessionPassword()
+{
+    SecureZeroMemory(m_sessionPassword, sizeof m_sessionPassword);
+}
 
-HINSTANCE KalWindow::Instance() const {
+HINSTANCE KalWindow::Instance() const
+{
     ApplicationManager* manager = ApplicationManager::GetInstance();
     HINSTANCE instance = manager ? manager->GetProgramInstance() : nullptr;
     return instance ? instance : GetModuleHandleA(nullptr);
 }
 
-int KalWindow::GetPlatzNr() {
+int KalWindow::GetPlatzNr()
+{
     KalAMInst* instance = KalAMInst::Current();
     return instance ? int(instance->GetPlatz()) + 1 : 0;
 }
 
-KalWindow* KalWindow::FromWindow(HWND window) {
+KalWindow* KalWindow::FromWindow(HWND window)
+{
     char name[32] = {};
-    if (!window || !GetClassNameA(window, name, sizeof name) || lstrcmpA(name, kClassName) != 0) return nullptr;
+    if (!window || !GetClassNameA(window, name, sizeof name) || lstrcmpA(name, kClassName) != 0)
+        return nullptr;
     return static_cast<KalWindow*>(AppWindowObject::FromWindow(window));
 }
 
-KalSettingEnding KalWindow::Ending() const {
+KalSettingEnding KalWindow::Ending() const
+{
     KalSettingEnding ending;
     ending.perUser = m_savePerUser != 0;
     OmbraLogin* login = m_kalender.GetAktLogin();
@@ -72,14 +85,19 @@ KalSettingEnding KalWindow::Ending() const {
     return ending;
 }
 
-std::string KalWindow::Get(const std::string& name) { return m_kalender.GetSetting(name.c_str()).GetS(); }
+std::string KalWindow::Get(const std::string& name)
+{
+    return m_kalender.GetSetting(name.c_str()).GetS();
+}
 
-void KalWindow::Set(const std::string& name, const std::string& value) {
+void KalWindow::Set(const std::string& name, const std::string& value)
+{
     // A failing write is the store's to report (its error slot).
     m_kalender.SetSetting(name.c_str(), value.c_str());
 }
 
-INT_PTR KalWindow::LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     switch (message) {
     case WM_INITDIALOG:
         SendDlgItemMessageA(dialog, kLoginName, EM_LIMITTEXT, kMaxLoginText, 0);
@@ -90,21 +108,23 @@ INT_PTR KalWindow::LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         CentreOnScreen(dialog);
         return TRUE;
     case WM_COMMAND:
-        if (HIWORD(wParam) != 0) return FALSE;
+        if (HIWORD(wParam) != 0)
+            return FALSE;
         if (LOWORD(wParam) == IDOK) {
             GetDlgItemTextA(dialog, kLoginName, m_loginName, kMaxLoginText + 1);
             GetDlgItemTextA(dialog, kLoginPassword, m_password, kMaxLoginText + 1);
             EndDialog(dialog, 1);
             return TRUE;
         }
-        if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 0);
+        if (LOWORD(wParam) == IDCANCEL)
+            EndDialog(dialog, 0);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
-void KalWindow::CentreOnScreen(HWND dialog) {
+void KalWindow::CentreOnScreen(HWND dialog)
+{
     RECT r;
     GetWindowRect(dialog, &r);
     const int width = r.right - r.left, height = r.bottom - r.top;
@@ -112,7 +132,8 @@ void KalWindow::CentreOnScreen(HWND dialog) {
                height, TRUE);
 }
 
-INT_PTR KalWindow::WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     switch (message) {
     case WM_INITDIALOG:
         SendDlgItemMessageA(dialog, kWarningsText, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_warningText.c_str()));
@@ -125,18 +146,19 @@ INT_PTR KalWindow::WarningsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
             return TRUE;
         }
         return FALSE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
-void KalWindow::ShowWarnings(const std::string& text) {
+void KalWindow::ShowWarnings(const std::string& text)
+{
     m_warningText = text;
     RunOwnedDialog(*this, Instance(), kWarningsDialog, ApplicationManager::mainwin,
                    &KalDialogThunk<KalWindow, &KalWindow::WarningsDlgProc>);
 }
 
-void KalWindow::ImportFile(const std::string& name, int errorCaption) {
+void KalWindow::ImportFile(const std::string& name, int errorCaption)
+{
     OmbraBenutzer* current = m_kalender.GetAktBenutzer();
     KalImportEngineKalender engine(m_kalender);
     // Stored in batches of transactions: a large file imports at about the rate of one
@@ -145,21 +167,25 @@ void KalWindow::ImportFile(const std::string& name, int errorCaption) {
     HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     String error = reader.ImportFile(name.c_str());
     SetCursor(before ? before : LoadCursor(nullptr, IDC_ARROW));
-    if (!m_hwnd) return;
+    if (!m_hwnd)
+        return;
     if (error.Length() > 0) {
         std::string text = error.GetS();
         // The text of a file that cannot be opened names no file: the name follows on a line.
-        if (text == KalImportText(KalTextIdFileNotOpened)) text += "\n" + name;
+        if (text == KalImportText(KalTextIdFileNotOpened))
+            text += "\n" + name;
         MessageBoxA(m_hwnd, text.c_str(), LoadResString(Instance(), errorCaption).c_str(), MB_ICONHAND);
     } else if (reader.warnings.Length() > 0) {
         ShowWarnings(reader.warnings.GetS());
     }
 }
 
-bool KalWindow::LogIn() {
+bool KalWindow::LogIn()
+{
     auto tx = std::make_unique<SubTransaction>(1);
     std::string last = Get("AktLoginPlatz" + std::to_string(GetPlatzNr()));
-    if (last.empty()) m_kalender.Login(nullptr, nullptr);
+    if (last.empty())
+        m_kalender.Login(nullptr, nullptr);
     CopyText(m_loginName, last.c_str());
     ClearPassword();
     ClearSessionPassword();
@@ -167,7 +193,8 @@ bool KalWindow::LogIn() {
     int attempts = 0;
     while (!m_kalender.IsLoggedIn()) {
         tx->End();
-        if (attempts >= 3) return false;
+        if (attempts >= 3)
+            return false;
         INT_PTR answer = RunOwnedDialog(*this, Instance(), kLoginDialog, ApplicationManager::mainwin,
                                         &KalDialogThunk<KalWindow, &KalWindow::LoginDlgProc>);
         if (answer != 1) {
@@ -177,7 +204,8 @@ bool KalWindow::LogIn() {
         tx = std::make_unique<SubTransaction>(1);
         m_kalender.Login(m_loginName, m_password);
         ClearSessionPassword();
-        if (m_kalender.IsLoggedIn()) memcpy(m_sessionPassword, m_password, sizeof m_sessionPassword);
+        if (m_kalender.IsLoggedIn())
+            memcpy(m_sessionPassword, m_password, sizeof m_sessionPassword);
         ClearPassword();
         m_loginMessage = LoadResString(Instance(), IDS_LOGIN_INVALID);
         ++attempts;
@@ -185,7 +213,8 @@ bool KalWindow::LogIn() {
     return true;
 }
 
-void KalWindow::ReadCalendarSettings() {
+void KalWindow::ReadCalendarSettings()
+{
     SubTransaction tx(1);
     m_savePerUser = 0;
     OmbraLogin* login = m_kalender.GetAktLogin();
@@ -212,10 +241,12 @@ void KalWindow::ReadCalendarSettings() {
             m_kalender.SetAktBenutzer(last);
     }
     tx.End();
-    if (OmbraBenutzer* akt = m_kalender.GetAktBenutzer()) akt->SetShow(1);
+    if (OmbraBenutzer* akt = m_kalender.GetAktBenutzer())
+        akt->SetShow(1);
 }
 
-void KalWindow::ReadPaneSettings() {
+void KalWindow::ReadPaneSettings()
+{
     SubTransaction tx(1);
     KalSettingEnding ending = Ending();
     auto get = [this](const std::string& name) { return Get(name); };
@@ -230,21 +261,25 @@ void KalWindow::ReadPaneSettings() {
     m_settings.ReadReminder(get, ending);
     OmbraLogin* login = m_kalender.GetAktLogin();
     if (m_savePerUser) {
-        if (m_settings.reminderKal == 0 && login) m_settings.reminderKal = login->GetDefaultKal();
+        if (m_settings.reminderKal == 0 && login)
+            m_settings.reminderKal = login->GetDefaultKal();
     } else if (login && login->GetDefaultKal() != 0) {
         m_settings.reminderKal = login->GetDefaultKal();
     }
     OmbraBenIdList order;
     for (int index = 0;; ++index) {
         std::string value = Get(ending.Name("SortKal" + std::to_string(index)));
-        if (value.empty()) break;
+        if (value.empty())
+            break;
         order.AddId(int32_t(std::atol(value.c_str())));
     }
     m_kalender.SetSortKals(order);
 }
 
-void KalWindow::Open() {
-    if (!m_kalender.IsReady()) return;
+void KalWindow::Open()
+{
+    if (!m_kalender.IsReady())
+        return;
     HINSTANCE instance = Instance();
     if (!s_firstWindowDone) {
         if (!RegisterFrameChildClass(instance, kClassName, 0, LoadCursorA(nullptr, IDC_ARROW),
@@ -258,7 +293,8 @@ void KalWindow::Open() {
         s_holidayCountry = KalSettingValue::ReadNumber(Get("Zone"), value) ? value : 10;
     }
 
-    if (!LogIn()) return;
+    if (!LogIn())
+        return;
     ReadCalendarSettings();
     s_firstWindowDone = true;
 
@@ -271,8 +307,8 @@ void KalWindow::Open() {
     title += " (";
     title += login ? login->GetName().GetS() : "";
     title += ")";
-    HWND window = ApplicationManager::CreateWindowAppl(kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 1, 1,
-                                                       menu, instance, this, nullptr, buttons, buttonCount, 0);
+    HWND window = ApplicationManager::CreateWindowAppl(kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 1, 1, menu,
+                                                       instance, this, nullptr, buttons, buttonCount, 0);
     if (!window) {
         // The framework destroyed the menu; the object stays with Open's caller.
         m_opening = 0;
@@ -297,10 +333,12 @@ void KalWindow::Open() {
     const KalPlacement& p = m_settings.placement;
     MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left) + 1, int(p.bottom - p.top) + 1, TRUE);
     MoveWindow(window, int(p.left), int(p.top), int(p.right - p.left), int(p.bottom - p.top), TRUE);
-    if (p.maximized) ApplicationManager::ShowWindow(window, SW_MAXIMIZE);
+    if (p.maximized)
+        ApplicationManager::ShowWindow(window, SW_MAXIMIZE);
     KalWinWindow* const initial[] = {m_dayView, m_weekView, m_emptyView, m_taskPane, m_monthNavigator, m_taskView};
     for (KalWinWindow* pane : initial)
-        if (pane) pane->InitialShow();
+        if (pane)
+            pane->InitialShow();
     // The focus to the calendar window activates it as an MDI child; its WM_SETFOCUS hands the
     // focus on to the pane of the display mode.
     SetFocus(window);
@@ -313,20 +351,25 @@ void KalWindow::Open() {
     // with its window.
     SetUpReminder();
     RunStartupConfirmations();
-    if (m_hwnd) SetDeleteWithWindow(true);
+    if (m_hwnd)
+        SetDeleteWithWindow(true);
 }
 
 // The confirmation requests the settings ask for at start: the result list (dialog 122) in
 // its confirmation mode.
-void KalWindow::RunStartupConfirmations() {
+void KalWindow::RunStartupConfirmations()
+{
     const int32_t* flags = m_settings.startSearches;
-    if (!m_hwnd || !(flags[0] || flags[1] || flags[2] || flags[3])) return;
-    for (int i = 0; i < 4; ++i) m_confirmationCriteria[i] = flags[i];
+    if (!m_hwnd || !(flags[0] || flags[1] || flags[2] || flags[3]))
+        return;
+    for (int i = 0; i < 4; ++i)
+        m_confirmationCriteria[i] = flags[i];
     m_confirmationMode = 1;
     m_startupConfirmations = 1;
     m_focusAfterDialog = nullptr;
     RunDialog(kConfirmationResultDialog, "The list of confirmation requests");
-    if (m_hwnd && m_focusAfterDialog) SetFocus(m_focusAfterDialog);
+    if (m_hwnd && m_focusAfterDialog)
+        SetFocus(m_focusAfterDialog);
     m_startupConfirmations = 0;
     m_confirmationMode = 0;
 }
@@ -334,9 +377,11 @@ void KalWindow::RunStartupConfirmations() {
 // The calendar whose reminders this client shows: the one the settings name (else the current
 // calendar) when none is chosen yet in this process; when another window chose another one,
 // the user is asked whether to switch. Then the reminder thread runs.
-void KalWindow::SetUpReminder() {
+void KalWindow::SetUpReminder()
+{
     KalAMInst* instance = KalAMInst::Current();
-    if (!instance) return;
+    if (!instance)
+        return;
     int32_t wanted = m_settings.reminderKal;
     auto take = [&] {
         instance->SetAlarmErledigt(m_settings.reminderDone);
@@ -348,7 +393,8 @@ void KalWindow::SetUpReminder() {
         take();
     } else if (wanted != 0 && instance->GetAlarmKal() != wanted) {
         OmbraBenutzer* kal = m_kalender.GetBenutzer();
-        while (kal && kal->GetId() != wanted) kal = kal->GetNext();
+        while (kal && kal->GetId() != wanted)
+            kal = kal->GetNext();
         if (kal) {
             std::string text = LoadResString(Instance(), IDS_REMINDER_SWITCH) + kal->GetText().GetS() +
                                LoadResString(Instance(), IDS_REMINDER_SWITCH_END);
@@ -357,10 +403,12 @@ void KalWindow::SetUpReminder() {
                 take();
         }
     }
-    if (!instance->IsReminderRunning()) instance->StartReminder();
+    if (!instance->IsReminderRunning())
+        instance->StartReminder();
 }
 
-void KalWindow::WriteSettings() {
+void KalWindow::WriteSettings()
+{
     SubTransaction tx(0);
     KalSettingEnding ending = Ending();
     auto set = [this](const std::string& name, const std::string& value) { Set(name, value); };
@@ -398,9 +446,11 @@ void KalWindow::WriteSettings() {
 
 // The automatic refresh: the count stands still while the refresh is suspended, and the
 // refresh runs when it exceeds the display mode's interval (an interval of 0 or below never).
-void KalWindow::OnTimer() {
+void KalWindow::OnTimer()
+{
     int32_t interval = m_settings.RefreshInterval(m_settings.displayMode);
-    if (m_refreshSuspend == 0) ++m_refreshTicks;
+    if (m_refreshSuspend == 0)
+        ++m_refreshTicks;
     if (m_refreshTicks > interval && interval > 0 && m_refreshSuspend == 0) {
         ExecuteCommand(IDM_AUTOREFRESH);
         m_refreshTicks = 0;
@@ -409,16 +459,21 @@ void KalWindow::OnTimer() {
 
 // KM_SHOWOBJECT: the date (wParam) becomes the shown date; an object of the id (lParam) is
 // shown by the pane of its kind.
-LRESULT KalWindow::ShowObject(WPARAM wParam, LPARAM lParam) {
-    if (wParam == 0) return 0;
+LRESULT KalWindow::ShowObject(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0)
+        return 0;
     XDatum date;
     date.SetValue(uint32_t(wParam));
     SetDatum(date);
-    if (lParam <= 0) return 0;
+    if (lParam <= 0)
+        return 0;
     int32_t kind = 0;
     std::unique_ptr<OmbraObject> object = m_kalender.GetObjectById(int32_t(lParam), &kind);
-    if (!object || !IsKalObjectType(kind)) return 0;
-    if (OmbraWiederkehrend* series = object->GetWiederkehrend()) series->SetDatumW(date, 1);
+    if (!object || !IsKalObjectType(kind))
+        return 0;
+    if (OmbraWiederkehrend* series = object->GetWiederkehrend())
+        series->SetDatumW(date, 1);
     int32_t id = object->GetId(), link = object->GetLinkedKalId();
     bool task = kind == KalObjectAufgabe || kind == KalObjectAufgabeW;
     if (task) {
@@ -429,42 +484,58 @@ LRESULT KalWindow::ShowObject(WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
-    if (m_settings.displayMode == 3) ExecuteCommand(IDM_DAYVIEW);
+    if (m_settings.displayMode == 3)
+        ExecuteCommand(IDM_DAYVIEW);
     FocusModePane();
     if (KalDayPane* pane = GetDayModePane()) {
-        if (kind == KalObjectEreignis || kind == KalObjectEreignisW) pane->ShowEreignisById(id, link);
-        else pane->ShowById(id, link);
+        if (kind == KalObjectEreignis || kind == KalObjectEreignisW)
+            pane->ShowEreignisById(id, link);
+        else
+            pane->ShowById(id, link);
     }
     return 0;
 }
 
-LRESULT KalWindow::CanSeeObject(LPARAM lParam) {
+LRESULT KalWindow::CanSeeObject(LPARAM lParam)
+{
     int32_t kind = 0;
     std::unique_ptr<OmbraObject> object = m_kalender.GetObjectById(int32_t(lParam), &kind);
-    if (!object) return 0;
+    if (!object)
+        return 0;
     int visible = 0;
     switch (kind) {
     case KalObjectTermin:
-    case KalObjectTerminW: visible = m_kalender.IsToShowTerminDetail(static_cast<const OmbraTermin*>(object.get())); break;
+    case KalObjectTerminW:
+        visible = m_kalender.IsToShowTerminDetail(static_cast<const OmbraTermin*>(object.get()));
+        break;
     case KalObjectAufgabe:
     case KalObjectAufgabeW: visible = m_kalender.CanSeeAufgabe(static_cast<const OmbraAufgabe*>(object.get())); break;
     case KalObjectEreignis:
-    case KalObjectEreignisW: visible = m_kalender.CanSeeEreignis(static_cast<const OmbraEreignis*>(object.get())); break;
+    case KalObjectEreignisW:
+        visible = m_kalender.CanSeeEreignis(static_cast<const OmbraEreignis*>(object.get()));
+        break;
     default: break;
     }
     return visible ? 1 : 0;
 }
 
-LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
-    case WM_SIZE: if (!m_opening) OnSize(LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_SIZE:
+        if (!m_opening)
+            OnSize(LOWORD(lParam), HIWORD(lParam));
+        break;
     case WM_SETFOCUS: return OnSetFocus(hwnd, wParam, lParam);
     case WM_CLOSE: OnClose(hwnd); return 1;
     case WM_WINDOWPOSCHANGING: return 0;
     case WM_COPYDATA: return OnCopyData(hwnd, wParam, lParam);
     case kImportHandedFiles: OnImportHandedFiles(); return 0;
     case WM_NCDESTROY: return OnNcDestroy(hwnd, wParam, lParam);
-    case WM_COMMAND: if (OnCommand(wParam)) return 0; break;
+    case WM_COMMAND:
+        if (OnCommand(wParam))
+            return 0;
+        break;
     case WM_TIMER: OnTimer(); break;
     case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), lParam); return 0;
     case WM_MOUSEMOVE: OnMouseMove(lParam); break;
@@ -482,30 +553,38 @@ LRESULT KalWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 }
 
 // The MDI child's own focus handling (its activation) first, then the pane.
-LRESULT KalWindow::OnSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+LRESULT KalWindow::OnSetFocus(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
     LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, WM_SETFOCUS, wParam, lParam);
-    if (m_lastFocusWindow && IsWindow(m_lastFocusWindow)) SetFocus(m_lastFocusWindow);
-    else if (!m_opening) FocusModePane();
+    if (m_lastFocusWindow && IsWindow(m_lastFocusWindow))
+        SetFocus(m_lastFocusWindow);
+    else if (!m_opening)
+        FocusModePane();
     return result;
 }
 
 // Menu commands go to the focused pane; with none a command is dropped. Control notifications
 // and accelerators (false) go to the default handler.
-bool KalWindow::OnCommand(WPARAM wParam) {
-    if (HIWORD(wParam) != 0) return false;
-    if (KalWinWindow* pane = GetFocusPane()) pane->ExecuteCommand(LOWORD(wParam));
+bool KalWindow::OnCommand(WPARAM wParam)
+{
+    if (HIWORD(wParam) != 0)
+        return false;
+    if (KalWinWindow* pane = GetFocusPane())
+        pane->ExecuteCommand(LOWORD(wParam));
     return true;
 }
 
 // Every pane's editing ends unsaved, every display setting is written back in one changing
 // sub-transaction, and the window goes.
-void KalWindow::OnClose(HWND hwnd) {
+void KalWindow::OnClose(HWND hwnd)
+{
     CancelEditAll();
     WriteSettings();
     ApplicationManager::DestroyWindowAppl(hwnd);
 }
 
-LRESULT KalWindow::OnCopyData(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+LRESULT KalWindow::OnCopyData(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
     std::string name;
     if (ReceiveFileHandOver(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam), name) !=
         HandOverCheck::Accepted)
@@ -518,20 +597,24 @@ LRESULT KalWindow::OnCopyData(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 
 // One import at a time: a hand-over arriving while an import shows its dialogs is imported
 // when that import is done. Each import ends with a refresh of the panes.
-void KalWindow::OnImportHandedFiles() {
-    if (m_importing) return;
+void KalWindow::OnImportHandedFiles()
+{
+    if (m_importing)
+        return;
     m_importing = 1;
     while (m_hwnd && m_importedFiles < m_handedFiles.size()) {
         std::string name = m_handedFiles[m_importedFiles++];
         ImportFile(name, IDS_IMPORT_ERROR_CAPTION);
-        if (m_hwnd) ExecuteCommand(IDM_REFRESH);
+        if (m_hwnd)
+            ExecuteCommand(IDM_REFRESH);
     }
     m_importing = 0;
 }
 
 // The window goes: the panes no longer call back. The framework deletes the object after this,
 // or, while a handler of the window still runs further up the stack, when the last one returns.
-LRESULT KalWindow::OnNcDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+LRESULT KalWindow::OnNcDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
     KillTimer(hwnd, kRefreshTimer);
     LRESULT result = ApplicationManager::DefWindowProcAppl(hwnd, WM_NCDESTROY, wParam, lParam);
     m_menu = nullptr;
@@ -540,14 +623,16 @@ LRESULT KalWindow::OnNcDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     // A pane whose own handler still runs goes after this object: it must not call back.
     KalWinWindow* const panes[] = {m_taskView, m_taskPane, m_dayView, m_weekView, m_emptyView, m_monthNavigator};
     for (KalWinWindow* pane : panes)
-        if (pane) pane->SetDelegate(nullptr);
+        if (pane)
+            pane->SetDelegate(nullptr);
     m_taskView = m_taskPane = nullptr;
     m_dayView = m_weekView = m_emptyView = nullptr;
     m_monthNavigator = nullptr;
     return result;
 }
 
-void KalWindow::OnMdiActivate(HWND hwnd, LPARAM lParam) {
+void KalWindow::OnMdiActivate(HWND hwnd, LPARAM lParam)
+{
     if (reinterpret_cast<HWND>(lParam) == hwnd) {
         if (m_placementValid) {
             SetWindowPlacement(hwnd, &m_savedPlacement);
@@ -562,15 +647,19 @@ void KalWindow::OnMdiActivate(HWND hwnd, LPARAM lParam) {
 
 namespace {
 template <class Visit>
-void ForEachCalendarWindow(Visit visit) {
+void ForEachCalendarWindow(Visit visit)
+{
     HWND client = ApplicationManager::mdiwin;
-    if (!client) return;
+    if (!client)
+        return;
     HWND window = nullptr;
     while ((window = FindWindowExA(client, window, kClassName, nullptr)) != nullptr)
-        if (visit(window)) return;
+        if (visit(window))
+            return;
 }
 
-KalWindow* OpenNew(KalMemberCallback callback) {
+KalWindow* OpenNew(KalMemberCallback callback)
+{
     auto* window = new KalWindow(callback, 12);
     window->Open();
     if (!window->GetHwnd()) {
@@ -579,29 +668,37 @@ KalWindow* OpenNew(KalMemberCallback callback) {
     }
     return window;
 }
-} // namespace
+}   // namespace
 
-void KalenderEdit(KalMemberCallback callback) { OpenNew(callback); }
+void KalenderEdit(KalMemberCallback callback)
+{
+    OpenNew(callback);
+}
 
-void KalenderEditExisting(KalMemberCallback callback, XDatum date, long objectId) {
+void KalenderEditExisting(KalMemberCallback callback, XDatum date, long objectId)
+{
     bool shown = false;
     ForEachCalendarWindow([&](HWND window) {
-        if (!SendMessageA(window, KalWindow::KM_CANSEEOBJECT, 0, LPARAM(objectId))) return false;
+        if (!SendMessageA(window, KalWindow::KM_CANSEEOBJECT, 0, LPARAM(objectId)))
+            return false;
         SendMessageA(window, KalWindow::KM_ACTIVATE, 0, 0);
         ApplicationManager::ShowWindow(window, SW_MAXIMIZE);
         SendMessageA(window, KalWindow::KM_SHOWOBJECT, WPARAM(date.GetValue()), LPARAM(objectId));
         shown = true;
         return true;
     });
-    if (shown) return;
+    if (shown)
+        return;
     if (KalWindow* window = OpenNew(callback))
         SendMessageA(window->GetHwnd(), KalWindow::KM_SHOWOBJECT, WPARAM(date.GetValue()), LPARAM(objectId));
 }
 
-int KalenderAskRight(long objectId) {
+int KalenderAskRight(long objectId)
+{
     int answer = 0;
     ForEachCalendarWindow([&](HWND window) {
-        if (SendMessageA(window, KalWindow::KM_CANSEEOBJECT, 0, LPARAM(objectId))) answer = 1;
+        if (SendMessageA(window, KalWindow::KM_CANSEEOBJECT, 0, LPARAM(objectId)))
+            answer = 1;
         return answer != 0;
     });
     return answer;

@@ -221,7 +221,8 @@ public:
     // The day view's column widths by calendar id ("TagWidthKal<id>..."), as read when the
     // window opened and as the day view changed them since; written back when it closes.
     const std::vector<std::pair<int32_t, int32_t>>& KalWidths() const { return m_kalWidths; }
-    void SetKalWidth(int32_t kalId, int32_t width) {
+    void SetKalWidth(int32_t kalId, int32_t width)
+    {
         for (auto& entry : m_kalWidths)
             if (entry.first == kalId) {
                 entry.second = width;
@@ -257,14 +258,19 @@ public:
     static int GetHolidayCountry() { return s_holidayCountry; }
     static int GetHolidayState() { return s_holidayState; }
     // The country and state chosen in the country dialog, for the whole process.
-    static void SetHolidayZone(int country, int state) {
+    static void SetHolidayZone(int country, int state)
+    {
         s_holidayCountry = country;
         s_holidayState = state;
     }
     HINSTANCE Instance() const;
 
     void SuspendRefresh() { ++m_refreshSuspend; }
-    void ResumeRefresh() { if (m_refreshSuspend > 0) --m_refreshSuspend; }
+    void ResumeRefresh()
+    {
+        if (m_refreshSuspend > 0)
+            --m_refreshSuspend;
+    }
 
     // The login dialog's handler (dialog 137, through its trampoline): the name, password and
     // message of the try; centred on the screen; OK takes at most 48 characters of each, every
@@ -284,7 +290,8 @@ public:
     INT_PTR ConfirmPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR NoAccessRightsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     // What dialog 139 shows: the text, and whether it offers the confirm-mark button.
-    void SetNoRights(const std::string& text, int offerMark) {
+    void SetNoRights(const std::string& text, int offerMark)
+    {
         m_noRightsText = text;
         m_noRightsOfferMark = offerMark;
     }
@@ -424,7 +431,7 @@ private:
     int m_opening = 0;   // 1 while Open makes the window and its panes
     int m_menuId;
     int m_draggedSplitter = 0;   // 1 the first bar, 0 the second (while the mouse is captured)
-    int m_contextMenu = 0;   // 1 while the context menu is tracked
+    int m_contextMenu = 0;       // 1 while the context menu is tracked
     HWND m_lastFocusWindow = nullptr;
     int m_refreshTicks = 0;
     int m_refreshSuspend = 0;

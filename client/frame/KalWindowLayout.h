@@ -22,7 +22,8 @@
 // computed; one above 1 is bounded only through the split positions.
 struct KalRect {
     int left = 0, top = 0, width = 0, height = 0;
-    bool operator==(const KalRect& o) const {
+    bool operator==(const KalRect& o) const
+    {
         return left == o.left && top == o.top && width == o.width && height == o.height;
     }
 };

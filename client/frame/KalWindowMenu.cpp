@@ -22,12 +22,14 @@ namespace {
 
 constexpr int kMaxMenuText = 200;
 
-bool IsCalendarItemId(UINT id) {
+bool IsCalendarItemId(UINT id)
+{
     return (id >= IDM_CURRENT_KAL_FIRST && id <= 6900) || (id >= IDM_SHOW_KAL_FIRST && id <= 7900) ||
            (id >= IDM_KAL_SELECTION_FIRST && id <= 8900);
 }
 
-void InsertItems(HMENU popup, const std::vector<KalMenuItem>& items) {
+void InsertItems(HMENU popup, const std::vector<KalMenuItem>& items)
+{
     for (const KalMenuItem& item : items) {
         MENUITEMINFOA info = {};
         info.cbSize = sizeof(info);
@@ -46,14 +48,17 @@ void InsertItems(HMENU popup, const std::vector<KalMenuItem>& items) {
 }
 
 // The rows of the predefined calendar selections, in row order.
-std::vector<KalSelectionRow> ReadSelections(FileSet* fs) {
+std::vector<KalSelectionRow> ReadSelections(FileSet* fs)
+{
     std::vector<KalSelectionRow> rows;
-    if (!fs) return rows;
+    if (!fs)
+        return rows;
     SubTransaction tx(1);
     std::unique_ptr<Select> select(fs->SelectTables(KalTable::CalendarSelection, static_cast<TBed*>(nullptr)));
     for (long i = 0; select && i < select->GetCount(); ++i) {
         Table* row = select->GetTable(i);
-        if (!row) continue;
+        if (!row)
+            continue;
         KalSelectionRow r;
         long id = 0, kind = 0, platz = 0, login = 0;
         (*row)(1) >> id;
@@ -71,9 +76,10 @@ std::vector<KalSelectionRow> ReadSelections(FileSet* fs) {
     return rows;
 }
 
-} // namespace
+}   // namespace
 
-KalCommandContext KalWindow::CommandContext() const {
+KalCommandContext KalWindow::CommandContext() const
+{
     KalCommandContext c;
     OmbraLogin* login = m_kalender.GetAktLogin();
     c.loginActive = login != nullptr;
@@ -90,19 +96,27 @@ KalCommandContext KalWindow::CommandContext() const {
     return c;
 }
 
-int KalWindow::IsCommandEnabled(int command) { return KalCommandState::IsEnabled(CommandContext(), command); }
+int KalWindow::IsCommandEnabled(int command)
+{
+    return KalCommandState::IsEnabled(CommandContext(), command);
+}
 
-int KalWindow::IsCommandChecked(int command) { return KalCommandState::IsChecked(CommandContext(), command); }
+int KalWindow::IsCommandChecked(int command)
+{
+    return KalCommandState::IsChecked(CommandContext(), command);
+}
 
 // Grey or enabled, checked or not, as the focused pane says; every item grey without one. The
 // items of submenus are set too, one level deep; the calendar items keep the states their
 // submenus were built with.
-void KalWindow::SetMenuStates(HMENU popup) {
+void KalWindow::SetMenuStates(HMENU popup)
+{
     KalWinWindow* pane = GetFocusPane();
     // One item of menu (separators, submenus and calendar items are passed over).
     auto apply = [&](HMENU menu, int place) {
         UINT id = GetMenuItemID(menu, place);
-        if (id == 0 || id == UINT(-1) || IsCalendarItemId(id)) return;
+        if (id == 0 || id == UINT(-1) || IsCalendarItemId(id))
+            return;
         bool enabled = pane && pane->IsCommandEnabled(int(id));
         bool checked = pane && pane->IsCommandChecked(int(id));
         EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
@@ -121,26 +135,33 @@ void KalWindow::SetMenuStates(HMENU popup) {
     }
 }
 
-void KalWindow::OnInitMenuPopup(HMENU popup, LPARAM lParam) {
+void KalWindow::OnInitMenuPopup(HMENU popup, LPARAM lParam)
+{
     int raw = LOWORD(lParam);
     int place = raw;
     if (!m_contextMenu && m_hwnd) {
         // A maximised child's system menu stands in front of the menu bar.
         WINDOWPLACEMENT wp = {};
         wp.length = sizeof(wp);
-        if (GetWindowPlacement(m_hwnd, &wp) && wp.showCmd == SW_SHOWMAXIMIZED) --place;
+        if (GetWindowPlacement(m_hwnd, &wp) && wp.showCmd == SW_SHOWMAXIMIZED)
+            --place;
     }
-    if (HIWORD(lParam)) return;
-    if (!popup) return;
-    if (place >= 0 && place <= 4) SetMenuStates(popup);
+    if (HIWORD(lParam))
+        return;
+    if (!popup)
+        return;
+    if (place >= 0 && place <= 4)
+        SetMenuStates(popup);
     // The calendar submenus belong to the View popup of the menu bar itself; a submenu that
     // happens to open at the same place is left alone.
     if (!m_contextMenu && place == 2 && m_menu && GetSubMenu(m_menu, raw) == popup) {
-        for (int p = 0; p < 3; ++p) RebuildCalendarSubmenu(popup, p);
+        for (int p = 0; p < 3; ++p)
+            RebuildCalendarSubmenu(popup, p);
     }
 }
 
-void KalWindow::RebuildCalendarSubmenu(HMENU view, int place) {
+void KalWindow::RebuildCalendarSubmenu(HMENU view, int place)
+{
     static const int kAnchors[3] = {IDM_CURRENT_KAL, IDM_SHOW_KAL, IDM_KAL_SELECTIONS};
     static const int kTitles[3] = {IDS_MENU_CURRENT_KAL, IDS_MENU_SHOW_KALS, IDS_MENU_KAL_SELECTIONS};
     int anchor = kAnchors[place];
@@ -150,14 +171,15 @@ void KalWindow::RebuildCalendarSubmenu(HMENU view, int place) {
     MENUITEMINFOA current = {};
     current.cbSize = sizeof(current);
     current.fMask = MIIM_ID;
-    if (!GetMenuItemInfoA(view, UINT(place), TRUE, &current) || int(current.wID) != anchor) return;
+    if (!GetMenuItemInfoA(view, UINT(place), TRUE, &current) || int(current.wID) != anchor)
+        return;
 
     std::vector<KalMenuItem> items;
     if (place < 2) {
         std::vector<KalMenuCalendar> calendars;
         for (OmbraBenutzer* kal = m_kalender.GetBenutzer(); kal; kal = kal->GetNext())
-            calendars.push_back({kal->GetId(), kal->GetText().GetS(), kal->GetShow() != 0,
-                                 kal->GetServerName().Length() > 0});
+            calendars.push_back(
+                {kal->GetId(), kal->GetText().GetS(), kal->GetShow() != 0, kal->GetServerName().Length() > 0});
         OmbraBenutzer* akt = m_kalender.GetAktBenutzer();
         int32_t currentId = akt ? akt->GetId() : 0;
         items = place == 0 ? KalCalendarMenu::CurrentCalendarItems(calendars, currentId)
@@ -165,15 +187,17 @@ void KalWindow::RebuildCalendarSubmenu(HMENU view, int place) {
     } else {
         m_viewMenu = view;
         OmbraLogin* login = m_kalender.GetAktLogin();
-        items = KalCalendarMenu::SelectionItems(ReadSelections(m_kalender.GetFileSet()), GetPlatzNr(),
-                                                login != nullptr, login ? login->GetId() : 0,
+        items = KalCalendarMenu::SelectionItems(ReadSelections(m_kalender.GetFileSet()), GetPlatzNr(), login != nullptr,
+                                                login ? login->GetId() : 0,
                                                 LoadResString(Instance(), IDS_MENU_CONFIGURE), m_kalSelectionIds);
     }
     HMENU submenu = CreatePopupMenu();
-    if (!submenu) return;
+    if (!submenu)
+        return;
     InsertItems(submenu, items);
 
-    if (HMENU old = GetSubMenu(view, place)) ApplicationManager::CleanupMenuNewStyle(old);
+    if (HMENU old = GetSubMenu(view, place))
+        ApplicationManager::CleanupMenuNewStyle(old);
     ApplicationManager::CleanupMenuItemNewStyle(view, place);
     ApplicationManager::SetMenuNewStyle(submenu, KalToolbar::MenuImages(), KalToolbar::kMenuImageCount);
     DeleteMenu(view, UINT(place), MF_BYPOSITION);
@@ -194,16 +218,21 @@ void KalWindow::RebuildCalendarSubmenu(HMENU view, int place) {
     ApplicationManager::SetMenuItemNewStyle(view, place);
 }
 
-void KalWindow::TrackContextMenu(int x, int y) {
-    if (!m_hwnd) return;
+void KalWindow::TrackContextMenu(int x, int y)
+{
+    if (!m_hwnd)
+        return;
     HMENU popup = CreatePopupMenu();
-    if (!popup) return;
-    if (KalWinWindow* pane = GetFocusPane()) pane->FillContextMenu(popup);
+    if (!popup)
+        return;
+    if (KalWinWindow* pane = GetFocusPane())
+        pane->FillContextMenu(popup);
 
     // The window's own items: the first submenu of menu 107, detached from its menu.
     if (HMENU loaded = LoadMenuA(Instance(), MAKEINTRESOURCEA(IDR_KALWINDOW_CONTEXT))) {
         HMENU items = GetSubMenu(loaded, 0);
-        if (items) RemoveMenu(loaded, 0, MF_BYPOSITION);
+        if (items)
+            RemoveMenu(loaded, 0, MF_BYPOSITION);
         DestroyMenu(loaded);
         if (items) {
             for (int i = 0; i < GetMenuItemCount(items);) {

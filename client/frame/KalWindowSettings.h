@@ -59,7 +59,7 @@ std::string Date(XDatum date);
 // Empty (nothing to write) for a value without a word.
 std::string Done(int32_t value, bool withTick);
 std::string Placement(const KalPlacement& placement);
-} // namespace KalSettingValue
+}   // namespace KalSettingValue
 
 class KalWindowSettings {
 public:

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::array<TBBUTTON, KalToolbar::kEntryCount> MakeButtons() {
+std::array<TBBUTTON, KalToolbar::kEntryCount> MakeButtons()
+{
     std::array<TBBUTTON, KalToolbar::kEntryCount> buttons = {};
     size_t i = 0;
     for (const KalToolbarEntry& entry : KalToolbar::Entries()) {
@@ -26,29 +27,37 @@ std::array<TBBUTTON, KalToolbar::kEntryCount> MakeButtons() {
     return buttons;
 }
 
-} // namespace
+}   // namespace
 
-const TBBUTTON* KalWindow::GetToolbarButtons(int& count) {
+const TBBUTTON* KalWindow::GetToolbarButtons(int& count)
+{
     static const std::array<TBBUTTON, KalToolbar::kEntryCount> buttons = MakeButtons();
     count = KalToolbar::kEntryCount;
     return buttons.data();
 }
 
-String KalWindow::GetToolTip(int buttonId) {
+String KalWindow::GetToolTip(int buttonId)
+{
     int id = KalToolbar::TooltipOf(buttonId);
-    if (id == 0) return String();
+    if (id == 0)
+        return String();
     return String(LoadResString(Instance(), id).c_str());
 }
 
-void KalWindow::RunButtonCommand(int buttonId) {
+void KalWindow::RunButtonCommand(int buttonId)
+{
     int command = KalToolbar::CommandOf(buttonId);
-    if (command == 0) return;
-    if (KalWinWindow* pane = GetFocusPane()) pane->ExecuteCommand(command);
+    if (command == 0)
+        return;
+    if (KalWinWindow* pane = GetFocusPane())
+        pane->ExecuteCommand(command);
 }
 
-void KalWindow::UpdateToolbar() {
+void KalWindow::UpdateToolbar()
+{
     HWND bar = ApplicationManager::toolwin;
-    if (!bar) return;
+    if (!bar)
+        return;
     KalWinWindow* pane = GetFocusPane();
     for (const KalToolbarStateButton& button : KalToolbar::StateButtons()) {
         bool enabled = pane && pane->IsCommandEnabled(button.command);
@@ -56,16 +65,19 @@ void KalWindow::UpdateToolbar() {
         int state = KalToolbar::ButtonState(pane != nullptr, enabled, button.checkable, checked);
         // A button already in that state is left alone (setting it redraws it; a pane asks
         // after every reload and cursor move).
-        if (SendMessageA(bar, TB_GETSTATE, WPARAM(button.buttonId), 0) == state) continue;
+        if (SendMessageA(bar, TB_GETSTATE, WPARAM(button.buttonId), 0) == state)
+            continue;
         SendMessageA(bar, TB_SETSTATE, WPARAM(button.buttonId), MAKELPARAM(state, 0));
     }
 }
 
 // The tooltip request of the framework's toolbar: the text of button wParam into the request's
 // own buffer (at most 79 characters and the terminating zero).
-LRESULT KalWindow::OnTooltip(WPARAM wParam, LPARAM lParam) {
+LRESULT KalWindow::OnTooltip(WPARAM wParam, LPARAM lParam)
+{
     auto* request = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-    if (!request) return 0;
+    if (!request)
+        return 0;
     String text = GetToolTip(int(wParam));
     lstrcpynA(request->szText, text.GetS(), int(sizeof(request->szText)));
     return 0;

@@ -14,12 +14,17 @@ std::atomic<ShowObjectHook> g_show{nullptr};
 std::atomic<AskRightHook> g_askRight{nullptr};
 std::atomic<unsigned> g_timeoutMs{ObjectHookRelay::kDefaultAskTimeoutMs};
 
-bool OnRelayThread() { return GetCurrentThreadId() == g_thread.load(); }
+bool OnRelayThread()
+{
+    return GetCurrentThreadId() == g_thread.load();
+}
 
-void RelayShow(XDatum date, long objectId) {
+void RelayShow(XDatum date, long objectId)
+{
     HWND window = g_window.load();
     ShowObjectHook show = g_show.load();
-    if (!show) return;
+    if (!show)
+        return;
     if (!window || OnRelayThread()) {
         show(date, objectId);
         return;
@@ -27,11 +32,14 @@ void RelayShow(XDatum date, long objectId) {
     PostMessageA(window, ObjectHookRelay::kShowObject, WPARAM(date.GetValue()), LPARAM(objectId));
 }
 
-int RelayAskRight(long objectId) {
+int RelayAskRight(long objectId)
+{
     HWND window = g_window.load();
     AskRightHook askRight = g_askRight.load();
-    if (!askRight) return 0;
-    if (!window || OnRelayThread()) return askRight(objectId);
+    if (!askRight)
+        return 0;
+    if (!window || OnRelayThread())
+        return askRight(objectId);
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutA(window, ObjectHookRelay::kAskRight, 0, LPARAM(objectId), SMTO_BLOCK | SMTO_ABORTIFHUNG,
                              g_timeoutMs.load(), &answer))
@@ -39,7 +47,8 @@ int RelayAskRight(long objectId) {
     return int(answer);
 }
 
-LRESULT CALLBACK RelayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK RelayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case ObjectHookRelay::kShowObject:
         if (ShowObjectHook show = g_show.load()) {
@@ -56,9 +65,10 @@ LRESULT CALLBACK RelayProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-} // namespace
+}   // namespace
 
-int ObjectHookRelay::Install(HINSTANCE instance, ShowObjectHook show, AskRightHook askRight, unsigned askTimeoutMs) {
+int ObjectHookRelay::Install(HINSTANCE instance, ShowObjectHook show, AskRightHook askRight, unsigned askTimeoutMs)
+{
     Remove();
     g_show = show;
     g_askRight = askRight;
@@ -82,11 +92,16 @@ int ObjectHookRelay::Install(HINSTANCE instance, ShowObjectHook show, AskRightHo
     return 0;
 }
 
-void ObjectHookRelay::Remove() {
+void ObjectHookRelay::Remove()
+{
     SetShowObjectHook(nullptr);
     SetAskRightHook(nullptr);
-    if (HWND window = g_window.exchange(nullptr)) DestroyWindow(window);
+    if (HWND window = g_window.exchange(nullptr))
+        DestroyWindow(window);
     g_thread = 0;
 }
 
-HWND ObjectHookRelay::Window() { return g_window.load(); }
+HWND ObjectHookRelay::Window()
+{
+    return g_window.load();
+}

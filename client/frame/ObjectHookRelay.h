@@ -29,4 +29,4 @@ int Install(HINSTANCE instance, ShowObjectHook show, AskRightHook askRight,
             unsigned askTimeoutMs = kDefaultAskTimeoutMs);
 void Remove();
 HWND Window();
-} // namespace ObjectHookRelay
+}   // namespace ObjectHookRelay

@@ -1,22 +1,27 @@
 #include "ProgramFolder.h"
 
-bool ProgramFolderFromCommandLine(const char* commandLine, std::string& folder) {
+bool ProgramFolderFromCommandLine(const char* commandLine, std::string& folder)
+{
     folder.clear();
-    if (!commandLine) return false;
+    if (!commandLine)
+        return false;
     std::string path;
     const char* p = commandLine;
     if (*p == '"') {
         ++p;
         const char* start = p;
-        while (*p && *p != '"') ++p;
+        while (*p && *p != '"')
+            ++p;
         path.assign(start, p);
     } else {
         const char* start = p;
-        while (*p && *p != ' ') ++p;
+        while (*p && *p != ' ')
+            ++p;
         path.assign(start, p);
     }
     size_t cut = path.find_last_of(":\\/");
-    if (cut == std::string::npos) return false;
+    if (cut == std::string::npos)
+        return false;
     size_t end = cut;   // the folder is path[0, end)
     if (path[cut] == ':') {
         end = cut + 1;

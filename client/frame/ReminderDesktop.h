@@ -21,7 +21,9 @@
 class ReminderDesktop : public ReminderHost {
 public:
     explicit ReminderDesktop(HINSTANCE instance, int waitSteps = 600, int stepMs = 100)
-        : m_instance(instance), m_waitSteps(waitSteps), m_stepMs(stepMs) {}
+        : m_instance(instance), m_waitSteps(waitSteps), m_stepMs(stepMs)
+    {
+    }
 
     std::unique_ptr<ReminderActions> MakeActions(ReminderScriptRunner& scripts) override;
     void PumpCaller() override;

@@ -24,14 +24,22 @@ struct Creation {
     bool taken;
 };
 
-HINSTANCE ModuleOf(HWND dialog) { return HINSTANCE(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)); }
+HINSTANCE ModuleOf(HWND dialog)
+{
+    return HINSTANCE(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+}
 
-OmbraErinnerung* RecordOf(HWND dialog) { return static_cast<OmbraErinnerung*>(GetPropA(dialog, kRecordProp)); }
+OmbraErinnerung* RecordOf(HWND dialog)
+{
+    return static_cast<OmbraErinnerung*>(GetPropA(dialog, kRecordProp));
+}
 
-BOOL OnInitDialog(HWND dialog, LPARAM lParam) {
+BOOL OnInitDialog(HWND dialog, LPARAM lParam)
+{
     auto* creation = reinterpret_cast<Creation*>(lParam);
     OmbraErinnerung* record = creation ? creation->record : nullptr;
-    if (!record) return FALSE;
+    if (!record)
+        return FALSE;
     SetPropA(dialog, kRecordProp, record);
     creation->taken = true;
     HINSTANCE module = ModuleOf(dialog);
@@ -56,7 +64,8 @@ BOOL OnInitDialog(HWND dialog, LPARAM lParam) {
     return TRUE;
 }
 
-void RemindAgain(HWND dialog) {
+void RemindAgain(HWND dialog)
+{
     LRESULT chosen = SendDlgItemMessageA(dialog, ReminderDialogIds::kDelays, CB_GETCURSEL, 0, 0);
     OmbraErinnerung* record = RecordOf(dialog);
     if (chosen != CB_ERR && record) {
@@ -70,39 +79,46 @@ void RemindAgain(HWND dialog) {
     DestroyWindow(dialog);
 }
 
-void OnCommand(HWND dialog, int id) {
+void OnCommand(HWND dialog, int id)
+{
     switch (id) {
     case ReminderDialogIds::kOk: DestroyWindow(dialog); break;
     case ReminderDialogIds::kShow: {
         XDatum date;
         date.SetValue(uint32_t(reinterpret_cast<uintptr_t>(GetPropA(dialog, kDateProp))));
-        if (OmbraErinnerung* record = RecordOf(dialog)) CallShowObjectHook(date, record->GetObjectId());
+        if (OmbraErinnerung* record = RecordOf(dialog))
+            CallShowObjectHook(date, record->GetObjectId());
         break;
     }
     default: RemindAgain(dialog); break;
     }
 }
 
-void OnDestroy(HWND dialog) {
+void OnDestroy(HWND dialog)
+{
     delete static_cast<OmbraErinnerung*>(RemovePropA(dialog, kRecordProp));
     RemovePropA(dialog, kDateProp);
 }
 
-} // namespace
+}   // namespace
 
-HWND CreateReminderDialog(HINSTANCE instance, HWND owner, std::unique_ptr<OmbraErinnerung> record) {
+HWND CreateReminderDialog(HINSTANCE instance, HWND owner, std::unique_ptr<OmbraErinnerung> record)
+{
     Creation creation{record.get(), false};
     HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_REMINDER), owner, &ReminderDlgProc,
                                      reinterpret_cast<LPARAM>(&creation));
-    if (creation.taken) record.release();   // the dialog frees it, also when creation failed later
+    if (creation.taken)
+        record.release();   // the dialog frees it, also when creation failed later
     return dialog;
 }
 
-INT_PTR CALLBACK ReminderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ReminderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case WM_INITDIALOG: return OnInitDialog(dialog, lParam);
     case WM_COMMAND:
-        if (HIWORD(wParam) != 0) return 0;
+        if (HIWORD(wParam) != 0)
+            return 0;
         OnCommand(dialog, LOWORD(wParam));
         return TRUE;
     case WM_DESTROY: OnDestroy(dialog); return 0;
@@ -110,4 +126,7 @@ INT_PTR CALLBACK ReminderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
 }
 
-bool IsReminderDialog(HWND window) { return window && IsWindow(window) && GetPropA(window, kRecordProp) != nullptr; }
+bool IsReminderDialog(HWND window)
+{
+    return window && IsWindow(window) && GetPropA(window, kRecordProp) != nullptr;
+}

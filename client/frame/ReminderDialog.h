@@ -30,7 +30,7 @@ constexpr int kRemindAgain = 2;
 constexpr int kText = 100;
 constexpr int kDelays = 101;
 constexpr int kShow = 1000;
-} // namespace ReminderDialogIds
+}   // namespace ReminderDialogIds
 
 HWND CreateReminderDialog(HINSTANCE instance, HWND owner, std::unique_ptr<OmbraErinnerung> record);
 INT_PTR CALLBACK ReminderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -10,7 +10,8 @@
 
 namespace {
 
-bool Permitted(const OmbraKalender& engine, const OmbraObject& object, int32_t kind) {
+bool Permitted(const OmbraKalender& engine, const OmbraObject& object, int32_t kind)
+{
     switch (kind) {
     case KalObjectTermin:
     case KalObjectTerminW: return engine.IsToShowTerminDetail(static_cast<const OmbraTermin*>(&object)) != 0;
@@ -22,23 +23,29 @@ bool Permitted(const OmbraKalender& engine, const OmbraObject& object, int32_t k
     }
 }
 
-std::string TextOf(const OmbraObject& object) {
-    if (auto* a = dynamic_cast<const OmbraTermin*>(&object)) return a->GetText().GetS();
-    if (auto* t = dynamic_cast<const OmbraAufgabe*>(&object)) return t->GetText().GetS();
-    if (auto* e = dynamic_cast<const OmbraEreignis*>(&object)) return e->GetText().GetS();
+std::string TextOf(const OmbraObject& object)
+{
+    if (auto* a = dynamic_cast<const OmbraTermin*>(&object))
+        return a->GetText().GetS();
+    if (auto* t = dynamic_cast<const OmbraAufgabe*>(&object))
+        return t->GetText().GetS();
+    if (auto* e = dynamic_cast<const OmbraEreignis*>(&object))
+        return e->GetText().GetS();
     return std::string();
 }
 
-} // namespace
+}   // namespace
 
-std::string ReminderDatePrefix(XDatum date) {
+std::string ReminderDatePrefix(XDatum date)
+{
     char text[32];
     std::snprintf(text, sizeof text, "%02d.%02d.%04d: ", date.GetDay(), date.GetMonth(), date.GetYear());
     return text;
 }
 
 ReminderDialogText ComposeReminderText(OmbraKalender& engine, const OmbraErinnerung& record, int askRight,
-                                       const std::string& noRights, const std::string& gone) {
+                                       const std::string& noRights, const std::string& gone)
+{
     ReminderDialogText shown;
     shown.date = record.GetDatum();
     int32_t kind = 0;
@@ -54,15 +61,18 @@ ReminderDialogText ComposeReminderText(OmbraKalender& engine, const OmbraErinner
     return shown;
 }
 
-int SaveReminderDelay(OmbraKalender& engine, OmbraErinnerung& record, int choice, XDatum today, XTime now) {
+int SaveReminderDelay(OmbraKalender& engine, OmbraErinnerung& record, int choice, XDatum today, XTime now)
+{
     XDatum date;
     XTime time;
-    if (!AddReminderDelay(choice, today, now, date, time)) return 1;
+    if (!AddReminderDelay(choice, today, now, date, time))
+        return 1;
     record.SetValid(1);
     record.SetDatum(date);
     record.SetZeit(time);
     int rc = engine.LockTables(0);
-    if (rc != 0) return rc;
+    if (rc != 0)
+        return rc;
     rc = record.Save(engine.GetFileSet());
     int end = engine.UnLockTables();
     return rc != 0 ? rc : end;

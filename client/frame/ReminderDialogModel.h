@@ -23,8 +23,8 @@
 #include <string>
 
 struct ReminderDialogText {
-    XDatum date;             // the "DatumObjekt" of the dialog
-    std::string text;        // for control 100
+    XDatum date;        // the "DatumObjekt" of the dialog
+    std::string text;   // for control 100
     bool objectFound = false;
     bool permitted = false;
     bool occurrenceFound = false;

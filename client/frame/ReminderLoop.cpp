@@ -18,11 +18,15 @@ class TableLock {
 public:
     explicit TableLock(OmbraKalender& engine) : m_engine(engine) { Take(); }
     ~TableLock() { Release(); }
-    void Take() {
-        if (!m_held) m_held = m_engine.LockTables(1) == 0;
+    void Take()
+    {
+        if (!m_held)
+            m_held = m_engine.LockTables(1) == 0;
     }
-    void Release() {
-        if (m_held) m_engine.UnLockTables();
+    void Release()
+    {
+        if (m_held)
+            m_engine.UnLockTables();
         m_held = false;
     }
 
@@ -32,8 +36,10 @@ private:
 };
 
 // The object's completion mark; a recurring object's of the occurrence the reminder belongs to.
-bool IsCompleted(OmbraObject& object, int32_t kind, XDatum occurrence) {
-    if (OmbraWiederkehrend* w = object.GetWiederkehrend(); w && occurrence.IsValid()) w->SetDatumW(occurrence, 0);
+bool IsCompleted(OmbraObject& object, int32_t kind, XDatum occurrence)
+{
+    if (OmbraWiederkehrend* w = object.GetWiederkehrend(); w && occurrence.IsValid())
+        w->SetDatumW(occurrence, 0);
     switch (kind) {
     case KalObjectTermin:
     case KalObjectTerminW: return static_cast<const OmbraTermin&>(object).GetErledigt() != 0;
@@ -46,7 +52,8 @@ bool IsCompleted(OmbraObject& object, int32_t kind, XDatum occurrence) {
 }
 
 // A fresh copy of the stored reminder, with the date at which it fell due.
-std::unique_ptr<OmbraErinnerung> FreshCopy(OmbraKalender& engine, const OmbraErinnerung& due) {
+std::unique_ptr<OmbraErinnerung> FreshCopy(OmbraKalender& engine, const OmbraErinnerung& due)
+{
     auto record = std::make_unique<OmbraErinnerung>();
     if (record->Load(engine.GetFileSet(), due.GetId() ? due.GetId() : due.GetObjectId()) != 0) {
         // Not stored on its own (a reminder the engine worked out from the object): the entry
@@ -57,19 +64,26 @@ std::unique_ptr<OmbraErinnerung> FreshCopy(OmbraKalender& engine, const OmbraEri
     return record;
 }
 
-} // namespace
+}   // namespace
 
-void LocalReminderClock::Now(XDatum& date, XTime& time) {
+void LocalReminderClock::Now(XDatum& date, XTime& time)
+{
     date.SetLocal();
     time.SetCurrent();
 }
 
 ReminderLoop::ReminderLoop(KalAMInst& state, OmbraKalender& engine, ReminderClock& clock, ReminderActions& actions)
-    : m_state(state), m_engine(engine), m_clock(clock), m_actions(actions) {}
+    : m_state(state), m_engine(engine), m_clock(clock), m_actions(actions)
+{
+}
 
-std::string ReminderLoop::LastRunName(int32_t kalId) { return "LastRun" + std::to_string(kalId); }
+std::string ReminderLoop::LastRunName(int32_t kalId)
+{
+    return "LastRun" + std::to_string(kalId);
+}
 
-void ReminderLoop::Run() {
+void ReminderLoop::Run()
+{
     Begin();
     while (Pass()) {
         m_actions.Wait(m_state.reminderState[KalAMInst::StopRequest]);
@@ -78,7 +92,8 @@ void ReminderLoop::Run() {
     End();
 }
 
-void ReminderLoop::Begin() {
+void ReminderLoop::Begin()
+{
     m_watched = m_state.GetAlarmKal();
     m_passCount = 0;
     m_clock.Now(m_startDate, m_startTime);
@@ -92,49 +107,64 @@ void ReminderLoop::Begin() {
     ReadList();
 }
 
-void ReminderLoop::ReadList() {
+void ReminderLoop::ReadList()
+{
     m_list.clear();
-    if (m_watched == kNoCalendar) return;
+    if (m_watched == kNoCalendar)
+        return;
     TableLock lock(m_engine);
-    if (m_engine.GetErinnerungByDay(m_startDate, m_list) != 0) m_list.clear();
+    if (m_engine.GetErinnerungByDay(m_startDate, m_list) != 0)
+        m_list.clear();
     ++m_listReads;
 }
 
-bool ReminderLoop::Pass() {
+bool ReminderLoop::Pass()
+{
     auto& state = m_state.reminderState;
-    if (state[KalAMInst::StopRequest]) return false;
-    if (state[KalAMInst::ReloadRequest].exchange(0)) ReadList();
+    if (state[KalAMInst::StopRequest])
+        return false;
+    if (state[KalAMInst::ReloadRequest].exchange(0))
+        ReadList();
     XDatum nowDate;
     XTime nowTime;
     m_clock.Now(nowDate, nowTime);
-    if (!Walk(nowDate, nowTime)) return true;
+    if (!Walk(nowDate, nowTime))
+        return true;
     while (m_startDate < nowDate) {
         m_startDate += 1;
         m_startTime = XTime(0, 0);
         ReadList();
-        if (!Walk(nowDate, nowTime)) return true;
+        if (!Walk(nowDate, nowTime))
+            return true;
     }
     m_startDate = nowDate;
     m_startTime = nowTime;
     return true;
 }
 
-bool ReminderLoop::Walk(XDatum nowDate, XTime nowTime) {
+bool ReminderLoop::Walk(XDatum nowDate, XTime nowTime)
+{
     for (const KalReminderEntry& entry : m_list) {
-        if (m_state.reminderState[KalAMInst::StopRequest]) return false;
-        if (!entry.reminder.IsDue(m_startDate, m_startTime, nowDate, nowTime)) continue;
-        if (!entry.kals.IsIdIn(m_watched)) continue;
+        if (m_state.reminderState[KalAMInst::StopRequest])
+            return false;
+        if (!entry.reminder.IsDue(m_startDate, m_startTime, nowDate, nowTime))
+            continue;
+        if (!entry.kals.IsIdIn(m_watched))
+            continue;
         Handle(entry);
     }
     return true;
 }
 
-void ReminderLoop::Handle(const KalReminderEntry& entry) {
+void ReminderLoop::Handle(const KalReminderEntry& entry)
+{
     TableLock lock(m_engine);
     int32_t kind = 0;
     std::unique_ptr<OmbraObject> object = m_engine.GetObjectById(entry.reminder.GetObjectId(), &kind);
-    if (!object) return;
-    if (!m_state.GetAlarmErledigt() && IsCompleted(*object, kind, entry.occurrence)) return;
+    if (!object)
+        return;
+    if (!m_state.GetAlarmErledigt() && IsCompleted(*object, kind, entry.occurrence))
+        return;
 
     ReminderNote note = ReadReminderNote(*object, m_state.GetReminderScripts());
     if (note.kind != ReminderNoteKind::Plain) {
@@ -155,18 +185,21 @@ void ReminderLoop::Handle(const KalReminderEntry& entry) {
         // Not under the lock: the mailer may wait for its logon dialog, and a reading
         // transaction held that long keeps every other program's commits waiting.
         lock.Release();
-        if (m_actions.SendMail(m_engine, *copy, kals) == 0) m_actions.ShowMailFailed();
+        if (m_actions.SendMail(m_engine, *copy, kals) == 0)
+            m_actions.ShowMailFailed();
     }
 }
 
-void ReminderLoop::AfterWait() {
+void ReminderLoop::AfterWait()
+{
     if (++m_passCount >= kPassesPerReload) {
         m_passCount = 0;
         m_state.reminderState[KalAMInst::ReloadRequest] = 1;
     }
 }
 
-void ReminderLoop::End() {
+void ReminderLoop::End()
+{
     if (m_watched != kNoCalendar)
         m_engine.SetSetting(LastRunName(m_watched).c_str(), FormatLastRun(m_startDate, m_startTime).c_str());
     m_list.clear();

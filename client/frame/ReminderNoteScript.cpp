@@ -10,15 +10,18 @@ namespace {
 constexpr int kScriptStringSlots = 10000;
 }
 
-bool IsLocalObject(const OmbraObject& object) {
+bool IsLocalObject(const OmbraObject& object)
+{
     return object.GetExternalRefCount() == 0 && object.GetStatusImport() == 0 && object.GetLinkedKalId() == 0;
 }
 
-ReminderNote ReadReminderNote(const OmbraObject& object, bool scriptsAllowed) {
+ReminderNote ReadReminderNote(const OmbraObject& object, bool scriptsAllowed)
+{
     ReminderNote note;
     const char* text = object.GetNotiz();
     int length = object.GetNotizLength();
-    if (!text || length < 1 || text[0] != '@' || !scriptsAllowed || !IsLocalObject(object)) return note;
+    if (!text || length < 1 || text[0] != '@' || !scriptsAllowed || !IsLocalObject(object))
+        return note;
     int skip = length > 1 && text[1] == '@' ? 2 : 1;
     note.kind = skip == 2 ? ReminderNoteKind::ScriptOnly : ReminderNoteKind::Script;
     note.text.reserve(size_t(length) + 100);
@@ -27,7 +30,8 @@ ReminderNote ReadReminderNote(const OmbraObject& object, bool scriptsAllowed) {
     return note;
 }
 
-void ReminderScriptRunner::Run(const std::string& text) {
+void ReminderScriptRunner::Run(const std::string& text)
+{
     EvalContextFunc context(m_commandLine.c_str(), kScriptStringSlots, ScriptRights::Restricted);
     IOContext io;
     context.ErrorOutputoff(1);
@@ -35,7 +39,8 @@ void ReminderScriptRunner::Run(const std::string& text) {
     context.SetIOContext(&io);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopped) return;
+        if (m_stopped)
+            return;
         m_running = &context;
     }
     {
@@ -49,13 +54,16 @@ void ReminderScriptRunner::Run(const std::string& text) {
     m_running = nullptr;
 }
 
-void ReminderScriptRunner::RequestStop() {
+void ReminderScriptRunner::RequestStop()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopped = true;
-    if (m_running) m_running->RequestStop();
+    if (m_running)
+        m_running->RequestStop();
 }
 
-void ReminderScriptRunner::Reset() {
+void ReminderScriptRunner::Reset()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopped = false;
 }

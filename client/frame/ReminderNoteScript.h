@@ -26,14 +26,14 @@ class EvalContext;
 class OmbraObject;
 
 enum class ReminderNoteKind {
-    Plain,       // no script: the dialog shows
-    Script,      // "@": the script runs, then the dialog shows
-    ScriptOnly,  // "@@": the script runs instead of the dialog
+    Plain,        // no script: the dialog shows
+    Script,       // "@": the script runs, then the dialog shows
+    ScriptOnly,   // "@@": the script runs instead of the dialog
 };
 
 struct ReminderNote {
     ReminderNoteKind kind = ReminderNoteKind::Plain;
-    std::string text;  // what runs: the script followed by "\nquit\n"; empty for a plain note
+    std::string text;   // what runs: the script followed by "\nquit\n"; empty for a plain note
 };
 
 // The note's kind and script as this computer and this object allow it.
@@ -52,6 +52,6 @@ public:
 private:
     std::string m_commandLine;
     std::mutex m_mutex;
-    EvalContext* m_running = nullptr;  // guarded by m_mutex
-    bool m_stopped = false;            // guarded by m_mutex
+    EvalContext* m_running = nullptr;   // guarded by m_mutex
+    bool m_stopped = false;             // guarded by m_mutex
 };

@@ -8,8 +8,10 @@ public:
     ~SubTransaction() { End(); }
     SubTransaction(const SubTransaction&) = delete;
     SubTransaction& operator=(const SubTransaction&) = delete;
-    void End() {
-        if (m_rc == 0 && !m_ended) DataBase::endsubtransaction(nullptr, 0);
+    void End()
+    {
+        if (m_rc == 0 && !m_ended)
+            DataBase::endsubtransaction(nullptr, 0);
         m_ended = true;
     }
 

@@ -58,18 +58,29 @@ public:
     ~KalToolbarObject() override = default;
 };
 
-void OpenKalenderProc() { KalenderEdit(nullptr); }
+void OpenKalenderProc()
+{
+    KalenderEdit(nullptr);
+}
 
-void ShowObjectProc(XDatum date, long objectId) { KalenderEditExisting(nullptr, date, objectId); }
+void ShowObjectProc(XDatum date, long objectId)
+{
+    KalenderEditExisting(nullptr, date, objectId);
+}
 
-int AskRightProc(long objectId) { return KalenderAskRight(objectId); }
+int AskRightProc(long objectId)
+{
+    return KalenderAskRight(objectId);
+}
 
-void ShowMessage(HWND owner, const std::string& text, UINT captionId, UINT icon) {
+void ShowMessage(HWND owner, const std::string& text, UINT captionId, UINT icon)
+{
     std::string caption = LoadResString(g_instance, captionId);
     MessageBoxA(owner, text.c_str(), caption.c_str(), icon | MB_OK);
 }
 
-void ReportScript(int textId, const std::string& first, const std::string& second) {
+void ReportScript(int textId, const std::string& first, const std::string& second)
+{
     ShowMessage(ApplicationManager::mainwin, FormatResString(g_instance, UINT(textId), {first, second}),
                 IDS_SCRIPT_CAPTION, MB_ICONHAND);
 }
@@ -77,14 +88,17 @@ void ReportScript(int textId, const std::string& first, const std::string& secon
 // The interactive console reads and writes a console window of its own.
 class ConsoleIOContext : public StdioIOContext {
 public:
-    ~ConsoleIOContext() override {
+    ~ConsoleIOContext() override
+    {
         std::fflush(stdout);
         FreeConsole();
     }
 };
 
-std::unique_ptr<IOContext> MakeConsole() {
-    if (!AllocConsole()) return nullptr;
+std::unique_ptr<IOContext> MakeConsole()
+{
+    if (!AllocConsole())
+        return nullptr;
     if (!std::freopen("CONIN$", "r", stdin) || !std::freopen("CONOUT$", "w", stdout) ||
         !std::freopen("CONOUT$", "w", stderr)) {
         FreeConsole();
@@ -99,26 +113,32 @@ public:
     void RunScriptFile(const std::string& file) override { DataBase::execfile(file.c_str()); }
     void RunScriptConsole() override { DataBase::execinteraktiv(); }
 
-    int HandFileToRunningClients(const std::string& name) override {
+    int HandFileToRunningClients(const std::string& name) override
+    {
         HWND sender = ApplicationManager::mainwin;
         if (!sender) {
-            if (!m_sender) m_sender = std::make_unique<HandOverSenderWindow>(g_instance);
+            if (!m_sender)
+                m_sender = std::make_unique<HandOverSenderWindow>(g_instance);
             sender = m_sender->GetHwnd();
         }
         return ::HandFileToRunningClients(name, sender);
     }
 
-    void BuildUserInterface() override {
+    void BuildUserInterface() override
+    {
         // The frame registers its own "QuillaMain" class: the stand-in sender goes first.
         m_sender.reset();
         BuildClientUserInterface();
     }
 
-    void ReportFileNotImported(const std::string&) override {
-        ResMessageBox(ApplicationManager::mdiwin, g_instance, IDS_IMPORT_FAILED, IDS_IMPORT_FAILED_CAPTION, MB_ICONHAND);
+    void ReportFileNotImported(const std::string&) override
+    {
+        ResMessageBox(ApplicationManager::mdiwin, g_instance, IDS_IMPORT_FAILED, IDS_IMPORT_FAILED_CAPTION,
+                      MB_ICONHAND);
     }
 
-    static void BuildClientUserInterface() {
+    static void BuildClientUserInterface()
+    {
         // The calendar windows' panes and dialogs: each part of the client installs its own
         // here as it lands (KalPaneFactory.h, KalWindowOpeners.h); the rest stay stand-ins.
         KalPaneFactory panes;
@@ -148,14 +168,17 @@ private:
     std::unique_ptr<HandOverSenderWindow> m_sender;
 };
 
-void MakeProgramFolderCurrent() {
+void MakeProgramFolderCurrent()
+{
     std::string folder;
-    if (ProgramFolderFromCommandLine(GetCommandLineA(), folder)) SetCurrentDirectoryA(folder.c_str());
+    if (ProgramFolderFromCommandLine(GetCommandLineA(), folder))
+        SetCurrentDirectoryA(folder.c_str());
 }
 
-} // namespace
+}   // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+{
     auto files = std::make_unique<FileManager>();
     auto memory = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
     auto database = std::make_unique<DataBase>();
@@ -217,8 +240,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     }
 
     if (flags.runOn) {
-        if (!flags.userInterfaceBuilt) CommandRunner::BuildClientUserInterface();
-        if (!kalInst->IsReminderRunning()) kalInst->StartReminder();
+        if (!flags.userInterfaceBuilt)
+            CommandRunner::BuildClientUserInterface();
+        if (!kalInst->IsReminderRunning())
+            kalInst->StartReminder();
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
             if (!ApplicationManager::AMTranslateMessage(&msg)) {

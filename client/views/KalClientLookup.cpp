@@ -15,21 +15,24 @@
 
 namespace {
 
-std::string Dos(const std::string& text) {
+std::string Dos(const std::string& text)
+{
     String s(text.c_str());
     s.FromWindows();
     return s.GetS();
 }
 
-std::string Trimmed(const std::string& text) {
+std::string Trimmed(const std::string& text)
+{
     String s(text.c_str());
     s.Blanks();
     return s.GetS();
 }
 
-} // namespace
+}   // namespace
 
-KalClientQuery KalParseClientText(const std::string& typed) {
+KalClientQuery KalParseClientText(const std::string& typed)
+{
     KalClientQuery query;
     if (!typed.empty() && typed[0] >= '0' && typed[0] <= '9') {
         query.byNumber = true;
@@ -48,9 +51,11 @@ KalClientQuery KalParseClientText(const std::string& typed) {
     return query;
 }
 
-std::vector<KalClientRow> KalFindClients(FileSet* fs, const KalClientQuery& query, long limit) {
+std::vector<KalClientRow> KalFindClients(FileSet* fs, const KalClientQuery& query, long limit)
+{
     std::vector<KalClientRow> rows;
-    if (!fs || !query.valid || !fs->GetTableInfo(kClientMasterTable)) return rows;
+    if (!fs || !query.valid || !fs->GetTableInfo(kClientMasterTable))
+        return rows;
     std::unique_ptr<TBed> condition;
     if (query.byNumber)
         condition = std::make_unique<TBed>(kClientNumberField, TBed::Equal, long(query.number));
@@ -58,10 +63,12 @@ std::vector<KalClientRow> KalFindClients(FileSet* fs, const KalClientQuery& quer
         condition = std::make_unique<TBed>(new TBed(kClientNameField, TBed::BeginsWith, query.name.c_str()), TBed::And,
                                            new TBed(kClientFirstNameField, TBed::BeginsWith, query.firstName.c_str()));
     std::unique_ptr<Select> found(fs->SelectTables(kClientMasterTable, condition.get(), short(limit)));
-    if (!found) return rows;
+    if (!found)
+        return rows;
     for (long i = 0; i < found->GetCount(); ++i) {
         Table* row = found->GetTable(i);
-        if (!row) continue;
+        if (!row)
+            continue;
         KalClientRow client;
         long number = 0;
         (*row)(kClientNumberField) >> number;
@@ -74,7 +81,8 @@ std::vector<KalClientRow> KalFindClients(FileSet* fs, const KalClientQuery& quer
     return rows;
 }
 
-std::string KalClientText(const KalClientRow& row, const std::string& sourceName) {
+std::string KalClientText(const KalClientRow& row, const std::string& sourceName)
+{
     std::string text = Trimmed(Trimmed(row.name) + "," + row.firstName);
     text += " (" + std::to_string(row.number) + " " + sourceName + ")";
     String s(text.c_str());
@@ -82,14 +90,20 @@ std::string KalClientText(const KalClientRow& row, const std::string& sourceName
     return s.GetS();
 }
 
-int32_t KalLookupResult(int32_t sheetResult, int32_t saveOut) {
-    if (sheetResult == 0) return saveOut;
-    if (saveOut == 0 || saveOut == sheetResult) return sheetResult;
+int32_t KalLookupResult(int32_t sheetResult, int32_t saveOut)
+{
+    if (sheetResult == 0)
+        return saveOut;
+    if (saveOut == 0 || saveOut == sheetResult)
+        return sheetResult;
     return -1;
 }
 
-int32_t KalNewEntryResult(int32_t saveOut, int32_t lookupResult) {
-    if (saveOut != 0 && (lookupResult == 0 || lookupResult == saveOut)) return saveOut;
-    if (saveOut == 0) return lookupResult;
+int32_t KalNewEntryResult(int32_t saveOut, int32_t lookupResult)
+{
+    if (saveOut != 0 && (lookupResult == 0 || lookupResult == saveOut))
+        return saveOut;
+    if (saveOut == 0)
+        return lookupResult;
     return -1;
 }

@@ -29,7 +29,7 @@ constexpr long kClientFirstNameField = 101;
 
 struct KalClientQuery {
     bool byNumber = false;
-    bool valid = true;     // false: a number that does not fit (finds nothing)
+    bool valid = true;   // false: a number that does not fit (finds nothing)
     int32_t number = 0;
     std::string name;        // DOS code page
     std::string firstName;   // DOS code page
@@ -39,7 +39,7 @@ KalClientQuery KalParseClientText(const std::string& typed);
 
 struct KalClientRow {
     int32_t number = 0;
-    std::string name;        // as stored (DOS code page)
+    std::string name;   // as stored (DOS code page)
     std::string firstName;
 };
 

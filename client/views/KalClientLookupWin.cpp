@@ -7,7 +7,8 @@
 #include "ResString.h"
 
 int32_t KalLookupClient(KalWindow* window, OmbraKalender* kalender, const std::string& typed, OmbraTermin* termin,
-                        int fendral, UINT fendralNameId, UINT zumoNameId) {
+                        int fendral, UINT fendralNameId, UINT zumoNameId)
+{
     HINSTANCE module = GetModuleHandleA(nullptr);
     FileSet* fs = DataBase::GetFileset(fendral ? 1 : 2);
     std::string sourceName = LoadResString(module, fendral ? fendralNameId : zumoNameId);
@@ -41,7 +42,8 @@ int32_t KalLookupClient(KalWindow* window, OmbraKalender* kalender, const std::s
             copy->SetText(typed.c_str());
             changed = true;
         }
-        if (changed) window->SaveTerminChecked(before.get(), copy, &out);
+        if (changed)
+            window->SaveTerminChecked(before.get(), copy, &out);
     }
     return KalLookupResult(sheet, out);
 }

@@ -4,7 +4,8 @@
 
 #include <initializer_list>
 
-inline HFONT KalMakeFont(const char* face, int height, int weight, bool strike = false) {
+inline HFONT KalMakeFont(const char* face, int height, int weight, bool strike = false)
+{
     LOGFONTA font = {};
     font.lfHeight = height;
     font.lfWeight = weight;
@@ -14,17 +15,21 @@ inline HFONT KalMakeFont(const char* face, int height, int weight, bool strike =
 }
 
 // A polyline through the points with the pen (the dc's pen restored after).
-inline void KalLine(HDC dc, HPEN pen, std::initializer_list<POINT> points) {
+inline void KalLine(HDC dc, HPEN pen, std::initializer_list<POINT> points)
+{
     HGDIOBJ old = SelectObject(dc, pen);
     auto it = points.begin();
     MoveToEx(dc, it->x, it->y, nullptr);
-    for (++it; it != points.end(); ++it) LineTo(dc, it->x, it->y);
+    for (++it; it != points.end(); ++it)
+        LineTo(dc, it->x, it->y);
     SelectObject(dc, old);
 }
 
 // Fills the rectangle from (l, t) to (r, b); nothing where it is empty.
-inline void KalFill(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
-    if (r <= l || b <= t) return;
+inline void KalFill(HDC dc, int l, int t, int r, int b, HBRUSH brush)
+{
+    if (r <= l || b <= t)
+        return;
     RECT rect = {l, t, r, b};
     FillRect(dc, &rect, brush);
 }

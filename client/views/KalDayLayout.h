@@ -89,7 +89,10 @@ struct KalDayFrame {
     // The row under y (not clamped).
     int RowAt(int y) const { return rowHeight > 0 ? (y - GridTop() + ScrollOffset()) / rowHeight : 0; }
     // The minute of an edge's y in the grid, as the drags take it: (y - G + offset) mpr / h.
-    int MinuteAt(int y) const { return rowHeight > 0 ? (y - GridTop() + ScrollOffset()) * minutesPerRow / rowHeight : 0; }
+    int MinuteAt(int y) const
+    {
+        return rowHeight > 0 ? (y - GridTop() + ScrollOffset()) * minutesPerRow / rowHeight : 0;
+    }
 };
 
 // The row heights of the event band for the shown events' texts; the empty last row is as
@@ -108,7 +111,7 @@ struct KalBandRow {
 
 struct KalBand {
     std::vector<KalBandRow> rows;
-    int height = 0;    // sum of (row height + 2)
+    int height = 0;   // sum of (row height + 2)
     int RowCount() const { return int(rows.size()); }
     // The top of a row, the band starting at y0.
     int RowTop(int row, int y0) const;

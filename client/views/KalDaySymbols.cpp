@@ -4,7 +4,8 @@
 #include "OmbraObject.h"
 
 std::vector<KalSymbol> KalObjectSymbols(const OmbraObject& object, int type, int32_t kalId, const KalSymbolFlags& flags,
-                                        bool large, bool selectedRow) {
+                                        bool large, bool selectedRow)
+{
     std::vector<KalSymbol> symbols;
     auto add = [&symbols](int bitmap, int mask) { symbols.push_back({bitmap, mask}); };
     if (flags.showAsk && object.GetIdList().HasAnyAsk(-1)) {
@@ -18,7 +19,8 @@ std::vector<KalSymbol> KalObjectSymbols(const OmbraObject& object, int type, int
         else
             large ? add(114, 115) : add(134, 135);
     }
-    if (flags.showAlarm && object.GetErinnerung().GetValid()) large ? add(116, 117) : add(128, 129);
+    if (flags.showAlarm && object.GetErinnerung().GetValid())
+        large ? add(116, 117) : add(128, 129);
     if (flags.showWied && object.IsWiederkehrend()) {
         if (selectedRow)
             large ? add(148, 127) : add(151, 138);
@@ -33,7 +35,9 @@ std::vector<KalSymbol> KalObjectSymbols(const OmbraObject& object, int type, int
     }
     static const KalSymbol smallTypes[4] = {{132, 133}, {137, 136}, {130, 131}, {124, 141}};
     static const KalSymbol largeTypes[4] = {{118, 119}, {121, 120}, {123, 122}, {140, 125}};
-    if (type >= 2 && type <= 5) symbols.push_back(large ? largeTypes[type - 2] : smallTypes[type - 2]);
-    if (flags.showPrivat && object.GetPrivate()) large ? add(199, 200) : add(201, 202);
+    if (type >= 2 && type <= 5)
+        symbols.push_back(large ? largeTypes[type - 2] : smallTypes[type - 2]);
+    if (flags.showPrivat && object.GetPrivate())
+        large ? add(199, 200) : add(201, 202);
     return symbols;
 }

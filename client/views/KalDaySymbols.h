@@ -21,7 +21,10 @@ struct KalSymbol {
 };
 
 // The symbol size for a row height: 8 below 18 pixels, else 16.
-inline int KalSymbolSize(int rowHeight) { return rowHeight < 18 ? 8 : 16; }
+inline int KalSymbolSize(int rowHeight)
+{
+    return rowHeight < 18 ? 8 : 16;
+}
 
 std::vector<KalSymbol> KalObjectSymbols(const OmbraObject& object, int type, int32_t kalId, const KalSymbolFlags& flags,
                                         bool large, bool selectedRow);

@@ -15,7 +15,8 @@ namespace {
 // Measures the band's texts with the view's device context and the band font (Arial, h - 4).
 class DcTextMeasure : public KalTextMeasure {
 public:
-    DcTextMeasure(HWND window, int rowHeight) : m_window(window), m_dc(GetDC(window)) {
+    DcTextMeasure(HWND window, int rowHeight) : m_window(window), m_dc(GetDC(window))
+    {
         LOGFONTA font = {};
         font.lfHeight = rowHeight - 4;
         font.lfWeight = FW_NORMAL;
@@ -23,15 +24,18 @@ public:
         m_font = CreateFontIndirectA(&font);
         m_old = SelectObject(m_dc, m_font);
     }
-    ~DcTextMeasure() override {
+    ~DcTextMeasure() override
+    {
         SelectObject(m_dc, m_old);
         DeleteObject(m_font);
         ReleaseDC(m_window, m_dc);
     }
-    int TextHeight(const std::string& text) override {
+    int TextHeight(const std::string& text) override
+    {
         RECT rect = {0, 0, 0, 0};
         UINT format = DT_CALCRECT | DT_EXPANDTABS;
-        if (text.find('\n') == std::string::npos) format |= DT_SINGLELINE;
+        if (text.find('\n') == std::string::npos)
+            format |= DT_SINGLELINE;
         return DrawTextA(m_dc, text.c_str(), int(text.size()), &rect, format);
     }
 
@@ -42,39 +46,51 @@ private:
     HGDIOBJ m_old;
 };
 
-HINSTANCE ViewModule() { return GetModuleHandleA(nullptr); }
+HINSTANCE ViewModule()
+{
+    return GetModuleHandleA(nullptr);
+}
 
-} // namespace
+}   // namespace
 
 KalDayView::KalDayView(OmbraKalender* kalender) : KalDayPane(kalender) {}
 
-KalDayView::~KalDayView() {
-    if (m_editorFont) DeleteObject(m_editorFont);
+KalDayView::~KalDayView()
+{
+    if (m_editorFont)
+        DeleteObject(m_editorFont);
 }
 
-HWND KalDayView::Create(HWND parent, int x, int y, int width, int height, int childId) {
+HWND KalDayView::Create(HWND parent, int x, int y, int width, int height, int childId)
+{
     ReadSettings();
     HWND window = KalDayPane::Create(parent, x, y, width, height, childId);
-    if (!window) return nullptr;
+    if (!window)
+        return nullptr;
     KalAddScrollBars(window);
     FinishCreate();
     CreateEditor();
     return window;
 }
 
-void KalDayView::ReadSettings() {
-    if (!m_delegate) return;
+void KalDayView::ReadSettings()
+{
+    if (!m_delegate)
+        return;
     const KalWindowSettings& s = m_delegate->GetSettings();
     auto read = [&s](const char* name, int32_t& target) {
         int32_t value = s.Option(name);
-        if (value >= 0 || std::string(name) == "TagAutoTarv") target = value;
+        if (value >= 0 || std::string(name) == "TagAutoTarv")
+            target = value;
     };
     int32_t mpr = 30, h = 20;
     read("TagEintragMinuten", mpr);
     read("TagEntrySize", h);
     // A row must be at least a minute and a day must have whole rows; a row at least 6 pixels.
-    if (mpr <= 0 || mpr > 1440 || 1440 % mpr != 0) mpr = 30;
-    if (h < 6) h = 6;
+    if (mpr <= 0 || mpr > 1440 || 1440 % mpr != 0)
+        mpr = 30;
+    if (h < 6)
+        h = 6;
     m_frame.minutesPerRow = mpr;
     m_frame.rowHeight = h;
     m_frame.scrollMinute = m_frame.scrollMinute / mpr * mpr;
@@ -102,108 +118,143 @@ void KalDayView::ReadSettings() {
     // The widths the window read ("TagWidthKal<id>..."), in the window's order; the first
     // read stands at the head as the settings had it.
     const auto& widths = m_delegate->KalWidths();
-    for (auto it = widths.rbegin(); it != widths.rend(); ++it) m_widths.Set(it->first, it->second);
+    for (auto it = widths.rbegin(); it != widths.rend(); ++it)
+        m_widths.Set(it->first, it->second);
 }
 
-void KalDayView::SetKalWidth(int32_t kalId, int32_t width) {
+void KalDayView::SetKalWidth(int32_t kalId, int32_t width)
+{
     m_widths.Set(kalId, width);
-    if (m_delegate) m_delegate->SetKalWidth(kalId, m_widths.Get(kalId));
+    if (m_delegate)
+        m_delegate->SetKalWidth(kalId, m_widths.Get(kalId));
 }
 
 // ---- model ---------------------------------------------------------------------------------
 
 namespace {
-String HolidayName(OmbraKalender* kalender) {
-    return kalender->GetFeierTagName(kalender->GetDatum(), KalWindow::GetHolidayCountry(), KalWindow::GetHolidayState());
+String HolidayName(OmbraKalender* kalender)
+{
+    return kalender->GetFeierTagName(kalender->GetDatum(), KalWindow::GetHolidayCountry(),
+                                     KalWindow::GetHolidayState());
 }
-} // namespace
+}   // namespace
 
-std::string KalDayView::TitleText() {
+std::string KalDayView::TitleText()
+{
     XDatum date = m_kalender->GetDatum();
     std::string text = GetLongDatumText(date).GetS();
     char week[64];
     snprintf(week, sizeof week, LoadResString(ViewModule(), IDS_DAY_WEEK).c_str(), date.GetWeekOfYear());
     text += week;
     std::string holiday = HolidayName(m_kalender).GetS();
-    if (!holiday.empty()) text += " " + holiday;
+    if (!holiday.empty())
+        text += " " + holiday;
     return text;
 }
 
-bool KalDayView::IsHoliday() { return HolidayName(m_kalender).Length() > 0; }
+bool KalDayView::IsHoliday()
+{
+    return HolidayName(m_kalender).Length() > 0;
+}
 
-std::vector<OmbraBenutzer*> KalDayView::ShownCalendars() const {
+std::vector<OmbraBenutzer*> KalDayView::ShownCalendars() const
+{
     std::vector<OmbraBenutzer*> shown;
     for (OmbraBenutzer* kal = m_kalender->GetBenutzer(); kal; kal = kal->GetNext())
-        if (kal->GetShow()) shown.push_back(kal);
+        if (kal->GetShow())
+            shown.push_back(kal);
     return shown;
 }
 
-std::vector<OmbraEreignis*> KalDayView::ShownEreignisse() const {
+std::vector<OmbraEreignis*> KalDayView::ShownEreignisse() const
+{
     std::vector<OmbraEreignis*> shown;
     for (const auto& e : m_ereignisse)
-        if (m_kalender->IsToShowEreignis(e.get(), ShowDoneFlag())) shown.push_back(e.get());
+        if (m_kalender->IsToShowEreignis(e.get(), ShowDoneFlag()))
+            shown.push_back(e.get());
     return shown;
 }
 
-std::vector<OmbraTermin*> KalDayView::ShownTermine(const OmbraBenutzer* kal) const {
+std::vector<OmbraTermin*> KalDayView::ShownTermine(const OmbraBenutzer* kal) const
+{
     std::vector<OmbraTermin*> shown;
     for (const auto& t : m_termine)
-        if (m_kalender->IsToShowTermin(t.get(), kal, ShowDoneFlag())) shown.push_back(t.get());
+        if (m_kalender->IsToShowTermin(t.get(), kal, ShowDoneFlag()))
+            shown.push_back(t.get());
     return shown;
 }
 
-OmbraTermin* KalDayView::SelectedTermin() const {
-    if (!m_selection.IsAppointment()) return nullptr;
+OmbraTermin* KalDayView::SelectedTermin() const
+{
+    if (!m_selection.IsAppointment())
+        return nullptr;
     for (const auto& t : m_termine)
-        if (t->GetId() == m_selection.objectId && t->GetLinkedKalId() == m_selection.linkedKalId) return t.get();
+        if (t->GetId() == m_selection.objectId && t->GetLinkedKalId() == m_selection.linkedKalId)
+            return t.get();
     return nullptr;
 }
 
-OmbraEreignis* KalDayView::SelectedEreignis() const {
-    if (!m_selection.IsBand()) return nullptr;
+OmbraEreignis* KalDayView::SelectedEreignis() const
+{
+    if (!m_selection.IsBand())
+        return nullptr;
     auto shown = ShownEreignisse();
-    if (m_selection.first < 0 || m_selection.first >= int(shown.size())) return nullptr;
+    if (m_selection.first < 0 || m_selection.first >= int(shown.size()))
+        return nullptr;
     return shown[size_t(m_selection.first)];
 }
 
-OmbraBenutzer* KalDayView::SelectedKal() const {
-    if (m_selection.IsAppointment()) return m_kalender->GetBenutzer(m_selection.kalId);
-    if (!m_selection.IsRange()) return nullptr;
+OmbraBenutzer* KalDayView::SelectedKal() const
+{
+    if (m_selection.IsAppointment())
+        return m_kalender->GetBenutzer(m_selection.kalId);
+    if (!m_selection.IsRange())
+        return nullptr;
     auto shown = ShownCalendars();
     return m_selection.kind <= int(shown.size()) ? shown[size_t(m_selection.kind - 1)] : nullptr;
 }
 
-int KalDayView::ColumnNumber(int32_t kalId) const {
+int KalDayView::ColumnNumber(int32_t kalId) const
+{
     auto shown = ShownCalendars();
     for (size_t i = 0; i < shown.size(); ++i)
-        if (shown[i]->GetId() == kalId) return int(i) + 1;
+        if (shown[i]->GetId() == kalId)
+            return int(i) + 1;
     return 0;
 }
 
-std::vector<int32_t> KalDayView::ShownWidths() const {
+std::vector<int32_t> KalDayView::ShownWidths() const
+{
     std::vector<int32_t> widths;
-    for (OmbraBenutzer* kal : ShownCalendars()) widths.push_back(GetKalWidth(kal->GetId()));
+    for (OmbraBenutzer* kal : ShownCalendars())
+        widths.push_back(GetKalWidth(kal->GetId()));
     return widths;
 }
 
-std::vector<int32_t> KalDayView::VisibleWidths() const {
+std::vector<int32_t> KalDayView::VisibleWidths() const
+{
     auto widths = ShownWidths();
-    if (m_firstColumn > 0) widths.erase(widths.begin(), widths.begin() + std::min<size_t>(m_firstColumn, widths.size()));
+    if (m_firstColumn > 0)
+        widths.erase(widths.begin(), widths.begin() + std::min<size_t>(m_firstColumn, widths.size()));
     return widths;
 }
 
-int KalDayView::ColumnLeft(int k) const {
-    if (k - 1 < m_firstColumn) return kTimeColumn;
+int KalDayView::ColumnLeft(int k) const
+{
+    if (k - 1 < m_firstColumn)
+        return kTimeColumn;
     return KalColumnLeft(VisibleWidths(), k - 1 - m_firstColumn);
 }
 
-int KalDayView::ClientWidth() const {
+int KalDayView::ClientWidth() const
+{
     RECT r = {};
     GetClientRect(m_window, &r);
     return r.right;
 }
 
-int KalDayView::ClientHeight() const {
+int KalDayView::ClientHeight() const
+{
     RECT r = {};
     GetClientRect(m_window, &r);
     return r.bottom;
@@ -211,9 +262,11 @@ int KalDayView::ClientHeight() const {
 
 // ---- layout ----------------------------------------------------------------------------------
 
-void KalDayView::LayoutEreignisse() {
+void KalDayView::LayoutEreignisse()
+{
     std::vector<std::pair<int32_t, std::string>> shown;
-    for (OmbraEreignis* e : ShownEreignisse()) shown.emplace_back(e->GetId(), e->GetText().GetS());
+    for (OmbraEreignis* e : ShownEreignisse())
+        shown.emplace_back(e->GetId(), e->GetText().GetS());
     if (!m_window) {
         m_band = KalBand();
         return;
@@ -223,9 +276,12 @@ void KalDayView::LayoutEreignisse() {
     m_frame.bandHeight = m_band.height;
 }
 
-void KalDayView::LayoutKal(const OmbraBenutzer* kal, int x, int width) {
-    if (!kal) return;
-    if (m_layoutKalId == kal->GetId() && m_layoutKalId != 0) return;
+void KalDayView::LayoutKal(const OmbraBenutzer* kal, int x, int width)
+{
+    if (!kal)
+        return;
+    if (m_layoutKalId == kal->GetId() && m_layoutKalId != 0)
+        return;
     std::vector<KalMinuteSpan> spans;
     m_layoutIds.clear();
     for (OmbraTermin* t : ShownTermine(kal)) {
@@ -236,10 +292,13 @@ void KalDayView::LayoutKal(const OmbraBenutzer* kal, int x, int width) {
     m_layoutKalId = kal->GetId();
 }
 
-bool KalDayView::GetTerminRect(const OmbraBenutzer* kal, const OmbraTermin* termin, RECT& rect) {
-    if (!kal || !termin) return false;
+bool KalDayView::GetTerminRect(const OmbraBenutzer* kal, const OmbraTermin* termin, RECT& rect)
+{
+    if (!kal || !termin)
+        return false;
     int k = ColumnNumber(kal->GetId());
-    if (k == 0) return false;
+    if (k == 0)
+        return false;
     int x = ColumnLeft(k);
     // The layout of this calendar may be cached for another x (a scrolled column): forget it.
     m_layoutKalId = 0;
@@ -256,8 +315,10 @@ bool KalDayView::GetTerminRect(const OmbraBenutzer* kal, const OmbraTermin* term
     return false;
 }
 
-void KalDayView::SetScrollRange() {
-    if (!m_window || IsCreating() || (m_editor && IsWindowVisible(m_editor))) return;
+void KalDayView::SetScrollRange()
+{
+    if (!m_window || IsCreating() || (m_editor && IsWindowVisible(m_editor)))
+        return;
     KalScrollRange range = KalVerticalScrollRange(m_frame.minutesPerRow, m_frame.rowHeight, ClientHeight(),
                                                   m_frame.bandHeight, m_frame.ScrollRow());
     m_maxScrollMinute = range.maxScrollMinute;
@@ -270,58 +331,74 @@ void KalDayView::SetScrollRange() {
 
 // ---- invalidation ---------------------------------------------------------------------------
 
-void KalDayView::InvalidateSelection(int32_t kind, int32_t row) {
-    if (!m_window) return;
+void KalDayView::InvalidateSelection(int32_t kind, int32_t row)
+{
+    if (!m_window)
+        return;
     RECT r = {};
     int W = ClientWidth();
     int G = m_frame.GridTop();
     if (kind == KalDaySelection::kBand) {
-        if (row < 0 || row >= m_band.RowCount()) return;
+        if (row < 0 || row >= m_band.RowCount())
+            return;
         r.left = 0;
         r.right = W;
         r.top = m_band.RowTop(row, m_frame.rowHeight + 2);
         r.bottom = r.top + m_band.rows[size_t(row)].height + 2;
     } else if (kind == KalDaySelection::kAppointment) {
-        if (!GetTerminRect(SelectedKal(), SelectedTermin(), r)) return;
+        if (!GetTerminRect(SelectedKal(), SelectedTermin(), r))
+            return;
     } else {
         auto shown = ShownCalendars();
-        if (kind > int(shown.size())) return;
+        if (kind > int(shown.size()))
+            return;
         r.left = ColumnLeft(kind);
         r.right = r.left + GetKalWidth(shown[size_t(kind - 1)]->GetId()) + 1;
         r.top = m_frame.RowTop(row);
         r.bottom = r.top + m_frame.rowHeight + 1;
-        if (r.bottom < G) return;
-        if (r.top < G) r.top = G;
+        if (r.bottom < G)
+            return;
+        if (r.top < G)
+            r.top = G;
     }
     InvalidateRect(m_window, &r, TRUE);
 }
 
-void KalDayView::InvalidateSelectionRows() {
-    for (int32_t r = m_selection.first; r <= m_selection.last; ++r) InvalidateSelection(m_selection.kind, r);
+void KalDayView::InvalidateSelectionRows()
+{
+    for (int32_t r = m_selection.first; r <= m_selection.last; ++r)
+        InvalidateSelection(m_selection.kind, r);
 }
 
-void KalDayView::InvalidateDragRect() {
+void KalDayView::InvalidateDragRect()
+{
     RECT r = m_dragRect;
     int G = m_frame.GridTop();
-    if (r.bottom < G) return;
-    if (r.top < G) r.top = G;
+    if (r.bottom < G)
+        return;
+    if (r.top < G)
+        r.top = G;
     InvalidateRect(m_window, &r, TRUE);
 }
 
 // ---- marks ------------------------------------------------------------------------------------
 
-void KalDayView::MarkAppointmentChange(const OmbraTermin* termin) {
+void KalDayView::MarkAppointmentChange(const OmbraTermin* termin)
+{
     KalNavigatorPane* navigator = m_delegate ? m_delegate->GetMonthNavigator() : nullptr;
-    if (!navigator) return;
+    if (!navigator)
+        return;
     if (termin && termin->IsWiederkehrend())
         navigator->MarksChanged(0, 1);
     else
         navigator->MonthChanged(m_kalender->GetDatum(), 0, 1);
 }
 
-void KalDayView::MarkEventChange(const OmbraEreignis* ereignis) {
+void KalDayView::MarkEventChange(const OmbraEreignis* ereignis)
+{
     KalNavigatorPane* navigator = m_delegate ? m_delegate->GetMonthNavigator() : nullptr;
-    if (!navigator) return;
+    if (!navigator)
+        return;
     if (ereignis && ereignis->IsWiederkehrend())
         navigator->MarksChanged(1, 0);
     else
@@ -330,12 +407,15 @@ void KalDayView::MarkEventChange(const OmbraEreignis* ereignis) {
 
 // ---- the pane's slots -------------------------------------------------------------------------
 
-void KalDayView::InitialShow() {
+void KalDayView::InitialShow()
+{
     int k = 1;
-    if (OmbraBenutzer* akt = m_kalender->GetAktBenutzer()) k = std::max(1, ColumnNumber(akt->GetId()));
+    if (OmbraBenutzer* akt = m_kalender->GetAktBenutzer())
+        k = std::max(1, ColumnNumber(akt->GetId()));
     int mpr = m_frame.minutesPerRow;
     int row = m_startMinute / mpr;
-    if (row * mpr > 1439 || row < 0) row = 0;
+    if (row * mpr > 1439 || row < 0)
+        row = 0;
     m_selection.SelectRow(k, row);
     m_frame.scrollMinute = row * mpr;
     SetScrollRange();
@@ -347,13 +427,15 @@ void KalDayView::InitialShow() {
     SetScrollRange();
 }
 
-void KalDayView::Reload(int mode, int32_t kalId) {
+void KalDayView::Reload(int mode, int32_t kalId)
+{
     int oldLoop = FileManager::SwitchMessageLoop(0);
     if (m_editor && IsWindowVisible(m_editor)) {
         FileManager::SwitchMessageLoop(oldLoop);
         return;
     }
-    if (m_delegate) m_delegate->SuspendRefresh();
+    if (m_delegate)
+        m_delegate->SuspendRefresh();
     // The window reads the options after it made its panes, and the display properties change
     // them: the view takes them at every reload.
     ReadSettings();
@@ -368,7 +450,8 @@ void KalDayView::Reload(int mode, int32_t kalId) {
     }
     LayoutEreignisse();
     m_layoutKalId = 0;
-    if (m_window) InvalidateRect(m_window, nullptr, TRUE);
+    if (m_window)
+        InvalidateRect(m_window, nullptr, TRUE);
     RepairSelection();
     FileManager::SwitchMessageLoop(oldLoop);
     SetScrollRange();
@@ -378,32 +461,41 @@ void KalDayView::Reload(int mode, int32_t kalId) {
     }
 }
 
-void KalDayView::RepairSelection() {
+void KalDayView::RepairSelection()
+{
     KalDaySelection& s = m_selection;
     if (s.IsBand()) {
-        if (s.first >= m_band.RowCount()) s.SelectBandRow(m_band.RowCount() - 1);
+        if (s.first >= m_band.RowCount())
+            s.SelectBandRow(m_band.RowCount() - 1);
     } else if (s.IsAppointment()) {
         OmbraTermin* termin = SelectedTermin();
         OmbraBenutzer* kal = m_kalender->GetBenutzer(s.kalId);
-        if (termin && kal && m_kalender->IsToShowTermin(termin, kal, ShowDoneFlag())) return;
+        if (termin && kal && m_kalender->IsToShowTermin(termin, kal, ShowDoneFlag()))
+            return;
         int k = std::max(1, ColumnNumber(s.kalId));
         s.SelectRow(k, KalTimeMinute(s.start) / m_frame.minutesPerRow);
     } else {
         int shown = int(ShownCalendars().size());
-        if (s.kind > shown) s.kind = std::max(1, shown);
+        if (s.kind > shown)
+            s.kind = std::max(1, shown);
     }
 }
 
-void KalDayView::TakeFocus() {
-    if (m_window) SetFocus(m_window);
+void KalDayView::TakeFocus()
+{
+    if (m_window)
+        SetFocus(m_window);
     InvalidateSelectionRows();
     m_selection.SelectBandRow(0);
     InvalidateSelection(0, 0);
-    if (m_delegate) m_delegate->UpdateToolbar();
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
 }
 
-void KalDayView::FocusFirst() {
-    if (m_window) SetFocus(m_window);
+void KalDayView::FocusFirst()
+{
+    if (m_window)
+        SetFocus(m_window);
     InvalidateSelectionRows();
     OmbraTermin* candidate = nullptr;
     OmbraBenutzer* candidateKal = nullptr;
@@ -419,13 +511,19 @@ void KalDayView::FocusFirst() {
         m_selection.SelectRow(1, m_frame.ScrollRow());
     }
     InvalidateSelection(m_selection.kind, m_selection.first);
-    if (m_delegate) m_delegate->UpdateToolbar();
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
 }
 
-void KalDayView::CancelEdit() { EndEdit(0); }
+void KalDayView::CancelEdit()
+{
+    EndEdit(0);
+}
 
-int32_t KalDayView::GetCurrentKal() {
-    if (m_selection.IsAppointment()) return m_selection.kalId;
+int32_t KalDayView::GetCurrentKal()
+{
+    if (m_selection.IsAppointment())
+        return m_selection.kalId;
     if (m_selection.IsRange()) {
         OmbraBenutzer* kal = SelectedKal();
         return kal ? kal->GetId() : 0;
@@ -433,21 +531,26 @@ int32_t KalDayView::GetCurrentKal() {
     return 0;
 }
 
-XTime KalDayView::GetSelectedVon() {
+XTime KalDayView::GetSelectedVon()
+{
     return KalSelectionTime(m_selection, SelectedTermin(), m_frame.minutesPerRow, false);
 }
 
-XTime KalDayView::GetSelectedBis() {
+XTime KalDayView::GetSelectedBis()
+{
     return KalSelectionTime(m_selection, SelectedTermin(), m_frame.minutesPerRow, true);
 }
 
-void KalDayView::SelectAppointmentEntry(OmbraTermin* termin, const OmbraBenutzer* kal) {
+void KalDayView::SelectAppointmentEntry(OmbraTermin* termin, const OmbraBenutzer* kal)
+{
     m_selection.SelectAppointment(termin->GetId(), termin->GetLinkedKalId(), kal->GetId(), termin->GetVon());
 }
 
-void KalDayView::ShowById(int32_t objectId, int32_t linkedKalId) {
+void KalDayView::ShowById(int32_t objectId, int32_t linkedKalId)
+{
     for (const auto& t : m_termine) {
-        if (t->GetId() != objectId || t->GetLinkedKalId() != linkedKalId) continue;
+        if (t->GetId() != objectId || t->GetLinkedKalId() != linkedKalId)
+            continue;
         for (OmbraBenutzer* kal : ShownCalendars())
             if (m_kalender->IsToShowTermin(t.get(), kal, ShowDoneFlag())) {
                 SelectAppointmentEntry(t.get(), kal);
@@ -458,7 +561,8 @@ void KalDayView::ShowById(int32_t objectId, int32_t linkedKalId) {
     ResMessageBox(m_window, ViewModule(), IDS_DAY_APPOINTMENT_NOT_SHOWN, IDS_DAY_NOTE_NOT_SHOWN, MB_ICONEXCLAMATION);
 }
 
-void KalDayView::ShowEreignisById(int32_t objectId, int32_t linkedKalId) {
+void KalDayView::ShowEreignisById(int32_t objectId, int32_t linkedKalId)
+{
     int count = 0;
     for (const auto& e : m_ereignisse) {
         bool shown = m_kalender->IsToShowEreignis(e.get(), ShowDoneFlag());
@@ -470,29 +574,36 @@ void KalDayView::ShowEreignisById(int32_t objectId, int32_t linkedKalId) {
                 }
             break;
         }
-        if (shown) ++count;
+        if (shown)
+            ++count;
     }
     ResMessageBox(m_window, ViewModule(), IDS_DAY_EVENT_NOT_SHOWN, IDS_DAY_NOTE_EVENT_NOT_SHOWN, MB_ICONEXCLAMATION);
 }
 
-void KalDayView::SelectRange(int32_t kalId, XTime from, XTime to) {
+void KalDayView::SelectRange(int32_t kalId, XTime from, XTime to)
+{
     int k = ColumnNumber(kalId);
-    if (k == 0) return;
+    if (k == 0)
+        return;
     InvalidateSelectionRows();
     KalSelectRange(m_selection, k, KalTimeMinute(from), KalTimeMinute(to), m_frame.minutesPerRow);
     InvalidateSelectionRows();
     ScrollToSelection(0);
 }
 
-void KalDayView::SelectTime(int32_t kalId, XTime time) {
+void KalDayView::SelectTime(int32_t kalId, XTime time)
+{
     int minute = KalTimeMinute(time);
     SelectRange(kalId, time, KalMinuteTime(std::min(minute + m_frame.minutesPerRow, 1440)));
 }
 
-void KalDayView::ScrollToSelection(int endFlag) {
-    if (!m_window) return;
+void KalDayView::ScrollToSelection(int endFlag)
+{
+    if (!m_window)
+        return;
     const KalDaySelection& s = m_selection;
-    if (s.IsBand()) return;
+    if (s.IsBand())
+        return;
     int H = ClientHeight(), W = ClientWidth();
     int G = m_frame.GridTop(), h = m_frame.rowHeight, mpr = m_frame.minutesPerRow;
     auto scrollTo = [this](int row) { SendMessageA(m_window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, row), 0); };
@@ -502,7 +613,8 @@ void KalDayView::ScrollToSelection(int endFlag) {
         OmbraBenutzer* kal = SelectedKal();
         k = kal ? ColumnNumber(kal->GetId()) : 0;
         RECT box = {};
-        if (!termin || !GetTerminRect(kal, termin, box)) return;
+        if (!termin || !GetTerminRect(kal, termin, box))
+            return;
         int start = KalTimeMinute(termin->GetVon()), end = KalTimeMinute(termin->GetBis());
         if (box.bottom < G + h)
             scrollTo(start / mpr);
@@ -510,33 +622,42 @@ void KalDayView::ScrollToSelection(int endFlag) {
             scrollTo(std::max(0, end / mpr - (H - G) / h));
     } else {
         int r = endFlag ? s.last : s.first;
-        if (m_frame.ScrollRow() > r) scrollTo(r);
-        if ((r - m_frame.ScrollRow() + 1) * h > H - G) scrollTo(std::max(0, std::min(r, r - (H - G) / h + 1)));
+        if (m_frame.ScrollRow() > r)
+            scrollTo(r);
+        if ((r - m_frame.ScrollRow() + 1) * h > H - G)
+            scrollTo(std::max(0, std::min(r, r - (H - G) / h + 1)));
     }
-    if (k <= 0) return;
+    if (k <= 0)
+        return;
     int c = k - 1;
-    if (c < m_firstColumn) SendMessageA(m_window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c), 0);
+    if (c < m_firstColumn)
+        SendMessageA(m_window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c), 0);
     auto widths = ShownWidths();
     while (c > m_firstColumn) {
         int right = kTimeColumn;
-        for (int i = m_firstColumn; i <= c && i < int(widths.size()); ++i) right += widths[size_t(i)];
-        if (right <= W) break;
+        for (int i = m_firstColumn; i <= c && i < int(widths.size()); ++i)
+            right += widths[size_t(i)];
+        if (right <= W)
+            break;
         SCROLLINFO info = {};
         info.cbSize = sizeof info;
         info.fMask = SIF_RANGE;
         GetScrollInfo(m_window, SB_HORZ, &info);
-        if (m_firstColumn >= info.nMax) break;
+        if (m_firstColumn >= info.nMax)
+            break;
         SendMessageA(m_window, WM_HSCROLL, SB_LINERIGHT, 0);
     }
 }
 
 // ---- messages ----------------------------------------------------------------------------------
 
-LRESULT KalDayView::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT KalDayView::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     int x = short(LOWORD(lParam)), y = short(HIWORD(lParam));
     switch (message) {
     case WM_SIZE:
-        if (!IsCreating()) SetScrollRange();
+        if (!IsCreating())
+            SetScrollRange();
         break;
     case WM_SETFOCUS:
         InvalidateSelectionRows();
@@ -553,7 +674,8 @@ LRESULT KalDayView::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_SYSKEYDOWN: {
         bool handled = false;
         OnSysKeyDown(wParam, lParam, handled);
-        if (handled) return 0;
+        if (handled)
+            return 0;
         break;
     }
     case WM_TIMER: OnTimer(); return 0;

@@ -196,7 +196,6 @@ public:
     int32_t LookupClient(const std::string& typed, OmbraTermin* termin);
 
 private:
-
     KalTerminList m_termine;
     KalEreignisList m_ereignisse;
     KalDayFrame m_frame;   // minutes per row, row height, band height, scroll minute

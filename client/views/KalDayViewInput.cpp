@@ -14,20 +14,31 @@
 
 namespace {
 
-bool KeyDown(int key) { return GetKeyState(key) < 0; }
+bool KeyDown(int key)
+{
+    return GetKeyState(key) < 0;
+}
 
-HINSTANCE ViewModule() { return GetModuleHandleA(nullptr); }
+HINSTANCE ViewModule()
+{
+    return GetModuleHandleA(nullptr);
+}
 
 constexpr int kEdge = 3;
 
-} // namespace
+}   // namespace
 
-void KalDayView::SetDragCursor(LPCSTR cursor) { SetCursor(LoadCursor(nullptr, cursor)); }
+void KalDayView::SetDragCursor(LPCSTR cursor)
+{
+    SetCursor(LoadCursor(nullptr, cursor));
+}
 
 // ---- hover ----------------------------------------------------------------------------------
 
-void KalDayView::OnMouseMove(int x, int y) {
-    if (y > 30000) y = 0;
+void KalDayView::OnMouseMove(int x, int y)
+{
+    if (y > 30000)
+        y = 0;
     const KalDayFrame& f = m_frame;
     int h = f.rowHeight, G = f.GridTop();
     if (m_dragMode == DragNone) {
@@ -36,7 +47,8 @@ void KalDayView::OnMouseMove(int x, int y) {
         if (y >= h + 2 && y < f.HeaderTop()) {
             int row = m_band.RowAt(y, h + 2);
             auto shown = ShownEreignisse();
-            if (row >= 0 && row < int(shown.size())) status = shown[size_t(row)]->GetText().GetS();
+            if (row >= 0 && row < int(shown.size()))
+                status = shown[size_t(row)]->GetText().GetS();
             ApplicationManager::SetStatusText(0, status.c_str());
             return;
         }
@@ -45,7 +57,8 @@ void KalDayView::OnMouseMove(int x, int y) {
             int edge = kTimeColumn;
             for (int32_t w : visible) {
                 edge = std::min(edge + w, ClientWidth());
-                if (std::abs(x - edge) <= kEdge) cursor = IDC_SIZEWE;
+                if (std::abs(x - edge) <= kEdge)
+                    cursor = IDC_SIZEWE;
             }
         } else if (x >= kTimeColumn && y >= G) {
             int c = KalColumnAt(visible, x);
@@ -59,11 +72,13 @@ void KalDayView::OnMouseMove(int x, int y) {
                     cursor = y < box.top + kEdge || y > box.bottom - kEdge ? IDC_SIZENS : IDC_SIZEALL;
                     status = std::string(m_texts.GetZeitText(t->GetVon()).GetS()) + "-" +
                              m_texts.GetZeitText(t->GetBis()).GetS();
-                    if (m_kalender->IsToShowTerminDetail(t)) status += std::string(": ") + t->GetText().GetS();
+                    if (m_kalender->IsToShowTerminDetail(t))
+                        status += std::string(": ") + t->GetText().GetS();
                     onBox = true;
                     break;
                 }
-                if (!onBox) status = m_kalender->GetConnectionErrorString(kal).GetS();
+                if (!onBox)
+                    status = m_kalender->GetConnectionErrorString(kal).GetS();
             }
         }
         SetDragCursor(cursor);
@@ -75,7 +90,8 @@ void KalDayView::OnMouseMove(int x, int y) {
     switch (m_dragMode) {
     case DragWidth: {
         auto shown = ShownCalendars();
-        if (m_draggedColumn >= int(shown.size())) break;
+        if (m_draggedColumn >= int(shown.size()))
+            break;
         int left = ColumnLeft(m_draggedColumn + 1);
         SetKalWidth(shown[size_t(m_draggedColumn)]->GetId(), x - left);
         m_layoutKalId = 0;
@@ -86,9 +102,11 @@ void KalDayView::OnMouseMove(int x, int y) {
     }
     case DragRange: {
         int r = std::clamp(f.RowAt(y), 0, rows - 1);
-        if (r < m_selection.first) r = m_selection.first;
+        if (r < m_selection.first)
+            r = m_selection.first;
         int from = std::min(r, m_selection.last), to = std::max(r, m_selection.last);
-        for (int row = from; row <= to; ++row) InvalidateSelection(m_selection.kind, row);
+        for (int row = from; row <= to; ++row)
+            InvalidateSelection(m_selection.kind, row);
         m_selection.last = r;
         m_selection.endQuarter = 0;
         SetDragCursor(IDC_SIZENS);
@@ -100,10 +118,12 @@ void KalDayView::OnMouseMove(int x, int y) {
         InvalidateDragRect();
         if (m_dragMode == DragStart) {
             int top = G + r * h - offset;
-            if (top < m_dragRect.bottom) m_dragRect.top = top;
+            if (top < m_dragRect.bottom)
+                m_dragRect.top = top;
         } else {
             int bottom = G + (r + 1) * h - offset;
-            if (m_dragRect.top < bottom) m_dragRect.bottom = bottom;
+            if (m_dragRect.top < bottom)
+                m_dragRect.bottom = bottom;
         }
         InvalidateDragRect();
         break;
@@ -111,7 +131,8 @@ void KalDayView::OnMouseMove(int x, int y) {
     case DragMove: {
         int r = std::clamp(f.RowAt(y - m_grabOffset), 0, rows - 1);
         int n = (m_dragRect.bottom - m_dragRect.top) / h;
-        if (r + n > rows) r = rows - n;
+        if (r + n > rows)
+            r = rows - n;
         InvalidateDragRect();
         int height = m_dragRect.bottom - m_dragRect.top;
         m_dragRect.top = G + r * h - offset;
@@ -134,18 +155,23 @@ void KalDayView::OnMouseMove(int x, int y) {
 
 // ---- buttons ----------------------------------------------------------------------------------
 
-void KalDayView::OnButtonDown(int x, int y) {
-    if (GetFocus() != m_window) SetFocus(m_window);
+void KalDayView::OnButtonDown(int x, int y)
+{
+    if (GetFocus() != m_window)
+        SetFocus(m_window);
     EndEdit(1);
     const KalDayFrame& f = m_frame;
     int h = f.rowHeight, G = f.GridTop();
     auto done = [this] {
-        if (m_delegate) m_delegate->UpdateToolbar();
+        if (m_delegate)
+            m_delegate->UpdateToolbar();
     };
-    if (y <= h + 2) return done();
+    if (y <= h + 2)
+        return done();
     if (y < f.HeaderTop()) {
         int row = m_band.RowAt(y, h + 2);
-        if (row < 0) return done();
+        if (row < 0)
+            return done();
         InvalidateSelectionRows();
         m_selection.SelectBandRow(row);
         InvalidateSelection(0, row);
@@ -167,11 +193,13 @@ void KalDayView::OnButtonDown(int x, int y) {
         return done();
     }
     int c = KalColumnAt(visible, x);
-    if (c < 0) return done();
+    if (c < 0)
+        return done();
     OmbraBenutzer* kal = ShownCalendars()[size_t(c + m_firstColumn)];
     for (OmbraTermin* t : ShownTermine(kal)) {
         RECT box;
-        if (!GetTerminRect(kal, t, box) || x < box.left || x >= box.right || y < box.top || y >= box.bottom) continue;
+        if (!GetTerminRect(kal, t, box) || x < box.left || x >= box.right || y < box.top || y >= box.bottom)
+            continue;
         InvalidateSelectionRows();
         SelectAppointmentEntry(t, kal);
         InvalidateSelection(KalDaySelection::kAppointment, 0);
@@ -203,7 +231,8 @@ void KalDayView::OnButtonDown(int x, int y) {
     done();
 }
 
-void KalDayView::OnButtonUp(UINT message, int x, int y) {
+void KalDayView::OnButtonUp(UINT message, int x, int y)
+{
     int mode = m_dragMode;
     if (mode != DragNone) {
         KillTimer(m_window, kDragTimer);
@@ -230,7 +259,8 @@ void KalDayView::OnButtonUp(UINT message, int x, int y) {
                     termin->SetVon(KalMinuteTime(minute));
                 else
                     termin->SetBis(KalMinuteTime(minute));
-                if (m_delegate) m_delegate->SaveTerminChecked(copy.get(), termin, nullptr);
+                if (m_delegate)
+                    m_delegate->SaveTerminChecked(copy.get(), termin, nullptr);
                 MarkAppointmentChange(termin);
             }
             Reload(0, linked);
@@ -255,13 +285,15 @@ void KalDayView::OnButtonUp(UINT message, int x, int y) {
                     b->SetBis(KalMinuteTime(newEnd));
                 }
                 if (kalChanges) {
-                    if (!KeyDown(VK_CONTROL)) b->GetIdList().RemoveId(m_selection.kalId);
+                    if (!KeyDown(VK_CONTROL))
+                        b->GetIdList().RemoveId(m_selection.kalId);
                     b->GetIdList().AddId(target->GetId());
                 }
                 int32_t out = 0;
-                if (m_delegate) m_delegate->SaveTerminChecked(a.get(), b.get(), &out);
+                if (m_delegate)
+                    m_delegate->SaveTerminChecked(a.get(), b.get(), &out);
                 MarkAppointmentChange(termin);
-                Reload(out < 0, out > 0 ? out : 0);
+                Reload(out<0, out> 0 ? out : 0);
             }
         }
     }
@@ -271,12 +303,15 @@ void KalDayView::OnButtonUp(UINT message, int x, int y) {
         GetWindowRect(m_window, &window);
         m_delegate->TrackContextMenu(x + window.left, y + window.top);
     }
-    if (m_delegate) m_delegate->UpdateToolbar();
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
 }
 
-void KalDayView::OnDoubleClick(WPARAM wParam, int x, int y) {
+void KalDayView::OnDoubleClick(WPARAM wParam, int x, int y)
+{
     if (m_selection.IsRange()) {
-        if (m_doubleProperty) ExecuteCommand(15036);
+        if (m_doubleProperty)
+            ExecuteCommand(15036);
         return;
     }
     if (m_doubleProperty) {
@@ -292,7 +327,8 @@ void KalDayView::OnDoubleClick(WPARAM wParam, int x, int y) {
     SendMessageA(m_editor, WM_LBUTTONUP, wParam, MAKELPARAM(ex, ey));
 }
 
-void KalDayView::OnTimer() {
+void KalDayView::OnTimer()
+{
     POINT cursor = {};
     GetCursorPos(&cursor);
     RECT window = {};
@@ -308,12 +344,14 @@ void KalDayView::OnTimer() {
             SendMessageA(m_window, WM_HSCROLL, SB_LINERIGHT, 0);
         m_tickCounter = 0;
     }
-    if (m_delegate) m_delegate->UpdateToolbar();
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
 }
 
 // ---- scrolling ---------------------------------------------------------------------------------
 
-void KalDayView::OnVScroll(int code, int thumb) {
+void KalDayView::OnVScroll(int code, int thumb)
+{
     KalDayFrame& f = m_frame;
     int mpr = f.minutesPerRow;
     int oldOffset = f.ScrollOffset();
@@ -344,7 +382,8 @@ void KalDayView::OnVScroll(int code, int thumb) {
     m_dragRect.bottom -= newOffset;
 }
 
-void KalDayView::OnHScroll(int code, int thumb) {
+void KalDayView::OnHScroll(int code, int thumb)
+{
     SCROLLINFO info = {};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
@@ -352,7 +391,8 @@ void KalDayView::OnHScroll(int code, int thumb) {
     auto widths = ShownWidths();
     auto outWidth = [&widths](int first) {
         int sum = 0;
-        for (int i = 0; i < first && i < int(widths.size()); ++i) sum += widths[size_t(i)];
+        for (int i = 0; i < first && i < int(widths.size()); ++i)
+            sum += widths[size_t(i)];
         return sum;
     };
     int oldWidth = outWidth(m_firstColumn);
@@ -387,21 +427,29 @@ void KalDayView::OnHScroll(int code, int thumb) {
     SetScrollRange();
 }
 
-void KalDayView::OnWheel(WPARAM wParam) {
+void KalDayView::OnWheel(WPARAM wParam)
+{
     int n = short(HIWORD(wParam)) / 120;
-    for (int i = 0; i < n; ++i) SendMessageA(m_window, WM_VSCROLL, SB_LINEUP, 0);
-    for (int i = 0; i < -n; ++i) SendMessageA(m_window, WM_VSCROLL, SB_LINEDOWN, 0);
+    for (int i = 0; i < n; ++i)
+        SendMessageA(m_window, WM_VSCROLL, SB_LINEUP, 0);
+    for (int i = 0; i < -n; ++i)
+        SendMessageA(m_window, WM_VSCROLL, SB_LINEDOWN, 0);
 }
 
 // ---- keys --------------------------------------------------------------------------------------
 
-void KalDayView::KeyTail(UINT message, int key) { KalPassKey(m_delegate, message, key); }
+void KalDayView::KeyTail(UINT message, int key)
+{
+    KalPassKey(m_delegate, message, key);
+}
 
-bool KalDayView::MoveAppointmentSelection(int key) {
+bool KalDayView::MoveAppointmentSelection(int key)
+{
     auto shown = ShownCalendars();
     OmbraTermin* selected = SelectedTermin();
     int k = ColumnNumber(m_selection.kalId);
-    if (!selected || k == 0) return false;
+    if (!selected || k == 0)
+        return false;
     auto pick = [this](OmbraTermin* t, OmbraBenutzer* kal) {
         InvalidateSelectionRows();
         SelectAppointmentEntry(t, kal);
@@ -413,8 +461,10 @@ bool KalDayView::MoveAppointmentSelection(int key) {
         bool after = false;
         for (size_t i = size_t(k - 1); i < shown.size(); ++i)
             for (OmbraTermin* t : ShownTermine(shown[i])) {
-                if (after) return pick(t, shown[i]);
-                if (int(i) == k - 1 && t == selected) after = true;
+                if (after)
+                    return pick(t, shown[i]);
+                if (int(i) == k - 1 && t == selected)
+                    after = true;
             }
         return false;
     }
@@ -423,7 +473,8 @@ bool KalDayView::MoveAppointmentSelection(int key) {
         OmbraBenutzer* previousKal = nullptr;
         for (OmbraBenutzer* kal : shown)
             for (OmbraTermin* t : ShownTermine(kal)) {
-                if (t == selected && kal->GetId() == m_selection.kalId) return previous ? pick(previous, previousKal) : false;
+                if (t == selected && kal->GetId() == m_selection.kalId)
+                    return previous ? pick(previous, previousKal) : false;
                 previous = t;
                 previousKal = kal;
             }
@@ -432,25 +483,30 @@ bool KalDayView::MoveAppointmentSelection(int key) {
     if (key == VK_LEFT)
         for (int i = k - 2; i >= 0; --i) {
             auto list = ShownTermine(shown[size_t(i)]);
-            if (!list.empty()) return pick(list.front(), shown[size_t(i)]);
+            if (!list.empty())
+                return pick(list.front(), shown[size_t(i)]);
         }
     if (key == VK_RIGHT)
         for (size_t i = size_t(k); i < shown.size(); ++i) {
             auto list = ShownTermine(shown[i]);
-            if (!list.empty()) return pick(list.front(), shown[i]);
+            if (!list.empty())
+                return pick(list.front(), shown[i]);
         }
     return false;
 }
 
-void KalDayView::OnKeyDown(int key) {
+void KalDayView::OnKeyDown(int key)
+{
     EndEdit(1);
     bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL), alt = KeyDown(VK_MENU);
     KalDaySelection& s = m_selection;
     int rows = m_frame.RowsPerDay();
     auto toolbarOnly = [this] {
-        if (m_delegate) m_delegate->UpdateToolbar();
+        if (m_delegate)
+            m_delegate->UpdateToolbar();
     };
-    if (alt) return KeyTail(WM_KEYDOWN, key);
+    if (alt)
+        return KeyTail(WM_KEYDOWN, key);
     if (!shift && !control) {
         if (key == VK_TAB) {
             if (s.IsBand()) {
@@ -462,7 +518,8 @@ void KalDayView::OnKeyDown(int key) {
             if (s.IsRange()) {
                 for (OmbraBenutzer* kal : ShownCalendars()) {
                     auto list = ShownTermine(kal);
-                    if (list.empty()) continue;
+                    if (list.empty())
+                        continue;
                     InvalidateSelectionRows();
                     SelectAppointmentEntry(list.front(), kal);
                     InvalidateSelectionRows();
@@ -473,7 +530,8 @@ void KalDayView::OnKeyDown(int key) {
             return KeyTail(WM_KEYDOWN, key);
         }
         if (key == VK_DELETE) {
-            if (s.IsBand() || s.IsAppointment()) DeleteSelected();
+            if (s.IsBand() || s.IsAppointment())
+                DeleteSelected();
             return KeyTail(WM_KEYDOWN, key);
         }
         if (s.IsBand()) {
@@ -485,7 +543,8 @@ void KalDayView::OnKeyDown(int key) {
         } else if (s.IsRange()) {
             KalDaySelection before = s;
             if (KalMoveRangeSelection(s, key, rows, int(ShownCalendars().size()))) {
-                for (int r = before.first; r <= before.last; ++r) InvalidateSelection(before.kind, r);
+                for (int r = before.first; r <= before.last; ++r)
+                    InvalidateSelection(before.kind, r);
                 InvalidateSelectionRows();
                 ScrollToSelection(0);
             }
@@ -536,15 +595,20 @@ void KalDayView::OnKeyDown(int key) {
     } else if (OmbraTermin* termin = SelectedTermin()) {
         int start = KalTimeMinute(termin->GetVon()), end = KalTimeMinute(termin->GetBis());
         int mpr = m_frame.minutesPerRow;
-        if (key == VK_DOWN) MoveSelectedInTime(KalShiftDownDelta(start, end, mpr));
-        if (key == VK_UP) MoveSelectedInTime(-KalShiftUpDelta(start, mpr));
-        if (key == VK_LEFT) MoveSelectedToCalendar(-1, false);
-        if (key == VK_RIGHT) MoveSelectedToCalendar(1, false);
+        if (key == VK_DOWN)
+            MoveSelectedInTime(KalShiftDownDelta(start, end, mpr));
+        if (key == VK_UP)
+            MoveSelectedInTime(-KalShiftUpDelta(start, mpr));
+        if (key == VK_LEFT)
+            MoveSelectedToCalendar(-1, false);
+        if (key == VK_RIGHT)
+            MoveSelectedToCalendar(1, false);
     }
     KeyTail(WM_KEYDOWN, key);
 }
 
-void KalDayView::OnSysKeyDown(WPARAM wParam, LPARAM lParam, bool& handled) {
+void KalDayView::OnSysKeyDown(WPARAM wParam, LPARAM lParam, bool& handled)
+{
     (void)lParam;
     bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL), alt = KeyDown(VK_MENU);
     int key = int(wParam);
@@ -555,9 +619,11 @@ void KalDayView::OnSysKeyDown(WPARAM wParam, LPARAM lParam, bool& handled) {
         }
         return;
     }
-    if (shift || control) return;
+    if (shift || control)
+        return;
     OmbraTermin* termin = SelectedTermin();
-    if (!termin) return;
+    if (!termin)
+        return;
     int start = KalTimeMinute(termin->GetVon()), end = KalTimeMinute(termin->GetBis());
     int mpr = m_frame.minutesPerRow;
     if (key == VK_DOWN) {
@@ -565,18 +631,20 @@ void KalDayView::OnSysKeyDown(WPARAM wParam, LPARAM lParam, bool& handled) {
         ScrollToSelection(1);
     } else if (key == VK_UP) {
         int newEnd = KalAltUpEnd(start, end, mpr);
-        if (newEnd >= 0) ChangeSelectedEnd(newEnd, true);
+        if (newEnd >= 0)
+            ChangeSelectedEnd(newEnd, true);
         ScrollToSelection(1);
     } else if (key == VK_LEFT || key == VK_RIGHT) {
         MoveSelectedToCalendar(key == VK_LEFT ? -1 : 1, true);
     }
 }
 
-void KalDayView::OnChar(WPARAM wParam, LPARAM lParam) {
+void KalDayView::OnChar(WPARAM wParam, LPARAM lParam)
+{
     int ch = int(wParam);
     if (ch == 13 || ch >= 32) {
-        bool changesEntry = m_selection.IsAppointment() ||
-                            (m_selection.IsBand() && m_selection.first < m_band.RowCount() - 1);
+        bool changesEntry =
+            m_selection.IsAppointment() || (m_selection.IsBand() && m_selection.first < m_band.RowCount() - 1);
         if (KalConfirmKeyEntry(m_window, m_confirmKeyboard, changesEntry)) {
             StartEdit();
             if (ch >= 32) {
@@ -590,36 +658,43 @@ void KalDayView::OnChar(WPARAM wParam, LPARAM lParam) {
 
 // ---- keyboard changes of objects ----------------------------------------------------------------
 
-void KalDayView::DeleteSelected() {
+void KalDayView::DeleteSelected()
+{
     int32_t out = 0;
     if (OmbraEreignis* e = SelectedEreignis()) {
         auto a = KalCopyOf(e), b = KalCopyOf(e);
         KalRemoveEventCalendar(m_kalender, b.get());
         if (b->GetIdList()[0] != 0) {
-            if (m_delegate) m_delegate->SaveEreignisChecked(a.get(), b.get(), &out);
+            if (m_delegate)
+                m_delegate->SaveEreignisChecked(a.get(), b.get(), &out);
         } else if (KalConfirmDelete(m_window, m_confirmDelete, IDS_DAY_DELETE_EVENT, e->GetText().GetS())) {
-            if (m_delegate) m_delegate->SaveEreignisChecked(a.get(), nullptr, &out);
+            if (m_delegate)
+                m_delegate->SaveEreignisChecked(a.get(), nullptr, &out);
         }
         MarkEventChange(e);
-        Reload(out < 0, out > 0 ? out : 0);
+        Reload(out<0, out> 0 ? out : 0);
         return;
     }
     if (OmbraTermin* t = SelectedTermin()) {
         auto a = KalCopyOf(t), b = KalCopyOf(t);
         b->GetIdList().RemoveId(m_selection.kalId);
         if (b->GetIdList()[0] != 0) {
-            if (m_delegate) m_delegate->SaveTerminChecked(a.get(), b.get(), &out);
+            if (m_delegate)
+                m_delegate->SaveTerminChecked(a.get(), b.get(), &out);
         } else if (KalConfirmDelete(m_window, m_confirmDelete, IDS_DAY_DELETE_TERMIN, t->GetText().GetS())) {
-            if (m_delegate) m_delegate->SaveTerminChecked(a.get(), nullptr, &out);
+            if (m_delegate)
+                m_delegate->SaveTerminChecked(a.get(), nullptr, &out);
         }
         MarkAppointmentChange(t);
-        Reload(out < 0, out > 0 ? out : 0);
+        Reload(out<0, out> 0 ? out : 0);
     }
 }
 
-void KalDayView::MoveSelectedInTime(int delta) {
+void KalDayView::MoveSelectedInTime(int delta)
+{
     OmbraTermin* termin = SelectedTermin();
-    if (!termin || delta == 0 || !m_delegate) return;
+    if (!termin || delta == 0 || !m_delegate)
+        return;
     auto copy = KalCopyOf(termin);
     int start = KalTimeMinute(termin->GetVon()), end = KalTimeMinute(termin->GetBis());
     termin->SetVon(KalMinuteTime(start + delta));
@@ -635,43 +710,52 @@ void KalDayView::MoveSelectedInTime(int delta) {
     }
 }
 
-void KalDayView::MoveSelectedToCalendar(int direction, bool keepOld) {
+void KalDayView::MoveSelectedToCalendar(int direction, bool keepOld)
+{
     OmbraTermin* termin = SelectedTermin();
     auto shown = ShownCalendars();
     int k = ColumnNumber(m_selection.kalId);
     int neighbour = k + direction;
-    if (!termin || k == 0 || neighbour < 1 || neighbour > int(shown.size()) || !m_delegate) return;
+    if (!termin || k == 0 || neighbour < 1 || neighbour > int(shown.size()) || !m_delegate)
+        return;
     OmbraBenutzer* target = shown[size_t(neighbour - 1)];
     auto a = KalCopyOf(termin), b = KalCopyOf(termin);
-    if (!keepOld) b->GetIdList().RemoveId(m_selection.kalId);
+    if (!keepOld)
+        b->GetIdList().RemoveId(m_selection.kalId);
     b->GetIdList().AddId(target->GetId());
     int32_t out = 0;
     if (m_delegate->SaveTerminChecked(a.get(), b.get(), &out) != 0) {
         m_selection.kalId = target->GetId();
         m_selection.startQuarter = m_selection.endQuarter = 0;
         MarkAppointmentChange(termin);
-        Reload(out < 0, out > 0 ? out : 0);
+        Reload(out<0, out> 0 ? out : 0);
         ScrollToSelection(0);
     }
 }
 
-void KalDayView::ChangeSelectedEnd(int endMinute, bool reloadOnSave) {
+void KalDayView::ChangeSelectedEnd(int endMinute, bool reloadOnSave)
+{
     OmbraTermin* termin = SelectedTermin();
-    if (!termin || !m_delegate) return;
+    if (!termin || !m_delegate)
+        return;
     auto copy = KalCopyOf(termin);
     termin->SetBis(KalMinuteTime(endMinute));
     int32_t linked = termin->GetLinkedKalId();
     int saved = m_delegate->SaveTerminChecked(copy.get(), termin, nullptr);
-    if (saved != 0) MarkAppointmentChange(termin);
+    if (saved != 0)
+        MarkAppointmentChange(termin);
     // A refused save leaves the listed entry changed: the reload shows the stored state.
-    if (saved != 0 || reloadOnSave) Reload(0, linked);
+    if (saved != 0 || reloadOnSave)
+        Reload(0, linked);
 }
 
-void KalDayView::MoveSelectedDate(int key) {
+void KalDayView::MoveSelectedDate(int key)
+{
     OmbraTermin* termin = SelectedTermin();
     XDatum old = m_kalender->GetDatum();
     XDatum target = KalDateMoveTarget(old, key);
-    if (!termin || !target.IsValid() || !m_delegate) return;
+    if (!termin || !target.IsValid() || !m_delegate)
+        return;
     auto copy = KalCopyOf(termin);
     termin->SetDatum(target);
     if (m_delegate->SaveTerminChecked(copy.get(), termin, nullptr) != 0) {

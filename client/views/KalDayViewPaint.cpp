@@ -20,19 +20,21 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
 // Text drawn opaque on the button face, the background colour restored after.
-void OpaqueText(HDC dc, int x, int y, const RECT& clip, const std::string& text, UINT options = ETO_OPAQUE) {
+void OpaqueText(HDC dc, int x, int y, const RECT& clip, const std::string& text, UINT options = ETO_OPAQUE)
+{
     COLORREF old = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     ExtTextOutA(dc, x, y, options, &clip, text.c_str(), UINT(text.size()), nullptr);
     SetBkColor(dc, old);
 }
 
-} // namespace
+}   // namespace
 
 // The drawing objects of one paint, made at its start and deleted at its end.
 class KalDayPainter {
 public:
     KalDayPainter(KalDayView& view, HDC dc, int width, int height)
-        : v(view), dc(dc), W(width), H(height), h(view.m_frame.rowHeight), mpr(view.m_frame.minutesPerRow) {
+        : v(view), dc(dc), W(width), H(height), h(view.m_frame.rowHeight), mpr(view.m_frame.minutesPerRow)
+    {
         white = CreatePen(PS_SOLID, 0, kWhite);
         black = CreatePen(PS_SOLID, 0, kBlack);
         shadow = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNSHADOW));
@@ -55,27 +57,30 @@ public:
         GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_ITIME, clock, sizeof clock);
         twelveHour = clock[0] == '0';
         symbolSize = KalSymbolSize(h);
-        flags = {view.m_showAsk, view.m_showMnr, view.m_showAlarm, view.m_showWied, view.m_showNotiz, view.m_showPrivat};
+        flags = {view.m_showAsk,  view.m_showMnr,   view.m_showAlarm,
+                 view.m_showWied, view.m_showNotiz, view.m_showPrivat};
         focused = GetFocus() == view.m_window;
     }
-    ~KalDayPainter() {
+    ~KalDayPainter()
+    {
         SelectObject(dc, oldFont);
         SelectObject(dc, oldPen);
         for (HGDIOBJ o : {HGDIOBJ(white), HGDIOBJ(black), HGDIOBJ(shadow), HGDIOBJ(facePen), HGDIOBJ(face),
-                          HGDIOBJ(whiteBrush), HGDIOBJ(blackBrush), HGDIOBJ(greyBrush), HGDIOBJ(title),
-                          HGDIOBJ(normal), HGDIOBJ(bold), HGDIOBJ(struckNormal), HGDIOBJ(struckBold),
-                          HGDIOBJ(label), HGDIOBJ(hour)})
+                          HGDIOBJ(whiteBrush), HGDIOBJ(blackBrush), HGDIOBJ(greyBrush), HGDIOBJ(title), HGDIOBJ(normal),
+                          HGDIOBJ(bold), HGDIOBJ(struckNormal), HGDIOBJ(struckBold), HGDIOBJ(label), HGDIOBJ(hour)})
             DeleteObject(o);
     }
 
-    void RaisedBar(int y0) {
+    void RaisedBar(int y0)
+    {
         KalLine(dc, facePen, {{0, y0 + h + 1}, {0, y0}, {W - 1, y0}});
         KalLine(dc, white, {{1, y0 + h + 1}, {1, y0 + 1}, {W - 1, y0 + 1}});
         KalLine(dc, black, {{1, y0 + h + 2}, {W - 1, y0 + h + 2}, {W - 1, y0 + 1}});
         KalLine(dc, shadow, {{2, y0 + h + 1}, {W - 2, y0 + h + 1}, {W - 2, y0 + 1}});
     }
 
-    void TitleRow() {
+    void TitleRow()
+    {
         RaisedBar(0);
         std::string text = v.TitleText();
         SelectObject(dc, title);
@@ -83,12 +88,15 @@ public:
         OpaqueText(dc, 5, 3, clip, text);
     }
 
-    HFONT TextFont(int done, int type) {
-        if (done && v.m_completedDisplay == 0) return type == 1 ? struckBold : struckNormal;
+    HFONT TextFont(int done, int type)
+    {
+        if (done && v.m_completedDisplay == 0)
+            return type == 1 ? struckBold : struckNormal;
         return type == 1 ? title : normal;
     }
 
-    void EventBand() {
+    void EventBand()
+    {
         auto shown = v.ShownEreignisse();
         int y = h + 2;
         int d = h >= 20 ? 2 : 1;
@@ -98,7 +106,8 @@ public:
             COLORREF colour = kWhite;
             if (e) {
                 colour = COLORREF(v.m_kalender->GetColorEreignis(e));
-                if (e->GetErledigt() && v.m_completedDisplay == 1) colour = kGrey;
+                if (e->GetErledigt() && v.m_completedDisplay == 1)
+                    colour = kGrey;
             }
             bool selected = v.m_selection.IsBand() && v.m_selection.first == i && focused;
             HBRUSH rowBrush = selected ? blackBrush : CreateSolidBrush(colour);
@@ -106,8 +115,7 @@ public:
             int x = 0;
             if (e) {
                 int32_t kal = v.m_kalender->GetBenutzerEreignis(e);
-                for (const KalSymbol& s :
-                     KalObjectSymbols(*e, e->GetTyp(), kal, flags, symbolSize == 16, selected)) {
+                for (const KalSymbol& s : KalObjectSymbols(*e, e->GetTyp(), kal, flags, symbolSize == 16, selected)) {
                     KalFill(dc, x, y, x + symbolSize, y + r + 2, rowBrush);
                     DrawBitmap(dc, x, y + (r + d - symbolSize) / 2, WORD(s.bitmap), WORD(s.mask), symbolSize);
                     x += symbolSize;
@@ -119,13 +127,15 @@ public:
             SelectObject(dc, e ? TextFont(e->GetErledigt(), e->GetTyp()) : normal);
             RECT rect = {x + 2, y + 1, W - 2, y + r + 1};
             DrawTextA(dc, text.c_str(), int(text.size()), &rect, DT_EXPANDTABS);
-            if (!selected) DeleteObject(rowBrush);
+            if (!selected)
+                DeleteObject(rowBrush);
             y += r + 2;
         }
         SetTextColor(dc, kBlack);
     }
 
-    void HeaderRow() {
+    void HeaderRow()
+    {
         int yh = v.m_frame.HeaderTop();
         SelectObject(dc, bold);
         int x = KalDayView::kTimeColumn;
@@ -144,18 +154,22 @@ public:
         RaisedBar(yh);
         KalFill(dc, 2, yh + 2, 50, yh + h + 1, face);
         KalFill(dc, x + 1, yh + 2, W - 2, yh + h + 1, face);
-        if (x < W + 1) KalFill(dc, x, yh + h + 3, W + 1, H + 1, face);
+        if (x < W + 1)
+            KalFill(dc, x, yh + h + 3, W + 1, H + 1, face);
     }
 
-    void TimeColumn() {
+    void TimeColumn()
+    {
         const KalDayFrame& f = v.m_frame;
         int O = f.Origin();
         int rows = f.RowsPerDay();
         for (int r = 0; r < rows; ++r) {
             int m = r * mpr;
-            if (m < f.scrollMinute - mpr) continue;
+            if (m < f.scrollMinute - mpr)
+                continue;
             int y = O + r * h, y2 = y + h;
-            if (y > H) break;
+            if (y > H)
+                break;
             KalTimeLabel l = KalTimeLabelFor(m, mpr, twelveHour);
             KalLine(dc, shadow, {{l.fullHour ? 0 : 25, y}, {50, y}});
             SelectObject(dc, label);
@@ -165,7 +179,8 @@ public:
             } else if (l.kind == KalTimeLabel::Minutes) {
                 RECT clip = {25, y + 1, 50, y2};
                 OpaqueText(dc, 25, y + 2, clip, l.right);
-                if (l.fillLeft) KalFill(dc, 0, y, 25, y2, face);
+                if (l.fillLeft)
+                    KalFill(dc, 0, y, 25, y2, face);
             } else {
                 SelectObject(dc, hour);
                 RECT clip = {0, y + 1, 25, y + 2 * h};
@@ -180,7 +195,8 @@ public:
         KalFill(dc, 0, ye + 1, W + 1, H + 1, face);
     }
 
-    void Columns() {
+    void Columns()
+    {
         const KalDayFrame& f = v.m_frame;
         int O = f.Origin();
         XDatum date = v.m_kalender->GetDatum();
@@ -193,7 +209,8 @@ public:
             OmbraBenutzer* kal = shown[i];
             int k = int(i) + 1;
             int w = v.GetKalWidth(kal->GetId());
-            if (x > W) break;
+            if (x > W)
+                break;
             int saved = SaveDC(dc);
             v.m_layoutKalId = 0;
             v.LayoutKal(kal, x, w);
@@ -205,12 +222,14 @@ public:
             kal->GetArbeitszeit(date, b1, e1, b2, e2, v.m_kalender);
             int wa = KalTimeMinute(b1), wb = KalTimeMinute(e1), wc = KalTimeMinute(b2), wd = KalTimeMinute(e2);
             // Without a second working period its face and colour bands are empty.
-            if (!b2.IsValid()) wc = wd = wb;
+            if (!b2.IsValid())
+                wc = wd = wb;
             bool unreachable = v.m_kalender->GetConnectionErrorCode(kal) != 0;
             HBRUSH colour = CreateSolidBrush(COLORREF(kal->GetFarbe()));
             for (int r = f.ScrollRow(); r < f.RowsPerDay(); ++r) {
                 RECT R = {x, O + r * h, x + w, O + (r + 1) * h};
-                if (R.top > H) break;
+                if (R.top > H)
+                    break;
                 bool inSelection = k == sel.kind && r >= sel.first && r <= sel.last && focused;
                 bool partial = (sel.startQuarter > 0 && r == sel.first) || (sel.endQuarter > 0 && r == sel.last);
                 HPEN outline = v.m_greyLines ? shadow : black;
@@ -224,7 +243,8 @@ public:
                         FillRect(dc, &R, face);
                     else {
                         auto band = [&](int from, int to, HBRUSH brush) {
-                            KalFill(dc, R.left, std::max<int>(R.top, from), R.right, std::min<int>(R.bottom, to), brush);
+                            KalFill(dc, R.left, std::max<int>(R.top, from), R.right, std::min<int>(R.bottom, to),
+                                    brush);
                         };
                         band(R.top, yOf(wa), face);
                         band(yOf(wa), yOf(wb), colour);
@@ -234,14 +254,20 @@ public:
                     }
                     if (inSelection) {
                         int top = R.top, bottom = R.bottom;
-                        if (r == sel.first && sel.startQuarter > 0) top = R.top + h * sel.startQuarter / 4;
-                        if (r == sel.last && sel.endQuarter > 0) bottom = R.top + h * sel.endQuarter / 4;
+                        if (r == sel.first && sel.startQuarter > 0)
+                            top = R.top + h * sel.startQuarter / 4;
+                        if (r == sel.last && sel.endQuarter > 0)
+                            bottom = R.top + h * sel.endQuarter / 4;
                         KalFill(dc, x, top, x + w, bottom, blackBrush);
                         outline = white;
                     }
                 }
-                KalLine(dc, outline, {{x, int(R.top)}, {x + w, int(R.top)}, {x + w, int(R.bottom)}, {x, int(R.bottom)},
-                                   {x, int(R.top)}});
+                KalLine(dc, outline,
+                        {{x, int(R.top)},
+                         {x + w, int(R.top)},
+                         {x + w, int(R.bottom)},
+                         {x, int(R.bottom)},
+                         {x, int(R.top)}});
             }
             DeleteObject(colour);
             RestoreDC(dc, saved);
@@ -252,7 +278,8 @@ public:
     }
 
     template <class YOf>
-    void Box(OmbraTermin* t, OmbraBenutzer* kal, const KalColumnBox& place, const YOf& yOf) {
+    void Box(OmbraTermin* t, OmbraBenutzer* kal, const KalColumnBox& place, const YOf& yOf)
+    {
         int start = KalTimeMinute(t->GetVon()), end = KalTimeMinute(t->GetBis());
         int left = place.left, right = place.right, top = yOf(start), bottom = yOf(end);
         int rowsHigh = std::max(1, (bottom - top) / h);
@@ -260,7 +287,8 @@ public:
         bool done = t->GetErledigt() != 0;
         KalFill(dc, left, top, right, bottom, done && v.m_completedDisplay == 1 ? greyBrush : whiteBrush);
         if (v.m_frameBoxes)
-            KalLine(dc, black, {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
+            KalLine(dc, black,
+                    {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
         else
             KalLine(dc, shadow, {{left, top}, {right, top}});
         RECT inner = {left + 3, top + 1, right - 3, bottom - 1};
@@ -283,9 +311,10 @@ public:
         int textLeft = inner.left + c * symbolSize + (c > 0 ? 1 : 0);
         std::string text;
         if (offGrid)
-            text = std::string(v.m_texts.GetZeitText(t->GetVon()).GetS()) + "-" + v.m_texts.GetZeitText(t->GetBis()).GetS() +
-                   ": ";
-        if (detail) text += t->GetText().GetS();
+            text = std::string(v.m_texts.GetZeitText(t->GetVon()).GetS()) + "-" +
+                   v.m_texts.GetZeitText(t->GetBis()).GetS() + ": ";
+        if (detail)
+            text += t->GetText().GetS();
         SelectObject(dc, TextFont(done, t->GetTyp()));
         RECT rect = {textLeft, inner.top, inner.right, inner.bottom};
         DrawTextA(dc, text.c_str(), int(text.size()), &rect, DT_WORDBREAK | DT_EXPANDTABS);
@@ -300,9 +329,11 @@ public:
         }
     }
 
-    void DragHatch() {
+    void DragHatch()
+    {
         int mode = v.m_dragMode;
-        if (mode != KalDayView::DragStart && mode != KalDayView::DragEnd && mode != KalDayView::DragMove) return;
+        if (mode != KalDayView::DragStart && mode != KalDayView::DragEnd && mode != KalDayView::DragMove)
+            return;
         HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, kBlack);
         int saved = SaveDC(dc);
         IntersectClipRect(dc, 50, v.m_frame.GridTop() + 1, W, H);
@@ -315,7 +346,8 @@ public:
         DeleteObject(hatch);
     }
 
-    void All() {
+    void All()
+    {
         TitleRow();
         EventBand();
         HeaderRow();
@@ -342,7 +374,8 @@ private:
     bool focused = false;
 };
 
-void KalDayView::Paint() {
+void KalDayView::Paint()
+{
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_window, &ps);
     RECT client = {};
@@ -351,7 +384,8 @@ void KalDayView::Paint() {
     EndPaint(m_window, &ps);
 }
 
-void KalDayView::PaintTo(HDC dc, int width, int height) {
+void KalDayView::PaintTo(HDC dc, int width, int height)
+{
     KalDayPainter painter(*this, dc, width, height);
     painter.All();
 }

@@ -22,7 +22,8 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr int kColoursBox = 1087, kOnlyCurrentBox = 1067, kBeginPicker = 1003, kEndPicker = 1004;
 
-HFONT PrintFont(int r, int weight, bool strike = false) {
+HFONT PrintFont(int r, int weight, bool strike = false)
+{
     LOGFONTA font = {};
     font.lfHeight = r - 2 * (r / 6);
     font.lfWeight = weight;
@@ -32,53 +33,63 @@ HFONT PrintFont(int r, int weight, bool strike = false) {
     return CreateFontIndirectA(&font);
 }
 
-void Fill(HDC dc, int l, int t, int r, int b, COLORREF colour) {
-    if (r <= l || b <= t) return;
+void Fill(HDC dc, int l, int t, int r, int b, COLORREF colour)
+{
+    if (r <= l || b <= t)
+        return;
     HBRUSH brush = CreateSolidBrush(colour);
     RECT rect = {l, t, r, b};
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
 }
 
-void Line(HDC dc, int x1, int y1, int x2, int y2) {
+void Line(HDC dc, int x1, int y1, int x2, int y2)
+{
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
 }
 
-void Text(HDC dc, const std::string& text, RECT rect, UINT format) {
+void Text(HDC dc, const std::string& text, RECT rect, UINT format)
+{
     DrawTextA(dc, text.c_str(), int(text.size()), &rect, format);
 }
 
-} // namespace
+}   // namespace
 
 // The day printout of one view: what it prints is taken when it is made.
 class KalDayPrintout : public KalPrintout {
 public:
     KalDayPrintout(KalDayView& view, bool onlyCurrent, bool colours, int firstMinute, int lastMinute, bool twelveHour)
-        : v(view), m_colours(colours), m_twelveHour(twelveHour), m_first(firstMinute), m_last(lastMinute) {
+        : v(view), m_colours(colours), m_twelveHour(twelveHour), m_first(firstMinute), m_last(lastMinute)
+    {
         OmbraKalender* k = v.m_kalender;
         OmbraBenutzer* akt = k->GetAktBenutzer();
         for (const auto& e : v.m_ereignisse) {
             bool printed = onlyCurrent ? akt && e->GetIdList().IsIdIn(akt->GetId())
                                        : k->IsToShowEreignis(e.get(), v.ShowDoneFlag()) != 0;
-            if (printed) m_events.push_back(e.get());
+            if (printed)
+                m_events.push_back(e.get());
         }
         if (onlyCurrent) {
-            if (akt) m_calendars.push_back(akt);
+            if (akt)
+                m_calendars.push_back(akt);
         } else {
             m_calendars = v.ShownCalendars();
         }
     }
 
-    int Prepare(HDC, int width, int height) override {
+    int Prepare(HDC, int width, int height) override
+    {
         std::vector<int> lines;
-        for (OmbraEreignis* e : m_events) lines.push_back(std::max(1, int(e->GetNumberOfLines())));
+        for (OmbraEreignis* e : m_events)
+            lines.push_back(std::max(1, int(e->GetNumberOfLines())));
         m_plan = KalPlanDayPrint(height, v.m_frame.minutesPerRow, m_first, m_last, lines);
         (void)width;
         return int(m_plan.pages.size());
     }
 
-    void PrintPage(HDC dc, int index, int w, int h) override {
+    void PrintPage(HDC dc, int index, int w, int h) override
+    {
         const KalDayPrintPage& page = m_plan.pages[size_t(index)];
         int r = page.grid && m_plan.pages.size() > 1 ? m_plan.gridRowHeight : m_plan.rowHeight;
         m_s = m_plan.symbolSize;
@@ -92,23 +103,29 @@ public:
         HGDIOBJ oldFont = SelectObject(dc, m_title);
         SetBkMode(dc, TRANSPARENT);
         int y = Title(dc, w, r);
-        for (int i = page.firstEvent; i < page.endEvent; ++i) y = Event(dc, m_events[size_t(i)], y, w, r);
-        if (page.grid) Grid(dc, page, y, w, h, r);
+        for (int i = page.firstEvent; i < page.endEvent; ++i)
+            y = Event(dc, m_events[size_t(i)], y, w, r);
+        if (page.grid)
+            Grid(dc, page, y, w, h, r);
         SelectObject(dc, oldFont);
         SelectObject(dc, oldPen);
         DeleteObject(pen);
-        for (HFONT f : {m_title, m_normal, m_bold, m_struckNormal, m_struckBold}) DeleteObject(f);
+        for (HFONT f : {m_title, m_normal, m_bold, m_struckNormal, m_struckBold})
+            DeleteObject(f);
     }
 
     const KalDayPrintPlan& Plan() const { return m_plan; }
 
 private:
-    HFONT TextFont(int done, int type) {
-        if (done && v.m_completedDisplay == 0) return type == 1 ? m_struckBold : m_struckNormal;
+    HFONT TextFont(int done, int type)
+    {
+        if (done && v.m_completedDisplay == 0)
+            return type == 1 ? m_struckBold : m_struckNormal;
         return type == 1 ? m_bold : m_normal;
     }
 
-    int Title(HDC dc, int w, int r) {
+    int Title(HDC dc, int w, int r)
+    {
         Rectangle(dc, 10, 10, w - 10, 10 + r);
         std::string text = v.TitleText();
         SelectObject(dc, m_title);
@@ -116,17 +133,21 @@ private:
         return r + 11;
     }
 
-    std::vector<KalSymbol> Symbols(const OmbraObject& object, int type, int32_t kalId) {
+    std::vector<KalSymbol> Symbols(const OmbraObject& object, int type, int32_t kalId)
+    {
         KalSymbolFlags flags{v.m_showAsk, v.m_showMnr, v.m_showAlarm, v.m_showWied, v.m_showNotiz, v.m_showPrivat};
         return KalObjectSymbols(object, type, kalId, flags, true, false);
     }
 
-    int Event(HDC dc, OmbraEreignis* e, int y, int w, int r) {
+    int Event(HDC dc, OmbraEreignis* e, int y, int w, int r)
+    {
         int lines = std::max(1, int(e->GetNumberOfLines()));
         int bottom = y + lines * r;
         COLORREF background = kWhite;
-        if (m_colours) background = COLORREF(v.m_kalender->GetColorEreignis(e));
-        if (e->GetErledigt() && v.m_completedDisplay == 1) background = kGrey;
+        if (m_colours)
+            background = COLORREF(v.m_kalender->GetColorEreignis(e));
+        if (e->GetErledigt() && v.m_completedDisplay == 1)
+            background = kGrey;
         int x = 20;
         auto symbols = Symbols(*e, e->GetTyp(), v.m_kalender->GetBenutzerEreignis(e));
         for (const KalSymbol& s : symbols) {
@@ -144,7 +165,8 @@ private:
         return bottom + 1;
     }
 
-    void Grid(HDC dc, const KalDayPrintPage& page, int y, int w, int h, int r) {
+    void Grid(HDC dc, const KalDayPrintPage& page, int y, int w, int h, int r)
+    {
         int columns = std::max(1, int(m_calendars.size()));
         int c = KalDayPrintColumnWidth(w, r, columns);
         int mpr = v.m_frame.minutesPerRow;
@@ -174,10 +196,13 @@ private:
                 Fill(dc, left, G, left + c, gridBottom, kGrey);
                 XTime b1, e1, b2, e2;
                 kal->GetArbeitszeit(date, b1, e1, b2, e2, v.m_kalender);
-                if (holiday || !b1.IsValid()) continue;
+                if (holiday || !b1.IsValid())
+                    continue;
                 auto band = [&](XTime from, XTime to) {
-                    if (!from.IsValid()) return;
-                    int top = std::max(G, yOf(KalTimeMinute(from))), bottom = std::min(gridBottom, yOf(KalTimeMinute(to)));
+                    if (!from.IsValid())
+                        return;
+                    int top = std::max(G, yOf(KalTimeMinute(from))),
+                        bottom = std::min(gridBottom, yOf(KalTimeMinute(to)));
                     Fill(dc, left, top, left + c, bottom, COLORREF(kal->GetFarbe()));
                 };
                 band(b1, e1);
@@ -220,7 +245,8 @@ private:
         }
     }
 
-    void Appointments(HDC dc, int G, int gridBottom, int c, int r, int p) {
+    void Appointments(HDC dc, int G, int gridBottom, int c, int r, int p)
+    {
         int mpr = v.m_frame.minutesPerRow;
         int first = m_plan.firstMinute;
         int saved = SaveDC(dc);
@@ -230,16 +256,19 @@ private:
             int left = KalDayPrintColumnLeft(r, c, int(i));
             std::vector<KalMinuteSpan> spans;
             auto termine = v.ShownTermine(kal);
-            for (OmbraTermin* t : termine) spans.push_back({KalTimeMinute(t->GetVon()), KalTimeMinute(t->GetBis())});
+            for (OmbraTermin* t : termine)
+                spans.push_back({KalTimeMinute(t->GetVon()), KalTimeMinute(t->GetBis())});
             auto boxes = KalLayoutColumns(spans, left, c);
             for (size_t a = 0; a < termine.size(); ++a) {
                 OmbraTermin* t = termine[a];
                 int start = spans[a].start, end = spans[a].end;
                 int top = KalDayPrintMinuteY(G, start, first, p, mpr);
                 int bottom = KalDayPrintMinuteY(G, end, first, p, mpr);
-                if (bottom < G || top > gridBottom) continue;
+                if (bottom < G || top > gridBottom)
+                    continue;
                 bool done = t->GetErledigt() != 0;
-                Fill(dc, boxes[a].left, top, boxes[a].right, bottom, done && v.m_completedDisplay == 1 ? kGrey : kWhite);
+                Fill(dc, boxes[a].left, top, boxes[a].right, bottom,
+                     done && v.m_completedDisplay == 1 ? kGrey : kWhite);
                 HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
                 Rectangle(dc, boxes[a].left, top, boxes[a].right, bottom);
                 SelectObject(dc, oldBrush);
@@ -258,7 +287,8 @@ private:
                 if (start % mpr != 0 || end % mpr != 0)
                     text = std::string(v.m_texts.GetZeitText(t->GetVon()).GetS()) + "-" +
                            v.m_texts.GetZeitText(t->GetBis()).GetS() + ": ";
-                if (detail) text += t->GetText().GetS();
+                if (detail)
+                    text += t->GetText().GetS();
                 SelectObject(dc, TextFont(done, t->GetTyp()));
                 RECT rect = {inner.left + columns * m_s + (columns > 0 ? 1 : 0), inner.top, inner.right,
                              std::min<LONG>(inner.bottom, gridBottom)};
@@ -278,12 +308,14 @@ private:
     HFONT m_title = nullptr, m_normal = nullptr, m_bold = nullptr, m_struckNormal = nullptr, m_struckBold = nullptr;
 };
 
-INT_PTR KalDayView::PrintOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR KalDayView::PrintOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
     (void)lParam;
     if (message == WM_INITDIALOG) {
         CheckDlgButton(dialog, kOnlyCurrentBox, m_printOnlyActual ? BST_CHECKED : BST_UNCHECKED);
         CheckDlgButton(dialog, kColoursBox, m_printUseColors ? BST_CHECKED : BST_UNCHECKED);
-        for (auto [id, minute] : {std::pair{kBeginPicker, m_printStartMinute}, std::pair{kEndPicker, m_printStopMinute}}) {
+        for (auto [id, minute] :
+             {std::pair{kBeginPicker, m_printStartMinute}, std::pair{kEndPicker, m_printStopMinute}}) {
             HWND picker = GetDlgItem(dialog, id);
             SendMessageA(picker, DTM_SETFORMATA, 0, LPARAM(m_texts.GetTimePicture().c_str()));
             SYSTEMTIME time = {};
@@ -323,28 +355,34 @@ INT_PTR KalDayView::PrintOptionsProc(HWND dialog, UINT message, WPARAM wParam, L
     return 0;
 }
 
-int KalDayView::PrintOptionsDlg() {
+int KalDayView::PrintOptionsDlg()
+{
     HINSTANCE module = GetModuleHandleA(nullptr);
     RegisterKalDialogClass(module);
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_DATE_CLASSES};
     InitCommonControlsEx(&icc);
-    if (m_delegate) m_delegate->SuspendRefresh();
-    INT_PTR result = DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_DAY_PRINT), m_window,
-                                     &KalDialogThunk<KalDayView, &KalDayView::PrintOptionsProc>,
-                                     reinterpret_cast<LPARAM>(this));
-    if (m_delegate) m_delegate->ResumeRefresh();
+    if (m_delegate)
+        m_delegate->SuspendRefresh();
+    INT_PTR result =
+        DialogBoxParamA(module, MAKEINTRESOURCEA(IDD_DAY_PRINT), m_window,
+                        &KalDialogThunk<KalDayView, &KalDayView::PrintOptionsProc>, reinterpret_cast<LPARAM>(this));
+    if (m_delegate)
+        m_delegate->ResumeRefresh();
     return int(result);
 }
 
-std::unique_ptr<KalPrintout> KalDayView::MakePrintout() {
+std::unique_ptr<KalPrintout> KalDayView::MakePrintout()
+{
     char clock[4] = "1";
     GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_ITIME, clock, sizeof clock);
     return std::make_unique<KalDayPrintout>(*this, m_printOnlyActual != 0, m_printUseColors != 0, m_printStartMinute,
                                             m_printStopMinute, clock[0] == '0');
 }
 
-void KalDayView::PrintDay() {
-    if (PrintOptionsDlg() == 0) return;
+void KalDayView::PrintDay()
+{
+    if (PrintOptionsDlg() == 0)
+        return;
     auto printout = MakePrintout();
     KalPrintRun(m_window, *printout, GetModuleHandleA(nullptr));
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 template <class T>
-std::unique_ptr<T> KalCopyOf(const T* object) {
+std::unique_ptr<T> KalCopyOf(const T* object)
+{
     return std::unique_ptr<T>(static_cast<T*>(object->GetCopy().release()));
 }

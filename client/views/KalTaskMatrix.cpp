@@ -8,10 +8,18 @@ int Within(int value, int low, int high)
 }
 
 // Scroll bar request codes (as the window system numbers them).
-enum { kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4, kThumbTrack = 5, kTop = 6,
-       kBottom = 7 };
+enum {
+    kLineUp = 0,
+    kLineDown = 1,
+    kPageUp = 2,
+    kPageDown = 3,
+    kThumbPosition = 4,
+    kThumbTrack = 5,
+    kTop = 6,
+    kBottom = 7
+};
 
-} // namespace
+}   // namespace
 
 KalTaskMatrix::KalTaskMatrix(int count, int columns, int visibleRows, int firstRow)
     : m_count(count < 0 ? 0 : count), m_columns(Within(columns, 1, kMaxExtent)),
@@ -80,8 +88,7 @@ std::optional<KalTaskMatrix::TabMove> KalTaskMatrix::Tab(int current, bool backw
     return move;
 }
 
-bool KalTaskMatrix::NeedsRebuild(int oldCount, int newCount, int columns, int visibleRows, int firstRow,
-                                 bool haveGrids)
+bool KalTaskMatrix::NeedsRebuild(int oldCount, int newCount, int columns, int visibleRows, int firstRow, bool haveGrids)
 {
     if (!haveGrids || oldCount != newCount)
         return true;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr COLORREF kConnectionErrorColour = 0x10000;
 
-} // namespace
+}   // namespace
 
 KalTaskView::KalTaskView(OmbraKalender* kalender) : KalObjectPane(kalender) {}
 
@@ -387,8 +387,7 @@ void KalTaskView::ScrollTo(int firstRow, bool downwards)
     OnSize();
     const KalTaskMatrix m = Matrix();
     if (FocusInside() && !m.IsVisible(m_current)) {
-        int target = downwards ? m_firstRow * m_columns
-                               : (m_firstRow + m_visibleRows) * m_columns - 1;
+        int target = downwards ? m_firstRow * m_columns : (m_firstRow + m_visibleRows) * m_columns - 1;
         if (target >= GridCount())
             target = GridCount() - 1;
         FocusGrid(target);
@@ -417,9 +416,7 @@ LRESULT KalTaskView::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
         if (!IsCreating())
             OnSize();
         return 0;
-    case WM_VSCROLL:
-        OnScroll(LOWORD(wParam));
-        return 0;
+    case WM_VSCROLL: OnScroll(LOWORD(wParam)); return 0;
     case WM_SETFOCUS:
         if (GridAt(m_current)) {
             SetFocus(GridAt(m_current)->hwnd);
@@ -440,10 +437,8 @@ LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
     case SGN_MAYEDIT: {
         return KalTaskMayEdit(int(wParam), int(lParam), count);
     }
-    case SGN_COMMIT:
-        return OnCommit(i, int(wParam), reinterpret_cast<const char*>(lParam));
-    case SGN_KEY:
-        return OnKey(i, int(wParam));
+    case SGN_COMMIT: return OnCommit(i, int(wParam), reinterpret_cast<const char*>(lParam));
+    case SGN_KEY: return OnKey(i, int(wParam));
     case SGN_DBLCLICK:
         if (m_options.doubleProperty) {
             m_current = i;
@@ -455,9 +450,7 @@ LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
         KalTaskHeaderPictureSize(reinterpret_cast<int32_t*>(wParam));
         return 0;
     }
-    case SGN_DRAWPICTURE:
-        DrawHeaderPicture(i, reinterpret_cast<HDC>(wParam));
-        return 0;
+    case SGN_DRAWPICTURE: DrawHeaderPicture(i, reinterpret_cast<HDC>(wParam)); return 0;
     case SGN_CELLCOLOR: {
         const OmbraAufgabe* task = pane.rows.TaskOfRow(int(lParam));
         if (int(lParam) == 0)
@@ -480,12 +473,8 @@ LRESULT KalTaskView::OnNotify(int i, int n, WPARAM wParam, LPARAM lParam)
         m_current = i;
         UpdateToolbar();
         return 0;
-    case SGN_CURSORMOVED:
-        UpdateToolbar();
-        return 0;
-    case SGN_BEFORETEXT:
-        DrawSymbols(i, reinterpret_cast<HDC>(wParam), reinterpret_cast<void*>(lParam));
-        return 0;
+    case SGN_CURSORMOVED: UpdateToolbar(); return 0;
+    case SGN_BEFORETEXT: DrawSymbols(i, reinterpret_cast<HDC>(wParam), reinterpret_cast<void*>(lParam)); return 0;
     case SGN_ROWENTERED: {
         if (broken) {
             ApplicationManager::SetStatusText(0, m_kalender->GetConnectionErrorString(kal).GetS());

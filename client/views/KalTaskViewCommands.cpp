@@ -28,8 +28,7 @@ int KalTaskView::IsCommandEnabled(int command)
     const OmbraAufgabe* task = CursorTask();
     if (command == IDM_PROPERTIES)
         return grid && row != 0 ? 1 : 0;
-    const int state =
-        KalTaskCommandEnabled(command, grid, CursorColumn(m_current), task, task ? AskState(*task) : 0);
+    const int state = KalTaskCommandEnabled(command, grid, CursorColumn(m_current), task, task ? AskState(*task) : 0);
     return state >= 0 ? state : KalObjectPane::IsCommandEnabled(command);
 }
 

@@ -19,8 +19,8 @@ std::unique_ptr<KalPrintout> KalTaskView::MakePrintout()
     const int32_t kalId = kal ? kal->GetId() : 0;
     const String holiday =
         m_kalender->GetFeierTagName(date, KalWindow::GetHolidayCountry(), KalWindow::GetHolidayState());
-    std::string title = KalTaskListPrintTitle(date.GetWeekDayName(), date.GetDay(), date.GetMonthName(),
-                                              date.GetYear(), kal ? kal->GetText().GetS() : "", holiday.GetS());
+    std::string title = KalTaskListPrintTitle(date.GetWeekDayName(), date.GetDay(), date.GetMonthName(), date.GetYear(),
+                                              kal ? kal->GetText().GetS() : "", holiday.GetS());
     std::vector<KalTaskPrintEntry> entries;
     for (const auto& task : m_list) {
         if (!kalId || !task->GetIdList().IsIdIn(kalId))

@@ -3,55 +3,72 @@
 #include <cstring>
 
 
-KalTextPictures::~KalTextPictures() {
+KalTextPictures::~KalTextPictures()
+{
     if (m_dc) {
         SelectObject(m_dc, m_oldBitmap);
         DeleteDC(m_dc);
     }
-    if (m_bitmap) DeleteObject(m_bitmap);
+    if (m_bitmap)
+        DeleteObject(m_bitmap);
 }
 
-void KalTextPictures::Clear() {
+void KalTextPictures::Clear()
+{
     m_slots.clear();
     m_shelfX = m_shelfY = m_shelfHeight = 0;
 }
 
-bool KalTextPictures::Usable(HDC dc, UINT format, int width, int height) const {
-    if (width <= 0 || height <= 0 || width > kMaxWidth || height > kMaxHeight) return false;
-    if (format & (DT_NOCLIP | DT_CALCRECT)) return false;
+bool KalTextPictures::Usable(HDC dc, UINT format, int width, int height) const
+{
+    if (width <= 0 || height <= 0 || width > kMaxWidth || height > kMaxHeight)
+        return false;
+    if (format & (DT_NOCLIP | DT_CALCRECT))
+        return false;
     DWORD type = GetObjectType(dc);
-    if (type != OBJ_DC && type != OBJ_MEMDC) return false;
-    if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY) return false;
-    if (GetMapMode(dc) != MM_TEXT || GetGraphicsMode(dc) != GM_COMPATIBLE) return false;
-    if (GetTextAlign(dc) != (TA_LEFT | TA_TOP | TA_NOUPDATECP)) return false;
-    if (GetTextCharacterExtra(dc) != 0) return false;
+    if (type != OBJ_DC && type != OBJ_MEMDC)
+        return false;
+    if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY)
+        return false;
+    if (GetMapMode(dc) != MM_TEXT || GetGraphicsMode(dc) != GM_COMPATIBLE)
+        return false;
+    if (GetTextAlign(dc) != (TA_LEFT | TA_TOP | TA_NOUPDATECP))
+        return false;
+    if (GetTextCharacterExtra(dc) != 0)
+        return false;
     return true;
 }
 
 // The bits per pixel of a memory context's bitmap or of the screen.
-int KalTextPictures::BitsPerPixel(HDC dc) {
+int KalTextPictures::BitsPerPixel(HDC dc)
+{
     if (GetObjectType(dc) == OBJ_MEMDC) {
         BITMAP bitmap = {};
-        if (!GetObjectA(GetCurrentObject(dc, OBJ_BITMAP), sizeof bitmap, &bitmap)) return 0;
+        if (!GetObjectA(GetCurrentObject(dc, OBJ_BITMAP), sizeof bitmap, &bitmap))
+            return 0;
         return bitmap.bmBitsPixel * bitmap.bmPlanes;
     }
     return GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
 }
 
-bool KalTextPictures::Prepare(HDC dc, int bits) {
-    if (m_bitmap && m_bits == bits) return true;
+bool KalTextPictures::Prepare(HDC dc, int bits)
+{
+    if (m_bitmap && m_bits == bits)
+        return true;
     if (m_dc) {
         SelectObject(m_dc, m_oldBitmap);
         DeleteDC(m_dc);
         m_dc = nullptr;
     }
-    if (m_bitmap) DeleteObject(m_bitmap);
+    if (m_bitmap)
+        DeleteObject(m_bitmap);
     m_bitmap = nullptr;
     Clear();
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, kSide, kSide) : nullptr;
     if (!bitmap) {
-        if (memory) DeleteDC(memory);
+        if (memory)
+            DeleteDC(memory);
         return false;
     }
     m_dc = memory;
@@ -62,7 +79,8 @@ bool KalTextPictures::Prepare(HDC dc, int bits) {
 }
 
 // Shelves from left to right, top to bottom; a full bitmap starts again empty.
-bool KalTextPictures::Place(int width, int height, Slot& slot) {
+bool KalTextPictures::Place(int width, int height, Slot& slot)
+{
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (m_shelfX + width > kSide) {
             m_shelfY += m_shelfHeight;
@@ -72,7 +90,8 @@ bool KalTextPictures::Place(int width, int height, Slot& slot) {
         if (m_shelfY + height <= kSide) {
             slot = {m_shelfX, m_shelfY};
             m_shelfX += width;
-            if (height > m_shelfHeight) m_shelfHeight = height;
+            if (height > m_shelfHeight)
+                m_shelfHeight = height;
             return true;
         }
         Clear();
@@ -80,7 +99,8 @@ bool KalTextPictures::Place(int width, int height, Slot& slot) {
     return false;
 }
 
-void KalTextPictures::Draw(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF back) {
+void KalTextPictures::Draw(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF back)
+{
     LOGFONTA font = {};
     if (!GetObjectA(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font)) {
         RECT r = rect;
@@ -91,7 +111,8 @@ void KalTextPictures::Draw(HDC dc, const std::string& text, const RECT& rect, UI
 }
 
 void KalTextPictures::Draw(HDC dc, const std::string& text, const RECT& rect, UINT format, COLORREF back,
-                           const LOGFONTA& selectedFont) {
+                           const LOGFONTA& selectedFont)
+{
     int width = rect.right - rect.left, height = rect.bottom - rect.top;
     int bits = Usable(dc, format, width, height) ? BitsPerPixel(dc) : 0;
     if (bits < 24 || !Prepare(dc, bits)) {

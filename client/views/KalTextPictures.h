@@ -35,7 +35,7 @@ public:
     void Clear();
     size_t Count() const { return m_slots.size(); }
 
-    static constexpr int kSide = 1024;                  // the shared bitmap's width and height
+    static constexpr int kSide = 1024;                        // the shared bitmap's width and height
     static constexpr int kMaxWidth = 512, kMaxHeight = 256;   // the largest picture
 
 private:
@@ -50,7 +50,7 @@ private:
     HDC m_dc = nullptr;
     HBITMAP m_bitmap = nullptr;
     HGDIOBJ m_oldBitmap = nullptr;
-    int m_bits = 0;                 // bits per pixel of the shared bitmap
+    int m_bits = 0;                                      // bits per pixel of the shared bitmap
     int m_shelfX = 0, m_shelfY = 0, m_shelfHeight = 0;   // where the next picture goes
     std::unordered_map<std::string, Slot> m_slots;
 };

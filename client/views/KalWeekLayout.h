@@ -35,18 +35,18 @@ struct KalWeekRect {
 };
 
 struct KalWeekGeometry {
-    int width = 0;             // W
-    int height = 0;            // H
-    int rowHeight = 14;        // h
-    int eventRows = 2;         // E
+    int width = 0;        // W
+    int height = 0;       // H
+    int rowHeight = 14;   // h
+    int eventRows = 2;    // E
     int minutesPerRow = 30;
     int scrollMinute = 300;
     bool twoBands = true;
-    bool sundayShown = false;  // two bands: the weekend cell shows Sunday
-    int firstDay = 0;          // one band: the weekday at the left
-    int dayWidth = 100;        // one band
+    bool sundayShown = false;   // two bands: the weekend cell shows Sunday
+    int firstDay = 0;           // one band: the weekday at the left
+    int dayWidth = 100;         // one band
     int kalWidth = 60;
-    int firstKalColumn = 0;    // shown calendars skipped at the left of every day
+    int firstKalColumn = 0;   // shown calendars skipped at the left of every day
 
     static constexpr int kTimeColumn = 30;
 
@@ -76,17 +76,19 @@ struct KalWeekGeometry {
     KalWeekRect DayRect(int day) const;
 
     int HeaderBottom(int band) const { return BandTop(band) + rowHeight + 2; }
-    int EventRowTop(int band, int i) const { return BandTop(band) + i * rowHeight + 3; }       // i = 1..E
+    int EventRowTop(int band, int i) const { return BandTop(band) + i * rowHeight + 3; }   // i = 1..E
     int EventRowBottom(int band, int i) const { return BandTop(band) + (i + 1) * rowHeight + 2; }
     int NameRowTop(int band) const { return BandTop(band) + (eventRows + 1) * rowHeight + 3; }
     int NameRowBottom(int band) const { return BandTop(band) + (eventRows + 2) * rowHeight + 5; }
     int TimeTop(int band) const { return BandTop(band) + (eventRows + 2) * rowHeight + 6; }
     int RowTop(int band, int row) const { return TimeTop(band) + (row - ScrollRow()) * rowHeight; }
-    int MinuteY(int band, int minute) const {
+    int MinuteY(int band, int minute) const
+    {
         return minutesPerRow > 0 ? (minute - scrollMinute) * rowHeight / minutesPerRow + TimeTop(band) : TimeTop(band);
     }
     // The minute of an edge's y: (y - time top) mpr / h + scroll minute.
-    int MinuteAt(int band, int y) const {
+    int MinuteAt(int band, int y) const
+    {
         return rowHeight > 0 ? (y - TimeTop(band)) * minutesPerRow / rowHeight + scrollMinute : scrollMinute;
     }
     // The time row under y (rounding down), not clamped.

@@ -40,10 +40,12 @@ public:
     explicit KalWeekEngineSource(OmbraKalender* kalender) : m_kalender(kalender) {}
     int LockTables(int kind) override { return m_kalender->LockTables(kind); }
     int UnLockTables() override { return m_kalender->UnLockTables(); }
-    KalTerminList UpdateTermine(KalTerminList old, int mode, int32_t kalId, XDatum date) override {
+    KalTerminList UpdateTermine(KalTerminList old, int mode, int32_t kalId, XDatum date) override
+    {
         return m_kalender->UpdateTermine(std::move(old), 1, mode, kalId, date);
     }
-    KalEreignisList UpdateEreignisse(KalEreignisList old, int mode, int32_t kalId, XDatum date) override {
+    KalEreignisList UpdateEreignisse(KalEreignisList old, int mode, int32_t kalId, XDatum date) override
+    {
         return m_kalender->UpdateEreignisse(std::move(old), 1, mode, kalId, date);
     }
 
@@ -61,8 +63,8 @@ struct KalWeekBox {
 // What a reload touched (the view invalidates it).
 struct KalWeekReloadResult {
     bool wholeWeek = false;
-    int day = -1;          // the reloaded weekday (one day)
-    int referenceDay = -1; // the reference date's weekday before the reload (one day)
+    int day = -1;            // the reloaded weekday (one day)
+    int referenceDay = -1;   // the reference date's weekday before the reload (one day)
 };
 
 // The days a paste reads again, in order: a plain appointment cut from another day of the same

@@ -12,49 +12,67 @@
 
 namespace {
 
-HINSTANCE ViewModule() { return GetModuleHandleA(nullptr); }
+HINSTANCE ViewModule()
+{
+    return GetModuleHandleA(nullptr);
+}
 
-} // namespace
+}   // namespace
 
-std::function<void(KalWeekView&)>& KalWeekPrinterSlot() {
+std::function<void(KalWeekView&)>& KalWeekPrinterSlot()
+{
     static std::function<void(KalWeekView&)> printer;
     return printer;
 }
 
-void SetKalWeekPrinter(std::function<void(KalWeekView&)> printer) { KalWeekPrinterSlot() = std::move(printer); }
+void SetKalWeekPrinter(std::function<void(KalWeekView&)> printer)
+{
+    KalWeekPrinterSlot() = std::move(printer);
+}
 
 KalWeekView::KalWeekView(OmbraKalender* kalender) : KalDayPane(kalender), m_model(kalender) {}
 
-KalWeekView::~KalWeekView() {
-    if (m_editorFont) DeleteObject(m_editorFont);
+KalWeekView::~KalWeekView()
+{
+    if (m_editorFont)
+        DeleteObject(m_editorFont);
 }
 
-HWND KalWeekView::Create(HWND parent, int x, int y, int width, int height, int childId) {
+HWND KalWeekView::Create(HWND parent, int x, int y, int width, int height, int childId)
+{
     ReadSettings();
     HWND window = KalDayPane::Create(parent, x, y, width, height, childId);
-    if (!window) return nullptr;
+    if (!window)
+        return nullptr;
     KalAddScrollBars(window);
     FinishCreate();
     CreateEditor();
     return window;
 }
 
-int32_t KalWeekView::Option(const char* base, int32_t fallback) const {
-    if (!m_delegate) return fallback;
+int32_t KalWeekView::Option(const char* base, int32_t fallback) const
+{
+    if (!m_delegate)
+        return fallback;
     int32_t value = m_delegate->GetSettings().Option(base);
     return value >= 0 || std::string(base) == "WochAutoTarv" ? value : fallback;
 }
 
-void KalWeekView::StoreOption(const char* base, int32_t value) {
-    if (m_delegate) m_delegate->GetSettings().SetOption(base, value);
+void KalWeekView::StoreOption(const char* base, int32_t value)
+{
+    if (m_delegate)
+        m_delegate->GetSettings().SetOption(base, value);
 }
 
-void KalWeekView::ReadSettings() {
+void KalWeekView::ReadSettings()
+{
     KalWeekGeometry& g = m_model.geometry;
     int32_t mpr = Option("WochEintragMinuten", 30), h = Option("WochEntrySize", 14);
     // A row is at least a minute and a day has whole rows; a row at least 4 pixels.
-    if (mpr <= 0 || mpr > 1440 || 1440 % mpr != 0) mpr = 30;
-    if (h < 4) h = 4;
+    if (mpr <= 0 || mpr > 1440 || 1440 % mpr != 0)
+        mpr = 30;
+    if (h < 4)
+        h = 4;
     g.minutesPerRow = mpr;
     g.rowHeight = h;
     g.scrollMinute = g.scrollMinute / mpr * mpr;
@@ -81,40 +99,50 @@ void KalWeekView::ReadSettings() {
     m_model.completedDisplay = Option("WochErledigtDisplay", 0);
 }
 
-void KalWeekView::UpdateGeometrySize() {
-    if (!m_window) return;
+void KalWeekView::UpdateGeometrySize()
+{
+    if (!m_window)
+        return;
     RECT client = {};
     GetClientRect(m_window, &client);
     m_model.geometry.width = client.right;
     m_model.geometry.height = client.bottom;
 }
 
-KalSymbolFlags KalWeekView::Flags() const {
+KalSymbolFlags KalWeekView::Flags() const
+{
     return {m_showAsk, m_showMnr, m_showAlarm, m_showWied, m_showNotiz, m_showPrivat};
 }
 
-OmbraBenutzer* KalWeekView::SelectedKal() const {
+OmbraBenutzer* KalWeekView::SelectedKal() const
+{
     const KalDaySelection& s = m_model.selection;
-    if (s.IsAppointment()) return m_kalender->GetBenutzer(s.kalId);
-    if (s.IsRange()) return m_model.ColumnCalendar(s.kind);
+    if (s.IsAppointment())
+        return m_kalender->GetBenutzer(s.kalId);
+    if (s.IsRange())
+        return m_model.ColumnCalendar(s.kind);
     return nullptr;
 }
 
-RECT KalWeekView::GetDayRect(int weekday) const {
+RECT KalWeekView::GetDayRect(int weekday) const
+{
     KalWeekRect r = m_model.geometry.DayRect(weekday);
     return {r.left, r.top, r.right, r.bottom};
 }
 
-bool KalWeekView::GetTerminRect(int weekday, const OmbraBenutzer* kal, const OmbraTermin* termin, RECT& rect,
-                                bool clip) {
+bool KalWeekView::GetTerminRect(int weekday, const OmbraBenutzer* kal, const OmbraTermin* termin, RECT& rect, bool clip)
+{
     KalWeekRect r;
-    if (!m_model.TerminRect(weekday, kal, termin, r, clip)) return false;
+    if (!m_model.TerminRect(weekday, kal, termin, r, clip))
+        return false;
     rect = {r.left, r.top, r.right, r.bottom};
     return true;
 }
 
-void KalWeekView::SetScrollRange() {
-    if (IsCreating() || !m_window) return;
+void KalWeekView::SetScrollRange()
+{
+    if (IsCreating() || !m_window)
+        return;
     UpdateGeometrySize();
     KalWeekGeometry& g = m_model.geometry;
     KalScrollRange v = KalWeekVerticalRange(g);
@@ -133,8 +161,10 @@ void KalWeekView::SetScrollRange() {
     SetScrollInfo(m_window, SB_HORZ, &info, TRUE);
 }
 
-void KalWeekView::InvalidateSelection() {
-    if (!m_window) return;
+void KalWeekView::InvalidateSelection()
+{
+    if (!m_window)
+        return;
     int day = SelectedDay();
     RECT r = GetDayRect(day);
     // The day below its header; the band's header row is redrawn with it (the arrows).
@@ -142,17 +172,22 @@ void KalWeekView::InvalidateSelection() {
     InvalidateRect(m_window, &r, FALSE);
 }
 
-void KalWeekView::InvalidateDragRect() {
-    if (!m_window) return;
+void KalWeekView::InvalidateDragRect()
+{
+    if (!m_window)
+        return;
     RECT r = m_dragRect;
     InflateRect(&r, 3, 3);
     InvalidateRect(m_window, &r, FALSE);
 }
 
-void KalWeekView::MarkAppointmentChange(const OmbraTermin* termin) {
-    if (!m_delegate) return;
+void KalWeekView::MarkAppointmentChange(const OmbraTermin* termin)
+{
+    if (!m_delegate)
+        return;
     KalNavigatorPane* navigator = m_delegate->GetMonthNavigator();
-    if (!navigator) return;
+    if (!navigator)
+        return;
     if (termin->IsWiederkehrend())
         navigator->MarksChanged(0, 1);
     else
@@ -160,7 +195,8 @@ void KalWeekView::MarkAppointmentChange(const OmbraTermin* termin) {
 }
 
 // After a guarded save: a recurring object reloads the week, a plain one its day.
-void KalWeekView::ReloadAfterSave(const OmbraObject* object, int32_t out) {
+void KalWeekView::ReloadAfterSave(const OmbraObject* object, int32_t out)
+{
     int mode = out < 0 ? 1 : 0;
     int32_t kal = out > 0 ? out : 0;
     if (object && object->IsWiederkehrend())
@@ -169,7 +205,8 @@ void KalWeekView::ReloadAfterSave(const OmbraObject* object, int32_t out) {
         ReloadDays(m_kalender->GetDatum(), true, mode, kal);
 }
 
-std::pair<std::string, std::string> KalWeekView::DayHeader(int weekday) {
+std::pair<std::string, std::string> KalWeekView::DayHeader(int weekday)
+{
     XDatum date = m_model.DateOf(weekday);
     std::string text = GetLongDatumText(date).GetS();
     std::string holiday =
@@ -179,25 +216,32 @@ std::pair<std::string, std::string> KalWeekView::DayHeader(int weekday) {
     return {buffer, holiday};
 }
 
-std::string KalWeekView::DayHeaderText(int weekday) { return DayHeader(weekday).first; }
+std::string KalWeekView::DayHeaderText(int weekday)
+{
+    return DayHeader(weekday).first;
+}
 
 // ---- slots -------------------------------------------------------------------------------------
 
-void KalWeekView::InitialShow() {
+void KalWeekView::InitialShow()
+{
     ReadSettings();
     KalWeekGeometry& g = m_model.geometry;
     int mpr = g.minutesPerRow;
     int k = 1;
     if (OmbraBenutzer* akt = m_kalender->GetAktBenutzer())
-        if (int c = m_model.ColumnNumber(akt->GetId())) k = c;
+        if (int c = m_model.ColumnNumber(akt->GetId()))
+            k = c;
     int row = m_startMinute / mpr;
-    if (row * mpr > 1439 || row < 0) row = 0;
+    if (row * mpr > 1439 || row < 0)
+        row = 0;
     m_model.selection.SelectRow(k, row);
     UpdateGeometrySize();
     // At most the maximum; a view not laid out yet (hidden at 1 x 1) has none to keep to.
     g.scrollMinute = row * mpr;
     int maximum = KalWeekVerticalRange(g).maxScrollMinute;
-    if (maximum > 0) g.scrollMinute = std::min(g.scrollMinute, maximum);
+    if (maximum > 0)
+        g.scrollMinute = std::min(g.scrollMinute, maximum);
     SetScrollRange();
     if (m_window) {
         InvalidateRect(m_window, nullptr, TRUE);
@@ -207,16 +251,21 @@ void KalWeekView::InitialShow() {
     SetScrollRange();
 }
 
-void KalWeekView::Reload(int mode, int32_t kalId) { ReloadDays(XDatum(), true, mode, kalId); }
+void KalWeekView::Reload(int mode, int32_t kalId)
+{
+    ReloadDays(XDatum(), true, mode, kalId);
+}
 
-void KalWeekView::ReloadDays(XDatum date, bool repair, int mode, int32_t kalId) {
+void KalWeekView::ReloadDays(XDatum date, bool repair, int mode, int32_t kalId)
+{
     int oldLoop = FileManager::SwitchMessageLoop(0);
     if (m_editor && IsWindowVisible(m_editor)) {
         FileManager::SwitchMessageLoop(oldLoop);
         return;
     }
     m_reloading = 1;
-    if (m_delegate) m_delegate->SuspendRefresh();
+    if (m_delegate)
+        m_delegate->SuspendRefresh();
     ReadSettings();
     KalWeekReloadResult result = m_model.ReloadDays(date, repair, mode, kalId);
     if (m_window) {
@@ -225,7 +274,8 @@ void KalWeekView::ReloadDays(XDatum date, bool repair, int mode, int32_t kalId) 
         } else {
             // The whole band of each day: its header and event rows change with the lists.
             for (int day : {result.day, result.referenceDay}) {
-                if (day < 0) continue;
+                if (day < 0)
+                    continue;
                 RECT r = GetDayRect(day);
                 r.top = m_model.geometry.BandTop(m_model.geometry.BandOf(day));
                 InvalidateRect(m_window, &r, TRUE);
@@ -241,7 +291,8 @@ void KalWeekView::ReloadDays(XDatum date, bool repair, int mode, int32_t kalId) 
     }
 }
 
-void KalWeekView::DateChanged() {
+void KalWeekView::DateChanged()
+{
     int oldDay = m_model.ReferenceDate().GetDayOfWeek();
     if (!m_model.ReferenceDate().IsValid() || !KalSameWeek(m_kalender->GetDatum(), m_model.ReferenceDate())) {
         Reload(1, 0);
@@ -258,16 +309,21 @@ void KalWeekView::DateChanged() {
     InvalidateSelection();
 }
 
-void KalWeekView::TakeFocus() {
-    if (m_window) SetFocus(m_window);
+void KalWeekView::TakeFocus()
+{
+    if (m_window)
+        SetFocus(m_window);
     InvalidateSelection();
     m_model.selection.SelectBandRow(0);
     InvalidateSelection();
-    if (m_delegate) m_delegate->UpdateToolbar();
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
 }
 
-void KalWeekView::FocusFirst() {
-    if (m_window) SetFocus(m_window);
+void KalWeekView::FocusFirst()
+{
+    if (m_window)
+        SetFocus(m_window);
     InvalidateSelection();
     const OmbraTermin* candidate = nullptr;
     OmbraBenutzer* candidateKal = nullptr;
@@ -284,30 +340,40 @@ void KalWeekView::FocusFirst() {
         m_model.selection.SelectRow(1, m_model.geometry.ScrollRow());
     }
     InvalidateSelection();
-    if (m_delegate) m_delegate->UpdateToolbar();
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
 }
 
-void KalWeekView::CancelEdit() { EndEdit(0); }
+void KalWeekView::CancelEdit()
+{
+    EndEdit(0);
+}
 
-int32_t KalWeekView::GetCurrentKal() {
-    if (m_model.selection.IsAppointment()) return m_model.selection.kalId;
+int32_t KalWeekView::GetCurrentKal()
+{
+    if (m_model.selection.IsAppointment())
+        return m_model.selection.kalId;
     OmbraBenutzer* kal = SelectedKal();
     return kal ? kal->GetId() : 0;
 }
 
-XTime KalWeekView::GetSelectedVon() {
+XTime KalWeekView::GetSelectedVon()
+{
     return KalSelectionTime(m_model.selection, m_model.SelectedTermin(), m_model.geometry.minutesPerRow, false);
 }
 
-XTime KalWeekView::GetSelectedBis() {
+XTime KalWeekView::GetSelectedBis()
+{
     return KalSelectionTime(m_model.selection, m_model.SelectedTermin(), m_model.geometry.minutesPerRow, true);
 }
 
-void KalWeekView::SelectAppointmentEntry(const OmbraTermin* termin, const OmbraBenutzer* kal) {
+void KalWeekView::SelectAppointmentEntry(const OmbraTermin* termin, const OmbraBenutzer* kal)
+{
     m_model.selection.SelectAppointment(termin->GetId(), termin->GetLinkedKalId(), kal->GetId(), termin->GetVon());
 }
 
-void KalWeekView::ShowById(int32_t objectId, int32_t linkedKalId) {
+void KalWeekView::ShowById(int32_t objectId, int32_t linkedKalId)
+{
     InvalidateSelection();
     if (OmbraTermin* t = m_model.FindTermin(SelectedDay(), objectId, linkedKalId)) {
         for (OmbraBenutzer* kal = m_kalender->GetBenutzer(); kal; kal = kal->GetNext())
@@ -322,7 +388,8 @@ void KalWeekView::ShowById(int32_t objectId, int32_t linkedKalId) {
                   MB_ICONEXCLAMATION);
 }
 
-void KalWeekView::ShowEreignisById(int32_t objectId, int32_t linkedKalId) {
+void KalWeekView::ShowEreignisById(int32_t objectId, int32_t linkedKalId)
+{
     InvalidateSelection();
     std::vector<OmbraEreignis*> shown = m_model.ShownEreignisse(SelectedDay());
     for (size_t i = 0; i < shown.size(); ++i)
@@ -335,9 +402,11 @@ void KalWeekView::ShowEreignisById(int32_t objectId, int32_t linkedKalId) {
     ResMessageBox(m_window, ViewModule(), IDS_WEEK_EVENT_NOT_SHOWN, IDS_WEEK_EVENT_NOTE, MB_ICONEXCLAMATION);
 }
 
-void KalWeekView::SelectRange(int32_t kalId, XTime from, XTime to) {
+void KalWeekView::SelectRange(int32_t kalId, XTime from, XTime to)
+{
     int k = m_model.ColumnNumber(kalId);
-    if (k == 0) return;
+    if (k == 0)
+        return;
     InvalidateSelection();
     KalSelectRange(m_model.selection, k, KalTimeMinute(from), KalTimeMinute(to), m_model.geometry.minutesPerRow);
     m_model.selection.kalId = kalId;
@@ -345,13 +414,16 @@ void KalWeekView::SelectRange(int32_t kalId, XTime from, XTime to) {
     InvalidateSelection();
 }
 
-void KalWeekView::SelectTime(int32_t kalId, XTime time) {
+void KalWeekView::SelectTime(int32_t kalId, XTime time)
+{
     int minute = KalTimeMinute(time);
     SelectRange(kalId, time, KalMinuteTime(std::min(minute + m_model.geometry.minutesPerRow, 1440)));
 }
 
-void KalWeekView::ScrollToSelection(int endFlag) {
-    if (!m_window) return;
+void KalWeekView::ScrollToSelection(int endFlag)
+{
+    if (!m_window)
+        return;
     UpdateGeometrySize();
     KalWeekGeometry& g = m_model.geometry;
     const KalDaySelection& s = m_model.selection;
@@ -372,7 +444,9 @@ void KalWeekView::ScrollToSelection(int endFlag) {
     RECT dayRect = GetDayRect(day);
     int timeTop = g.TimeTop(band);
     int visibleRows = std::max(1, (int(dayRect.bottom) - timeTop) / std::max(1, h));
-    auto scrollTo = [this](int row) { SendMessageA(m_window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::max(0, row)), 0); };
+    auto scrollTo = [this](int row) {
+        SendMessageA(m_window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::max(0, row)), 0);
+    };
     int k = s.kind;
     if (s.IsAppointment()) {
         OmbraTermin* termin = m_model.SelectedTermin();
@@ -381,20 +455,24 @@ void KalWeekView::ScrollToSelection(int endFlag) {
         RECT box = {};
         if (termin && kal) {
             // A box scrolled out at the left has no rectangle: take its column into view first.
-            if (k - 1 < g.firstKalColumn) SendMessageA(m_window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, k - 1), 0);
+            if (k - 1 < g.firstKalColumn)
+                SendMessageA(m_window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, k - 1), 0);
             if (GetTerminRect(day, kal, termin, box, false)) {
                 int start = KalTimeMinute(termin->GetVon()), end = KalTimeMinute(termin->GetBis());
                 if (box.bottom < dayRect.top + h)
                     scrollTo(start / mpr);
-                else if ((endFlag == 0 && box.top > dayRect.bottom - h) || (endFlag == 1 && box.bottom > dayRect.bottom))
+                else if ((endFlag == 0 && box.top > dayRect.bottom - h) ||
+                         (endFlag == 1 && box.bottom > dayRect.bottom))
                     scrollTo(std::max(0, end / mpr - visibleRows));
             }
         }
     } else if (s.IsBand()) {
         int& first = m_model.firstEventRow[day];
         int before = first;
-        if (s.first < first) first = s.first;
-        if (s.first > first + g.eventRows - 1) first = s.first - g.eventRows + 1;
+        if (s.first < first)
+            first = s.first;
+        if (s.first > first + g.eventRows - 1)
+            first = s.first - g.eventRows + 1;
         if (first != before) {
             RECT r = dayRect;
             r.top = g.BandTop(band);
@@ -408,21 +486,26 @@ void KalWeekView::ScrollToSelection(int endFlag) {
         else if (r >= g.ScrollRow() + visibleRows)
             scrollTo(std::max(0, r - visibleRows + 1));
     }
-    if (k <= 0) return;
+    if (k <= 0)
+        return;
     int c = k - 1;
-    if (c < g.firstKalColumn) SendMessageA(m_window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c), 0);
+    if (c < g.firstKalColumn)
+        SendMessageA(m_window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c), 0);
     for (int guard = 0; guard < 1000; ++guard) {
         int right = (c - g.firstKalColumn + 1) * g.kalWidth;
-        if (right <= g.CellWidth() || c <= g.firstKalColumn) break;
+        if (right <= g.CellWidth() || c <= g.firstKalColumn)
+            break;
         int before = g.firstKalColumn;
         SendMessageA(m_window, WM_HSCROLL, SB_LINEDOWN, 0);
-        if (g.firstKalColumn == before) break;
+        if (g.firstKalColumn == before)
+            break;
     }
 }
 
 // ---- messages ----------------------------------------------------------------------------------
 
-LRESULT KalWeekView::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT KalWeekView::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     int x = short(LOWORD(lParam)), y = short(HIWORD(lParam));
     switch (message) {
     case WM_SIZE:
@@ -445,7 +528,8 @@ LRESULT KalWeekView::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
     case WM_CHAR: OnChar(wParam, lParam); break;
     case WM_KEYDOWN: OnKeyDown(int(wParam)); return 0;
     case WM_SYSKEYDOWN:
-        if (OnSysKeyDown(int(wParam))) return 0;
+        if (OnSysKeyDown(int(wParam)))
+            return 0;
         break;
     case WM_TIMER: OnTimer(); return 0;
     case WM_VSCROLL: OnVScroll(LOWORD(wParam), short(HIWORD(wParam))); return 0;

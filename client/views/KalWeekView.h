@@ -51,7 +51,13 @@ public:
     static constexpr UINT_PTR kDragTimer = 1;
 
     enum DragMode {
-        DragNone = 0, DragDayWidth = 1, DragKalWidth = 2, DragRange = 3, DragStart = 4, DragEnd = 5, DragMove = 6
+        DragNone = 0,
+        DragDayWidth = 1,
+        DragKalWidth = 2,
+        DragRange = 3,
+        DragStart = 4,
+        DragEnd = 5,
+        DragMove = 6
     };
 
     explicit KalWeekView(OmbraKalender* kalender);

@@ -15,24 +15,31 @@
 
 namespace {
 
-HINSTANCE ViewModule() { return GetModuleHandleA(nullptr); }
+HINSTANCE ViewModule()
+{
+    return GetModuleHandleA(nullptr);
+}
 
-} // namespace
+}   // namespace
 
 // The printer installed by SetKalWeekPrinter (KalWeekView.cpp).
 std::function<void(KalWeekView&)>& KalWeekPrinterSlot();
 
-void KalWeekView::SetLineMode(int twoBands) {
+void KalWeekView::SetLineMode(int twoBands)
+{
     KalWeekGeometry& g = m_model.geometry;
-    if (g.twoBands == (twoBands != 0)) return;
+    if (g.twoBands == (twoBands != 0))
+        return;
     g.twoBands = twoBands != 0;
     StoreOption("WochAnsichtZeile1", twoBands);
     m_model.ClearLayout();
     SetScrollRange();
-    if (m_window) InvalidateRect(m_window, nullptr, FALSE);
+    if (m_window)
+        InvalidateRect(m_window, nullptr, FALSE);
 }
 
-void KalWeekView::ExecuteCommand(int command) {
+void KalWeekView::ExecuteCommand(int command)
+{
     KalDaySelection& s = m_model.selection;
     OmbraEreignis* event = m_model.SelectedEreignis();
     OmbraTermin* termin = m_model.SelectedTermin();
@@ -40,26 +47,31 @@ void KalWeekView::ExecuteCommand(int command) {
     case IDM_WEEK_TWO_LINES: SetLineMode(1); return;
     case IDM_WEEK_ONE_LINE: SetLineMode(0); return;
     case IDM_PROPERTIES: {
-        if (!m_delegate) return;
+        if (!m_delegate)
+            return;
         auto reload = [this](int mode, int32_t kalId) { Reload(mode, kalId); };
         if (event) {
             KalEditObject(m_delegate, event, nullptr, reload);
         } else if (s.IsBand()) {
-            if (s.first == CountShownEreignisse(SelectedDay())) KalDayPane::ExecuteCommand(IDM_NEW_EVENT);
+            if (s.first == CountShownEreignisse(SelectedDay()))
+                KalDayPane::ExecuteCommand(IDM_NEW_EVENT);
         } else if (termin) {
-            if (!m_kalender->IsToShowTerminDetail(termin)) return;
+            if (!m_kalender->IsToShowTerminDetail(termin))
+                return;
             KalEditObject(m_delegate, nullptr, termin, reload);
         } else if (s.IsRange()) {
             KalDayPane::ExecuteCommand(IDM_NEW_APPOINTMENT);
         }
-        if (m_delegate) m_delegate->UpdateToolbar();
+        if (m_delegate)
+            m_delegate->UpdateToolbar();
         return;
     }
     case IDM_COPY:
     case IDM_CUT:
         if (!KalCopyOrCut(m_window, m_editor, m_kalender, event, termin, s.kalId, command))
             return KalDayPane::ExecuteCommand(command);
-        if (m_delegate) m_delegate->UpdateToolbar();
+        if (m_delegate)
+            m_delegate->UpdateToolbar();
         return;
     case IDM_PASTE:
         if (KalEditorShown(m_editor))
@@ -68,12 +80,14 @@ void KalWeekView::ExecuteCommand(int command) {
             Paste();
         return;
     case IDM_PRINT:
-        if (KalWeekPrinterSlot()) KalWeekPrinterSlot()(*this);
+        if (KalWeekPrinterSlot())
+            KalWeekPrinterSlot()(*this);
         return;
     case IDM_SHOW_MEMBER:
     case IDM_MEMBER_INFO: {
         OmbraObject* object = event ? static_cast<OmbraObject*>(event) : termin;
-        if (!object || object->GetMnr() <= 0 || !m_delegate) return;
+        if (!object || object->GetMnr() <= 0 || !m_delegate)
+            return;
         if (command == IDM_SHOW_MEMBER)
             m_delegate->ShowMember(object->GetFendral(), object->GetMnr());
         else
@@ -91,12 +105,14 @@ void KalWeekView::ExecuteCommand(int command) {
     case IDM_EXPORT_OBJECT: ExportSelected(); return;
     default:
         KalDayPane::ExecuteCommand(command);
-        if (m_delegate) m_delegate->UpdateToolbar();
+        if (m_delegate)
+            m_delegate->UpdateToolbar();
         return;
     }
 }
 
-int KalWeekView::IsCommandEnabled(int command) {
+int KalWeekView::IsCommandEnabled(int command)
+{
     const KalDaySelection& s = m_model.selection;
     OmbraEreignis* event = m_model.SelectedEreignis();
     OmbraTermin* termin = m_model.SelectedTermin();
@@ -105,7 +121,8 @@ int KalWeekView::IsCommandEnabled(int command) {
     case IDM_WEEK_TWO_LINES:
     case IDM_WEEK_ONE_LINE: return 1;
     case IDM_PROPERTIES:
-        if (s.IsBand() || s.IsRange()) return 1;
+        if (s.IsBand() || s.IsRange())
+            return 1;
         return termin && m_kalender->IsToShowTerminDetail(termin);
     case IDM_COPY:
     case IDM_CUT:
@@ -114,7 +131,8 @@ int KalWeekView::IsCommandEnabled(int command) {
             SendMessageA(m_editor, EM_GETSEL, WPARAM(&from), LPARAM(&to));
             return from != to;
         }
-        if (event) return 1;
+        if (event)
+            return 1;
         return termin && !termin->IsWiederkehrend() &&
                ((m_kalender->GetKalRecht(s.kalId) & 0x1) || m_kalender->IsAdmin());
     case IDM_PRINT: return KalWeekPrinterSlot() ? 1 : 0;
@@ -126,15 +144,19 @@ int KalWeekView::IsCommandEnabled(int command) {
     default: break;
     }
     int enabled = 0;
-    if (KalObjectEnabled(command, m_editor, m_kalender, event, termin, s.kalId, &enabled)) return enabled;
+    if (KalObjectEnabled(command, m_editor, m_kalender, event, termin, s.kalId, &enabled))
+        return enabled;
     return KalDayPane::IsCommandEnabled(command);
 }
 
-int KalWeekView::IsCommandChecked(int command) {
+int KalWeekView::IsCommandChecked(int command)
+{
     OmbraEreignis* event = m_model.SelectedEreignis();
     OmbraTermin* termin = m_model.SelectedTermin();
-    if (command == IDM_WEEK_TWO_LINES) return m_model.geometry.twoBands ? 1 : 0;
-    if (command == IDM_WEEK_ONE_LINE) return m_model.geometry.twoBands ? 0 : 1;
+    if (command == IDM_WEEK_TWO_LINES)
+        return m_model.geometry.twoBands ? 1 : 0;
+    if (command == IDM_WEEK_ONE_LINE)
+        return m_model.geometry.twoBands ? 0 : 1;
     int checked = 0;
     if (KalMarkChecked(command, event, termin, KalAskState(m_kalender, event, termin, m_model.selection.kalId),
                        &checked))
@@ -142,15 +164,22 @@ int KalWeekView::IsCommandChecked(int command) {
     return KalDayPane::IsCommandChecked(command);
 }
 
-void KalWeekView::FillContextMenu(HMENU popup) { KalAppendContextMenu(popup, IDM_WEEK_CONTEXT); }
+void KalWeekView::FillContextMenu(HMENU popup)
+{
+    KalAppendContextMenu(popup, IDM_WEEK_CONTEXT);
+}
 
 // ---- clipboard ---------------------------------------------------------------------------------
 
-void KalWeekView::Paste() {
+void KalWeekView::Paste()
+{
     std::unique_ptr<OmbraObject> pasted;
     int32_t cut = 0;
-    if (!KalReadPasted(m_window, m_editor, [this] { StartEdit(); }, &pasted, &cut)) return;
-    if (!m_delegate) return;
+    if (!KalReadPasted(
+            m_window, m_editor, [this] { StartEdit(); }, &pasted, &cut))
+        return;
+    if (!m_delegate)
+        return;
     const KalDaySelection& s = m_model.selection;
     KalPasteTarget target;
     if (!KalPasteTargetOf(m_kalender, s, m_model.SelectedTermin(), s.IsRange() ? SelectedKal() : nullptr,
@@ -166,44 +195,54 @@ void KalWeekView::Paste() {
 
 // ---- marks ---------------------------------------------------------------------------------
 
-void KalWeekView::SaveMark(int command) {
-    if (!m_delegate) return;
+void KalWeekView::SaveMark(int command)
+{
+    if (!m_delegate)
+        return;
     OmbraEreignis* e = m_model.SelectedEreignis();
     OmbraTermin* t = m_model.SelectedTermin();
     OmbraObject* object = e ? static_cast<OmbraObject*>(e) : t;
-    if (!object) return;
+    if (!object)
+        return;
     int32_t linked = object->GetLinkedKalId();
     bool recurring = object->IsWiederkehrend();
     int result = KalSaveMark(m_delegate, m_kalender, e, t, m_model.selection.kalId, command);
-    if (result <= 0) return;
+    if (result <= 0)
+        return;
     if (recurring)
         Reload(0, linked);
     else
         ReloadDays(m_kalender->GetDatum(), true, 0, linked);
-    if (m_delegate) m_delegate->UpdateToolbar();
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
 }
 
 // ---- mail and export -----------------------------------------------------------------------
 
-void KalWeekView::MailSelected(int command) {
+void KalWeekView::MailSelected(int command)
+{
     switch (KalMailObject(m_window, m_kalender, m_model.SelectedEreignis(), m_model.SelectedTermin(),
                           m_model.selection.kalId, command)) {
     case KalMailNoServer:
         ResMessageBox(m_window, ViewModule(), IDS_WEEK_MAIL_NO_SERVER, IDS_WEEK_NOTE, MB_ICONEXCLAMATION);
         break;
-    case KalMailFailed: ResMessageBox(m_window, ViewModule(), IDS_WEEK_MAIL_FAILED, IDS_WEEK_NOTE, MB_ICONEXCLAMATION); break;
+    case KalMailFailed:
+        ResMessageBox(m_window, ViewModule(), IDS_WEEK_MAIL_FAILED, IDS_WEEK_NOTE, MB_ICONEXCLAMATION);
+        break;
     default: break;
     }
 }
 
-void KalWeekView::ExportSelected() {
+void KalWeekView::ExportSelected()
+{
     char file[300] = {};
     std::string ics = LoadResString(ViewModule(), IDS_WEEK_EXPORT_FILTER_ICS);
     std::string vcs = LoadResString(ViewModule(), IDS_WEEK_EXPORT_FILTER_VCS);
     std::string title = LoadResString(ViewModule(), IDS_WEEK_EXPORT_TITLE);
     std::string filter = ics + '\0' + "*.ics" + '\0' + vcs + '\0' + "*.vcs" + '\0' + '\0';
     int filterIndex = 1;
-    if (!KalAskExportFile(m_window, filter.c_str(), title.c_str(), file, &filterIndex)) return;
+    if (!KalAskExportFile(m_window, filter.c_str(), title.c_str(), file, &filterIndex))
+        return;
     bool error = KalExportFailed(m_kalender, file, filterIndex, m_model.SelectedEreignis(), m_model.SelectedTermin(),
                                  m_model.selection.kalId);
     if (error)

@@ -24,27 +24,36 @@
 
 namespace {
 
-HINSTANCE ViewModule() { return GetModuleHandleA(nullptr); }
+HINSTANCE ViewModule()
+{
+    return GetModuleHandleA(nullptr);
+}
 
-KalWeekView* ViewOfEditor(HWND editor) {
+KalWeekView* ViewOfEditor(HWND editor)
+{
     return dynamic_cast<KalWeekView*>(AppWindowObject::FromWindow(GetParent(editor)));
 }
 
-} // namespace
+}   // namespace
 
-void KalWeekView::CreateEditor() {
+void KalWeekView::CreateEditor()
+{
     m_editor = KalCreateQuickEditor(m_window, kEditorId, &KalWeekView::EditProc, &m_editorOldProc);
 }
 
-LRESULT CALLBACK KalWeekView::EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (KalQuickEditorKey(hwnd, message, wParam, KM_CHILDNOTIFY)) return 0;
+LRESULT CALLBACK KalWeekView::EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (KalQuickEditorKey(hwnd, message, wParam, KM_CHILDNOTIFY))
+        return 0;
     KalWeekView* view = ViewOfEditor(hwnd);
     WNDPROC old = view ? view->m_editorOldProc : nullptr;
     return old ? CallWindowProcA(old, hwnd, message, wParam, lParam) : DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-int KalWeekView::StartEdit() {
-    if (!m_editor) return 0;
+int KalWeekView::StartEdit()
+{
+    if (!m_editor)
+        return 0;
     KalWeekGeometry& g = m_model.geometry;
     int h = g.rowHeight;
     KalSetEditorFont(m_editor, h - 1, &m_editorFont);
@@ -87,7 +96,8 @@ int KalWeekView::StartEdit() {
         OmbraBenutzer* kal = SelectedKal();
         std::string text = t && m_kalender->IsToShowTerminDetail(t) ? t->GetText().GetS() : "";
         SendMessageA(m_editor, WM_SETTEXT, 0, LPARAM(text.c_str()));
-        if (!t || !kal || !GetTerminRect(day, kal, t, r, true)) return 0;
+        if (!t || !kal || !GetTerminRect(day, kal, t, r, true))
+            return 0;
         if (m_kalender->IsToShowTerminDetail(t)) {
             int n = int(KalObjectSymbols(*t, t->GetTyp(), kal->GetId(), Flags(), symbolSize == 16, false).size());
             int k = std::max(1, int(r.bottom - r.top) / std::max(1, h));
@@ -95,7 +105,8 @@ int KalWeekView::StartEdit() {
             r.left += c * symbolSize + (c > 0 ? 1 : 0);
         }
     }
-    if (r.bottom - r.top < h) r.bottom = r.top + h;
+    if (r.bottom - r.top < h)
+        r.bottom = r.top + h;
     MoveWindow(m_editor, r.left, r.top, std::max<LONG>(10, r.right - r.left), r.bottom - r.top, TRUE);
     SendMessageA(m_editor, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(3, 3));
     EnableWindow(m_editor, TRUE);
@@ -104,9 +115,11 @@ int KalWeekView::StartEdit() {
     return 1;
 }
 
-void KalWeekView::EndEdit(int commit) {
+void KalWeekView::EndEdit(int commit)
+{
     std::string text;
-    if (!m_editor || !KalTakeEditorText(m_editor, m_window, commit, &text)) return;
+    if (!m_editor || !KalTakeEditorText(m_editor, m_window, commit, &text))
+        return;
     const KalDaySelection& s = m_model.selection;
     if (s.IsBand())
         EndEditEvent(text);
@@ -116,13 +129,16 @@ void KalWeekView::EndEdit(int commit) {
         EndEditAppointment(text);
 }
 
-void KalWeekView::EndEditEvent(const std::string& text) {
-    if (!m_delegate) return;
+void KalWeekView::EndEditEvent(const std::string& text)
+{
+    if (!m_delegate)
+        return;
     OmbraEreignis* e = m_model.SelectedEreignis();
     KalNavigatorPane* navigator = m_delegate->GetMonthNavigator();
     XDatum date = m_kalender->GetDatum();
     if (!e) {
-        if (text.empty()) return;
+        if (text.empty())
+            return;
         auto event = m_kalender->CreateEreignis();
         event->SetVon(date);
         event->SetBis(date);
@@ -133,7 +149,8 @@ void KalWeekView::EndEditEvent(const std::string& text) {
         m_model.selection.SelectBandRow(m_model.CountShownEreignisse(SelectedDay()));
         ScrollToSelection(0);
         InvalidateSelection();
-        if (navigator) navigator->MonthChanged(date, 1, 0);
+        if (navigator)
+            navigator->MonthChanged(date, 1, 0);
         return;
     }
     auto copy = KalCopyOf(e);
@@ -143,12 +160,14 @@ void KalWeekView::EndEditEvent(const std::string& text) {
         changed->SetText(text.c_str());
         m_delegate->SaveEreignisChecked(copy.get(), changed.get(), &out);
     } else if (!m_confirmDelete ||
-               MessageBoxA(m_window, FormatResString(ViewModule(), IDS_DAY_DELETE_EVENT, {copy->GetText().GetS()}).c_str(),
+               MessageBoxA(m_window,
+                           FormatResString(ViewModule(), IDS_DAY_DELETE_EVENT, {copy->GetText().GetS()}).c_str(),
                            LoadResString(ViewModule(), IDS_DAY_DELETE_CAPTION).c_str(),
                            MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES) {
         m_delegate->SaveEreignisChecked(copy.get(), nullptr, &out);
     }
-    if (navigator) navigator->MarksChanged(1, 0);
+    if (navigator)
+        navigator->MarksChanged(1, 0);
     int32_t linked = copy->GetLinkedKalId();
     if (copy->IsWiederkehrend())
         Reload(0, linked);
@@ -156,14 +175,18 @@ void KalWeekView::EndEditEvent(const std::string& text) {
         ReloadDays(date, true, 0, linked);
 }
 
-void KalWeekView::EndEditRange(const std::string& text) {
-    if (text.empty() || !m_delegate) return;
+void KalWeekView::EndEditRange(const std::string& text)
+{
+    if (text.empty() || !m_delegate)
+        return;
     OmbraBenutzer* kal = SelectedKal();
-    if (!kal) return;
+    if (!kal)
+        return;
     const KalDaySelection& s = m_model.selection;
     int mpr = m_model.geometry.minutesPerRow;
     auto termin = m_kalender->CreateTermin();
-    if (OmbraBenutzer* akt = m_kalender->GetAktBenutzer()) termin->GetIdList().RemoveId(akt->GetId());
+    if (OmbraBenutzer* akt = m_kalender->GetAktBenutzer())
+        termin->GetIdList().RemoveId(akt->GetId());
     termin->GetIdList().AddId(kal->GetId());
     XDatum date = m_kalender->GetDatum();
     termin->SetDatum(date);
@@ -180,12 +203,15 @@ void KalWeekView::EndEditRange(const std::string& text) {
     }
     termin.reset();
     ReloadDays(date, true, out < 0 ? 1 : 0, out > 0 ? out : 0);
-    if (KalNavigatorPane* navigator = m_delegate->GetMonthNavigator()) navigator->MonthChanged(date, 0, 1);
+    if (KalNavigatorPane* navigator = m_delegate->GetMonthNavigator())
+        navigator->MonthChanged(date, 0, 1);
 }
 
-void KalWeekView::EndEditAppointment(const std::string& text) {
+void KalWeekView::EndEditAppointment(const std::string& text)
+{
     OmbraTermin* t = m_model.SelectedTermin();
-    if (!t || !m_delegate) return;
+    if (!t || !m_delegate)
+        return;
     bool source = m_autoZumo || m_autoFendral || m_autoTarv != 0;
     int32_t out = 0;
     bool recurring = t->IsWiederkehrend();

@@ -16,16 +16,24 @@
 
 namespace {
 
-HINSTANCE ViewModule() { return GetModuleHandleA(nullptr); }
-bool KeyDown(int key) { return GetKeyState(key) < 0; }
+HINSTANCE ViewModule()
+{
+    return GetModuleHandleA(nullptr);
+}
+bool KeyDown(int key)
+{
+    return GetKeyState(key) < 0;
+}
 constexpr int kEdge = 2;
 
-} // namespace
+}   // namespace
 
 // ---- the selected day --------------------------------------------------------------------------
 
-void KalWeekView::MoveDate(XDatum date) {
-    if (date == m_kalender->GetDatum()) return;
+void KalWeekView::MoveDate(XDatum date)
+{
+    if (date == m_kalender->GetDatum())
+        return;
     if (m_delegate)
         m_delegate->SetDatum(date);
     else {
@@ -34,15 +42,18 @@ void KalWeekView::MoveDate(XDatum date) {
     }
 }
 
-void KalWeekView::SwitchWeekend() {
+void KalWeekView::SwitchWeekend()
+{
     KalWeekGeometry& g = m_model.geometry;
     g.sundayShown = !g.sundayShown;
     RECT r = GetDayRect(5);
     r.top = g.BandTop(1);
-    if (m_window) InvalidateRect(m_window, &r, FALSE);
+    if (m_window)
+        InvalidateRect(m_window, &r, FALSE);
     int day = SelectedDay();
     int hidden = g.sundayShown ? 5 : 6;
-    if (day != hidden) return;
+    if (day != hidden)
+        return;
     int target = g.WeekendDay();
     KalDaySelection& s = m_model.selection;
     if (s.IsAppointment()) {
@@ -58,8 +69,10 @@ void KalWeekView::SwitchWeekend() {
 
 // ---- mouse -------------------------------------------------------------------------------------
 
-void KalWeekView::OnMouseMove(int x, int y) {
-    if (y > 30000) y = 0;
+void KalWeekView::OnMouseMove(int x, int y)
+{
+    if (y > 30000)
+        y = 0;
     KalWeekGeometry& g = m_model.geometry;
     int h = g.rowHeight;
     int band = g.BandAt(y);
@@ -78,12 +91,15 @@ void KalWeekView::OnMouseMove(int x, int y) {
             } else if (y < g.NameRowTop(band)) {
                 int row = (y - (t + h + 3)) / std::max(1, h) + m_model.firstEventRow[day];
                 auto events = m_model.ShownEreignisse(day);
-                if (row >= 0 && row < int(events.size())) status = events[size_t(row)]->GetText().GetS();
+                if (row >= 0 && row < int(events.size()))
+                    status = events[size_t(row)]->GetText().GetS();
             } else if (y <= g.NameRowBottom(band)) {
                 int c = g.KalAt(day, x, int(shownKals.size()));
-                if (c >= 0) status = shownKals[size_t(c + g.firstKalColumn)]->GetText().GetS();
+                if (c >= 0)
+                    status = shownKals[size_t(c + g.firstKalColumn)]->GetText().GetS();
                 int offset = (x - left) % std::max(1, g.kalWidth);
-                if (x - left > kEdge && (offset <= kEdge || g.kalWidth - offset <= kEdge)) cursor = IDC_SIZEWE;
+                if (x - left > kEdge && (offset <= kEdge || g.kalWidth - offset <= kEdge))
+                    cursor = IDC_SIZEWE;
             } else {
                 int c = g.KalAt(day, x, int(shownKals.size()));
                 if (c >= 0) {
@@ -98,7 +114,8 @@ void KalWeekView::OnMouseMove(int x, int y) {
                         cursor = y <= box.top + kEdge || y >= box.bottom - kEdge ? IDC_SIZENS : IDC_SIZEALL;
                         status = std::string(m_texts.GetZeitText(termin->GetVon()).GetS()) + "-" +
                                  m_texts.GetZeitText(termin->GetBis()).GetS();
-                        if (m_kalender->IsToShowTerminDetail(termin)) status += std::string(": ") + termin->GetText().GetS();
+                        if (m_kalender->IsToShowTerminDetail(termin))
+                            status += std::string(": ") + termin->GetText().GetS();
                         break;
                     }
                 }
@@ -123,7 +140,8 @@ void KalWeekView::OnMouseMove(int x, int y) {
     int lastRow = g.LastRow();
     if (m_dragMode == DragRange) {
         KalDaySelection& s = m_model.selection;
-        if (y < anchor) return;
+        if (y < anchor)
+            return;
         int row = std::clamp((y - anchor) / std::max(1, h) + g.ScrollRow(), s.first, lastRow);
         if (row != s.last) {
             s.last = row;
@@ -148,7 +166,8 @@ void KalWeekView::OnMouseMove(int x, int y) {
     }
     if (m_dragMode == DragMove) {
         int overDay = g.DayAt(band, x);
-        if (overDay >= 0 && y >= g.TimeTop(band)) m_dragDay = overDay;
+        if (overDay >= 0 && y >= g.TimeTop(band))
+            m_dragDay = overDay;
         dragBand = g.BandOf(m_dragDay);
         int heightRows = std::max(1, int(m_dragRect.bottom - m_dragRect.top + h - 1) / std::max(1, h));
         int row = (y - m_grabY - g.TimeTop(dragBand));
@@ -157,7 +176,8 @@ void KalWeekView::OnMouseMove(int x, int y) {
         int boxHeight = m_dragRect.bottom - m_dragRect.top;
         auto shownKals = m_model.ShownCalendars();
         int c = g.KalAt(m_dragDay, x, int(shownKals.size()));
-        if (c >= 0) m_dragKalId = shownKals[size_t(c + g.firstKalColumn)]->GetId();
+        if (c >= 0)
+            m_dragKalId = shownKals[size_t(c + g.firstKalColumn)]->GetId();
         int column = m_model.ColumnNumber(m_dragKalId);
         int left = g.KalLeft(m_dragDay, std::max(0, column - 1 - g.firstKalColumn)) + 5;
         RECT r = {left, g.RowTop(dragBand, row), left + g.kalWidth - 6, g.RowTop(dragBand, row) + boxHeight};
@@ -169,8 +189,10 @@ void KalWeekView::OnMouseMove(int x, int y) {
     }
 }
 
-void KalWeekView::OnButtonDown(int x, int y) {
-    if (GetFocus() != m_window) SetFocus(m_window);
+void KalWeekView::OnButtonDown(int x, int y)
+{
+    if (GetFocus() != m_window)
+        SetFocus(m_window);
     EndEdit(1);
     KalWeekGeometry& g = m_model.geometry;
     UpdateGeometrySize();
@@ -207,7 +229,8 @@ void KalWeekView::OnButtonDown(int x, int y) {
             }
     }
     int day = g.DayAt(band, x);
-    if (day < 0) return;
+    if (day < 0)
+        return;
     int left = g.DayLeft(day), right = left + g.CellWidth();
     XDatum date = m_model.DateOf(day);
     // Event band.
@@ -244,9 +267,11 @@ void KalWeekView::OnButtonDown(int x, int y) {
         }
         return;
     }
-    if (y < g.TimeTop(band)) return;
+    if (y < g.TimeTop(band))
+        return;
     int c = g.KalAt(day, x, int(shownKals.size()));
-    if (c < 0) return;
+    if (c < 0)
+        return;
     OmbraBenutzer* kal = shownKals[size_t(c + g.firstKalColumn)];
     for (OmbraTermin* termin : m_model.ShownTermine(day, kal)) {
         RECT box;
@@ -257,7 +282,8 @@ void KalWeekView::OnButtonDown(int x, int y) {
         MoveDate(date);
         // The date change may have read the lists again: find the entry afresh.
         OmbraTermin* entry = m_model.FindTermin(day, termin->GetId(), termin->GetLinkedKalId());
-        if (!entry) return;
+        if (!entry)
+            return;
         SelectAppointmentEntry(entry, kal);
         s.first = s.last = KalTimeMinute(entry->GetVon()) / g.minutesPerRow;
         InvalidateSelection();
@@ -299,14 +325,16 @@ void KalWeekView::OnButtonDown(int x, int y) {
     SetTimer(m_window, kDragTimer, 50, nullptr);
 }
 
-void KalWeekView::FinishDrag(int x, int y) {
+void KalWeekView::FinishDrag(int x, int y)
+{
     (void)x, (void)y;
     KalWeekGeometry& g = m_model.geometry;
     int mode = m_dragMode;
     m_dragMode = DragNone;
     InvalidateDragRect();
     OmbraTermin* termin = m_model.FindTermin(m_dragStartDay, m_model.selection.objectId, m_model.selection.linkedKalId);
-    if (!termin || !m_delegate) return;
+    if (!termin || !m_delegate)
+        return;
     int band = g.BandOf(m_dragDay);
     int mpr = g.minutesPerRow;
     auto minuteOf = [&](int edge) {
@@ -320,15 +348,18 @@ void KalWeekView::FinishDrag(int x, int y) {
     int32_t out = 0;
     if (mode == DragStart || mode == DragEnd) {
         int minute = minuteOf(mode == DragStart ? m_dragRect.top : m_dragRect.bottom);
-        if (minute == (mode == DragStart ? start : end)) return;
-        if (!ask()) return;
+        if (minute == (mode == DragStart ? start : end))
+            return;
+        if (!ask())
+            return;
         auto copy = KalCopyOf(termin);
         if (mode == DragStart)
             termin->SetVon(KalMinuteTime(minute));
         else
             termin->SetBis(KalMinuteTime(minute));
         m_delegate->SaveTerminChecked(copy.get(), termin, &out);
-        if (mode == DragStart) m_model.selection.start = termin->GetVon();
+        if (mode == DragStart)
+            m_model.selection.start = termin->GetVon();
         MarkAppointmentChange(termin);
         ReloadAfterSave(termin, out);
         return;
@@ -337,19 +368,23 @@ void KalWeekView::FinishDrag(int x, int y) {
     int newStart = minuteOf(m_dragRect.top);
     int newEnd = std::min(1440, newStart + (end - start));
     bool dayChanged = m_dragDay != m_dragStartDay, kalChanged = m_dragKalId != m_dragStartKalId;
-    if (newStart == start && !dayChanged && !kalChanged) return;
-    if (!ask()) return;
+    if (newStart == start && !dayChanged && !kalChanged)
+        return;
+    if (!ask())
+        return;
     bool copyInto = KeyDown(VK_CONTROL);
     auto stored = KalCopyOf(termin), changed = KalCopyOf(termin);
     changed->SetVon(KalMinuteTime(newStart));
     changed->SetBis(KalMinuteTime(newEnd));
     if (kalChanged) {
         changed->GetIdList().AddId(m_dragKalId);
-        if (!copyInto) changed->GetIdList().RemoveId(m_dragStartKalId);
+        if (!copyInto)
+            changed->GetIdList().RemoveId(m_dragStartKalId);
     }
     XDatum target = m_model.DateOf(m_dragDay);
     XDatum oldDate = termin->GetDatum();
-    if (dayChanged && !termin->IsWiederkehrend()) changed->SetDatum(target);
+    if (dayChanged && !termin->IsWiederkehrend())
+        changed->SetDatum(target);
     if (m_delegate->SaveTerminChecked(stored.get(), changed.get(), &out) != 0) {
         m_model.selection.SelectAppointment(changed->GetId(), changed->GetLinkedKalId(), m_dragKalId,
                                             changed->GetVon());
@@ -377,9 +412,11 @@ void KalWeekView::FinishDrag(int x, int y) {
     }
 }
 
-void KalWeekView::OnButtonUp(UINT message, int x, int y) {
+void KalWeekView::OnButtonUp(UINT message, int x, int y)
+{
     int mode = m_dragMode;
-    if (mode != DragNone) ReleaseCapture();
+    if (mode != DragNone)
+        ReleaseCapture();
     if (mode == DragRange || mode == DragStart || mode == DragEnd || mode == DragMove) {
         KillTimer(m_window, kDragTimer);
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
@@ -392,13 +429,16 @@ void KalWeekView::OnButtonUp(UINT message, int x, int y) {
         ClientToScreen(m_window, &p);
         m_delegate->TrackContextMenu(p.x, p.y);
     }
-    if (m_delegate) m_delegate->UpdateToolbar();
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
 }
 
-void KalWeekView::OnDoubleClick(int x, int y) {
+void KalWeekView::OnDoubleClick(int x, int y)
+{
     const KalDaySelection& s = m_model.selection;
     if (s.IsRange()) {
-        if (m_doubleProperty) ExecuteCommand(15036);
+        if (m_doubleProperty)
+            ExecuteCommand(15036);
         return;
     }
     if (m_doubleProperty) {
@@ -414,7 +454,8 @@ void KalWeekView::OnDoubleClick(int x, int y) {
     }
 }
 
-void KalWeekView::OnTimer() {
+void KalWeekView::OnTimer()
+{
     KalWeekGeometry& g = m_model.geometry;
     POINT p = {};
     GetCursorPos(&p);
@@ -436,10 +477,12 @@ void KalWeekView::OnTimer() {
         POINT q = p;
         OnMouseMove(q.x, q.y);
     }
-    if (m_delegate) m_delegate->UpdateToolbar();
+    if (m_delegate)
+        m_delegate->UpdateToolbar();
 }
 
-void KalWeekView::OnVScroll(int code, int thumb) {
+void KalWeekView::OnVScroll(int code, int thumb)
+{
     KalWeekGeometry& g = m_model.geometry;
     int mpr = g.minutesPerRow;
     int old = g.scrollMinute;
@@ -460,14 +503,18 @@ void KalWeekView::OnVScroll(int code, int thumb) {
     maximum = std::max(range.maxScrollMinute, std::min(old, minute));
     minute = std::clamp(minute, 0, std::max(0, range.maxScrollMinute));
     (void)maximum;
-    if (minute == old) return;
+    if (minute == old)
+        return;
     g.scrollMinute = minute;
     SetScrollRange();
     int dy = (old - minute) / mpr * g.rowHeight;
-    if (m_dragMode == DragStart || m_dragMode == DragEnd || m_dragMode == DragMove) OffsetRect(&m_dragRect, 0, dy);
-    if (m_dragMode == DragRange) m_dragAnchor = g.TimeTop(g.BandOf(m_dragDay));
+    if (m_dragMode == DragStart || m_dragMode == DragEnd || m_dragMode == DragMove)
+        OffsetRect(&m_dragRect, 0, dy);
+    if (m_dragMode == DragRange)
+        m_dragAnchor = g.TimeTop(g.BandOf(m_dragDay));
     for (int day = 0; day < 7; ++day) {
-        if (!g.IsDayShown(day)) continue;
+        if (!g.IsDayShown(day))
+            continue;
         int band = g.BandOf(day);
         RECT area = {g.DayLeft(day), g.TimeTop(band), g.DayLeft(day) + g.CellWidth(), g.BandBottom(band)};
         ScrollWindowEx(m_window, 0, dy, &area, &area, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
@@ -479,7 +526,8 @@ void KalWeekView::OnVScroll(int code, int thumb) {
     }
 }
 
-void KalWeekView::OnHScroll(int code, int thumb) {
+void KalWeekView::OnHScroll(int code, int thumb)
+{
     KalWeekGeometry& g = m_model.geometry;
     int old = g.firstKalColumn;
     int maximum = KalWeekHorizontalMaximum(g, int(m_model.ShownCalendars().size()));
@@ -496,12 +544,14 @@ void KalWeekView::OnHScroll(int code, int thumb) {
     default: return;
     }
     column = std::clamp(column, 0, maximum);
-    if (column == old) return;
+    if (column == old)
+        return;
     g.firstKalColumn = column;
     m_model.ClearLayout();
     int dx = (old - column) * g.kalWidth;
     for (int day = 0; day < 7; ++day) {
-        if (!g.IsDayShown(day)) continue;
+        if (!g.IsDayShown(day))
+            continue;
         RECT r = GetDayRect(day);
         r.top = g.NameRowTop(g.BandOf(day));
         ScrollWindowEx(m_window, dx, 0, &r, &r, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
@@ -511,21 +561,28 @@ void KalWeekView::OnHScroll(int code, int thumb) {
     SetScrollRange();
 }
 
-void KalWeekView::OnWheel(WPARAM wParam) {
+void KalWeekView::OnWheel(WPARAM wParam)
+{
     int n = short(HIWORD(wParam)) / 120;
-    for (int i = 0; i < std::abs(n); ++i) SendMessageA(m_window, WM_VSCROLL, n > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+    for (int i = 0; i < std::abs(n); ++i)
+        SendMessageA(m_window, WM_VSCROLL, n > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
 }
 
 // ---- keys --------------------------------------------------------------------------------------
 
-void KalWeekView::KeyTail(UINT message, int key) { KalPassKey(m_delegate, message, key); }
+void KalWeekView::KeyTail(UINT message, int key)
+{
+    KalPassKey(m_delegate, message, key);
+}
 
-bool KalWeekView::MoveAppointmentSelection(int key) {
+bool KalWeekView::MoveAppointmentSelection(int key)
+{
     auto shownKals = m_model.ShownCalendars();
     int day = SelectedDay();
     OmbraTermin* selected = m_model.SelectedTermin();
     int k = m_model.ColumnNumber(m_model.selection.kalId);
-    if (!selected || k == 0) return false;
+    if (!selected || k == 0)
+        return false;
     auto pick = [this](OmbraTermin* t, OmbraBenutzer* kal) {
         InvalidateSelection();
         SelectAppointmentEntry(t, kal);
@@ -537,8 +594,10 @@ bool KalWeekView::MoveAppointmentSelection(int key) {
         bool after = false;
         for (size_t i = size_t(k - 1); i < shownKals.size(); ++i)
             for (OmbraTermin* t : m_model.ShownTermine(day, shownKals[i])) {
-                if (after) return pick(t, shownKals[i]);
-                if (int(i) == k - 1 && t == selected) after = true;
+                if (after)
+                    return pick(t, shownKals[i]);
+                if (int(i) == k - 1 && t == selected)
+                    after = true;
             }
         return false;
     }
@@ -560,13 +619,15 @@ bool KalWeekView::MoveAppointmentSelection(int key) {
     for (int d = day; d >= 0 && d <= 6; d += step) {
         for (; column >= 0 && column < int(shownKals.size()); column += step) {
             auto list = m_model.ShownTermine(d, shownKals[size_t(column)]);
-            if (list.empty()) continue;
+            if (list.empty())
+                continue;
             OmbraTermin* t = list.front();
             int32_t id = t->GetId(), linked = t->GetLinkedKalId();
             OmbraBenutzer* kal = shownKals[size_t(column)];
             InvalidateSelection();
             m_model.selection.SelectAppointment(id, linked, kal->GetId(), t->GetVon());
-            if (d != day) MoveDate(m_model.DateOf(d));
+            if (d != day)
+                MoveDate(m_model.DateOf(d));
             InvalidateSelection();
             ScrollToSelection(0);
             return true;
@@ -576,7 +637,8 @@ bool KalWeekView::MoveAppointmentSelection(int key) {
     return false;
 }
 
-void KalWeekView::MoveRangeAcrossDays(int key) {
+void KalWeekView::MoveRangeAcrossDays(int key)
+{
     KalDaySelection& s = m_model.selection;
     int shown = int(m_model.ShownCalendars().size());
     int day = SelectedDay();
@@ -602,7 +664,8 @@ void KalWeekView::MoveRangeAcrossDays(int key) {
     ScrollToSelection(0);
 }
 
-void KalWeekView::OnKeyDown(int key) {
+void KalWeekView::OnKeyDown(int key)
+{
     EndEdit(1);
     bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL), alt = KeyDown(VK_MENU);
     KalDaySelection& s = m_model.selection;
@@ -610,9 +673,11 @@ void KalWeekView::OnKeyDown(int key) {
     int rows = g.RowsPerDay();
     int day = SelectedDay();
     auto toolbarOnly = [this] {
-        if (m_delegate) m_delegate->UpdateToolbar();
+        if (m_delegate)
+            m_delegate->UpdateToolbar();
     };
-    if (alt) return KeyTail(WM_KEYDOWN, key);
+    if (alt)
+        return KeyTail(WM_KEYDOWN, key);
     if (!shift && !control) {
         if (key == VK_TAB) {
             if (!s.IsAppointment()) {
@@ -620,7 +685,8 @@ void KalWeekView::OnKeyDown(int key) {
                 bool found = false;
                 for (OmbraBenutzer* kal : m_model.ShownCalendars()) {
                     auto list = m_model.ShownTermine(day, kal);
-                    if (list.empty()) continue;
+                    if (list.empty())
+                        continue;
                     SelectAppointmentEntry(list.front(), kal);
                     found = true;
                     break;
@@ -637,7 +703,8 @@ void KalWeekView::OnKeyDown(int key) {
             return KeyTail(WM_KEYDOWN, key);
         }
         if (key == VK_DELETE) {
-            if (s.IsBand() || s.IsAppointment()) DeleteSelected();
+            if (s.IsBand() || s.IsAppointment())
+                DeleteSelected();
             return KeyTail(WM_KEYDOWN, key);
         }
         if (s.IsBand()) {
@@ -717,15 +784,20 @@ void KalWeekView::OnKeyDown(int key) {
     } else if (OmbraTermin* termin = m_model.SelectedTermin()) {
         int start = KalTimeMinute(termin->GetVon()), end = KalTimeMinute(termin->GetBis());
         int mpr = g.minutesPerRow;
-        if (key == VK_DOWN) MoveSelectedInTime(KalShiftDownDelta(start, end, mpr));
-        if (key == VK_UP) MoveSelectedInTime(-KalShiftUpDelta(start, mpr));
-        if (key == VK_LEFT) MoveSelectedToCalendar(-1, false);
-        if (key == VK_RIGHT) MoveSelectedToCalendar(1, false);
+        if (key == VK_DOWN)
+            MoveSelectedInTime(KalShiftDownDelta(start, end, mpr));
+        if (key == VK_UP)
+            MoveSelectedInTime(-KalShiftUpDelta(start, mpr));
+        if (key == VK_LEFT)
+            MoveSelectedToCalendar(-1, false);
+        if (key == VK_RIGHT)
+            MoveSelectedToCalendar(1, false);
     }
     KeyTail(WM_KEYDOWN, key);
 }
 
-bool KalWeekView::OnSysKeyDown(int key) {
+bool KalWeekView::OnSysKeyDown(int key)
+{
     bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL), alt = KeyDown(VK_MENU);
     if (!alt) {
         if (key == VK_F10 && !shift && !control) {
@@ -734,16 +806,19 @@ bool KalWeekView::OnSysKeyDown(int key) {
         }
         return false;
     }
-    if (shift || control) return false;
+    if (shift || control)
+        return false;
     OmbraTermin* termin = m_model.SelectedTermin();
-    if (!termin) return false;
+    if (!termin)
+        return false;
     int start = KalTimeMinute(termin->GetVon()), end = KalTimeMinute(termin->GetBis());
     int mpr = m_model.geometry.minutesPerRow;
     if (key == VK_DOWN) {
         ChangeSelectedEnd(KalAltDownEnd(end, mpr));
     } else if (key == VK_UP) {
         int newEnd = KalAltUpEnd(start, end, mpr);
-        if (newEnd >= 0) ChangeSelectedEnd(newEnd);
+        if (newEnd >= 0)
+            ChangeSelectedEnd(newEnd);
     } else if (key == VK_LEFT || key == VK_RIGHT) {
         MoveSelectedToCalendar(key == VK_LEFT ? -1 : 1, true);
     } else {
@@ -752,7 +827,8 @@ bool KalWeekView::OnSysKeyDown(int key) {
     return true;
 }
 
-void KalWeekView::OnChar(WPARAM wParam, LPARAM lParam) {
+void KalWeekView::OnChar(WPARAM wParam, LPARAM lParam)
+{
     int ch = int(wParam);
     const KalDaySelection& s = m_model.selection;
     if (ch == 13 || ch >= 32) {
@@ -770,9 +846,11 @@ void KalWeekView::OnChar(WPARAM wParam, LPARAM lParam) {
 
 // ---- keyboard changes of objects ---------------------------------------------------------------
 
-void KalWeekView::DeleteSelected() {
+void KalWeekView::DeleteSelected()
+{
     int32_t out = 0;
-    if (!m_delegate) return;
+    if (!m_delegate)
+        return;
     KalNavigatorPane* navigator = m_delegate->GetMonthNavigator();
     if (OmbraEreignis* e = m_model.SelectedEreignis()) {
         auto a = KalCopyOf(e), b = KalCopyOf(e);
@@ -781,7 +859,8 @@ void KalWeekView::DeleteSelected() {
             m_delegate->SaveEreignisChecked(a.get(), b.get(), &out);
         else if (KalConfirmDelete(m_window, m_confirmDelete, IDS_DAY_DELETE_EVENT, e->GetText().GetS()))
             m_delegate->SaveEreignisChecked(a.get(), nullptr, &out);
-        if (navigator) navigator->MarksChanged(1, 0);
+        if (navigator)
+            navigator->MarksChanged(1, 0);
         ReloadAfterSave(a.get(), out);
         ScrollToSelection(0);
         return;
@@ -799,9 +878,11 @@ void KalWeekView::DeleteSelected() {
     }
 }
 
-void KalWeekView::MoveSelectedInTime(int delta) {
+void KalWeekView::MoveSelectedInTime(int delta)
+{
     OmbraTermin* termin = m_model.SelectedTermin();
-    if (!termin || delta == 0 || !m_delegate) return;
+    if (!termin || delta == 0 || !m_delegate)
+        return;
     auto copy = KalCopyOf(termin), changed = KalCopyOf(termin);
     int start = KalTimeMinute(termin->GetVon()), end = KalTimeMinute(termin->GetBis());
     changed->SetVon(KalMinuteTime(start + delta));
@@ -815,9 +896,11 @@ void KalWeekView::MoveSelectedInTime(int delta) {
     ScrollToSelection(0);
 }
 
-void KalWeekView::MoveSelectedToCalendar(int direction, bool keepOld) {
+void KalWeekView::MoveSelectedToCalendar(int direction, bool keepOld)
+{
     OmbraTermin* termin = m_model.SelectedTermin();
-    if (!termin || !m_delegate) return;
+    if (!termin || !m_delegate)
+        return;
     auto shownKals = m_model.ShownCalendars();
     int k = m_model.ColumnNumber(m_model.selection.kalId);
     int neighbour = k + direction;
@@ -825,7 +908,8 @@ void KalWeekView::MoveSelectedToCalendar(int direction, bool keepOld) {
     int32_t out = 0;
     if (k > 0 && neighbour >= 1 && neighbour <= int(shownKals.size())) {
         OmbraBenutzer* target = shownKals[size_t(neighbour - 1)];
-        if (!keepOld) changed->GetIdList().RemoveId(m_model.selection.kalId);
+        if (!keepOld)
+            changed->GetIdList().RemoveId(m_model.selection.kalId);
         changed->GetIdList().AddId(target->GetId());
         if (m_delegate->SaveTerminChecked(stored.get(), changed.get(), &out) != 0) {
             m_model.selection.kalId = target->GetId();
@@ -839,7 +923,8 @@ void KalWeekView::MoveSelectedToCalendar(int direction, bool keepOld) {
     // into the first or last calendar (Shift only).
     int day = SelectedDay();
     int targetDay = day + direction;
-    if (keepOld || termin->IsWiederkehrend() || k == 0 || targetDay < 0 || targetDay > 6 || shownKals.empty()) return;
+    if (keepOld || termin->IsWiederkehrend() || k == 0 || targetDay < 0 || targetDay > 6 || shownKals.empty())
+        return;
     OmbraBenutzer* target = direction > 0 ? shownKals.front() : shownKals.back();
     changed->GetIdList().RemoveId(m_model.selection.kalId);
     changed->GetIdList().AddId(target->GetId());
@@ -847,8 +932,8 @@ void KalWeekView::MoveSelectedToCalendar(int direction, bool keepOld) {
     changed->SetDatum(newDate);
     if (m_delegate->SaveTerminChecked(stored.get(), changed.get(), &out) != 0) {
         m_model.selection.kalId = target->GetId();
-        ReloadDays(oldDate, false, out < 0, out > 0 ? out : 0);
-        ReloadDays(newDate, false, out < 0, out > 0 ? out : 0);
+        ReloadDays(oldDate, false, out<0, out> 0 ? out : 0);
+        ReloadDays(newDate, false, out<0, out> 0 ? out : 0);
         MoveDate(newDate);
         if (KalNavigatorPane* navigator = m_delegate->GetMonthNavigator()) {
             navigator->MonthChanged(oldDate, 0, 1);
@@ -860,28 +945,33 @@ void KalWeekView::MoveSelectedToCalendar(int direction, bool keepOld) {
     }
 }
 
-void KalWeekView::ChangeSelectedEnd(int endMinute) {
+void KalWeekView::ChangeSelectedEnd(int endMinute)
+{
     OmbraTermin* termin = m_model.SelectedTermin();
-    if (!termin || !m_delegate) return;
+    if (!termin || !m_delegate)
+        return;
     auto copy = KalCopyOf(termin), changed = KalCopyOf(termin);
     changed->SetBis(KalMinuteTime(endMinute));
     int32_t out = 0;
-    if (m_delegate->SaveTerminChecked(copy.get(), changed.get(), &out) != 0) MarkAppointmentChange(copy.get());
+    if (m_delegate->SaveTerminChecked(copy.get(), changed.get(), &out) != 0)
+        MarkAppointmentChange(copy.get());
     ReloadAfterSave(copy.get(), out);
     ScrollToSelection(1);
 }
 
-void KalWeekView::MoveSelectedDate(int key) {
+void KalWeekView::MoveSelectedDate(int key)
+{
     OmbraTermin* termin = m_model.SelectedTermin();
     XDatum old = m_kalender->GetDatum();
     XDatum target = KalDateMoveTarget(old, key);
-    if (!termin || !target.IsValid() || !m_delegate) return;
+    if (!termin || !target.IsValid() || !m_delegate)
+        return;
     auto copy = KalCopyOf(termin), changed = KalCopyOf(termin);
     changed->SetDatum(target);
     int32_t out = 0;
     if (m_delegate->SaveTerminChecked(copy.get(), changed.get(), &out) != 0) {
-        ReloadDays(old, false, out < 0, out > 0 ? out : 0);
-        ReloadDays(target, false, out < 0, out > 0 ? out : 0);
+        ReloadDays(old, false, out<0, out> 0 ? out : 0);
+        ReloadDays(target, false, out<0, out> 0 ? out : 0);
         MoveDate(target);
         ScrollToSelection(0);
         if (KalNavigatorPane* navigator = m_delegate->GetMonthNavigator()) {

@@ -19,16 +19,19 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
-void OpaqueText(HDC dc, int x, int y, const RECT& clip, const std::string& text) {
+void OpaqueText(HDC dc, int x, int y, const RECT& clip, const std::string& text)
+{
     COLORREF old = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &clip, text.c_str(), UINT(text.size()), nullptr);
     SetBkColor(dc, old);
 }
 
 // A 7 x 7 arrow bitmap copied as it is.
-void Arrow(HDC dc, int x, int y, int id) {
+void Arrow(HDC dc, int x, int y, int id)
+{
     HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id));
-    if (!bitmap) return;
+    if (!bitmap)
+        return;
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(dc, x, y, 7, 7, memory, 0, 0, SRCCOPY);
@@ -37,12 +40,13 @@ void Arrow(HDC dc, int x, int y, int id) {
     DeleteObject(bitmap);
 }
 
-} // namespace
+}   // namespace
 
 class KalWeekPainter {
 public:
     KalWeekPainter(KalWeekView& view, HDC dc, int width, int height)
-        : v(view), m(view.m_model), g(view.m_model.geometry), dc(dc), W(width), H(height), h(g.rowHeight) {
+        : v(view), m(view.m_model), g(view.m_model.geometry), dc(dc), W(width), H(height), h(g.rowHeight)
+    {
         white = CreatePen(PS_SOLID, 0, kWhite);
         black = CreatePen(PS_SOLID, 0, kBlack);
         shadow = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNSHADOW));
@@ -60,7 +64,8 @@ public:
         HFONT made[5] = {bold, boldStruck, normal, normalStruck, small};
         for (int i = 0; i < 5; ++i) {
             fonts[i] = made[i];
-            if (!made[i] || !GetObjectA(made[i], sizeof described[i], &described[i])) fonts[i] = nullptr;
+            if (!made[i] || !GetObjectA(made[i], sizeof described[i], &described[i]))
+                fonts[i] = nullptr;
         }
         oldFont = SelectObject(dc, normal);
         current = normal;
@@ -74,46 +79,57 @@ public:
         selectedDay = m.SelectedDay();
         shown = m.ShownCalendars();
         for (int day = 0; day < 7; ++day)
-            if (g.IsDayShown(day)) headers[day] = view.DayHeader(day);
+            if (g.IsDayShown(day))
+                headers[day] = view.DayHeader(day);
     }
-    ~KalWeekPainter() {
+    ~KalWeekPainter()
+    {
         SelectObject(dc, oldFont);
         SelectObject(dc, oldPen);
         for (HGDIOBJ o : {HGDIOBJ(white), HGDIOBJ(black), HGDIOBJ(shadow), HGDIOBJ(facePen), HGDIOBJ(face),
-                          HGDIOBJ(whiteBrush), HGDIOBJ(blackBrush), HGDIOBJ(greyBrush), HGDIOBJ(shadowBrush), HGDIOBJ(bold),
-                          HGDIOBJ(boldStruck), HGDIOBJ(normal), HGDIOBJ(normalStruck), HGDIOBJ(small)})
+                          HGDIOBJ(whiteBrush), HGDIOBJ(blackBrush), HGDIOBJ(greyBrush), HGDIOBJ(shadowBrush),
+                          HGDIOBJ(bold), HGDIOBJ(boldStruck), HGDIOBJ(normal), HGDIOBJ(normalStruck), HGDIOBJ(small)})
             DeleteObject(o);
     }
 
     // The description a painter's font was made from (for the box texts' pictures).
-    const LOGFONTA* Described(HFONT font) const {
+    const LOGFONTA* Described(HFONT font) const
+    {
         for (int i = 0; i < 5; ++i)
-            if (fonts[i] == font) return &described[i];
+            if (fonts[i] == font)
+                return &described[i];
         return nullptr;
     }
 
     // Selects a font unless it is the one selected (a box after a box of the same kind).
-    void Select(HFONT font) {
-        if (font == current) return;
+    void Select(HFONT font)
+    {
+        if (font == current)
+            return;
         SelectObject(dc, font);
         current = font;
     }
 
-    HFONT TextFont(int done, int type) {
-        if (done && m.completedDisplay == 0) return type == 1 ? boldStruck : normalStruck;
+    HFONT TextFont(int done, int type)
+    {
+        if (done && m.completedDisplay == 0)
+            return type == 1 ? boldStruck : normalStruck;
         return type == 1 ? bold : normal;
     }
 
     int BandBottom(int band) const { return g.BandBottom(band); }
 
     // The time text of a minute of the day, formatted once per paint.
-    const std::string& TimeText(int minute, XTime time) {
+    const std::string& TimeText(int minute, XTime time)
+    {
         std::string& text = timeTexts[std::clamp(minute, 0, 1440)];
-        if (text.empty()) text = v.m_texts.GetZeitText(time).GetS();
+        if (text.empty())
+            text = v.m_texts.GetZeitText(time).GetS();
         return text;
     }
 
-    void Frame(int band) {
+    void Frame(int band)
+    {
         int t = g.BandTop(band);
         KalLine(dc, facePen, {{0, t + h + 1}, {0, t}, {W - 1, t}});
         KalLine(dc, white, {{1, t + h + 1}, {1, t}, {W - 1, t}});
@@ -127,7 +143,8 @@ public:
         OpaqueText(dc, 3, t + 1, clip, week);
     }
 
-    void TimeColumn(int band) {
+    void TimeColumn(int band)
+    {
         int t = g.BandTop(band), bottom = BandBottom(band);
         KalLine(dc, black, {{30, t + h + 3}, {30, bottom}});
         for (int i = 0; i < g.eventRows; ++i) {
@@ -154,19 +171,23 @@ public:
         current = nullptr;
     }
 
-    void Header(int day, int x, int width, bool lastCell) {
+    void Header(int day, int x, int width, bool lastCell)
+    {
         int band = g.BandOf(day), t = g.BandTop(band);
         KalLine(dc, black, {{x, t + 1}, {x, t + h + 2}});
         Select(bold);
         int textX = x + 3;
         bool leftArrow = !g.twoBands && day == g.firstDay && g.firstDay > 0;
-        if (leftArrow) textX = x + 12;
+        if (leftArrow)
+            textX = x + 12;
         RECT clip = {x + 1, t + 1, x + width - (lastCell && g.twoBands ? 2 : 0), t + h + 1};
         OpaqueText(dc, textX, t + 1, clip, headers[day].first);
-        if (leftArrow) Arrow(dc, x + 2, t + (h - 5) / 2, 4);
+        if (leftArrow)
+            Arrow(dc, x + 2, t + (h - 5) / 2, 4);
     }
 
-    void Events(int day, int x, int width) {
+    void Events(int day, int x, int width)
+    {
         int band = g.BandOf(day);
         std::vector<OmbraEreignis*> events = m.ShownEreignisse(day);
         int first = m.firstEventRow[day];
@@ -178,7 +199,8 @@ public:
             COLORREF colour = kWhite;
             if (e) {
                 colour = COLORREF(m.Kalender()->GetColorEreignis(e));
-                if (e->GetErledigt() && m.completedDisplay == 1) colour = kGrey;
+                if (e->GetErledigt() && m.completedDisplay == 1)
+                    colour = kGrey;
             }
             bool selected = m.selection.IsBand() && day == selectedDay && focused && m.selection.first == index;
             HBRUSH rowBrush = selected ? blackBrush : CreateSolidBrush(colour);
@@ -211,13 +233,15 @@ public:
             RECT rect = {sx + 2, top + 1, textRight, bottom};
             DrawTextA(dc, text.c_str(), int(text.size()), &rect, DT_EXPANDTABS);
             SetTextColor(dc, kBlack);
-            if (!selected) DeleteObject(rowBrush);
+            if (!selected)
+                DeleteObject(rowBrush);
         }
         int below = g.EventRowBottom(band, g.eventRows);
         KalLine(dc, black, {{x, below}, {right, below}});
     }
 
-    void Columns(int day, int x, int width) {
+    void Columns(int day, int x, int width)
+    {
         int band = g.BandOf(day);
         int bandBottom = BandBottom(band);
         int timeTop = g.TimeTop(band);
@@ -253,11 +277,13 @@ public:
                 KalFill(dc, cx, timeTop, cr, bandBottom, blackBrush);
             } else {
                 XTime b1, e1, b2, e2;
-                if (!holiday) kal->GetArbeitszeit(date, b1, e1, b2, e2, m.Kalender());
+                if (!holiday)
+                    kal->GetArbeitszeit(date, b1, e1, b2, e2, m.Kalender());
                 if (!holiday && b1.IsValid()) {
                     HBRUSH colour = CreateSolidBrush(COLORREF(kal->GetFarbe()));
                     int wa = KalTimeMinute(b1), wb = KalTimeMinute(e1), wc = KalTimeMinute(b2), wd = KalTimeMinute(e2);
-                    if (!b2.IsValid()) wc = wd = wb;
+                    if (!b2.IsValid())
+                        wc = wd = wb;
                     KalFill(dc, cx, timeTop, cr, yOf(wa), face);
                     KalFill(dc, cx, yOf(wa), cr, yOf(wb), colour);
                     KalFill(dc, cx, yOf(wb), cr, yOf(wc), face);
@@ -267,7 +293,8 @@ public:
                 } else {
                     KalFill(dc, cx, timeTop, cr, bandBottom, face);
                 }
-                if (dayEnd < bandBottom) KalFill(dc, cx, dayEnd, cr, bandBottom, face);
+                if (dayEnd < bandBottom)
+                    KalFill(dc, cx, dayEnd, cr, bandBottom, face);
             }
             // Grid.
             HPEN gridPen = v.m_greyLines ? shadow : black;
@@ -277,7 +304,8 @@ public:
             gridCounts.clear();
             for (int row = g.ScrollRow(); row < g.RowsPerDay(); ++row) {
                 int y = g.RowTop(band, row) + h - 1;
-                if (y > bandBottom) break;
+                if (y > bandBottom)
+                    break;
                 gridPoints.push_back({cx, y});
                 gridPoints.push_back({cx + cw - 1, y});
                 gridCounts.push_back(2);
@@ -291,8 +319,10 @@ public:
             if (focused && sel.kind == column && day == selectedDay) {
                 for (int row = sel.first; row <= sel.last; ++row) {
                     int top = g.RowTop(band, row), bottom = top + h - 1;
-                    if (row == sel.first) top += sel.startQuarter * h / 4;
-                    if (row == sel.last && sel.endQuarter > 0) bottom -= (4 - sel.endQuarter) * h / 4;
+                    if (row == sel.first)
+                        top += sel.startQuarter * h / 4;
+                    if (row == sel.last && sel.endQuarter > 0)
+                        bottom -= (4 - sel.endQuarter) * h / 4;
                     KalFill(dc, cx + 1, top, cx + cw - 1, bottom, blackBrush);
                 }
             }
@@ -301,7 +331,8 @@ public:
             // Boxes.
             saved = SaveDC(dc);
             IntersectClipRect(dc, cx, timeTop, cr, bandBottom);
-            for (const KalWeekBox& b : laid) Box(b, kal, band);
+            for (const KalWeekBox& b : laid)
+                Box(b, kal, band);
             // Drag feedback.
             int mode = v.m_dragMode;
             if ((mode == KalWeekView::DragStart || mode == KalWeekView::DragEnd || mode == KalWeekView::DragMove) &&
@@ -327,7 +358,8 @@ public:
         }
     }
 
-    void Box(const KalWeekBox& b, OmbraBenutzer* kal, int band) {
+    void Box(const KalWeekBox& b, OmbraBenutzer* kal, int band)
+    {
         const OmbraTermin* t = b.termin;
         int mpr = g.minutesPerRow;
         int start = KalTimeMinute(t->GetVon()), end = KalTimeMinute(t->GetBis());
@@ -336,7 +368,8 @@ public:
         bool grey = done && m.completedDisplay == 1;
         KalFill(dc, left, top, right, bottom, grey ? greyBrush : whiteBrush);
         if (v.m_frameBoxes)
-            KalLine(dc, black, {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
+            KalLine(dc, black,
+                    {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}});
         else
             KalFill(dc, left, bottom - 1, right, bottom, shadowBrush);
         bool detail = m.Kalender()->IsToShowTerminDetail(t) != 0;
@@ -361,12 +394,12 @@ public:
         std::string text;
         if (start % mpr != 0 || end % mpr != 0)
             text = TimeText(start, t->GetVon()) + "-" + TimeText(end, t->GetBis()) + ": ";
-        if (detail) text += t->GetText().GetS();
+        if (detail)
+            text += t->GetText().GetS();
         Select(TextFont(done, t->GetTyp()));
         RECT rect = {left + 1 + c * symbolSize + (c > 0 ? 1 : 0), top + 1, right - 1, bottom - 1};
         // The text's rectangle lies inside the box's fill (the frame and the symbols are outside).
-        if (rect.right > rect.left && rect.bottom > rect.top)
-        {
+        if (rect.right > rect.left && rect.bottom > rect.top) {
             const COLORREF back = grey ? kGrey : kWhite;
             if (const LOGFONTA* font = Described(current))
                 v.m_textPictures.Draw(dc, text, rect, DT_WORDBREAK | DT_EXPANDTABS, back, *font);
@@ -383,13 +416,16 @@ public:
         }
     }
 
-    void Band(int band) {
+    void Band(int band)
+    {
         Frame(band);
         TimeColumn(band);
         for (int day = 0; day < 7; ++day) {
-            if (!g.IsDayShown(day) || g.BandOf(day) != band) continue;
+            if (!g.IsDayShown(day) || g.BandOf(day) != band)
+                continue;
             int x = g.DayLeft(day), width = g.CellWidth();
-            if (x >= W) continue;   // wholly past the right edge: nothing to draw
+            if (x >= W)
+                continue;   // wholly past the right edge: nothing to draw
             bool lastCell = g.twoBands && (day == 2 || day >= 5);
             int saved = SaveDC(dc);
             IntersectClipRect(dc, x, g.BandTop(band), std::min(W, x + width), BandBottom(band));
@@ -402,11 +438,13 @@ public:
         // Right of the last day (one band).
         if (!g.twoBands) {
             int end = g.DayLeft(6) + g.CellWidth();
-            if (end < W) KalFill(dc, end, g.BandTop(band) + h + 3, W, H, face);
+            if (end < W)
+                KalFill(dc, end, g.BandTop(band) + h + 3, W, H, face);
         }
     }
 
-    void Marks() {
+    void Marks()
+    {
         if (g.twoBands) {
             int t = g.BandTop(1), x = W - 10, y = t + (h - 5) / 2;
             int id = g.sundayShown ? (m.HasEntries(5) ? 160 : 4) : (m.HasEntries(6) ? 159 : 3);
@@ -417,9 +455,11 @@ public:
         }
     }
 
-    void All() {
+    void All()
+    {
         SetBkMode(dc, TRANSPARENT);
-        for (int band = 0; band < g.Bands(); ++band) Band(band);
+        for (int band = 0; band < g.Bands(); ++band)
+            Band(band);
         Marks();
     }
 
@@ -433,7 +473,7 @@ private:
     HBRUSH face, whiteBrush, blackBrush, greyBrush, shadowBrush;
     HFONT bold, boldStruck, normal, normalStruck, small;
     HFONT current = nullptr;   // the font Select chose last
-    HFONT fonts[5] = {};         // the painter's fonts and what each was made from
+    HFONT fonts[5] = {};       // the painter's fonts and what each was made from
     LOGFONTA described[5] = {};
     HGDIOBJ oldFont, oldPen;
     bool twelveHour = false;
@@ -448,7 +488,8 @@ private:
     std::vector<std::string> timeTexts = std::vector<std::string>(1441);   // per day: "%s %s" and the holiday's name
 };
 
-void KalWeekView::Paint() {
+void KalWeekView::Paint()
+{
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_window, &ps);
     RECT client = {};
@@ -457,7 +498,8 @@ void KalWeekView::Paint() {
     EndPaint(m_window, &ps);
 }
 
-void KalWeekView::PaintTo(HDC dc, int width, int height) {
+void KalWeekView::PaintTo(HDC dc, int width, int height)
+{
     KalWeekGeometry saved = m_model.geometry;
     m_model.geometry.width = width;
     m_model.geometry.height = height;

@@ -7,7 +7,8 @@
 #include "KalWindow.h"
 #include "KalWindowSettings.h"
 
-KalWeekPrintSource KalWeekViewPrintSource(KalWeekView& view) {
+KalWeekPrintSource KalWeekViewPrintSource(KalWeekView& view)
+{
     KalWeekModel& model = view.Model();
     OmbraKalender* kalender = model.Kalender();
     const KalWeekGeometry& g = model.geometry;
@@ -38,16 +39,19 @@ KalWeekPrintSource KalWeekViewPrintSource(KalWeekView& view) {
     source.layoutDay = [&model](int weekday, const OmbraBenutzer& kal, int x, int width) {
         model.ClearLayout();
         std::vector<std::pair<int, int>> boxes;
-        for (const KalWeekBox& box : model.LayoutDay(weekday, &kal, x, width)) boxes.push_back({box.left, box.right});
+        for (const KalWeekBox& box : model.LayoutDay(weekday, &kal, x, width))
+            boxes.push_back({box.left, box.right});
         model.ClearLayout();
         return boxes;
     };
     return source;
 }
 
-void KalPrintWeekView(KalWeekView& view) {
+void KalPrintWeekView(KalWeekView& view)
+{
     KalWindow* window = view.GetDelegate();
-    if (!window || !view.Model().Kalender()) return;
+    if (!window || !view.Model().Kalender())
+        return;
     const KalWeekPrintSource source = KalWeekViewPrintSource(view);
     KalWeekPrintOptions options = KalWeekPrintOptionsFrom(window->GetSettings());
     {

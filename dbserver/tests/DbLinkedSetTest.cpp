@@ -197,7 +197,7 @@ TEST_F(DbLinkedSetTest, AFailedCommitThereDropsTheWorkHere)
     EXPECT_EQ(AccountHere(8), 800);
 }
 
-}  // namespace
+}   // namespace
 
 TEST(DbServerHost, Serve)
 {

@@ -154,4 +154,4 @@ TEST_F(DbLoadTest, MaximumClientsRunTransfersAndOneMoreIsRefused)
     EXPECT_EQ(committed.load() + failed.load(), clients * rounds);
 }
 
-}  // namespace
+}   // namespace

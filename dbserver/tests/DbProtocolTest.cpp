@@ -75,8 +75,8 @@ TEST_F(DbProtocolTest, EveryCommandAnswersItsGoldenBytes)
     c.Add("endtransaction 7, answer wanted: committed", End(7, 1), I16(0));
     c.Add("getrecnumber", RecNumber(30, file), I32(2));
     c.Add("begintransaction 8, reading", Begin(1, 8));
-    c.Add("getrecord 0: length (header byte + 10), wait flag, the record",
-          GetRecord(30, file, 8, 0), Join({I32(11), I32(0), header0(Account(1, 100, 3))}));
+    c.Add("getrecord 0: length (header byte + 10), wait flag, the record", GetRecord(30, file, 8, 0),
+          Join({I32(11), I32(0), header0(Account(1, 100, 3))}));
     c.Add("getrecordex 1: status 0 first", GetRecord(30, file, 8, 1, true),
           Join({I16(0), I32(11), I32(0), header0(Account(2, 200, 3))}));
     c.Add("getrecordex beyond the end: status 3, no record", GetRecord(30, file, 8, 5, true),
@@ -154,4 +154,4 @@ TEST_F(DbProtocolTest, QuitEndsTheSessionWithoutAnswer)
     EXPECT_TRUE(server->Logged(peer + "incoming call"));
 }
 
-}  // namespace
+}   // namespace

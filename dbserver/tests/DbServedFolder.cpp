@@ -19,9 +19,12 @@ namespace {
 const char* const kDirVariable = "TIDORA_DBHOST_DIR";
 const char* const kPortFileVariable = "TIDORA_DBHOST_PORTFILE";
 
-void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+void Pause()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
-} // namespace
+}   // namespace
 
 int DbServedFolder::Start(const std::string& dir)
 {
@@ -42,7 +45,9 @@ int DbServedFolder::Start(const std::string& dir)
 void DbServedFolder::Stop()
 {
     if (m_host.Started()) {
-        { std::ofstream(m_portFile + ".stop") << "stop\n"; }
+        {
+            std::ofstream(m_portFile + ".stop") << "stop\n";
+        }
         for (int i = 0; i < 1000 && m_host.Running(); ++i)
             Pause();
         if (m_host.Running())
@@ -57,7 +62,10 @@ void DbServedFolder::Stop()
     m_port = 0;
 }
 
-bool DbServedFolder::IsServerProcess() { return !EnvOr(kDirVariable).empty(); }
+bool DbServedFolder::IsServerProcess()
+{
+    return !EnvOr(kDirVariable).empty();
+}
 
 void DbServedFolder::ServeFolderOfThisProcess()
 {

@@ -58,14 +58,10 @@ TEST(DbServerConfig, LogValuesSetTheMasks)
         const char* file;
         int eventMask, fileMask, serverMask, socketMask, pageFile;
     } cases[] = {
-        {"Nothing", "Nothing", 0, 0, 3, 0, 0},
-        {"Error", "Error", 1, 1, 3, 0, 1},
-        {"Information", "Warning", 7, 3, 7, 0, 2},
-        {"Warning", "Information1", 3, 7, 7, 0, 3},
-        {"Warning", "Information2", 3, 7, 15, 0, 4},
-        {"Warning", "Information3", 3, 7, 15, 1, 5},
-        {"Warning", "Information4", 3, 7, 15, 3, 6},
-        {"Warning", "Information6", 3, 7, 15, 15, 8},
+        {"Nothing", "Nothing", 0, 0, 3, 0, 0},       {"Error", "Error", 1, 1, 3, 0, 1},
+        {"Information", "Warning", 7, 3, 7, 0, 2},   {"Warning", "Information1", 3, 7, 7, 0, 3},
+        {"Warning", "Information2", 3, 7, 15, 0, 4}, {"Warning", "Information3", 3, 7, 15, 1, 5},
+        {"Warning", "Information4", 3, 7, 15, 3, 6}, {"Warning", "Information6", 3, 7, 15, 15, 8},
         {"Loud", "Everything", 3, 3, 3, 0, 2},   // unknown texts keep the values from construction
     };
     for (auto& k : cases) {
@@ -123,8 +119,9 @@ TEST(DbAddressList, EntriesAndMatches)
     struct {
         const char* address;
         bool in;
-    } cases[] = {{"127.0.0.1", true},  {"127.0.0.2", false},   {"10.200.3.4", true}, {"11.0.0.1", false},
-                 {"192.168.1.77", true}, {"192.168.2.1", false}, {"::1", true},        {"::2", false}, {"::ffff:10.1.2.3", true},
+    } cases[] = {{"127.0.0.1", true}, {"127.0.0.2", false},   {"10.200.3.4", true},
+                 {"11.0.0.1", false}, {"192.168.1.77", true}, {"192.168.2.1", false},
+                 {"::1", true},       {"::2", false},         {"::ffff:10.1.2.3", true},
                  {"", false}};
     for (auto& c : cases)
         EXPECT_EQ(list.Contains(c.address), c.in) << c.address;
@@ -133,4 +130,4 @@ TEST(DbAddressList, EntriesAndMatches)
     EXPECT_TRUE(DbAddressList("*").Contains("203.0.113.9"));
 }
 
-}  // namespace
+}   // namespace

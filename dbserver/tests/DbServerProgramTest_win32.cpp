@@ -54,7 +54,7 @@ std::string Describe(HWND window, Process& program)
 {
     std::string text = program.Wait(0) == STILL_ACTIVE ? "program running" : "program ended";
     text += LastSendError() ? ", the last message got no answer: error " + std::to_string(LastSendError())
-                           : ", the last message was answered";
+                            : ", the last message was answered";
     struct Walk {
         static void Children(HWND parent, int depth, std::string& out)
         {
@@ -63,8 +63,8 @@ std::string Describe(HWND window, Process& program)
                 GetClassNameA(child, name, sizeof name);
                 GetWindowTextA(child, caption, sizeof caption);
                 out += "\n" + std::string(size_t(depth) * 2, ' ') + name + " id " +
-                       std::to_string(GetDlgCtrlID(child)) + (IsWindowVisible(child) ? " shown" : " hidden") +
-                       " \"" + caption + "\"";
+                       std::to_string(GetDlgCtrlID(child)) + (IsWindowVisible(child) ? " shown" : " hidden") + " \"" +
+                       caption + "\"";
                 if (depth < 2)
                     Children(child, depth + 1, out);
             }
@@ -250,7 +250,8 @@ TEST_F(DbServerProgram, NoSwitchOutsideTheServiceManagerEndsAtOnceWithAMessage)
     si.hStdOutput = out;
     si.hStdError = out;
     Process p;
-    p.started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &p.pi) != 0;
+    p.started =
+        CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &p.pi) != 0;
     CloseHandle(out);
     ASSERT_TRUE(p.started);
     EXPECT_EQ(p.Wait(30000), 1u);
@@ -442,4 +443,4 @@ TEST_F(DbServerProgram, InstallWithAnAccountRunsTheServiceUnderIt)
     EXPECT_EQ(RunTool("/d /x"), 0u);
 }
 
-}  // namespace
+}   // namespace

@@ -40,7 +40,7 @@ TEST_F(DbServerTest, VanishedClientHasItsTransactionsAbortedAndLocksReleased)
     ASSERT_TRUE(a.Send(Begin(0, 1)));
     ASSERT_TRUE(a.Send(SaveTable(30, 50, 0, -1, 0, 0, 0, 1, Account(1, 10, 1))));
     ASSERT_EQ(a.Receive(4), I32(0));   // stored in the open transaction: the writer lock is held
-    ASSERT_TRUE(a.Send(Abort(1)));      // the entry stays until its end ...
+    ASSERT_TRUE(a.Send(Abort(1)));     // the entry stays until its end ...
     ASSERT_TRUE(a.Send(Begin(0, 2)));
     ASSERT_TRUE(a.Send(SaveTable(30, 50, 0, -1, 0, 0, 0, 2, Account(2, 20, 1))));
     ASSERT_EQ(a.Receive(4), I32(0));
@@ -105,11 +105,17 @@ TEST_F(DbServerTest, ProtocolErrorsEndTheSessionWithTheirLine)
         {"savetable length",
          {Begin(0, 1), SaveTable(30, 50, 0, -1, 0, 0, 0, 1, {}, 0x10000000)},
          "invalid rec_len => aborting client"},
-        {"deltable key length", {Begin(0, 1), DelTable(30, 50, 0, 1, Key(1), 400)}, "invalid primsize => aborting client"},
-        {"gettable of an unknown table", {Begin(0, 1), GetTable(30, 99, 0, 1, Key(1))}, "invalid table => aborting client"},
+        {"deltable key length",
+         {Begin(0, 1), DelTable(30, 50, 0, 1, Key(1), 400)},
+         "invalid primsize => aborting client"},
+        {"gettable of an unknown table",
+         {Begin(0, 1), GetTable(30, 99, 0, 1, Key(1))},
+         "invalid table => aborting client"},
         {"select order count", {hugeSelect}, "invalid length in select => aborting client"},
         {"select condition length", {hugeCondition}, "invalid length in select => aborting client"},
-        {"backuprecord size", {BackupRecord(30, file, 0, 0x7fffffff)}, "invalid size in backuprecord => aborting client"},
+        {"backuprecord size",
+         {BackupRecord(30, file, 0, 0x7fffffff)},
+         "invalid size in backuprecord => aborting client"},
         {"params cut off", {{9, 30, 1}}, "socket error reading params for lockrecord => aborting client"},
         {"too many transactions", std::vector<std::vector<uint8_t>>(1001, Begin(1, 1)),
          "too many open transactions => aborting client"},
@@ -402,4 +408,4 @@ TEST_F(DbServerTest, AbortClientEndsAWaitingClient)
     EXPECT_EQ(Balance(2), -999);
 }
 
-}  // namespace
+}   // namespace

@@ -58,7 +58,7 @@ public:
 };
 ::testing::Environment* const g_networkMode = ::testing::AddGlobalTestEnvironment(new NetworkMode);
 
-}  // namespace
+}   // namespace
 
 TEST(DbServerHost, Serve)
 {

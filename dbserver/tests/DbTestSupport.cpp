@@ -16,9 +16,9 @@ std::string ScratchDir(const std::string& tag)
 {
     static std::atomic<int> counter{0};
     auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path p = std::filesystem::temp_directory_path() /
-                              ("tidora_dbs_" + tag + "_" + std::to_string(now % 1000000007) + "_" +
-                               std::to_string(counter++));
+    std::filesystem::path p =
+        std::filesystem::temp_directory_path() /
+        ("tidora_dbs_" + tag + "_" + std::to_string(now % 1000000007) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p.string();
@@ -225,8 +225,14 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
 
 namespace Req {
 
-Bytes Version() { return {uint8_t(DbProtocol::Version)}; }
-Bytes Quit() { return {uint8_t(DbProtocol::Quit)}; }
+Bytes Version()
+{
+    return {uint8_t(DbProtocol::Version)};
+}
+Bytes Quit()
+{
+    return {uint8_t(DbProtocol::Quit)};
+}
 
 Bytes RegisterFile(int fs, int32_t table, int version, int kind, int32_t length)
 {
@@ -285,7 +291,13 @@ Bytes GetRecord(int fs, int32_t file, int32_t t, int32_t record, bool ex)
 Bytes SetChanged(int fs, int32_t file, int32_t t, int32_t record, const Bytes& data, int32_t size)
 {
     Bytes b;
-    Writer(b).u8(DbProtocol::SetChanged).u8(fs).i32(file).i32(t).i32(record).i32(size < 0 ? int32_t(data.size()) : size);
+    Writer(b)
+        .u8(DbProtocol::SetChanged)
+        .u8(fs)
+        .i32(file)
+        .i32(t)
+        .i32(record)
+        .i32(size < 0 ? int32_t(data.size()) : size);
     b.insert(b.end(), data.begin(), data.end());
     return b;
 }
@@ -300,8 +312,14 @@ Bytes SelectTBed(int fs, int32_t table, int32_t t, int16_t a, int16_t bb, const 
 {
     Bytes b;
     Writer w(b);
-    w.u8(DbProtocol::SelectTBed).u8(fs).i32(table).i32(t).i16(a).i16(bb).i32(int32_t(order.size())).i32(
-        int32_t(condition.size()));
+    w.u8(DbProtocol::SelectTBed)
+        .u8(fs)
+        .i32(table)
+        .i32(t)
+        .i16(a)
+        .i16(bb)
+        .i32(int32_t(order.size()))
+        .i32(int32_t(condition.size()));
     for (int32_t v : order)
         w.i32(v);
     w.bytes(condition.data(), condition.size());
@@ -312,8 +330,15 @@ Bytes SelectAus(int fs, int32_t table, int32_t t, int16_t a, int16_t bb, const s
 {
     Bytes b;
     Writer w(b);
-    w.u8(DbProtocol::SelectAus).u8(fs).i32(table).i32(t).i16(a).i16(bb).i32(int32_t(order.size())).i32(
-        int32_t(expression.size())).i32(int32_t(symbols.size()));
+    w.u8(DbProtocol::SelectAus)
+        .u8(fs)
+        .i32(table)
+        .i32(t)
+        .i16(a)
+        .i16(bb)
+        .i32(int32_t(order.size()))
+        .i32(int32_t(expression.size()))
+        .i32(int32_t(symbols.size()));
     for (int32_t v : order)
         w.i32(v);
     w.bytes(expression.data(), expression.size()).bytes(symbols.data(), symbols.size());
@@ -380,7 +405,10 @@ Bytes LockPrim(int fs, int32_t table, int32_t version, int32_t ta, int32_t tb, c
         .bytes(key.data(), key.size());
     return b;
 }
-Bytes Statistics() { return {uint8_t(DbProtocol::Statistics)}; }
+Bytes Statistics()
+{
+    return {uint8_t(DbProtocol::Statistics)};
+}
 Bytes AbortClient(int32_t id)
 {
     Bytes b;
@@ -404,7 +432,7 @@ Bytes Key(int32_t id)
     return I32(id);
 }
 
-}  // namespace Req
+}   // namespace Req
 
 // ---------------------------------------------------------------------------------------------
 
@@ -443,7 +471,7 @@ void HexLines(std::ostringstream& out, char mark, const std::vector<int>& bytes)
         out << '\n';
     }
 }
-}  // namespace
+}   // namespace
 
 std::string Conversation::Text() const
 {

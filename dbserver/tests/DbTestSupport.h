@@ -108,7 +108,7 @@ Bytes BackupRecord(int fs, int32_t file, int32_t record, int32_t size);
 // An account record (10 bytes).
 Bytes Account(int32_t id, int32_t balance, int16_t group);
 Bytes Key(int32_t id);
-}  // namespace Req
+}   // namespace Req
 
 // Little-endian pieces of expected answers.
 std::vector<uint8_t> I16(int32_t v);

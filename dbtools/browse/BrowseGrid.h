@@ -34,8 +34,11 @@ constexpr char NewRowLabel[] = "New";
 constexpr int NumberColumnWidth = 60;
 constexpr int MarkColumnWidth = 30;
 // A "Del" cell marks its row deleted when its second character is "X".
-inline bool MarksDeleted(const std::string& cell) { return cell.size() >= 2 && cell[1] == 'X'; }
-} // namespace browsegrid
+inline bool MarksDeleted(const std::string& cell)
+{
+    return cell.size() >= 2 && cell[1] == 'X';
+}
+}   // namespace browsegrid
 
 // A BrowseGrid on a GridModel; messages are kept.
 class GridModelBrowseGrid : public BrowseGrid {

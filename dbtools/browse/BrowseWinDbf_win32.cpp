@@ -13,7 +13,7 @@ using namespace browseframe;
 
 namespace {
 const char* const kClass = "TBSCMBrowseDbf";
-} // namespace
+}   // namespace
 
 BrowseWinDbf::BrowseWinDbf() : m_model(std::make_unique<DbfBrowseModel>(m_pending)) {}
 
@@ -77,22 +77,17 @@ BrowseWinDbf::~BrowseWinDbf()
 LRESULT BrowseWinDbf::BW_procInt(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        m_model->Fill();
-        return 0;
+    case WM_INITDIALOG: m_model->Fill(); return 0;
     case WM_SIZE:
         if (m_gridWindow)
             MoveWindow(m_gridWindow, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
         return 0;
-    case WM_CLOSE:
-        Host().DestroyWindowAppl(window);
-        return 0;
+    case WM_CLOSE: Host().DestroyWindowAppl(window); return 0;
     case WM_SETFOCUS:
         if (m_gridWindow)
             SetFocus(m_gridWindow);
         return 0;
-    case NotifyBase + sysgrid::SGN_DBLCLICK:
-        return 0;   // no chooser
+    case NotifyBase + sysgrid::SGN_DBLCLICK: return 0;   // no chooser
     }
     LRESULT result = 0;
     if (GridNotification(*m_model, m_gridWindow, message, wParam, lParam, result))
@@ -102,5 +97,6 @@ LRESULT BrowseWinDbf::BW_procInt(HWND window, UINT message, WPARAM wParam, LPARA
 
 LRESULT CALLBACK BrowseWinDbf::BW_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return ObjectProc<BrowseWinDbf>(window, message, wParam, lParam, &BrowseWinDbf::BW_procInt, &BrowseWinDbf::m_window);
+    return ObjectProc<BrowseWinDbf>(window, message, wParam, lParam, &BrowseWinDbf::BW_procInt,
+                                    &BrowseWinDbf::m_window);
 }

@@ -14,7 +14,7 @@ using namespace browseframe;
 namespace {
 const char* const kClass = "TBSCMBrowse";
 constexpr int kRefreshId = 98;
-} // namespace
+}   // namespace
 
 BrowseWin* BrowseWin::Open(HWND notify, long fileset, Select* selection, long table, long message, long param)
 {
@@ -95,9 +95,7 @@ void BrowseWin::Fill()
 LRESULT BrowseWin::BW_procInt(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        Fill();
-        return 0;
+    case WM_INITDIALOG: Fill(); return 0;
     case WM_SIZE: {
         int w = LOWORD(lParam), h = HIWORD(lParam);
         if (m_gridWindow)
@@ -113,9 +111,7 @@ LRESULT BrowseWin::BW_procInt(HWND window, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         break;
-    case WM_CLOSE:
-        Host().DestroyWindowAppl(window);
-        return 1;
+    case WM_CLOSE: Host().DestroyWindowAppl(window); return 1;
     case WM_SETFOCUS:
         if (m_gridWindow)
             SetFocus(m_gridWindow);

@@ -48,9 +48,7 @@ bool GridNotification(Model& model, HWND grid, UINT message, WPARAM wParam, LPAR
 {
     result = 0;
     switch (int(message) - NotifyBase) {
-    case sysgrid::SGN_MAYEDIT:
-        result = model.MayEdit(int(wParam), int(lParam));
-        return true;
+    case sysgrid::SGN_MAYEDIT: result = model.MayEdit(int(wParam), int(lParam)); return true;
     case sysgrid::SGN_COMMIT: {
         int row = int(SendMessageA(grid, sysgrid::SGM_GETCURSORY, 0, 0));
         const char* text = reinterpret_cast<const char*>(lParam);
@@ -58,16 +56,11 @@ bool GridNotification(Model& model, HWND grid, UINT message, WPARAM wParam, LPAR
         return true;
     }
     case sysgrid::SGN_KEY:
-    case sysgrid::SGN_EDITCANCELLED:
-        return true;
-    case sysgrid::SGN_LEAVEROW:
-        model.LeaveRow(int(wParam));
-        return true;
-    case sysgrid::SGN_NEEDTEXT:
-        model.SupplyText(int(wParam), int(lParam));
-        return true;
+    case sysgrid::SGN_EDITCANCELLED: return true;
+    case sysgrid::SGN_LEAVEROW: model.LeaveRow(int(wParam)); return true;
+    case sysgrid::SGN_NEEDTEXT: model.SupplyText(int(wParam), int(lParam)); return true;
     }
     return false;
 }
 
-} // namespace browseframe
+}   // namespace browseframe

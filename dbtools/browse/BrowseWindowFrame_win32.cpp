@@ -19,4 +19,4 @@ bool RegisterClass(const char* name, WNDPROC procedure)
     return RegisterClassExA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-} // namespace browseframe
+}   // namespace browseframe

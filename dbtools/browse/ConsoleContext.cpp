@@ -9,7 +9,10 @@ namespace {
 using Args = std::vector<std::unique_ptr<Ausdruck>>;
 using Result = std::unique_ptr<Ausdruck>;
 
-ConsoleContext& Console(EvalContext& context) { return static_cast<ConsoleContext&>(context); }
+ConsoleContext& Console(EvalContext& context)
+{
+    return static_cast<ConsoleContext&>(context);
+}
 
 bool LongArg(EvalContext& context, const Args& args, size_t i, const char* function, long& out)
 {
@@ -26,7 +29,10 @@ bool LongArg(EvalContext& context, const Args& args, size_t i, const char* funct
     return false;
 }
 
-Result Flag(bool on) { return std::make_unique<AusdruckLong>(on ? 1 : 0); }
+Result Flag(bool on)
+{
+    return std::make_unique<AusdruckLong>(on ? 1 : 0);
+}
 
 Result ShowTableInfoFunction(EvalContext& context, Args& args)
 {
@@ -80,7 +86,7 @@ const BuiltinFunction kFunctions[] = {
     {"browsedbf", 1, 1, true, &BrowseDbfFunction, "(path)"},
 };
 
-} // namespace
+}   // namespace
 
 ConsoleContext::ConsoleContext(const char* commandLine, const Library& library)
     : EvalContextFunc(commandLine, 10000, ScriptRights::Full), m_library(library)

@@ -79,8 +79,8 @@ public:
     int GetLineLimit() const { return m_lines.GetLineLimit(); }
     bool IsExecuting() const { return m_executing; }
 
-    static constexpr int ObjectOffset = sizeof(LONG_PTR);                // in "DBWORK"'s extra bytes
-    static constexpr int DialogObjectOffset = DLGWINDOWEXTRA;            // in "DBWORKDIALOG"'s
+    static constexpr int ObjectOffset = sizeof(LONG_PTR);       // in "DBWORK"'s extra bytes
+    static constexpr int DialogObjectOffset = DLGWINDOWEXTRA;   // in "DBWORKDIALOG"'s
 
     static int isregistered;
     static WNDPROC oldeditfunc;
@@ -139,6 +139,6 @@ private:
     HWND m_output = nullptr;
     HWND m_input = nullptr;
     HWND m_splitter = nullptr;
-    int m_waits = 0;                    // Input and EnterTraceMode waiting
-    std::set<HWND> m_otherDialogs;      // Variabledisplay and Procedure dialogs
+    int m_waits = 0;                 // Input and EnterTraceMode waiting
+    std::set<HWND> m_otherDialogs;   // Variabledisplay and Procedure dialogs
 };

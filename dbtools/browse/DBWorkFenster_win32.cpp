@@ -155,7 +155,7 @@ INT_PTR CALLBACK LinesDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     return FALSE;
 }
 
-} // namespace
+}   // namespace
 
 DBWorkFenster::DBWorkFenster(HINSTANCE module, int iconId, int menuId, unsigned char interactiveAllowed,
                              unsigned char quitOnDestroy)
@@ -230,8 +230,8 @@ int DBWorkFenster::OpenWindow()
     }
     HMENU menu = LoadMenuA(m_module, MAKEINTRESOURCEA(m_menuId));
     // Shown only once its panes exist: anyone who finds the visible window finds them too.
-    m_main = HWND(Host().CreateWindowAppl(kClass, "DBWORK-Command Window", WS_OVERLAPPEDWINDOW, 0, 0, 400,
-                                          300, menu, Host().GetSystemDll(), this, kButtons, 5));
+    m_main = HWND(Host().CreateWindowAppl(kClass, "DBWORK-Command Window", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, menu,
+                                          Host().GetSystemDll(), this, kButtons, 5));
     HINSTANCE instance = HINSTANCE(Host().GetSystemDll());
     if (m_main) {
         DWORD child = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE;
@@ -250,8 +250,8 @@ int DBWorkFenster::OpenWindow()
         m_main = m_output = m_input = m_splitter = nullptr;
         return 0;
     }
-    oldeditfunc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(m_output, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditFuncShow)));
+    oldeditfunc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(m_output, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditFuncShow)));
     SetWindowLongPtrA(m_input, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditFuncInput));
     SendMessageA(m_output, EM_SETLIMITTEXT, 0, 0);
     for (HWND w : {m_main, m_output, m_input, m_splitter})
@@ -450,7 +450,10 @@ short DBWorkFenster::SetInteractive(short on)
     return old;
 }
 
-void DBWorkFenster::TraceOn() { m_traceOn = true; }
+void DBWorkFenster::TraceOn()
+{
+    m_traceOn = true;
+}
 
 void DBWorkFenster::TraceOff()
 {
@@ -458,7 +461,10 @@ void DBWorkFenster::TraceOff()
         SendMessageA(m_traceDialog, WM_COMMAND, IDC_TR_GO, 0);
 }
 
-void DBWorkFenster::StoreStackCommand(Command* block) { m_commandStack.push_back(block); }
+void DBWorkFenster::StoreStackCommand(Command* block)
+{
+    m_commandStack.push_back(block);
+}
 
 void DBWorkFenster::ReStoreStackCommand()
 {
@@ -623,12 +629,8 @@ intptr_t DBWorkFenster::HandleMessages(void* windowHandle, unsigned message, uin
 {
     HWND window = HWND(windowHandle);
     switch (message) {
-    case WM_NCCREATE:
-        MakeFont();
-        break;
-    case WM_NCDESTROY:
-        DeleteFont();
-        break;
+    case WM_NCCREATE: MakeFont(); break;
+    case WM_NCDESTROY: DeleteFont(); break;
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED)
             Layout();
@@ -639,12 +641,8 @@ intptr_t DBWorkFenster::HandleMessages(void* windowHandle, unsigned message, uin
         return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-        OnMouse(message, short(LOWORD(lParam)), short(HIWORD(lParam)));
-        return 0;
-    case DW_SUBMITLINE:
-        SubmitLine();
-        return 0;
+    case WM_LBUTTONUP: OnMouse(message, short(LOWORD(lParam)), short(HIWORD(lParam))); return 0;
+    case DW_SUBMITLINE: SubmitLine(); return 0;
     case WM_COMMAND:
         if (lParam == 0 || HIWORD(wParam) == 0)
             OnCommand(LOWORD(wParam));

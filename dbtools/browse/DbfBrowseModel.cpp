@@ -6,7 +6,10 @@
 
 using namespace browsegrid;
 
-DbfBrowseModel::~DbfBrowseModel() { Close(); }
+DbfBrowseModel::~DbfBrowseModel()
+{
+    Close();
+}
 
 int DbfBrowseModel::Open(const std::string& path, std::string& error)
 {

@@ -229,11 +229,14 @@ Command* SelectedCommand(DBWorkFenster& w, HWND dialog, int listId, const char* 
     return line->command;
 }
 
-} // namespace
+}   // namespace
 
 // ---- Symbols ------------------------------------------------------------------------------
 
-INT_PTR CALLBACK DebugDialogs::SymbolsProc(HWND d, UINT m, WPARAM wp, LPARAM lp) { return Dispatch<&Symbols>(d, m, wp, lp); }
+INT_PTR CALLBACK DebugDialogs::SymbolsProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
+{
+    return Dispatch<&Symbols>(d, m, wp, lp);
+}
 
 void DebugDialogs::RefillSymbols(DBWorkFenster& w, HWND dialog)
 {
@@ -253,12 +256,8 @@ INT_PTR DebugDialogs::Symbols(DBWorkFenster& w, HWND dialog, UINT message, WPARA
         RefillSymbols(w, dialog);
     };
     switch (message) {
-    case WM_INITDIALOG:
-        showView(Strings);
-        return 1;
-    case WM_TIMER:
-        RefillSymbols(w, dialog);
-        return 1;
+    case WM_INITDIALOG: showView(Strings); return 1;
+    case WM_TIMER: RefillSymbols(w, dialog); return 1;
     case WM_CLOSE:
         KillTimer(dialog, kTimerId);
         w.m_symbolsTimer = 0;
@@ -306,7 +305,10 @@ INT_PTR DebugDialogs::Symbols(DBWorkFenster& w, HWND dialog, UINT message, WPARA
 
 // ---- Variabledisplay ---------------------------------------------------------------------
 
-INT_PTR CALLBACK DebugDialogs::VariableProc(HWND d, UINT m, WPARAM wp, LPARAM lp) { return Dispatch<&Variable>(d, m, wp, lp); }
+INT_PTR CALLBACK DebugDialogs::VariableProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
+{
+    return Dispatch<&Variable>(d, m, wp, lp);
+}
 
 void DebugDialogs::RefillVariable(DBWorkFenster& w, HWND dialog)
 {
@@ -323,9 +325,7 @@ INT_PTR DebugDialogs::Variable(DBWorkFenster& w, HWND dialog, UINT message, WPAR
         SetDlgItemTextA(dialog, IDC_VA_NAME, w.m_nameForNewDialog.c_str());
         RefillVariable(w, dialog);
         return 1;
-    case WM_TIMER:
-        RefillVariable(w, dialog);
-        return 1;
+    case WM_TIMER: RefillVariable(w, dialog); return 1;
     case WM_CLOSE:
         w.m_otherDialogs.erase(dialog);
         DestroyWindow(dialog);
@@ -368,7 +368,10 @@ INT_PTR DebugDialogs::Variable(DBWorkFenster& w, HWND dialog, UINT message, WPAR
 
 // ---- Expressions -------------------------------------------------------------------------
 
-INT_PTR CALLBACK DebugDialogs::WatchProc(HWND d, UINT m, WPARAM wp, LPARAM lp) { return Dispatch<&Watch>(d, m, wp, lp); }
+INT_PTR CALLBACK DebugDialogs::WatchProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
+{
+    return Dispatch<&Watch>(d, m, wp, lp);
+}
 
 void DebugDialogs::RefillWatches(DBWorkFenster& w, HWND dialog)
 {
@@ -399,12 +402,8 @@ INT_PTR DebugDialogs::Watch(DBWorkFenster& w, HWND dialog, UINT message, WPARAM 
 {
     HWND list = GetDlgItem(dialog, IDC_WA_LIST);
     switch (message) {
-    case WM_INITDIALOG:
-        RefillWatches(w, dialog);
-        return 1;
-    case WM_TIMER:
-        RefillWatches(w, dialog);
-        return 1;
+    case WM_INITDIALOG: RefillWatches(w, dialog); return 1;
+    case WM_TIMER: RefillWatches(w, dialog); return 1;
     case DW_REFRESH:
         if (IsDlgButtonChecked(dialog, IDC_WA_EACH) == BST_CHECKED)
             RefillWatches(w, dialog);
@@ -422,7 +421,8 @@ INT_PTR DebugDialogs::Watch(DBWorkFenster& w, HWND dialog, UINT message, WPARAM 
         switch (LOWORD(wParam)) {
         case IDC_WA_SHOW:
             if (w.m_debugParser) {
-                std::unique_ptr<Ausdruck> expression = CompileTypedExpression(*w.m_debugParser, ItemText(dialog, IDC_WA_NEW));
+                std::unique_ptr<Ausdruck> expression =
+                    CompileTypedExpression(*w.m_debugParser, ItemText(dialog, IDC_WA_NEW));
                 if (!expression) {
                     Message(w, "Invalid Expression!", "Error");
                     return 1;
@@ -465,7 +465,10 @@ INT_PTR DebugDialogs::Watch(DBWorkFenster& w, HWND dialog, UINT message, WPARAM 
 
 // ---- Procedure -----------------------------------------------------------------------------
 
-INT_PTR CALLBACK DebugDialogs::ProcedureProc(HWND d, UINT m, WPARAM wp, LPARAM lp) { return Dispatch<&Procedure>(d, m, wp, lp); }
+INT_PTR CALLBACK DebugDialogs::ProcedureProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
+{
+    return Dispatch<&Procedure>(d, m, wp, lp);
+}
 
 void DebugDialogs::ListProcedure(DBWorkFenster& w, HWND dialog)
 {
@@ -521,18 +524,14 @@ INT_PTR DebugDialogs::Procedure(DBWorkFenster& w, HWND dialog, UINT message, WPA
         MeasureLine(dialog, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
         return 1;
-    case WM_DRAWITEM:
-        DrawLine(reinterpret_cast<DRAWITEMSTRUCT*>(lParam), w.m_debugContext, nullptr, false);
-        return 1;
+    case WM_DRAWITEM: DrawLine(reinterpret_cast<DRAWITEMSTRUCT*>(lParam), w.m_debugContext, nullptr, false); return 1;
     case WM_CLOSE:
         FreeDialogListing(dialog);
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
         w.m_otherDialogs.erase(dialog);
         DestroyWindow(dialog);
         return 1;
-    case WM_DESTROY:
-        FreeDialogListing(dialog);
-        return 0;
+    case WM_DESTROY: FreeDialogListing(dialog); return 0;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_PR_NAME:
@@ -577,7 +576,10 @@ INT_PTR DebugDialogs::Procedure(DBWorkFenster& w, HWND dialog, UINT message, WPA
 
 // ---- Expressionbreakpoint ---------------------------------------------------------------
 
-INT_PTR CALLBACK DebugDialogs::ExprBreakProc(HWND d, UINT m, WPARAM wp, LPARAM lp) { return Dispatch<&ExprBreak>(d, m, wp, lp); }
+INT_PTR CALLBACK DebugDialogs::ExprBreakProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
+{
+    return Dispatch<&ExprBreak>(d, m, wp, lp);
+}
 
 INT_PTR DebugDialogs::ExprBreak(DBWorkFenster& w, HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
@@ -588,7 +590,8 @@ INT_PTR DebugDialogs::ExprBreak(DBWorkFenster& w, HWND dialog, UINT message, WPA
         if (LOWORD(wParam) == IDOK) {
             if (!w.m_debugParser)
                 return 1;
-            std::unique_ptr<Ausdruck> expression = CompileTypedExpression(*w.m_debugParser, ItemText(dialog, IDC_EB_TEXT));
+            std::unique_ptr<Ausdruck> expression =
+                CompileTypedExpression(*w.m_debugParser, ItemText(dialog, IDC_EB_TEXT));
             if (!expression) {
                 Message(w, "Invalid expression!", "Error");
                 return 1;
@@ -609,7 +612,10 @@ INT_PTR DebugDialogs::ExprBreak(DBWorkFenster& w, HWND dialog, UINT message, WPA
 
 // ---- Global Expression Breakpoints --------------------------------------------------------
 
-INT_PTR CALLBACK DebugDialogs::GlobalBreakProc(HWND d, UINT m, WPARAM wp, LPARAM lp) { return Dispatch<&GlobalBreak>(d, m, wp, lp); }
+INT_PTR CALLBACK DebugDialogs::GlobalBreakProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
+{
+    return Dispatch<&GlobalBreak>(d, m, wp, lp);
+}
 
 INT_PTR DebugDialogs::GlobalBreak(DBWorkFenster& w, HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
@@ -628,7 +634,8 @@ INT_PTR DebugDialogs::GlobalBreak(DBWorkFenster& w, HWND dialog, UINT message, W
         switch (LOWORD(wParam)) {
         case IDC_GB_ADD:
             if (w.m_debugParser) {
-                std::unique_ptr<Ausdruck> expression = CompileTypedExpression(*w.m_debugParser, ItemText(dialog, IDC_GB_TEXT));
+                std::unique_ptr<Ausdruck> expression =
+                    CompileTypedExpression(*w.m_debugParser, ItemText(dialog, IDC_GB_TEXT));
                 if (!expression) {
                     Message(w, "Invalid Expression!", "Error");
                     return 1;
@@ -658,7 +665,10 @@ INT_PTR DebugDialogs::GlobalBreak(DBWorkFenster& w, HWND dialog, UINT message, W
 
 // ---- Trace ----------------------------------------------------------------------------------
 
-INT_PTR CALLBACK DebugDialogs::TraceProc(HWND d, UINT m, WPARAM wp, LPARAM lp) { return Dispatch<&Trace>(d, m, wp, lp); }
+INT_PTR CALLBACK DebugDialogs::TraceProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
+{
+    return Dispatch<&Trace>(d, m, wp, lp);
+}
 
 void DebugDialogs::SetTraceControls(HWND dialog, bool enabled)
 {
@@ -724,20 +734,12 @@ INT_PTR DebugDialogs::Trace(DBWorkFenster& w, HWND dialog, UINT message, WPARAM 
         InvalidateRect(list, nullptr, TRUE);
         return 1;
     }
-    case DW_SHOWBLOCK:
-        ShowBlock(w, dialog, reinterpret_cast<Command*>(lParam));
-        return 1;
-    case WM_DESTROY:
-        FreeDialogListing(dialog);
-        return 0;
-    case WM_CLOSE:
-        wParam = IDC_TR_GO;
-        [[fallthrough]];
+    case DW_SHOWBLOCK: ShowBlock(w, dialog, reinterpret_cast<Command*>(lParam)); return 1;
+    case WM_DESTROY: FreeDialogListing(dialog); return 0;
+    case WM_CLOSE: wParam = IDC_TR_GO; [[fallthrough]];
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDC_TR_STEP:
-            release();
-            break;
+        case IDC_TR_STEP: release(); break;
         case IDC_TR_STEPOVER:
             if (w.m_currentCommand)
                 w.m_currentCommand->SetFlags(uint16_t(w.m_currentCommand->GetFlags() | Command::FLAG_STOP_AFTER));
@@ -795,8 +797,7 @@ INT_PTR DebugDialogs::Trace(DBWorkFenster& w, HWND dialog, UINT message, WPARAM 
                 SendMessageA(dialog, DW_REFRESH, 0, reinterpret_cast<LPARAM>(current));
             }
             break;
-        default:
-            return 0;
+        default: return 0;
         }
         if (w.m_continue)
             SetTraceControls(dialog, false);

@@ -39,7 +39,7 @@ private:
     short m_old = 0;
 };
 
-} // namespace
+}   // namespace
 
 std::string Bounded(std::string text, size_t room)
 {
@@ -65,7 +65,8 @@ std::vector<std::string> SymbolLines(EvalContext& context, int view)
             Symbol* symbol = scope->GetSymbol(i);
             std::string name = Bounded(symbol->GetName(), NameRoom);
             if (view == Variables) {
-                lines.push_back(Bounded(name + "\t(" + Bounded(ValueText(symbol->GetValue(), context), ValueRoom) + ")"));
+                lines.push_back(
+                    Bounded(name + "\t(" + Bounded(ValueText(symbol->GetValue(), context), ValueRoom) + ")"));
             } else if (symbol->GetBody()) {
                 lines.push_back(name + "\t" + (symbol->IsInternal() ? "(internal)" : ""));
             }
@@ -154,4 +155,4 @@ bool GlobalBreakpointHolds(AusdruckList& list, EvalContext* context)
     return false;
 }
 
-} // namespace debugviews
+}   // namespace debugviews

@@ -52,4 +52,4 @@ bool GlobalBreakpointHolds(AusdruckList& list, EvalContext* context);
 // A line cut to room characters.
 std::string Bounded(std::string text, size_t room = LineRoom);
 
-} // namespace debugviews
+}   // namespace debugviews

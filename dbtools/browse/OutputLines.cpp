@@ -1,8 +1,11 @@
 #include "OutputLines.h"
 
 namespace {
-bool IsBreak(char c) { return c == '\r' || c == '\n'; }
-} // namespace
+bool IsBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+}   // namespace
 
 bool OutputLines::Write(OutputSurface& surface, const char* text)
 {

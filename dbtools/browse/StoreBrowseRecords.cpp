@@ -88,7 +88,7 @@ std::string CellText(Table& row, int position)
     return text;
 }
 
-} // namespace
+}   // namespace
 
 bool LookUpFieldName(FileSet* fs, long table, int version, int position, std::string& name)
 {
@@ -258,7 +258,8 @@ BrowseRecords::Result StoreBrowseRecords::Delete(const std::vector<std::string>&
     return Change(key, true, [](Table& record) { record.makeempty(); });
 }
 
-BrowseRecords::Result StoreBrowseRecords::Insert(const std::vector<std::string>& fields, std::vector<std::string>& stored)
+BrowseRecords::Result StoreBrowseRecords::Insert(const std::vector<std::string>& fields,
+                                                 std::vector<std::string>& stored)
 {
     if (!m_info)
         return Failed;

@@ -62,4 +62,4 @@ constexpr char RecordNotFound[] =
     "No record has the primary key that this row shows (it was deleted, or a key field is too long for its cell). "
     "Nothing has been changed.";
 constexpr char MissingName[] = "??Name??";
-} // namespace browsetext
+}   // namespace browsetext

@@ -11,8 +11,8 @@ struct LayoutField {
     int16_t id = -1;
     int16_t type = 0;
     int32_t length = 0;
-    std::string name;         // from the field dictionary; empty when it has no row
-    bool named = false;       // the dictionary has a row for the field
+    std::string name;     // from the field dictionary; empty when it has no row
+    bool named = false;   // the dictionary has a row for the field
 };
 
 struct TableLayout {

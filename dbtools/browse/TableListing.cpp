@@ -39,7 +39,10 @@ std::string Format(const char* format, ...)
     return out;
 }
 
-std::string Cut(const std::string& text, size_t room) { return text.size() > room ? text.substr(0, room) : text; }
+std::string Cut(const std::string& text, size_t room)
+{
+    return text.size() > room ? text.substr(0, room) : text;
+}
 
 std::string KeyLine(const char* label, const std::vector<int16_t>& ids)
 {
@@ -53,36 +56,25 @@ std::string ValueText(int type, const Ausdruck& value)
 {
     long number = 0;
     switch (value.GetKind()) {
-    case AusdruckKind::Long:
-        number = static_cast<const AusdruckLong&>(value).GetValue();
-        break;
-    case AusdruckKind::Datum:
-        number = long(static_cast<const AusdruckDatum&>(value).GetValue());
-        break;
-    case AusdruckKind::Double:
-        number = long(static_cast<const AusdruckDouble&>(value).GetValue());
-        break;
-    default:
-        return value.GetValueText();
+    case AusdruckKind::Long: number = static_cast<const AusdruckLong&>(value).GetValue(); break;
+    case AusdruckKind::Datum: number = long(static_cast<const AusdruckDatum&>(value).GetValue()); break;
+    case AusdruckKind::Double: number = long(static_cast<const AusdruckDouble&>(value).GetValue()); break;
+    default: return value.GetValueText();
     }
     switch (type) {
-    case 94:
-        return EvalContext::getdat(number);
-    case 95:
-        return EvalContext::getldat(number);
-    case 96:
-        return EvalContext::gettime(number);
-    default:
-        return value.GetValueText();
+    case 94: return EvalContext::getdat(number);
+    case 95: return EvalContext::getldat(number);
+    case 96: return EvalContext::gettime(number);
+    default: return value.GetValueText();
     }
 }
 
-} // namespace
+}   // namespace
 
 const char* FieldTypeName(int type)
 {
-    static const char* const names[] = {"STRING", "CHAR", "INT",  "FLOAT", "DATE", "DATE",
-                                        "TIME",   "LONG", "DOUBLE", "CALC", "MEMO", "TEXT"};
+    static const char* const names[] = {"STRING", "CHAR", "INT",    "FLOAT", "DATE", "DATE",
+                                        "TIME",   "LONG", "DOUBLE", "CALC",  "MEMO", "TEXT"};
     if (type < 90 || type > 101)
         return "";
     return names[type - 90];

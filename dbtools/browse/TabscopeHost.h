@@ -24,8 +24,8 @@ public:
 
     // ---- the program's frame (ApplicationManager)
     virtual void* CreateWindowAppl(const char* className, const char* title, unsigned long style, int x, int y,
-                                   int width, int height, void* menu, void* instance, void* param,
-                                   const void* buttons, int buttonCount) = 0;
+                                   int width, int height, void* menu, void* instance, void* param, const void* buttons,
+                                   int buttonCount) = 0;
     virtual int DestroyWindowAppl(void* window) = 0;
     virtual intptr_t DefWindowProcAppl(void* window, unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
     // Nonzero when the frame took the message (MSG*).

@@ -44,4 +44,4 @@ const Exports* LoadFrom(const char* library, std::string& error);
 // its window could not be had.
 int RunCommandWindow(const std::string& commandLine, std::string& error);
 
-} // namespace TabscopeLibrary
+}   // namespace TabscopeLibrary

@@ -85,11 +85,14 @@ bool Find(HMODULE module, const char* name, F& function, std::string& error)
     return function != nullptr;
 }
 
-} // namespace
+}   // namespace
 
 namespace TabscopeLibrary {
 
-const Exports* Load(std::string& error) { return LoadFrom(kLibrary, error); }
+const Exports* Load(std::string& error)
+{
+    return LoadFrom(kLibrary, error);
+}
 
 const Exports* LoadFrom(const char* library, std::string& error)
 {
@@ -106,7 +109,8 @@ const Exports* LoadFrom(const char* library, std::string& error)
     Exports found = {};
     bool ok = module && Find(module, "SetTabscopeHost", setHost, error) &&
               Find(module, "createdbworkwindow", found.createdbworkwindow, error) &&
-              Find(module, "Interactive", found.Interactive, error) && Find(module, "SetDebugEc", found.SetDebugEc, error) &&
+              Find(module, "Interactive", found.Interactive, error) &&
+              Find(module, "SetDebugEc", found.SetDebugEc, error) &&
               Find(module, "ShowTableInfo", found.ShowTableInfo, error) && Find(module, "list", found.list, error) &&
               Find(module, "browsewindow", found.browsewindow, error) &&
               Find(module, "browsewindowmouse", found.browsewindowmouse, error) &&
@@ -163,4 +167,4 @@ int RunCommandWindow(const std::string& commandLine, std::string& error)
     return 0;
 }
 
-} // namespace TabscopeLibrary
+}   // namespace TabscopeLibrary

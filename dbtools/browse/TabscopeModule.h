@@ -45,4 +45,4 @@ bool RunMessagesUntil(Done done)
 // The window object kept in the creation record of ApplicationManager::CreateWindowAppl
 // (WM_NCCREATE's lParam).
 void* CreationParam(LPARAM ncCreateLParam);
-} // namespace tabscope
+}   // namespace tabscope

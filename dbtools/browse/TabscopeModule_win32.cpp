@@ -51,16 +51,31 @@ struct CreateRecord {
     void* condStore;
 };
 
-void IdleThroughHost() { tabscope::Host().idle(); }
+void IdleThroughHost()
+{
+    tabscope::Host().idle();
+}
 
-} // namespace
+}   // namespace
 
 namespace tabscope {
 
-HINSTANCE Module() { return g_module; }
-void SetModule(HINSTANCE module) { g_module = module; }
-TabscopeHost& Host() { return *g_host; }
-void SetHost(TabscopeHost* host) { g_host = host ? host : &g_noHost; }
+HINSTANCE Module()
+{
+    return g_module;
+}
+void SetModule(HINSTANCE module)
+{
+    g_module = module;
+}
+TabscopeHost& Host()
+{
+    return *g_host;
+}
+void SetHost(TabscopeHost* host)
+{
+    g_host = host ? host : &g_noHost;
+}
 
 void Note(HWND owner, const char* text, const char* caption)
 {
@@ -79,7 +94,7 @@ void* CreationParam(LPARAM ncCreateLParam)
     return record->param;
 }
 
-} // namespace tabscope
+}   // namespace tabscope
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
@@ -92,11 +107,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 
 extern "C" {
 
-TABSCOPE_API void SetTabscopeHost(TabscopeHost* host) { tabscope::SetHost(host); }
+TABSCOPE_API void SetTabscopeHost(TabscopeHost* host)
+{
+    tabscope::SetHost(host);
+}
 
 TABSCOPE_API DBWorkFenster* createdbworkwindow(unsigned char interactiveAllowed, unsigned char quitOnDestroy)
 {
-    return new (std::nothrow) DBWorkFenster(tabscope::Module(), IDI_DBWORK, IDM_DBWORK, interactiveAllowed, quitOnDestroy);
+    return new (std::nothrow)
+        DBWorkFenster(tabscope::Module(), IDI_DBWORK, IDM_DBWORK, interactiveAllowed, quitOnDestroy);
 }
 
 TABSCOPE_API int Interactive(DBWorkFenster* window, EvalContext* context, DBParser* parser)
@@ -115,10 +134,10 @@ TABSCOPE_API void ShowTableInfo(long fileset, long table, EvalContext* context)
     if (!context)
         return;
     TableLayout layout;
-    std::string text = tabscope::Host().GetTableLayout(fileset, table, layout)
-                           ? TableInfoText(fileset, layout)
-                           : "Fileset " + std::to_string(fileset) + " Table " + std::to_string(table) +
-                                 " is not described\n";
+    std::string text =
+        tabscope::Host().GetTableLayout(fileset, table, layout)
+            ? TableInfoText(fileset, layout)
+            : "Fileset " + std::to_string(fileset) + " Table " + std::to_string(table) + " is not described\n";
     size_t begin = 0;
     while (begin < text.size()) {   // line by line
         size_t end = text.find('\n', begin);
@@ -145,6 +164,9 @@ TABSCOPE_API BrowseWin* browsewindow(HWND notify, long fileset, Select* selectio
     return BrowseWin::Open(notify, fileset, selection, table, 0, 0);
 }
 
-TABSCOPE_API BrowseWinDbf* browsedbfwindow(const char* path) { return BrowseWinDbf::Open(path); }
+TABSCOPE_API BrowseWinDbf* browsedbfwindow(const char* path)
+{
+    return BrowseWinDbf::Open(path);
+}
 
-} // extern "C"
+}   // extern "C"

@@ -41,7 +41,7 @@ static_assert(std::is_same_v<decltype(&fromdbase), Maintenance::FromDbaseFunc>);
 static_assert(std::is_same_v<decltype(&tabletofile), Maintenance::TableToFileFunc>);
 static_assert(std::is_same_v<decltype(&readfromfile), Maintenance::ReadFromFileFunc>);
 static_assert(std::is_same_v<decltype(&attachhost), Maintenance::AttachHostFunc>);
-} // namespace
+}   // namespace
 
 extern "C" {
 
@@ -154,7 +154,7 @@ Table* readfromfile(File* file, int32_t* fileset)
     return Leave(TableRecordFile::ReadFromFile(file, fileset));
 }
 
-} // extern "C"
+}   // extern "C"
 
 namespace {
 void* Lookup(const char* name)
@@ -182,11 +182,11 @@ void* Lookup(const char* name)
             return e.address;
     return nullptr;
 }
-} // namespace
+}   // namespace
 
 namespace DbMend {
 void RegisterBuiltin()
 {
     DynamicLibrary::RegisterBuiltin(MaintenanceLibrary::Name, Lookup);
 }
-} // namespace DbMend
+}   // namespace DbMend

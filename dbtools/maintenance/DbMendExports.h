@@ -27,4 +27,4 @@ Table* readfromfile(File* file, int32_t* fileset);
 namespace DbMend {
 // Native build: makes the library linked into this program loadable by name.
 void RegisterBuiltin();
-} // namespace DbMend
+}   // namespace DbMend

@@ -57,7 +57,7 @@ std::string NumberFitting(short type, const char* field, short length, int width
     }
     return std::string(size_t(width), '*');
 }
-} // namespace
+}   // namespace
 
 namespace DbaseTransfer {
 
@@ -117,7 +117,8 @@ void ToDbase(long fileset, long table, const char* path)
             continue;
         positions.push_back(p);
         columns.push_back(c);
-        dbf.fields.push_back(FileDBASE::MakeDescriptor(ColumnName(info->GetFieldName(p)), c.type, c.length, c.decimals));
+        dbf.fields.push_back(
+            FileDBASE::MakeDescriptor(ColumnName(info->GetFieldName(p)), c.type, c.length, c.decimals));
     }
     File out(&dbf);
     bool ok = out.create() == 0 && out.open(2, 1, 1) == 0;
@@ -154,7 +155,8 @@ void ToDbase(long fileset, long table, const char* path)
         // No half file stays behind; the error stays in the slot for the caller.
         std::unique_ptr<FileManagerError> error = FileManager::TakeError();
         PlatformFile::Remove(path);
-        FileManager::PutError(error ? error.release() : new FileManagerError(FileManagerError::WriteFailed, "todbase failed"));
+        FileManager::PutError(error ? error.release()
+                                    : new FileManagerError(FileManagerError::WriteFailed, "todbase failed"));
         DataBase::PushErrorToHost();
     }
 }
@@ -222,7 +224,8 @@ int FromDbase(long fileset, long table, const char* path)
                 if (m.position == p && p >= 0) {
                     const TableInfo::Field& f = info->GetField(p);
                     std::string t = text(m);
-                    DataBase::ms_transform(FieldType::String, t.c_str(), long(t.size()), f.type, values.data() + f.offset, f.length);
+                    DataBase::ms_transform(FieldType::String, t.c_str(), long(t.size()), f.type,
+                                           values.data() + f.offset, f.length);
                 }
         }
         std::fill(key.begin(), key.end(), 0);
@@ -241,8 +244,8 @@ int FromDbase(long fileset, long table, const char* path)
             if (FieldType::IsMemo(f.type))
                 (*row)[m.position].setmemo(t.data(), long(t.size()));
             else
-                DataBase::ms_transform(FieldType::String, t.c_str(), long(t.size()), f.type, row->GetRecord() + f.offset,
-                                       f.length);
+                DataBase::ms_transform(FieldType::String, t.c_str(), long(t.size()), f.type,
+                                       row->GetRecord() + f.offset, f.length);
         }
         rc = row->save();
         fs->FreeTable(row);
@@ -271,4 +274,4 @@ int FromDbase(long fileset, long table, const char* path)
     return closing;
 }
 
-} // namespace DbaseTransfer
+}   // namespace DbaseTransfer

@@ -35,4 +35,4 @@ std::string ColumnText(short fieldType, const char* field, short fieldLength, co
 void ToDbase(long fileset, long table, const char* path);
 // 0 imported, else an error code (the error in the slot; nothing of the file was stored).
 int FromDbase(long fileset, long table, const char* path);
-} // namespace DbaseTransfer
+}   // namespace DbaseTransfer

@@ -24,7 +24,7 @@ constexpr long ChainHead = 9;
 constexpr int32_t NoRecord = -1;
 constexpr int32_t LongestMemo = 64 << 20;
 constexpr size_t AppendBytes = 1 << 20;
-} // namespace
+}   // namespace
 
 DirectTableFile::DirectTableFile(int fileset, long table, int version, long recordSize, int index)
     : m_desc{int16_t(fileset), int32_t(table), int16_t(version), int16_t(recordSize), int16_t(index)}, m_info(&m_desc),
@@ -297,7 +297,7 @@ int Write(RecordAppender& out, long recordSize, int position, const std::string&
     return 0;
 }
 
-} // namespace MemoChain
+}   // namespace MemoChain
 
 namespace MendReport {
 
@@ -315,4 +315,4 @@ void ErrorLines(Maintenance::LineCallback callback, void* data)
         error->WriteDescription(callback, data);
 }
 
-} // namespace MendReport
+}   // namespace MendReport

@@ -88,11 +88,11 @@ int Read(File& file, long recordSize, long count, int position, const uint8_t* d
 int Write(RecordAppender& out, long recordSize, int position, const std::string& value, uint8_t* descriptor);
 // An empty value's descriptor.
 void Empty(uint8_t* descriptor);
-} // namespace MemoChain
+}   // namespace MemoChain
 
 namespace MendReport {
 // One line to the repair's line callback (none: nothing).
 void Line(Maintenance::LineCallback callback, void* data, const std::string& text);
 // The error slot's description, line by line (the slot is cleared).
 void ErrorLines(Maintenance::LineCallback callback, void* data);
-} // namespace MendReport
+}   // namespace MendReport

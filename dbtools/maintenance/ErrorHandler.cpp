@@ -24,7 +24,10 @@ ErrorProtocol* g_protocol = nullptr;   // the protocol of the error being handle
 
 using namespace ErrorHandler;
 
-std::string T(int id) { return MendStrings::Text(id); }
+std::string T(int id)
+{
+    return MendStrings::Text(id);
+}
 
 std::string ServerErrorText(int number)
 {
@@ -234,7 +237,7 @@ int HandleLogError(const Call& c, MendUi& ui)
     return EndProgram;
 }
 
-} // namespace
+}   // namespace
 
 namespace ErrorHandler {
 
@@ -245,11 +248,12 @@ std::string CallbackLine(const Call& c)
     if (c.kind == ServerKind)
         return "Critical error communicating with database server: " + ServerErrorText(c.number);
     char line[512];
-    const char* format = c.kind == DatabaseKind ? "Database error: Values (%d,%d,%ld,%d,%d,%d,%d,%d,%d)"
-                                                : "Critical error working with database-logfile:Values (%d,%d,%ld,%d,%d,%d,%d,%d,%d)";
-    std::snprintf(line, sizeof line, format, g_inErrorHandling ? 1 : 0, int(c.fileset), c.file ? long(c.file->table) : 0L,
-                  c.file ? int(c.file->version) : 0, c.file ? int(c.file->index) : 0, int(c.opened),
-                  int(c.shouldBeExclusive), int(c.lockedRecords), int(c.number));
+    const char* format = c.kind == DatabaseKind
+                             ? "Database error: Values (%d,%d,%ld,%d,%d,%d,%d,%d,%d)"
+                             : "Critical error working with database-logfile:Values (%d,%d,%ld,%d,%d,%d,%d,%d,%d)";
+    std::snprintf(line, sizeof line, format, g_inErrorHandling ? 1 : 0, int(c.fileset),
+                  c.file ? long(c.file->table) : 0L, c.file ? int(c.file->version) : 0, c.file ? int(c.file->index) : 0,
+                  int(c.opened), int(c.shouldBeExclusive), int(c.lockedRecords), int(c.number));
     return line;
 }
 
@@ -266,13 +270,9 @@ int Handle(const Call& c, MendUi& ui, void (*callback)(const char*, void*), void
         return EndProgram;
     }
     switch (c.kind) {
-    case ServerKind:
-        ui.Dialog(MakeDialog("server", ServerErrorText(c.number)));
-        return EndProgram;
-    case DatabaseKind:
-        return HandleDatabaseError(c, ui, repair);
-    default:
-        return HandleLogError(c, ui);
+    case ServerKind: ui.Dialog(MakeDialog("server", ServerErrorText(c.number))); return EndProgram;
+    case DatabaseKind: return HandleDatabaseError(c, ui, repair);
+    default: return HandleLogError(c, ui);
     }
 }
 
@@ -331,10 +331,27 @@ const std::vector<DialogSpec>& Dialogs()
         {"critical", 14, 5, 7, 70, 10, {{15, 18, 2, 1}, {19, 19, 2, 6}}, 2, 5, {{Ok, 6, 30, 8}}},
         {"server", 20, 2, 3, 76, 15, {{21, 22, 1, 1}, {23, 24, 1, 4}}, 1, 3, {{Ok, 6, 14, 9}}},
         {"logrecursion", 26, 5, 3, 70, 15, {{27, 30, 2, 1}}, 0, 0, {{Ok, 6, 14, 7}}},
-        {"logfile", 31, 2, 3, 76, 15, {{32, 37, 1, 1}}, 0, 0, {{Print, 7, 14, 9}, {Show, 8, 14, 10}, {NoDescription, 9, 14, 11}}},
+        {"logfile",
+         31,
+         2,
+         3,
+         76,
+         15,
+         {{32, 37, 1, 1}},
+         0,
+         0,
+         {{Print, 7, 14, 9}, {Show, 8, 14, 10}, {NoDescription, 9, 14, 11}}},
         {"first", 91, 5, 7, 70, 10, {{92, 92, 2, 1}, {93, 95, 2, 3}}, 0, 0, {{Help, 4, 30, 7}, {Ok, 6, 30, 8}}},
         {"help", 96, 1, 1, 78, 20, {{97, 97, 1, 1}, {98, 102, 1, 3}, {103, 109, 1, 9}}, 0, 0, {{Ok, 6, 34, 17}}},
-        {"description", 110, 5, 5, 70, 13, {{111, 115, 1, 1}}, 0, 0,
+        {"description",
+         110,
+         5,
+         5,
+         70,
+         13,
+         {{111, 115, 1, 1}},
+         0,
+         0,
          {{Print, 7, 14, 7}, {Show, 8, 14, 8}, {NoDescription, 9, 14, 9}}},
         {"repair", 147, 5, 5, 70, 13, {{148, 154, 1, 1}}, 0, 0, {{Repair, 5, 20, 9}, {Cancel, 10, 20, 10}}},
         {"confirm", 157, 5, 5, 70, 13, {{158, 162, 1, 1}}, 0, 0, {{Repair, 5, 20, 7}, {Cancel, 10, 20, 8}}},
@@ -342,7 +359,7 @@ const std::vector<DialogSpec>& Dialogs()
     };
     return dialogs;
 }
-} // namespace
+}   // namespace
 
 DynaDialog MakeDialog(const std::string& name, const std::string& text)
 {
@@ -360,7 +377,8 @@ DynaDialog MakeDialog(const std::string& name, const std::string& text)
                 d.lines.push_back({run.column, row, T(id)});
         if (spec.textRow)
             d.lines.push_back({spec.textColumn, spec.textRow, text});
-        std::sort(d.lines.begin(), d.lines.end(), [](const DynaDialog::Line& a, const DynaDialog::Line& b) { return a.row < b.row; });
+        std::sort(d.lines.begin(), d.lines.end(),
+                  [](const DynaDialog::Line& a, const DynaDialog::Line& b) { return a.row < b.row; });
         for (const ButtonSpec& b : spec.buttons)
             d.buttons.push_back({b.id, T(b.string), b.column, b.row});
     }
@@ -381,4 +399,4 @@ bool GivenUp()
     return g_givenUp;
 }
 
-} // namespace ErrorHandler
+}   // namespace ErrorHandler

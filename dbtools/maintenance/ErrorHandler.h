@@ -61,4 +61,4 @@ void LogPlace(int number, int& place, int& adviceClass);
 // For tests: forgets the state (a fresh library).
 void ResetState();
 bool GivenUp();
-} // namespace ErrorHandler
+}   // namespace ErrorHandler

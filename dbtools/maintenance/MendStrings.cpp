@@ -28,7 +28,7 @@ const char* Compiled(int id)
             return e.text;
     return "";
 }
-} // namespace
+}   // namespace
 
 namespace MendStrings {
 
@@ -69,4 +69,4 @@ std::string Format(int id, ...)
     return out;
 }
 
-} // namespace MendStrings
+}   // namespace MendStrings

@@ -10,4 +10,4 @@ void SetModule(void* module);
 std::string Text(int id);
 // The text as a printf format with the arguments (a text of ours, so the format is known).
 std::string Format(int id, ...);
-} // namespace MendStrings
+}   // namespace MendStrings

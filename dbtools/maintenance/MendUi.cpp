@@ -4,7 +4,7 @@
 
 namespace {
 std::atomic<MendUi*> g_ui{nullptr};
-} // namespace
+}   // namespace
 
 namespace MendUiHolder {
 MendUi& Get()
@@ -17,4 +17,4 @@ void Set(MendUi* ui)
 {
     g_ui.store(ui);
 }
-} // namespace MendUiHolder
+}   // namespace MendUiHolder

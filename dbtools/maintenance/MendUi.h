@@ -46,7 +46,8 @@ public:
 
     // A wait box with two texts (caption, message) and a progress bar running to workload
     // (0: none).
-    virtual std::unique_ptr<MendWaitBox> Wait(const std::string& caption, const std::string& message, long workload) = 0;
+    virtual std::unique_ptr<MendWaitBox> Wait(const std::string& caption, const std::string& message,
+                                              long workload) = 0;
     // A message box (icon 16: the stop sign).
     virtual void Message(const std::string& title, const std::string& text1, const std::string& text2, int icon) = 0;
 };
@@ -56,4 +57,4 @@ namespace MendUiHolder {
 MendUi& Get();
 void Set(MendUi* ui);
 MendUi& Platform();
-} // namespace MendUiHolder
+}   // namespace MendUiHolder

@@ -12,10 +12,7 @@ public:
 
 class HeadlessUi : public MendUi {
 public:
-    int Dialog(const DynaDialog& dialog) override
-    {
-        return dialog.buttons.empty() ? 0 : dialog.buttons.back().id;
-    }
+    int Dialog(const DynaDialog& dialog) override { return dialog.buttons.empty() ? 0 : dialog.buttons.back().id; }
     void ProtocolOpen(const std::string&) override {}
     void ProtocolLine(int, const std::string&) override {}
     void ProtocolWaitOk() override {}
@@ -30,7 +27,7 @@ public:
         std::fprintf(stderr, "%s: %s %s\n", title.c_str(), text1.c_str(), text2.c_str());
     }
 };
-} // namespace
+}   // namespace
 
 namespace MendUiHolder {
 MendUi& Platform()
@@ -38,4 +35,4 @@ MendUi& Platform()
     static HeadlessUi ui;
     return ui;
 }
-} // namespace MendUiHolder
+}   // namespace MendUiHolder

@@ -94,7 +94,7 @@ private:
     std::unique_ptr<AppDyna> m_protocol;
 };
 
-} // namespace
+}   // namespace
 
 namespace MendUiHolder {
 MendUi& Platform()
@@ -102,4 +102,4 @@ MendUi& Platform()
     static DynaUi ui;
     return ui;
 }
-} // namespace MendUiHolder
+}   // namespace MendUiHolder

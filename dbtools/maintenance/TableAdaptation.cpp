@@ -38,7 +38,8 @@ short CloseOnly(TransManager* tm, long fileset, long table, short version, File*
 short BuildIndices(TransManager* tm, long fileset, long table, short version, File* data, int index)
 {
     long records = data && data->IsOpen() ? data->GetRecordCount() : 0;
-    std::unique_ptr<MendWaitBox> wait = MendUiHolder::Get().Wait(MendStrings::Text(220), MendStrings::Text(221), records);
+    std::unique_ptr<MendWaitBox> wait =
+        MendUiHolder::Get().Wait(MendStrings::Text(220), MendStrings::Text(221), records);
     int built = index < 0 ? tm->rebuildindices(int(fileset), int32_t(table), version)
                           : tm->rebuildindex(int(fileset), int32_t(table), version, index);
     if (built != 1)
@@ -46,7 +47,7 @@ short BuildIndices(TransManager* tm, long fileset, long table, short version, Fi
     wait->Update(records);
     return built == 1 ? 1 : 0;
 }
-} // namespace
+}   // namespace
 
 namespace TableAdaptation {
 
@@ -139,4 +140,4 @@ short ConvertFromOld(TransManager* tm, long fileset, long table, short version, 
     return file->setheaderbyte(94, 1) == 0 ? 1 : 0;
 }
 
-} // namespace TableAdaptation
+}   // namespace TableAdaptation

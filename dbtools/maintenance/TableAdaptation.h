@@ -10,4 +10,4 @@ short ConvertVersion(TransManager* tm, long fileset, const FileTMDescription* de
 short CreateIndex(TransManager* tm, long fileset, long table, short version, File* data, int index, TableInfo* info);
 short CreateIndices(TransManager* tm, long fileset, long table, short version, short close, File* data);
 short ConvertFromOld(TransManager* tm, long fileset, long table, short version, short close, File* file);
-} // namespace TableAdaptation
+}   // namespace TableAdaptation

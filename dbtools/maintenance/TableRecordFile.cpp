@@ -32,9 +32,10 @@ int Encode(const Record& record, std::string& out)
         if (e.id == EndMark || (memo && e.value.size() > LongestValue) || (!memo && e.value.size() != e.length)) {
             out.clear();
             FileManager::SetError(FileManagerError::InvalidArgument,
-                                  memo ? "the value of field " + std::to_string(e.id) + " has " +
-                                             std::to_string(e.value.size()) + " bytes; a record file holds at most 65535"
-                                       : "field " + std::to_string(e.id) + " cannot be written to a record file");
+                                  memo
+                                      ? "the value of field " + std::to_string(e.id) + " has " +
+                                            std::to_string(e.value.size()) + " bytes; a record file holds at most 65535"
+                                      : "field " + std::to_string(e.id) + " cannot be written to a record file");
             return FileManagerError::InvalidArgument;
         }
         uint8_t f[8];
@@ -110,7 +111,7 @@ int Decode(const Reader& read, uint64_t remaining, Record& out, uint64_t& consum
     return 0;
 }
 
-} // namespace TableFileRecord
+}   // namespace TableFileRecord
 
 namespace {
 // The takes and gives of a framework error in tabletofile: read, cleared, answered with 0.
@@ -121,7 +122,7 @@ bool Failed()
         return false;
     return true;
 }
-} // namespace
+}   // namespace
 
 namespace TableRecordFile {
 
@@ -192,8 +193,9 @@ Table* ReadFromFile(File* file, int32_t* fileset)
     }
     TableFileRecord::Record record;
     uint64_t consumed = 0;
-    int rc = TableFileRecord::Decode([file](void* buffer, size_t n) { return file->multirecord(0, static_cast<char*>(buffer), long(n)) == 0; },
-                                     uint64_t(size - start), record, consumed);
+    int rc = TableFileRecord::Decode(
+        [file](void* buffer, size_t n) { return file->multirecord(0, static_cast<char*>(buffer), long(n)) == 0; },
+        uint64_t(size - start), record, consumed);
     file->pos(0, start + long(consumed), 0);
     if (rc)
         return nullptr;
@@ -256,4 +258,4 @@ Table* ReadFromFile(File* file, int32_t* fileset)
     return row;
 }
 
-} // namespace TableRecordFile
+}   // namespace TableRecordFile

@@ -44,9 +44,9 @@ int Encode(const Record& record, std::string& out);
 // (on a failure: up to the last whole entry).
 using Reader = std::function<bool(void* buffer, size_t n)>;
 int Decode(const Reader& read, uint64_t remaining, Record& out, uint64_t& consumed);
-} // namespace TableFileRecord
+}   // namespace TableFileRecord
 
 namespace TableRecordFile {
 int32_t TableToFile(Table* row, File* file);
 Table* ReadFromFile(File* file, int32_t* fileset);
-} // namespace TableRecordFile
+}   // namespace TableRecordFile

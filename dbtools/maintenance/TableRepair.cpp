@@ -61,13 +61,13 @@ private:
     int m_storage;
     long m_size;
     long m_records = 0, m_deleted = 0, m_errors = 0;
-    std::string m_value;             // a memo value being copied
-    std::vector<uint8_t> m_scratch;  // MemoChain's record buffer
+    std::string m_value;              // a memo value being copied
+    std::vector<uint8_t> m_scratch;   // MemoChain's record buffer
     // Per index: the normalized key and encoded record number of each record (entries as the
     // index holds them), noted while copying; index 0 is the primary.
     std::vector<std::vector<uint8_t>> m_entries;
-    bool m_keysWhole = true;         // m_entries hold every record of the repaired file
-    bool m_sorted = false;           // m_entries are in the indices' order
+    bool m_keysWhole = true;   // m_entries hold every record of the repaired file
+    bool m_sorted = false;     // m_entries are in the indices' order
 };
 
 void Repair::NoteEntries(const uint8_t* rec, long recno)
@@ -425,7 +425,7 @@ short Repair::Run(bool& restart)
     return 1;
 }
 
-} // namespace
+}   // namespace
 
 namespace TableRepair {
 
@@ -462,4 +462,4 @@ short Run(TransManager* tm, long fileset, long table, short version, Maintenance
     }
 }
 
-} // namespace TableRepair
+}   // namespace TableRepair

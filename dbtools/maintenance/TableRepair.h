@@ -25,4 +25,4 @@ short Run(TransManager* tm, long fileset, long table, short version, Maintenance
 // Whether the old table file stays as the backup: more than 10 records of which more than half
 // were deleted or nearly all bad.
 bool KeepsBackup(long records, long deleted, long errors);
-} // namespace TableRepair
+}   // namespace TableRepair

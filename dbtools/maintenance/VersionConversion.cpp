@@ -44,7 +44,7 @@ int ConvertField(const TableInfo::Field& from, const uint8_t* src, const std::st
     }
     return DataBase::ms_transform(from.type, source, sourceLength, to.type, dst, to.length);
 }
-} // namespace
+}   // namespace
 
 namespace VersionConversion {
 
@@ -61,7 +61,8 @@ int ConvertInto(FileSet* fs, TableInfo* info, RecordAppender& out, int& oldVersi
         FileManager::ClearError();
         if (!candidate || candidate->GetRecordLength() <= 0)
             continue;
-        auto file = std::make_unique<DirectTableFile>(int(fs->GetStorageNumber()), table, v, candidate->GetFileRecordSize());
+        auto file =
+            std::make_unique<DirectTableFile>(int(fs->GetStorageNumber()), table, v, candidate->GetFileRecordSize());
         int rc = file->file().open(0, 4, 1);
         if (rc == FileManagerError::FileMissing) {
             FileManager::ClearError();
@@ -132,4 +133,4 @@ int ConvertInto(FileSet* fs, TableInfo* info, RecordAppender& out, int& oldVersi
     return out.Flush() == 0 ? 1 : 0;
 }
 
-} // namespace VersionConversion
+}   // namespace VersionConversion

@@ -15,4 +15,4 @@ namespace VersionConversion {
 // failed (the error in the slot). The old version's files are left where they are: the caller
 // deletes them once the converted records are safe on the disk.
 int ConvertInto(FileSet* fs, TableInfo* info, RecordAppender& out, int& oldVersion);
-} // namespace VersionConversion
+}   // namespace VersionConversion

@@ -56,7 +56,8 @@ void OnOk(HWND dialog, ConduitConfig& config)
     if (item != LB_ERR)
         chosen = int32_t(SendMessageA(list, LB_GETITEMDATA, WPARAM(item), 0));
     std::string password = ItemText(dialog, IdPassword);
-    config.Store(chosen, ItemText(dialog, IdUserName), password, IsDlgButtonChecked(dialog, IdSkipPrivate) == BST_CHECKED);
+    config.Store(chosen, ItemText(dialog, IdUserName), password,
+                 IsDlgButtonChecked(dialog, IdSkipPrivate) == BST_CHECKED);
     SecureZeroMemory(&password[0], password.size());
     EndDialog(dialog, 1);
 }
@@ -64,9 +65,7 @@ void OnOk(HWND dialog, ConduitConfig& config)
 INT_PTR CALLBACK ConduitDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        OnInit(dialog, *reinterpret_cast<ConduitConfig*>(lParam));
-        return TRUE;
+    case WM_INITDIALOG: OnInit(dialog, *reinterpret_cast<ConduitConfig*>(lParam)); return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK && ConfigOf(dialog)) {
             OnOk(dialog, *ConfigOf(dialog));
@@ -77,15 +76,12 @@ INT_PTR CALLBACK ConduitDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
             return TRUE;
         }
         return FALSE;
-    case WM_DESTROY:
-        RemovePropA(dialog, ParamProperty);
-        return FALSE;
-    default:
-        return FALSE;
+    case WM_DESTROY: RemovePropA(dialog, ParamProperty); return FALSE;
+    default: return FALSE;
     }
 }
 
-} // namespace
+}   // namespace
 
 INT_PTR RunConduitDialog(ConduitConfig& config)
 {

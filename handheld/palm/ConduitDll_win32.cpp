@@ -18,7 +18,7 @@ std::string LoadText(int id)
     return n > 0 ? std::string(text, size_t(n)) : std::string();
 }
 
-} // namespace
+}   // namespace
 
 HINSTANCE ConduitModule::Instance()
 {
@@ -57,7 +57,7 @@ ConduitFramework* StartFramework()
     return ConduitFramework::Get(ConduitModule::IniPath());
 }
 
-} // namespace
+}   // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {

@@ -26,8 +26,8 @@ struct ConduitConfig {
 
     OmbraKalender* engine = nullptr;
     long platz = -1;
-    int32_t kalId = 0;     // the calendar as the run would take it
-    std::string userName;  // at most 199 characters
+    int32_t kalId = 0;      // the calendar as the run would take it
+    std::string userName;   // at most 199 characters
     std::string password;
     bool skipPrivate = false;
 

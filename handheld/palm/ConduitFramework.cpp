@@ -22,7 +22,7 @@ void ConduitLogCallback(const char* text, void*)
     ConduitLogText(text ? text : "", PalmLogMessage);
 }
 
-} // namespace
+}   // namespace
 
 ConduitFramework* ConduitFramework::Get(const std::string& iniPath)
 {

@@ -9,7 +9,7 @@ namespace ConduitModule {
 HINSTANCE Instance();
 void SetInstance(HINSTANCE instance);
 std::string IniPath();
-}
+}   // namespace ConduitModule
 
 // Dialog 101 for the parameter block (ConduitEntry.h); the dialog's result (1 OK, 0 Cancel).
 struct ConduitConfig;

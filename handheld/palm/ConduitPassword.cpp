@@ -43,7 +43,7 @@ bool FromHex(const std::string& hex, std::string& bytes)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool ProtectConduitPassword(const std::string& password, std::string& stored)
 {

@@ -25,4 +25,4 @@ namespace ConduitDataProtection {
 const char* Prefix();
 bool Protect(const std::string& clear, std::string& blob);
 bool Unprotect(const std::string& blob, std::string& clear);
-}
+}   // namespace ConduitDataProtection

@@ -20,4 +20,4 @@ bool Unprotect(const std::string& blob, std::string& clear)
     return true;
 }
 
-} // namespace ConduitDataProtection
+}   // namespace ConduitDataProtection

@@ -9,7 +9,7 @@ namespace ConduitDataProtection {
 namespace {
 // Mixed into the protection, so another program's protected text is not taken for ours.
 const char Entropy[] = "TidoraConDateI";
-}
+}   // namespace
 
 const char* Prefix()
 {
@@ -41,4 +41,4 @@ bool Unprotect(const std::string& blob, std::string& clear)
     return true;
 }
 
-} // namespace ConduitDataProtection
+}   // namespace ConduitDataProtection

@@ -50,7 +50,7 @@ int Save(int single, int rightsText, OmbraObject* copy, OmbraObject* object, Omb
     return result;
 }
 
-} // namespace
+}   // namespace
 
 int ConduitSaveTermin(OmbraObject* copy, OmbraObject* object, OmbraKalender& engine, int flag)
 {

@@ -119,7 +119,7 @@ bool SyncDatabase(PalmSyncContext& run, const char* name, bool slow, RecordFn re
     return true;
 }
 
-} // namespace
+}   // namespace
 
 int32_t ConduitCalendarId(OmbraKalender& engine, int32_t stored)
 {

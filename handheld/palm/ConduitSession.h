@@ -21,13 +21,13 @@ class OmbraKalender;
 
 enum ConduitResult : long {
     ConduitOk = 0,
-    ConduitNoFramework = 1,       // the framework or the calendar data could not be started
-    ConduitBadCalendar = 2,       // string 1: no such calendar, or one of another server
-    ConduitLoginFailed = 3,       // string 2
-    ConduitNoConnection = 4,      // registration or the user's id failed
-    ConduitNoDatebook = 5,        // "DatebookDB" could not be opened
-    ConduitNoToDo = 6,            // "ToDoDB" could not be opened
-    ConduitIncomplete = 7,        // a read, write or delete on the handheld failed
+    ConduitNoFramework = 1,    // the framework or the calendar data could not be started
+    ConduitBadCalendar = 2,    // string 1: no such calendar, or one of another server
+    ConduitLoginFailed = 3,    // string 2
+    ConduitNoConnection = 4,   // registration or the user's id failed
+    ConduitNoDatebook = 5,     // "DatebookDB" could not be opened
+    ConduitNoToDo = 6,         // "ToDoDB" could not be opened
+    ConduitIncomplete = 7,     // a read, write or delete on the handheld failed
 };
 
 // The run on an engine of the started framework, for workstation platz.

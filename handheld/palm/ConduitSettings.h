@@ -17,9 +17,9 @@ class OmbraKalender;
 struct ConduitSettings {
     static constexpr int MaxText = 199;
 
-    int32_t kalId = 0;     // as stored; 0 when unset or not a number
+    int32_t kalId = 0;   // as stored; 0 when unset or not a number
     std::string userName;
-    std::string password;  // in the clear, in memory only
+    std::string password;   // in the clear, in memory only
     bool skipPrivate = false;
 
     static ConduitSettings Load(OmbraKalender& engine, long platz);

@@ -28,7 +28,7 @@ const char* BuiltIn(int id)
     }
 }
 
-} // namespace
+}   // namespace
 
 void SetConduitTextLoader(ConduitTextLoader loader)
 {

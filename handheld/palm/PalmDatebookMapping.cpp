@@ -77,10 +77,10 @@ String TextOf(const std::string& text)
     return String(text.c_str(), 200);
 }
 
-} // namespace
+}   // namespace
 
 PalmDatebookRecord::Alarm PalmDatebookRecord::AlarmFromErinnerung(const OmbraErinnerung& reminder, XDatum date,
-                                                                 XTime time, const Alarm& previous)
+                                                                  XTime time, const Alarm& previous)
 {
     Alarm a = previous;
     if (!reminder.GetValid()) {
@@ -94,9 +94,18 @@ PalmDatebookRecord::Alarm PalmDatebookRecord::AlarmFromErinnerung(const OmbraEri
         switch (reminder.GetMode()) {
         case 0: MinutesRule(p, a); break;
         case 1: HoursRule(p, a); break;
-        case 2: a.unit = 2; a.advance = Capped(p); break;
-        case 3: a.unit = 2; a.advance = Capped(7 * p); break;
-        case 4: a.unit = 2; a.advance = Capped(31 * p); break;
+        case 2:
+            a.unit = 2;
+            a.advance = Capped(p);
+            break;
+        case 3:
+            a.unit = 2;
+            a.advance = Capped(7 * p);
+            break;
+        case 4:
+            a.unit = 2;
+            a.advance = Capped(31 * p);
+            break;
         default: break;
         }
         return a;
@@ -125,8 +134,16 @@ PalmDatebookRecord::Repeat PalmDatebookRecord::RepeatFromWiederkehrend(const Omb
     auto f = [&w](int i) { return uint8_t(w.GetParamW(i) <= 0 ? 1 : std::min(w.GetParamW(i), Cap)); };
     auto weekdayOn = [&w]() { return uint8_t(w.GetParamW(0) * 7 + HandheldWeekday(w.GetParamW(1))); };
     switch (w.GetTypW()) {
-    case 0: r.type = Daily; r.frequency = f(0); break;
-    case 1: r.type = Weekly; r.frequency = 1; r.repeatOn = 0x3E; r.startOfWeek = 1; break;
+    case 0:
+        r.type = Daily;
+        r.frequency = f(0);
+        break;
+    case 1:
+        r.type = Weekly;
+        r.frequency = 1;
+        r.repeatOn = 0x3E;
+        r.startOfWeek = 1;
+        break;
     case 2: {
         int bits = w.GetParamW(1);
         r.type = Weekly;
@@ -135,10 +152,24 @@ PalmDatebookRecord::Repeat PalmDatebookRecord::RepeatFromWiederkehrend(const Omb
         r.startOfWeek = HandheldWeekday(date.GetDayOfWeek());
         break;
     }
-    case 3: r.type = MonthlyByDate; r.frequency = f(1); break;
-    case 4: r.type = MonthlyByDay; r.frequency = f(2); r.repeatOn = weekdayOn(); break;
-    case 5: r.type = Yearly; r.frequency = 1; break;
-    case 6: r.type = MonthlyByDay; r.frequency = 12; r.repeatOn = weekdayOn(); break;
+    case 3:
+        r.type = MonthlyByDate;
+        r.frequency = f(1);
+        break;
+    case 4:
+        r.type = MonthlyByDay;
+        r.frequency = f(2);
+        r.repeatOn = weekdayOn();
+        break;
+    case 5:
+        r.type = Yearly;
+        r.frequency = 1;
+        break;
+    case 6:
+        r.type = MonthlyByDay;
+        r.frequency = 12;
+        r.repeatOn = weekdayOn();
+        break;
     default: break;
     }
     // The end: the end date, or the last of the first MaxZahlW occurrences counting `date` as
@@ -309,7 +340,8 @@ OmbraObject* PalmDatebookRecord::ToObject(OmbraObject* existing, int k, std::uni
         if (reminder.GetValid()) {
             Alarm now;
             if (K == KalObjectTermin)
-                now = AlarmFromErinnerung(reminder, static_cast<OmbraTermin*>(o)->GetDatum(), static_cast<OmbraTermin*>(o)->GetVon());
+                now = AlarmFromErinnerung(reminder, static_cast<OmbraTermin*>(o)->GetDatum(),
+                                          static_cast<OmbraTermin*>(o)->GetVon());
             else if (K == KalObjectEreignis)
                 now = AlarmFromErinnerung(reminder, static_cast<OmbraEreignis*>(o)->GetVon(), XTime());
             else

@@ -76,8 +76,9 @@ int PalmDatebookRecord::Pack(PalmRawRecord& descriptor)
         flags |= FlagRepeat;
     if (exceptionCount)
         flags |= FlagExceptions;
-    size_t size = 8 + (alarm.present ? 2 : 0) + (repeat.present ? 8 : 0) + (exceptionCount ? 2 + 2 * size_t(exceptionCount) : 0) +
-                  (desc.empty() ? 0 : desc.size() + 1) + (text.empty() ? 0 : text.size() + 1);
+    size_t size = 8 + (alarm.present ? 2 : 0) + (repeat.present ? 8 : 0) +
+                  (exceptionCount ? 2 + 2 * size_t(exceptionCount) : 0) + (desc.empty() ? 0 : desc.size() + 1) +
+                  (text.empty() ? 0 : text.size() + 1);
     if (size > PalmMaxRecordSize)
         return PalmPackTooLarge;
     Writer out;
@@ -122,13 +123,13 @@ int PalmDatebookRecord::Pack(PalmRawRecord& descriptor)
 std::string PalmDatebookRecord::Fingerprint() const
 {
     char head[200];
-    std::snprintf(head, sizeof head, "%lux%lux%lux%s%ux%ux%s%ux%lux%ux%ux%ux%ux%ux",
-                  (unsigned long)uint32_t(start.GetValue()), (unsigned long)uint32_t(end.GetValue()),
-                  (unsigned long)date.GetValue(), alarm.present ? "y" : "n", alarm.present ? unsigned(alarm.unit) : 0u,
-                  alarm.present ? unsigned(alarm.advance) : 0u, repeat.present ? "y" : "n",
-                  repeat.present ? unsigned(repeat.type) : 0u,
-                  repeat.present ? (unsigned long)repeat.endDate.GetValue() : 0ul,
-                  repeat.present ? unsigned(repeat.frequency) : 0u, repeat.present ? unsigned(repeat.repeatOn) : 0u,
-                  repeat.present ? unsigned(repeat.startOfWeek) : 0u, unsigned(description.size()), unsigned(note.size()));
+    std::snprintf(
+        head, sizeof head, "%lux%lux%lux%s%ux%ux%s%ux%lux%ux%ux%ux%ux%ux", (unsigned long)uint32_t(start.GetValue()),
+        (unsigned long)uint32_t(end.GetValue()), (unsigned long)date.GetValue(), alarm.present ? "y" : "n",
+        alarm.present ? unsigned(alarm.unit) : 0u, alarm.present ? unsigned(alarm.advance) : 0u,
+        repeat.present ? "y" : "n", repeat.present ? unsigned(repeat.type) : 0u,
+        repeat.present ? (unsigned long)repeat.endDate.GetValue() : 0ul,
+        repeat.present ? unsigned(repeat.frequency) : 0u, repeat.present ? unsigned(repeat.repeatOn) : 0u,
+        repeat.present ? unsigned(repeat.startOfWeek) : 0u, unsigned(description.size()), unsigned(note.size()));
     return head + description + note + (privateMark == 1 ? "y" : "n");
 }

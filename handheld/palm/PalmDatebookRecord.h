@@ -44,15 +44,18 @@ class OmbraWiederkehrend;
 // The alarm and the repeat of a Datebook record.
 struct PalmDatebookAlarm {
     bool present = false;
-    uint8_t unit = 0;     // 0 minutes, 1 hours, 2 days
+    uint8_t unit = 0;   // 0 minutes, 1 hours, 2 days
     uint8_t advance = 0;
-    bool operator==(const PalmDatebookAlarm& o) const { return present == o.present && unit == o.unit && advance == o.advance; }
+    bool operator==(const PalmDatebookAlarm& o) const
+    {
+        return present == o.present && unit == o.unit && advance == o.advance;
+    }
 };
 
 struct PalmDatebookRepeat {
     bool present = false;
     uint8_t type = 0;
-    XDatum endDate;       // no date: no end
+    XDatum endDate;   // no date: no end
     uint8_t frequency = 0;
     uint8_t repeatOn = 0;
     uint8_t startOfWeek = 0;
@@ -65,7 +68,7 @@ struct PalmDatebookRepeat {
 
 class PalmDatebookRecord {
 public:
-    XTime start, end;  // no time: the record is untimed
+    XTime start, end;   // no time: the record is untimed
     XDatum date;
 
     using Alarm = PalmDatebookAlarm;
@@ -75,14 +78,20 @@ public:
     Repeat repeat;
 
     uint16_t exceptionCount = 0;
-    std::vector<uint8_t> exceptions;  // 2 x exceptionCount bytes as the handheld stores them
+    std::vector<uint8_t> exceptions;   // 2 x exceptionCount bytes as the handheld stores them
 
-    std::string description;  // desktop line ends
+    std::string description;   // desktop line ends
     std::string note;
-    int privateMark = 0;      // 0 no, 1 yes, -1 leave the object's mark as it is
+    int privateMark = 0;   // 0 no, 1 yes, -1 leave the object's mark as it is
 
     enum RepeatType : uint8_t { Daily = 1, Weekly = 2, MonthlyByDay = 3, MonthlyByDate = 4, Yearly = 5 };
-    enum Flag : uint8_t { FlagAlarm = 0x40, FlagRepeat = 0x20, FlagNote = 0x10, FlagExceptions = 0x08, FlagDescription = 0x04 };
+    enum Flag : uint8_t {
+        FlagAlarm = 0x40,
+        FlagRepeat = 0x20,
+        FlagNote = 0x10,
+        FlagExceptions = 0x08,
+        FlagDescription = 0x04
+    };
 
     void ClearExceptions()
     {
@@ -103,8 +112,8 @@ public:
     // there is none or the record asks for another kind. The new object, when one was made, is
     // handed over in created; the answer is the object mapped onto (existing or created) and
     // newKind its KalObjectType.
-    OmbraObject* ToObject(OmbraObject* existing, int existingKind, std::unique_ptr<OmbraObject>& created,
-                          int& newKind, OmbraKalender& engine, int32_t kalId) const;
+    OmbraObject* ToObject(OmbraObject* existing, int existingKind, std::unique_ptr<OmbraObject>& created, int& newKind,
+                          OmbraKalender& engine, int32_t kalId) const;
 
     // The alarm a reminder maps to for an object on date at time (either may be none); the
     // unit and advance of `previous` stay when the reminder's mode is unknown.

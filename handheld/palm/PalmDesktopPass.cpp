@@ -146,7 +146,7 @@ void Pass(PalmSyncContext& run, PalmRecordFamily& family, const std::vector<int3
     }
 }
 
-} // namespace
+}   // namespace
 
 void DatebookDesktopPass(PalmSyncContext& run)
 {

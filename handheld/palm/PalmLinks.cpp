@@ -105,7 +105,7 @@ int SaveLink(const std::string& fingerprint, uint32_t recordId, uint32_t partner
     return WriteFingerprint(engine.GetFileSet(), object.GetId(), partnerId, fingerprint) == 0 ? 1 : 0;
 }
 
-} // namespace
+}   // namespace
 
 std::string PalmPartnerPrefix(uint32_t partnerId)
 {
@@ -247,8 +247,8 @@ int SaveDatebookLink(const PalmRawRecord& record, uint32_t partnerId, OmbraObjec
                     copy, flag);
 }
 
-int SaveToDoLink(const PalmRawRecord& record, uint32_t partnerId, OmbraObject& object, int type,
-                 OmbraKalender& engine, int newChange, OmbraObject* copy, int flag)
+int SaveToDoLink(const PalmRawRecord& record, uint32_t partnerId, OmbraObject& object, int type, OmbraKalender& engine,
+                 int newChange, OmbraObject* copy, int flag)
 {
     return SaveLink(ToDoFingerprintOf(record), record.recordId, partnerId, object, type, engine, newChange,
                     KalObjectAufgabe, copy, flag);

@@ -55,8 +55,8 @@ int ToDoRecordMatchesTask(OmbraKalender& engine, const PalmRawRecord& record, co
 // counts as a change of the object (sequence number + 1, last-modified now).
 int SaveDatebookLink(const PalmRawRecord& record, uint32_t partnerId, OmbraObject& object, int type,
                      OmbraKalender& engine, int newChange, int kind, OmbraObject* copy, int flag);
-int SaveToDoLink(const PalmRawRecord& record, uint32_t partnerId, OmbraObject& object, int type,
-                 OmbraKalender& engine, int newChange, OmbraObject* copy, int flag);
+int SaveToDoLink(const PalmRawRecord& record, uint32_t partnerId, OmbraObject& object, int type, OmbraKalender& engine,
+                 int newChange, OmbraObject* copy, int flag);
 // Removes the object's link with the partner and its fingerprint.
 int DeleteLink(uint32_t partnerId, OmbraObject& object, OmbraKalender& engine, int kind, OmbraObject* copy, int flag);
 // Deletes the object with the references and the fingerprint it leaves for the partner.

@@ -129,4 +129,4 @@ bool Reader::Text(std::string& out)
     return true;
 }
 
-} // namespace PalmBytes
+}   // namespace PalmBytes

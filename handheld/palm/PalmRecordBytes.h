@@ -73,4 +73,4 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-} // namespace PalmBytes
+}   // namespace PalmBytes

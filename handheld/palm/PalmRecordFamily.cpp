@@ -83,7 +83,8 @@ public:
         OmbraObject* n = r.ToObject(&object, k, made, kind, run.engine, run.kalId);
         if (!n)
             return 0;
-        int saved = SaveDatebookLink(record, run.partnerId, *n, type, run.engine, 1, kind, n == &object ? copy.get() : nullptr, 1);
+        int saved = SaveDatebookLink(record, run.partnerId, *n, type, run.engine, 1, kind,
+                                     n == &object ? copy.get() : nullptr, 1);
         if (saved && n != &object)
             DeleteDesktopObject(run.engine, *copy, k, run.partnerId);
         return saved;
@@ -172,7 +173,7 @@ private:
     PalmToDoRecord m_record;
 };
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<PalmRecordFamily> PalmRecordFamily::Datebook()
 {

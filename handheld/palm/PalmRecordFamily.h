@@ -14,8 +14,8 @@ class PalmRecordFamily {
 public:
     virtual ~PalmRecordFamily() = default;
 
-    virtual int PairedType() const = 0;    // 3 or 5
-    virtual int ArchivedType() const = 0;  // 4 or 6
+    virtual int PairedType() const = 0;     // 3 or 5
+    virtual int ArchivedType() const = 0;   // 4 or 6
     // Datebook: private records can be left out, and an archived record goes even when its
     // link could not be saved. ToDo: neither.
     virtual bool IsDatebook() const = 0;

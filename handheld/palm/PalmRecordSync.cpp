@@ -219,7 +219,8 @@ void RecordStep::Other()
             return;
         }
         int32_t kind4 = 0;
-        std::unique_ptr<OmbraObject> o4 = m_run.engine.GetObjectByExtRef(m_text.c_str(), m_family.ArchivedType(), &kind4);
+        std::unique_ptr<OmbraObject> o4 =
+            m_run.engine.GetObjectByExtRef(m_text.c_str(), m_family.ArchivedType(), &kind4);
         if (o4) {
             Row(PalmRowM13);
             Update(*o4, kind4, m_family.ArchivedType());
@@ -273,7 +274,7 @@ void RecordStep::Other()
     }
 }
 
-} // namespace
+}   // namespace
 
 int SyncDatebookRecord(PalmSyncContext& run, const PalmRawRecord& record)
 {

@@ -15,10 +15,32 @@ class OmbraKalender;
 // The rows of the handheld pass's decision tables (PalmRecordSync.h); 0 for a record left out.
 enum PalmSyncRow : int {
     PalmRowNone = 0,
-    PalmRowD1 = 1, PalmRowD2, PalmRowD3, PalmRowD4,
-    PalmRowA1 = 11, PalmRowA2, PalmRowA3, PalmRowA4, PalmRowA5, PalmRowA6, PalmRowA7, PalmRowA8,
-    PalmRowM1 = 21, PalmRowM2, PalmRowM3, PalmRowM4, PalmRowM5, PalmRowM6, PalmRowM7, PalmRowM8, PalmRowM9,
-    PalmRowM10, PalmRowM11, PalmRowM12, PalmRowM13, PalmRowM14,
+    PalmRowD1 = 1,
+    PalmRowD2,
+    PalmRowD3,
+    PalmRowD4,
+    PalmRowA1 = 11,
+    PalmRowA2,
+    PalmRowA3,
+    PalmRowA4,
+    PalmRowA5,
+    PalmRowA6,
+    PalmRowA7,
+    PalmRowA8,
+    PalmRowM1 = 21,
+    PalmRowM2,
+    PalmRowM3,
+    PalmRowM4,
+    PalmRowM5,
+    PalmRowM6,
+    PalmRowM7,
+    PalmRowM8,
+    PalmRowM9,
+    PalmRowM10,
+    PalmRowM11,
+    PalmRowM12,
+    PalmRowM13,
+    PalmRowM14,
 };
 
 struct PalmSyncContext {
@@ -35,5 +57,5 @@ struct PalmSyncContext {
     const PalmRecordList* records = nullptr;
     std::vector<uint8_t> readBuffer = std::vector<uint8_t>(PalmMaxRecordSize);
     bool ok = true;
-    PalmSyncRow lastRow = PalmRowNone;  // the row the last record of the handheld pass took
+    PalmSyncRow lastRow = PalmRowNone;   // the row the last record of the handheld pass took
 };

@@ -33,15 +33,15 @@ class OmbraKalender;
 
 enum PalmPackResult : int {
     PalmPackOk = 0,
-    PalmPackDateOutOfRange = 1,  // a date outside 1904-01-01 .. 2031-12-31
-    PalmPackTooLarge = 2,        // the record would exceed PalmMaxRecordSize bytes
+    PalmPackDateOutOfRange = 1,   // a date outside 1904-01-01 .. 2031-12-31
+    PalmPackTooLarge = 2,         // the record would exceed PalmMaxRecordSize bytes
 };
 
 class PalmToDoRecord {
 public:
-    XDatum dueDate;           // no date: none
-    uint8_t priority = 1;     // bits 0-6 priority, bit 7 completed
-    std::string description;  // desktop line ends
+    XDatum dueDate;            // no date: none
+    uint8_t priority = 1;      // bits 0-6 priority, bit 7 completed
+    std::string description;   // desktop line ends
     std::string note;
 
     static constexpr uint8_t CompletedBit = 0x80;

@@ -30,11 +30,12 @@ bool AcceptsType(bool appointmentHandler, bool taskHandler, int32_t type)
     if (taskHandler)
         return type == KalObjectAufgabe;
     if (appointmentHandler)
-        return type == KalObjectTermin || type == KalObjectTerminW || type == KalObjectEreignis || type == KalObjectEreignisW;
+        return type == KalObjectTermin || type == KalObjectTerminW || type == KalObjectEreignis ||
+               type == KalObjectEreignisW;
     return false;
 }
 
-} // namespace
+}   // namespace
 
 // ---- basic slots
 
@@ -134,12 +135,14 @@ HRESULT KalReplObjHandler::GetPacket(unsigned char** packet, uint32_t* size, uin
             return hr;
         const PocketOutlookMapping mapping(module.App(), module.Texts());
         std::unique_ptr<OmbraObject> object;
-        hr = appointment ? mapping.AppointmentToObject(appointment.Get(), object) : mapping.TaskToObject(task.Get(), object);
+        hr = appointment ? mapping.AppointmentToObject(appointment.Get(), object)
+                         : mapping.TaskToObject(task.Get(), object);
         if (FAILED(hr))
             return hr;
 
         std::vector<unsigned char> built;
-        if (KalObjectPacket::Encode(*object, KalStreamVersionCurrent, built) != KalPacketOk || built.size() > UINT32_MAX)
+        if (KalObjectPacket::Encode(*object, KalStreamVersionCurrent, built) != KalPacketOk ||
+            built.size() > UINT32_MAX)
             return E_OUTOFMEMORY;
         m_readPacket.swap(built);
         *packet = m_readPacket.data();

@@ -42,8 +42,14 @@ int32_t ReadOr0(Getter get)
     return SUCCEEDED(get(&value)) ? value : 0;
 }
 
-int32_t PlusOne(int32_t value) { return value == INT32_MAX ? INT32_MAX : value + 1; }
-int32_t MinusOne(int32_t value) { return value == INT32_MIN ? INT32_MIN : value - 1; }
+int32_t PlusOne(int32_t value)
+{
+    return value == INT32_MAX ? INT32_MAX : value + 1;
+}
+int32_t MinusOne(int32_t value)
+{
+    return value == INT32_MIN ? INT32_MIN : value - 1;
+}
 
 // Daily and weekly patterns with a day mask.
 void ReadWeekdays(OmbraWiederkehrend& r, int32_t mask, int32_t interval)
@@ -57,7 +63,7 @@ void ReadWeekdays(OmbraWiederkehrend& r, int32_t mask, int32_t interval)
     r.SetParamW(1, WeekdayBitsFromMask(mask));
 }
 
-} // namespace
+}   // namespace
 
 void KalReplObjHandler::ReadRecurrence(IPoomApplication* app, IPoomRecurrencePattern* p, OmbraWiederkehrend& r)
 {
@@ -102,8 +108,7 @@ void KalReplObjHandler::ReadRecurrence(IPoomApplication* app, IPoomRecurrencePat
         r.SetParamW(2, std::clamp(ReadOr0([&](int32_t* v) { return p->get_MonthOfYear(v); }), 1, 12) - 1);
         r.SetParamW(1, WeekdayFromMask(ReadOr0([&](int32_t* v) { return p->get_DayOfWeekMask(v); })));
         break;
-    default:
-        break;
+    default: break;
     }
 
     DATE start = 0;
@@ -135,15 +140,16 @@ void KalReplObjHandler::ReadRecurrence(IPoomApplication* app, IPoomRecurrencePat
     r.SetMaxZahlW(occurrences < 2 ? 0 : occurrences);
 }
 
-#define RETURN_IF_FAILED(call)      \
-    do {                            \
-        const HRESULT hr_ = (call); \
-        if (FAILED(hr_))            \
-            return hr_;             \
+#define RETURN_IF_FAILED(call)                                                                                         \
+    do {                                                                                                               \
+        const HRESULT hr_ = (call);                                                                                    \
+        if (FAILED(hr_))                                                                                               \
+            return hr_;                                                                                                \
     } while (0)
 
-HRESULT KalReplObjHandler::WriteRecurrence(IPoomApplication* app, IPoomRecurrencePattern* p, const OmbraWiederkehrend& r,
-                                           XTime startTime, XTime endTime, int32_t lengthMinutes)
+HRESULT KalReplObjHandler::WriteRecurrence(IPoomApplication* app, IPoomRecurrencePattern* p,
+                                           const OmbraWiederkehrend& r, XTime startTime, XTime endTime,
+                                           int32_t lengthMinutes)
 {
     const PocketDates dates(app);
     switch (r.GetTypW()) {
@@ -183,8 +189,7 @@ HRESULT KalReplObjHandler::WriteRecurrence(IPoomApplication* app, IPoomRecurrenc
         RETURN_IF_FAILED(p->put_Instance(PlusOne(r.GetParamW(0))));
         RETURN_IF_FAILED(p->put_MonthOfYear(PlusOne(r.GetParamW(2))));
         break;
-    default:
-        break;
+    default: break;
     }
 
     DATE value = 0;

@@ -24,9 +24,12 @@ int32_t Clamp32(int64_t value)
 constexpr size_t WidePiece = 8192;
 constexpr size_t NarrowPiece = 16384;
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsHighSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
 
-} // namespace
+}   // namespace
 
 PocketMappingTexts DefaultPocketMappingTexts()
 {
@@ -94,8 +97,7 @@ int32_t MinutesBeforeStart(const OmbraObject& object)
             m -= entered / 1000 / 60;
         return Clamp32(m);
     }
-    default:
-        return 5;
+    default: return 5;
     }
 }
 
@@ -125,7 +127,7 @@ namespace {
 // Pocket Outlook's bit of each weekday 0 (Monday) .. 6 (Sunday).
 constexpr int32_t MaskOfDay[7] = {2, 4, 8, 16, 32, 64, 1};
 
-} // namespace
+}   // namespace
 
 int WeekdayBitsFromMask(int32_t mask)
 {
@@ -307,7 +309,7 @@ XSystemTime ToX(const SYSTEMTIME& r)
     return XSystemTime{r.wYear, r.wMonth, r.wDayOfWeek, r.wDay, r.wHour, r.wMinute, r.wSecond, r.wMilliseconds};
 }
 
-} // namespace
+}   // namespace
 
 XDatum DateOfRecord(const SYSTEMTIME& record)
 {

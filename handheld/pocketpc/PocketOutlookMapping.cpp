@@ -11,11 +11,11 @@
 
 using namespace wince;
 
-#define RETURN_IF_FAILED(call)          \
-    do {                                \
-        const HRESULT hr_ = (call);     \
-        if (FAILED(hr_))                \
-            return hr_;                 \
+#define RETURN_IF_FAILED(call)                                                                                         \
+    do {                                                                                                               \
+        const HRESULT hr_ = (call);                                                                                    \
+        if (FAILED(hr_))                                                                                               \
+            return hr_;                                                                                                \
     } while (0)
 
 namespace {
@@ -57,7 +57,7 @@ XTime EndOfDay()
     return t;
 }
 
-} // namespace
+}   // namespace
 
 HRESULT PocketOutlookMapping::AppointmentToObject(IPoomAppointment* item, std::unique_ptr<OmbraObject>& result) const
 {
@@ -76,11 +76,13 @@ HRESULT PocketOutlookMapping::AppointmentToObject(IPoomAppointment* item, std::u
     OmbraTermin* termin = nullptr;
     OmbraEreignis* ereignis = nullptr;
     if (event) {
-        auto made = series ? std::unique_ptr<OmbraEreignis>(std::make_unique<OmbraEreignisW>()) : std::make_unique<OmbraEreignis>();
+        auto made = series ? std::unique_ptr<OmbraEreignis>(std::make_unique<OmbraEreignisW>())
+                           : std::make_unique<OmbraEreignis>();
         ereignis = made.get();
         object = std::move(made);
     } else {
-        auto made = series ? std::unique_ptr<OmbraTermin>(std::make_unique<OmbraTerminW>()) : std::make_unique<OmbraTermin>();
+        auto made =
+            series ? std::unique_ptr<OmbraTermin>(std::make_unique<OmbraTerminW>()) : std::make_unique<OmbraTermin>();
         termin = made.get();
         object = std::move(made);
     }
@@ -235,7 +237,8 @@ HRESULT PocketOutlookMapping::ObjectToAppointment(const OmbraObject& object, IPo
     const auto* ereignis = timed ? nullptr : static_cast<const OmbraEreignis*>(&object);
 
     const String text = timed ? termin->GetText() : ereignis->GetText();
-    RETURN_IF_FAILED(WriteText([&](BSTR v) { return item->put_Subject(v); }, text.GetS(), static_cast<size_t>(text.Length())));
+    RETURN_IF_FAILED(
+        WriteText([&](BSTR v) { return item->put_Subject(v); }, text.GetS(), static_cast<size_t>(text.Length())));
     const std::string body = BodyFromNote(object.GetNotiz(), m_texts);
     RETURN_IF_FAILED(WriteText([&](BSTR v) { return item->put_Body(v); }, body.c_str(), body.size()));
 
@@ -316,7 +319,8 @@ HRESULT PocketOutlookMapping::ObjectToTask(const OmbraObject& object, IPoomTask*
     const PocketDates dates(m_app);
 
     const String text = task.GetText();
-    RETURN_IF_FAILED(WriteText([&](BSTR v) { return item->put_Subject(v); }, text.GetS(), static_cast<size_t>(text.Length())));
+    RETURN_IF_FAILED(
+        WriteText([&](BSTR v) { return item->put_Subject(v); }, text.GetS(), static_cast<size_t>(text.Length())));
     const std::string body = BodyFromNote(object.GetNotiz(), m_texts);
     RETURN_IF_FAILED(WriteText([&](BSTR v) { return item->put_Body(v); }, body.c_str(), body.size()));
     RETURN_IF_FAILED(item->put_Sensitivity(object.GetPrivate() ? PoomSensitivityPrivate : PoomSensitivityNormal));

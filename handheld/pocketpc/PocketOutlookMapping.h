@@ -41,7 +41,9 @@
 
 class PocketOutlookMapping {
 public:
-    PocketOutlookMapping(wince::IPoomApplication* app, PocketMappingTexts texts) : m_app(app), m_texts(std::move(texts)) {}
+    PocketOutlookMapping(wince::IPoomApplication* app, PocketMappingTexts texts) : m_app(app), m_texts(std::move(texts))
+    {
+    }
 
     wince::HRESULT AppointmentToObject(wince::IPoomAppointment* item, std::unique_ptr<OmbraObject>& object) const;
     wince::HRESULT TaskToObject(wince::IPoomTask* item, std::unique_ptr<OmbraObject>& object) const;

@@ -32,7 +32,7 @@ void CopyName(WCHAR* field, size_t capacity, const char16_t* name)
     field[i] = 0;
 }
 
-} // namespace
+}   // namespace
 
 TdppcModule& TdppcModule::Instance()
 {

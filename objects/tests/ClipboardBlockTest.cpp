@@ -22,15 +22,14 @@ Bytes Block(int32_t flag, int32_t n, const Bytes& stream)
     return b;
 }
 
-int Decode(KalClipboardFormat format, const Bytes& block, std::unique_ptr<OmbraObject>& object,
-           int32_t* cut = nullptr)
+int Decode(KalClipboardFormat format, const Bytes& block, std::unique_ptr<OmbraObject>& object, int32_t* cut = nullptr)
 {
-    const Bytes copy = block;  // exactly sized for the sanitizers
+    const Bytes copy = block;   // exactly sized for the sanitizers
     return KalClipboardBlock::Decode(format, copy.data(), copy.size(), object, cut);
 }
 
 struct ClassCase {
-    const char* golden;  // the version 3 stream under testdata/objects/
+    const char* golden;   // the version 3 stream under testdata/objects/
     std::function<std::unique_ptr<OmbraObject>()> make;
     KalClipboardFormat format;
     int typeByte;
@@ -108,9 +107,9 @@ TEST(ClipboardBlock, RefusedBlocksLeaveNothing)
     };
     const Bytes truncated(good.begin(), good.end() - 1);
     Bytes wrongByte = good;
-    wrongByte[9] = 4;  // a recurrence block begins no object
+    wrongByte[9] = 4;   // a recurrence block begins no object
     Bytes damaged = good;
-    damaged[8 + 2] = 0x11;  // block 1 does not begin where it must
+    damaged[8 + 2] = 0x11;   // block 1 does not begin where it must
     const std::vector<Refusal> refusals = {
         {"empty", {}, KalClipboardAufgabeFormat, KalClipboardTooShort},
         {"head only", Bytes(good.begin(), good.begin() + 8), KalClipboardAufgabeFormat, KalClipboardTooShort},
@@ -156,7 +155,7 @@ TEST(ClipboardBlock, ALargerBlockAndAnyNonzeroFlagAreAccepted)
 
 std::unique_ptr<OmbraAufgabe> StoredTask()
 {
-    auto task = MakeDigitsTask();  // 4 to 8 March 2002
+    auto task = MakeDigitsTask();   // 4 to 8 March 2002
     task->SetId(500, 0);
     task->GetIdList().AddId(101);
     task->GetIdList().AddId(102);
@@ -179,7 +178,7 @@ TEST(TaskPaste, ACopyIsANewTaskOnTheCurrentDateWithItsLength)
     EXPECT_EQ(result->GetVon(), today);
     EXPECT_EQ(result->GetBis(), Day(2002, 5, 3));
     EXPECT_EQ(result->GetExternalRefCount(), 0);
-    ASSERT_EQ(result->GetIdList().GetCount(), 2);  // the task pane keeps the calendar list
+    ASSERT_EQ(result->GetIdList().GetCount(), 2);   // the task pane keeps the calendar list
     EXPECT_EQ(result->GetIdList().GetAsk(102), 0);
     EXPECT_EQ(result->Compare(*pasted) & ~(KalChangeDate | KalChangeCalendars | KalChangeExternalRefs), 0);
     // The pasted object itself is untouched.
@@ -232,4 +231,4 @@ TEST(TaskPaste, ARecurringTaskKeepsItsRecurrenceAndDates)
     EXPECT_EQ(result->GetWiederkehrend()->GetObjectIdW(), 901);
 }
 
-} // namespace
+}   // namespace

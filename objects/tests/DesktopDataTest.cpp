@@ -27,7 +27,7 @@ TEST(CalendarList, AddRemoveAndIndex)
     EXPECT_EQ(list[0], 0);
     EXPECT_EQ(list.AddId(4), 0);
     EXPECT_EQ(list.AddId(2), 0);
-    EXPECT_EQ(list.AddId(4), 0);  // not twice
+    EXPECT_EQ(list.AddId(4), 0);   // not twice
     EXPECT_EQ(list.AddId(0), -1);
     EXPECT_EQ(list.AddId(-3), -1);
     ASSERT_EQ(list.GetCount(), 2);
@@ -49,7 +49,7 @@ TEST(CalendarList, ConfirmationStatesBelongToListedCalendars)
     OmbraBenIdList list;
     list.AddId(1);
     EXPECT_EQ(list.SetAsk(1, 2, 11), 0);
-    EXPECT_EQ(list.SetAsk(9, 1, 11), -1);  // not in the list: nothing changes
+    EXPECT_EQ(list.SetAsk(9, 1, 11), -1);   // not in the list: nothing changes
     EXPECT_FALSE(list.IsIdIn(9));
     EXPECT_EQ(list.GetAsk(1), 2);
     EXPECT_EQ(list.GetAskLogin(1), 11);
@@ -57,7 +57,7 @@ TEST(CalendarList, ConfirmationStatesBelongToListedCalendars)
     EXPECT_EQ(list.GetAskLogin(9), 0);
     list.RemoveId(1);
     list.AddId(1);
-    EXPECT_EQ(list.GetAsk(1), 0);  // a calendar added again starts without a mark
+    EXPECT_EQ(list.GetAsk(1), 0);   // a calendar added again starts without a mark
 }
 
 TEST(CalendarList, HasAnyAskAndHasAllAsk)
@@ -67,13 +67,8 @@ TEST(CalendarList, HasAnyAskAndHasAllAsk)
         int any1, any3, anyMark, all2, all0;
     };
     const std::vector<Case> cases = {
-        {{}, 0, 0, 0, 0, 1},
-        {{0, 0}, 0, 0, 0, 0, 1},
-        {{2}, 0, 0, 1, 1, 0},
-        {{2, 0, 2}, 0, 0, 1, 1, 0},
-        {{2, 1}, 1, 0, 1, 0, 0},
-        {{3, 2}, 0, 1, 1, 0, 0},
-        {{0, 1}, 1, 0, 1, 0, 0},
+        {{}, 0, 0, 0, 0, 1},     {{0, 0}, 0, 0, 0, 0, 1}, {{2}, 0, 0, 1, 1, 0},    {{2, 0, 2}, 0, 0, 1, 1, 0},
+        {{2, 1}, 1, 0, 1, 0, 0}, {{3, 2}, 0, 1, 1, 0, 0}, {{0, 1}, 1, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         OmbraBenIdList list;
@@ -101,7 +96,7 @@ TEST(CalendarList, ChangeIdCopyAndCompare)
     EXPECT_EQ(a.GetAsk(7), 1);
     EXPECT_EQ(a.ChangeId(3, 8), -1);
     EXPECT_EQ(a.ChangeId(1, 0), -1);
-    EXPECT_EQ(a.ChangeId(1, 7), 0);  // 7 is there: the entry of 1 goes
+    EXPECT_EQ(a.ChangeId(1, 7), 0);   // 7 is there: the entry of 1 goes
     EXPECT_EQ(a.GetCount(), 1);
     EXPECT_EQ(a.GetAsk(7), 1);
 
@@ -115,7 +110,7 @@ TEST(CalendarList, ChangeIdCopyAndCompare)
     c.AddId(9);
     c.AddId(7);
     c.SetAsk(7, 1, 4);
-    EXPECT_EQ(c.Compare(a), 1);  // same entries, other order
+    EXPECT_EQ(c.Compare(a), 1);   // same entries, other order
     EXPECT_EQ(c.SameEntries(a), 1);
     c.SetAsk(7, 1, 5);
     EXPECT_EQ(c.SameEntries(a), 0);
@@ -142,7 +137,7 @@ TEST(ExternalRefs, TextOfAtMost255Characters)
     EXPECT_EQ(r.SetText(std::string(255, 'a').c_str()), 0);
     EXPECT_EQ(r.TextLength(), 255);
     EXPECT_EQ(r.SetText(std::string(256, 'b').c_str()), -1);
-    EXPECT_EQ(r.TextLength(), 255);  // unchanged
+    EXPECT_EQ(r.TextLength(), 255);   // unchanged
     EXPECT_EQ(r.SetText(String(std::string(256, 'b').c_str())), -1);
     EXPECT_EQ(r.SetText(static_cast<const char*>(nullptr)), -1);
 
@@ -167,21 +162,21 @@ TEST(ExternalRefs, FindChangeAndDelete)
     EXPECT_TRUE(t.GetExternalRef("ab-14", 3, found));
     EXPECT_STREQ(found.Text, "ab-14");
     EXPECT_FALSE(t.GetExternalRef("ab-14", 4, found));
-    EXPECT_TRUE(t.GetExternalRef("", 3, found));  // no text: the first of the kind
+    EXPECT_TRUE(t.GetExternalRef("", 3, found));   // no text: the first of the kind
     EXPECT_STREQ(found.Text, "ab-12");
     EXPECT_TRUE(t.GetExternalRef(nullptr, 1, found));
     EXPECT_STREQ(found.Text, "UID-A");
 
-    EXPECT_EQ(t.ChangeExternalRef(Ref("UID-A", 1, 2)), 0);  // replaces
+    EXPECT_EQ(t.ChangeExternalRef(Ref("UID-A", 1, 2)), 0);   // replaces
     EXPECT_EQ(t.GetExternalRefCount(), 5);
     EXPECT_TRUE(t.GetExternalRef("UID-A", 1, found));
     EXPECT_EQ(found.SeqNo, 2);
-    EXPECT_EQ(t.ChangeExternalRef(Ref("UID-B", 1, 1)), 0);  // appends
+    EXPECT_EQ(t.ChangeExternalRef(Ref("UID-B", 1, 1)), 0);   // appends
     EXPECT_EQ(t.GetExternalRefCount(), 6);
 
     EXPECT_EQ(t.DeleteExternalRefsPrefix("ab-", 3), 2);
     EXPECT_EQ(t.GetExternalRefCount(), 4);
-    EXPECT_TRUE(t.GetExternalRef("ab-13", 4, found));  // other kind stays
+    EXPECT_TRUE(t.GetExternalRef("ab-13", 4, found));   // other kind stays
     EXPECT_EQ(t.DeleteExternalRef("UID-B", 1), 1);
     EXPECT_EQ(t.DeleteExternalRef("UID-B", 1), 0);
 
@@ -227,7 +222,7 @@ TEST(ObjectIds, ANewObjectIdGivesTheObjectNewReminderAndRecurrenceParts)
     auto standup = MakeStandup();
     EXPECT_EQ(standup->GetErinnerung().GetId(), 31);
     EXPECT_EQ(standup->GetErinnerung().GetObjectId(), 4712);
-    standup->SetId(4712, 3);  // the same id: the parts stay
+    standup->SetId(4712, 3);   // the same id: the parts stay
     EXPECT_EQ(standup->GetLinkedKalId(), 3);
     EXPECT_EQ(standup->GetErinnerung().GetId(), 31);
     EXPECT_EQ(standup->GetIdW(), 55);
@@ -259,7 +254,7 @@ TEST(ObjectStatus, ClearStatusDropsConfirmationsAndImportState)
     EXPECT_EQ(list.GetAskLogin(3), 0);
     EXPECT_EQ(list.HasAnyAsk(-1), 0);
     EXPECT_EQ(t->GetStatusImport(), 0);
-    EXPECT_EQ(t->GetExternalRefCount(), 2);  // references are ClearExtRef's business
+    EXPECT_EQ(t->GetExternalRefCount(), 2);   // references are ClearExtRef's business
     EXPECT_EQ(t->GetMnr(), 1234);
 }
 
@@ -271,7 +266,7 @@ TEST(ObjectStatus, SummaryMarksTravelButAreNotCompared)
     // A calendar view keeps one calendar and the marks of the others.
     auto view = std::unique_ptr<OmbraObject>(t->GetCopy());
     view->GetIdList().RemoveId(5);
-    view->SetSummaryMarks(KalSummaryDenied | 0x100);  // bits beyond the three are dropped
+    view->SetSummaryMarks(KalSummaryDenied | 0x100);   // bits beyond the three are dropped
     EXPECT_EQ(view->GetSummaryMarks(), KalSummaryDenied);
 
     std::vector<uint8_t> bytes(static_cast<size_t>(view->GetStreamSize(0, 3)));
@@ -286,4 +281,4 @@ TEST(ObjectStatus, SummaryMarksTravelButAreNotCompared)
     EXPECT_EQ(back.Compare(*view), 0);
 }
 
-} // namespace
+}   // namespace

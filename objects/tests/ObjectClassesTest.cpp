@@ -60,7 +60,7 @@ TEST(ObjectInitialValues, ClassFields)
     EXPECT_EQ(e.GetVon().GetValue() | e.GetBis().GetValue() | e.GetLastErledigtWied().GetValue(), 0u);
     EXPECT_EQ(e.GetTyp() | e.GetErledigt(), 0);
     OmbraAufgabeW aw;
-    EXPECT_EQ(aw.GetVon().GetValue(), 1u);  // a recurring task starts with day number 1
+    EXPECT_EQ(aw.GetVon().GetValue(), 1u);   // a recurring task starts with day number 1
     OmbraEreignisW ew;
     EXPECT_FALSE(ew.GetVon().IsValid());
 }
@@ -70,7 +70,7 @@ TEST(ObjectConventions, CarriedValue1SetterStoresValueMinusOne)
     OmbraEreignis e;
     e.SetCarriedValue1(10);
     EXPECT_EQ(e.GetCarriedValue1(), 9);
-    e.SetCarriedValue1(INT32_MIN);  // wraps instead of overflowing
+    e.SetCarriedValue1(INT32_MIN);   // wraps instead of overflowing
     EXPECT_EQ(e.GetCarriedValue1(), INT32_MAX);
     e.SetCarriedValue2(-3);
     EXPECT_EQ(e.GetCarriedValue2(), -3);
@@ -122,7 +122,7 @@ TEST(ObjectConventions, ARecurringObjectIsDeletedThroughItsRecurrencePart)
         std::unique_ptr<OmbraWiederkehrend> part(o->GetWiederkehrend());
         o.release();
         part->SetTypW(1);
-        part.reset();  // the sanitizers report a wrong delete or a leak here
+        part.reset();   // the sanitizers report a wrong delete or a leak here
     }
 }
 
@@ -182,15 +182,15 @@ TEST(ObjectTexts, LinesCountTheBreaksWithTextBehindThem)
     EXPECT_EQ(lines("one"), 1);
     EXPECT_EQ(lines("one\r\ntwo"), 2);
     EXPECT_EQ(lines("one\ntwo\rthree"), 3);
-    EXPECT_EQ(lines("one\n\ntwo"), 3);  // an empty line between counts
-    EXPECT_EQ(lines("one\r\n"), 1);     // breaks at the end begin no line
+    EXPECT_EQ(lines("one\n\ntwo"), 3);   // an empty line between counts
+    EXPECT_EQ(lines("one\r\n"), 1);      // breaks at the end begin no line
     EXPECT_EQ(lines("one\n\r\n\n"), 1);
     EXPECT_EQ(lines("\nfirst line empty"), 2);
     EXPECT_EQ(lines("\r\n"), 1);
     std::string spanning(99, 'x');
     spanning.append("\r\nsecond");
-    EXPECT_EQ(lines(spanning), 2);  // CR ends part 1, LF begins part 2
-    EXPECT_EQ(lines(std::string(150, 'x')), 1);                 // long lines are not wrapped
+    EXPECT_EQ(lines(spanning), 2);                // CR ends part 1, LF begins part 2
+    EXPECT_EQ(lines(std::string(150, 'x')), 1);   // long lines are not wrapped
     OmbraEreignis e;
     e.SetText(String("a\nb"));
     EXPECT_EQ(e.GetNumberOfLines(), 2);
@@ -210,7 +210,7 @@ TEST(ObjectNotes, AnEmptyNoteIsNone)
     EXPECT_FALSE(t.HasNotiz());
     t.SetNotiz(String("from a String"));
     EXPECT_STREQ(t.GetNotiz(), "from a String");
-    t.SetNotiz(t.GetNotiz() + 5);  // its own text
+    t.SetNotiz(t.GetNotiz() + 5);   // its own text
     EXPECT_STREQ(t.GetNotiz(), "a String");
 }
 
@@ -225,7 +225,7 @@ TEST(ObjectCopies, GetCopyMakesTheSameClassWithTheSameContent)
         EXPECT_EQ(copy->GetErinnerung().GetId(), o->GetErinnerung().GetId());
         ASSERT_NE(copy->GetNotiz() == nullptr, o->HasNotiz() != 0);
         if (o->HasNotiz()) {
-            EXPECT_NE(copy->GetNotiz(), o->GetNotiz());  // its own note
+            EXPECT_NE(copy->GetNotiz(), o->GetNotiz());   // its own note
         }
         const int32_t size = o->GetStreamSize(0, 3);
         std::vector<unsigned char> a(static_cast<size_t>(size)), b(static_cast<size_t>(size));
@@ -312,9 +312,20 @@ TEST(ObjectCompare, EachChangeSetsItsBit)
         {"state", [](OmbraTermin& t) { t.SetStatusImport(0); }, KalChangeState},
         {"refs", [](OmbraTermin& t) { t.DeleteExternalRef("1a-2b", 3); }, KalChangeExternalRefs},
         {"private", [](OmbraTermin& t) { t.SetPrivate(1); }, KalChangePrivate},
-        {"stamp only", [](OmbraTermin& t) { t.SetLastModified(Day(2003, 1, 1), XTime(1, 0)); t.SetSeqNoChange(99); }, 0},
+        {"stamp only",
+         [](OmbraTermin& t) {
+             t.SetLastModified(Day(2003, 1, 1), XTime(1, 0));
+             t.SetSeqNoChange(99);
+         },
+         0},
         {"ids only", [](OmbraTermin& t) { t.SetId(1, 2); }, 0},
-        {"calendar order", [](OmbraTermin& t) { t.GetIdList().RemoveId(3); t.GetIdList().AddId(3); t.GetIdList().SetAsk(3, 1, 7); }, 0},
+        {"calendar order",
+         [](OmbraTermin& t) {
+             t.GetIdList().RemoveId(3);
+             t.GetIdList().AddId(3);
+             t.GetIdList().SetAsk(3, 1, 7);
+         },
+         0},
     };
     const auto base = MakeDesktopTermin();
     for (const Case& c : cases) {
@@ -332,7 +343,7 @@ TEST(ObjectCompare, RecurrenceAndFamilies)
     other->SetMaxZahlW(3);
     EXPECT_EQ(other->Compare(*standup), KalChangeRecurrence);
     other = MakeStandup();
-    other->SetIdW(1);  // ids are not compared
+    other->SetIdW(1);   // ids are not compared
     EXPECT_EQ(other->Compare(*standup), 0);
     EXPECT_EQ(static_cast<const OmbraWiederkehrend&>(*other).Compare(*standup), 0);
 
@@ -381,4 +392,4 @@ TEST(ObjectBase, HasTimeAndBaseDateAndTime)
     EXPECT_EQ(MakeRent()->GetBaseDate(), Day(2002, 2, 1));
 }
 
-} // namespace
+}   // namespace

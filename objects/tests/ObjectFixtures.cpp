@@ -29,7 +29,7 @@ std::unique_ptr<OmbraTermin> MakeMeeting()
     auto t = std::make_unique<OmbraTermin>();
     t->SetPrivate(1);
     t->SetLastModified(Day(2002, 1, 1), XTime(12, 0));
-    t->SetCarriedValue1(5);  // stored as 4
+    t->SetCarriedValue1(5);   // stored as 4
     t->SetCarriedValue2(7);
     t->SetNotiz("Room 4");
     OmbraErinnerung& r = t->GetErinnerung();
@@ -123,7 +123,7 @@ std::unique_ptr<OmbraAufgabeW> MakeRent()
 std::unique_ptr<OmbraEreignisW> MakeBirthday()
 {
     auto e = std::make_unique<OmbraEreignisW>();
-    e->SetBis(DayValue(1));  // one day long
+    e->SetBis(DayValue(1));   // one day long
     e->SetText(String("Birthday"));
     e->SetTypW(5);
     e->SetParamW(0, 15);
@@ -145,7 +145,7 @@ std::unique_ptr<OmbraTermin> MakeDesktopTermin()
     list.SetAsk(5, 2, 8);
     t->SetLastModified(Day(2002, 1, 1), XTime(7, 0));
     t->SetStatusImport(1);
-    t->SetSummaryMarksFromList();  // open and accepted: 0x3
+    t->SetSummaryMarksFromList();   // open and accepted: 0x3
     OmbraObject::ExternalRef uid;
     uid.SetText("UID-1@x");
     uid.Kind = 1;

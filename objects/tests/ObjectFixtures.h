@@ -19,16 +19,16 @@ XDatum Day(int year, unsigned month, unsigned day);
 XDatum DayValue(uint32_t value);
 XTime TimeValue(int32_t value);
 
-std::unique_ptr<OmbraTermin> MakeMeeting();          // "Meeting": a private appointment with note and reminder
-std::unique_ptr<OmbraAufgabe> MakeDigitsTask();      // a task with a 104-character text and priority 5
-std::unique_ptr<OmbraEreignis> MakeHolidays();       // a private event with note and reminder
-std::unique_ptr<OmbraTerminW> MakeStandup();         // a recurring appointment with ids
-std::unique_ptr<OmbraAufgabeW> MakeRent();           // a recurring task
-std::unique_ptr<OmbraEreignisW> MakeBirthday();      // a recurring event
-std::unique_ptr<OmbraTermin> MakeDesktopTermin();    // every place of the desktop's data used
+std::unique_ptr<OmbraTermin> MakeMeeting();         // "Meeting": a private appointment with note and reminder
+std::unique_ptr<OmbraAufgabe> MakeDigitsTask();     // a task with a 104-character text and priority 5
+std::unique_ptr<OmbraEreignis> MakeHolidays();      // a private event with note and reminder
+std::unique_ptr<OmbraTerminW> MakeStandup();        // a recurring appointment with ids
+std::unique_ptr<OmbraAufgabeW> MakeRent();          // a recurring task
+std::unique_ptr<OmbraEreignisW> MakeBirthday();     // a recurring event
+std::unique_ptr<OmbraTermin> MakeDesktopTermin();   // every place of the desktop's data used
 
 struct GoldenCase {
-    std::string file;     // testdata/objects/<file>.hex
+    std::string file;   // testdata/objects/<file>.hex
     int version;
     int shortForm;
     std::function<std::unique_ptr<OmbraObject>()> make;

@@ -29,7 +29,7 @@ Bytes Packet(int32_t version, int32_t type, const Bytes& stream)
 
 int Decode(const Bytes& packet, std::unique_ptr<OmbraObject>& object, int32_t* version = nullptr)
 {
-    const Bytes copy = packet;  // exactly sized for the sanitizers
+    const Bytes copy = packet;   // exactly sized for the sanitizers
     return KalObjectPacket::Decode(copy.data(), copy.size(), object, version);
 }
 
@@ -83,9 +83,9 @@ TEST(ObjectPacket, DecodeRefusalsHaveTheirOwnCodes)
     EXPECT_EQ(Decode(Head(4, 99), object), KalPacketBadVersion);
     for (int32_t type : {0, 7, -1})
         EXPECT_EQ(Decode(Packet(3, type, stream), object), KalPacketBadType) << type;
-    EXPECT_EQ(Decode(Head(3, 1), object), KalPacketBadStream);                  // no stream
-    EXPECT_EQ(Decode(Packet(3, 3, stream), object), KalPacketBadStream);        // a task's type
-    EXPECT_EQ(Decode(Packet(1, 1, stream), object), KalPacketBadStream);        // another version
+    EXPECT_EQ(Decode(Head(3, 1), object), KalPacketBadStream);             // no stream
+    EXPECT_EQ(Decode(Packet(3, 3, stream), object), KalPacketBadStream);   // a task's type
+    EXPECT_EQ(Decode(Packet(1, 1, stream), object), KalPacketBadStream);   // another version
     Bytes cut = Packet(3, 1, stream);
     cut.pop_back();
     EXPECT_EQ(Decode(cut, object), KalPacketBadStream);
@@ -112,4 +112,4 @@ TEST(ObjectPacket, OlderVersionsCarryNeitherPrivateMarkNorPriority)
     }
 }
 
-} // namespace
+}   // namespace

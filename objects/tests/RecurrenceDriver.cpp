@@ -31,7 +31,7 @@ XDatum Day(int64_t value)
     return d;
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {

@@ -81,13 +81,13 @@ TEST(CalendarDays, AgreesWithXDatumOnEveryDay)
         const CalendarDays::Civil c = CalendarDays::ToCivil(v);
         if (c.year != y || c.month != m || c.day != d || CalendarDays::FromCivil(y, m, d) != v ||
             CalendarDays::DayOfWeek(v) != V(v).GetDayOfWeek()) {
-            FAIL() << "day " << v << ": " << y << "-" << m << "-" << d << " against " << c.year << "-" << c.month
-                   << "-" << c.day;
+            FAIL() << "day " << v << ": " << y << "-" << m << "-" << d << " against " << c.year << "-" << c.month << "-"
+                   << c.day;
         }
     }
     EXPECT_EQ(CalendarDays::LastDay, int64_t(D(31, 12, 9999).GetValue()));
     EXPECT_EQ(CalendarDays::FromCivil(1900, 1, 1), 0);
-    EXPECT_EQ(CalendarDays::DayOfWeek(0), 0);  // 1 January 1900 was a Monday
+    EXPECT_EQ(CalendarDays::DayOfWeek(0), 0);   // 1 January 1900 was a Monday
 }
 
 TEST(CalendarDays, MonthArithmeticLowersTheDay)
@@ -97,10 +97,10 @@ TEST(CalendarDays, MonthArithmeticLowersTheDay)
         int months;
         XDatum expected;
     } cases[] = {
-        {D(31, 3, 2024), -1, D(29, 2, 2024)}, {D(31, 3, 2023), -1, D(28, 2, 2023)},
-        {D(31, 5, 2024), -3, D(29, 2, 2024)}, {D(31, 1, 2024), -1, D(31, 12, 2023)},
+        {D(31, 3, 2024), -1, D(29, 2, 2024)},  {D(31, 3, 2023), -1, D(28, 2, 2023)},
+        {D(31, 5, 2024), -3, D(29, 2, 2024)},  {D(31, 1, 2024), -1, D(31, 12, 2023)},
         {D(29, 2, 2024), -12, D(28, 2, 2023)}, {D(29, 2, 2024), 48, D(29, 2, 2028)},
-        {D(31, 12, 2023), 2, D(29, 2, 2024)}, {D(15, 6, 2024), -30, D(15, 12, 2021)},
+        {D(31, 12, 2023), 2, D(29, 2, 2024)},  {D(15, 6, 2024), -30, D(15, 12, 2021)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CalendarDays::AddMonths(c.from.GetValue(), c.months), c.expected.GetValue())
@@ -130,7 +130,9 @@ TEST(Recurrence, EveryKind)
          {"2024-01-26", "2024-04-26", "2024-07-26", "2024-10-25"}},
         {"first Monday of every month", {4, 0, 0, 1, D(2, 1, 2024), {}, 0}, {"2024-02-05", "2024-03-04", "2024-04-01"}},
         {"24 December yearly", {5, 24, 11, 0, D(1, 1, 2024), {}, 0}, {"2024-12-24", "2025-12-24", "2026-12-24"}},
-        {"second Sunday of March yearly", {6, 1, 6, 2, D(1, 1, 2024), {}, 0}, {"2024-03-10", "2025-03-09", "2026-03-08"}},
+        {"second Sunday of March yearly",
+         {6, 1, 6, 2, D(1, 1, 2024), {}, 0},
+         {"2024-03-10", "2025-03-09", "2026-03-08"}},
         {"last Monday of May yearly", {6, 4, 0, 4, D(1, 6, 2024), {}, 0}, {"2025-05-26", "2026-05-25", "2027-05-31"}},
     };
     for (const Case& c : cases)
@@ -166,14 +168,20 @@ TEST(Recurrence, DecidedRules)
         {"day 31 monthly",
          {3, 31, 1, 0, D(15, 1, 2024), {}, 0},
          {"2024-01-31", "2024-02-29", "2024-03-31", "2024-04-30", "2024-05-31", "2024-06-30"}},
-        {"day 30 monthly in a common year", {3, 30, 1, 0, D(1, 1, 2023), {}, 0}, {"2023-01-30", "2023-02-28", "2023-03-30"}},
+        {"day 30 monthly in a common year",
+         {3, 30, 1, 0, D(1, 1, 2023), {}, 0},
+         {"2023-01-30", "2023-02-28", "2023-03-30"}},
         {"29 February yearly", {5, 29, 1, 0, D(1, 1, 2023), {}, 0}, {"2023-02-28", "2024-02-29", "2025-02-28"}},
         {"31 February yearly", {5, 31, 1, 0, D(1, 1, 2024), {}, 0}, {"2024-02-29", "2025-02-28"}},
         {"31 April yearly", {5, 31, 3, 0, D(1, 1, 2024), {}, 0}, {"2024-04-30", "2025-04-30"}},
         {"day 31 every 12 months from February", {3, 31, 12, 0, D(1, 2, 2023), {}, 0}, {"2023-02-28", "2024-02-29"}},
         // rule 8: index 4 is the last such weekday; the fourth is always there.
-        {"fourth Thursday of every month", {4, 3, 3, 1, D(1, 2, 2024), {}, 0}, {"2024-02-22", "2024-03-28", "2024-04-25"}},
-        {"last Thursday of every month", {4, 4, 3, 1, D(1, 2, 2024), {}, 0}, {"2024-02-29", "2024-03-28", "2024-04-25"}},
+        {"fourth Thursday of every month",
+         {4, 3, 3, 1, D(1, 2, 2024), {}, 0},
+         {"2024-02-22", "2024-03-28", "2024-04-25"}},
+        {"last Thursday of every month",
+         {4, 4, 3, 1, D(1, 2, 2024), {}, 0},
+         {"2024-02-29", "2024-03-28", "2024-04-25"}},
         // rule 9: out of range is the nearest valid value.
         {"day 0 monthly", {3, 0, 1, 0, D(1, 1, 2024), {}, 0}, {"2024-01-01", "2024-02-01"}},
         {"day 45 monthly", {3, 45, 1, 0, D(1, 1, 2024), {}, 0}, {"2024-01-31", "2024-02-29"}},
@@ -182,10 +190,14 @@ TEST(Recurrence, DecidedRules)
         {"index -1 and weekday 9", {4, -1, 9, 1, D(1, 1, 2024), {}, 0}, {"2024-01-07", "2024-02-04"}},
         {"index 7 is the last", {4, 7, 0, 1, D(1, 1, 2024), {}, 0}, {"2024-01-29", "2024-02-26"}},
         // rule 11: an end before the begin is no end; with a count, the count applies.
-        {"end before begin", {0, 1, 0, 0, D(10, 1, 2024), D(1, 1, 2024), 0}, {"2024-01-10", "2024-01-11", "2024-01-12"}},
+        {"end before begin",
+         {0, 1, 0, 0, D(10, 1, 2024), D(1, 1, 2024), 0},
+         {"2024-01-10", "2024-01-11", "2024-01-12"}},
         {"end before begin, 2 times", {0, 1, 0, 0, D(10, 1, 2024), D(1, 1, 2024), 2}, {"2024-01-10", "2024-01-11"}},
         // rules 11, 12: the end date is inclusive and wins over a count.
-        {"end date and count 2", {0, 1, 0, 0, D(1, 1, 2024), D(4, 1, 2024), 2}, {"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04"}},
+        {"end date and count 2",
+         {0, 1, 0, 0, D(1, 1, 2024), D(4, 1, 2024), 2},
+         {"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04"}},
         {"end on the begin", {0, 1, 0, 0, D(1, 1, 2024), D(1, 1, 2024), 0}, {"2024-01-01"}},
         {"end before the first match", {2, 1, 16, 0, D(1, 1, 2024), D(4, 1, 2024), 0}, {}},
         // rule 12: a count of 0 or below is no count.
@@ -202,7 +214,7 @@ TEST(Recurrence, DecidedRules)
 TEST(Recurrence, CountReached)
 {
     OmbraWiederkehrend w;
-    Apply(w, {2, 1, 1 | 4 | 16, 0, D(1, 1, 2024), {}, 7});  // Monday, Wednesday, Friday; 7 times
+    Apply(w, {2, 1, 1 | 4 | 16, 0, D(1, 1, 2024), {}, 7});   // Monday, Wednesday, Friday; 7 times
     EXPECT_EQ(Text(w.GetLastDatumW()), "2024-01-15");
     EXPECT_EQ(Text(w.GetNextDatumW(D(15, 1, 2024))), "2024-01-15");
     EXPECT_FALSE(w.GetNextDatumW(D(16, 1, 2024)).IsValid());
@@ -226,7 +238,7 @@ TEST(Recurrence, FarFromTheBeginWithoutStepping)
     OmbraWiederkehrend w;
     Apply(w, {0, 1, 0, 0, D(1, 1, 1990), {}, 0});
     EXPECT_EQ(Text(w.GetNextDatumW(D(17, 6, 2030))), "2030-06-17");
-    w.SetMaxZahlW(20000);  // the 20000th day from 1990-01-01 is 2044-10-03
+    w.SetMaxZahlW(20000);   // the 20000th day from 1990-01-01 is 2044-10-03
     EXPECT_EQ(Text(w.GetLastDatumW()), "2044-10-03");
     EXPECT_EQ(Text(w.GetNextDatumW(D(17, 6, 2030))), "2030-06-17");
     EXPECT_FALSE(w.GetNextDatumW(D(4, 10, 2044)).IsValid());
@@ -264,7 +276,7 @@ TEST(Recurrence, EndsAtTheLastRepresentableDay)
 
     // Extreme fields neither overflow nor loop: every answer is a plain date or none.
     const int extremes[] = {INT_MIN, -1, 0, 1, 31, 400, INT_MAX};
-    const uint32_t days[] = {0, 1, 36524, uint32_t(CalendarDays::LastDay), uint32_t(CalendarDays::LastDay) + 1,
+    const uint32_t days[] = {0,         1, 36524, uint32_t(CalendarDays::LastDay), uint32_t(CalendarDays::LastDay) + 1,
                              UINT32_MAX};
     for (int typ = 0; typ <= 6; ++typ)
         for (int p : extremes)
@@ -283,7 +295,7 @@ TEST(Recurrence, EndsAtTheLastRepresentableDay)
                         w.CountOccurrencesBefore(V(ask));
                     }
                 }
-    Apply(w, {3, 1, INT_MAX, 0, D(1, 1, 2024), {}, INT_MAX});  // once, then never again
+    Apply(w, {3, 1, INT_MAX, 0, D(1, 1, 2024), {}, INT_MAX});   // once, then never again
     EXPECT_EQ(Occurrences({3, 1, INT_MAX, 0, D(1, 1, 2024), {}, INT_MAX}, {}, 3), List{"2024-01-01"});
     EXPECT_EQ(Text(w.GetLastDatumW()), "2024-01-01");
 }
@@ -291,14 +303,14 @@ TEST(Recurrence, EndsAtTheLastRepresentableDay)
 TEST(Recurrence, PositioningOnAnOccurrence)
 {
     OmbraWiederkehrend w;
-    Apply(w, {2, 1, 1, 0, D(1, 1, 2024), {}, 0});  // Mondays
+    Apply(w, {2, 1, 1, 0, D(1, 1, 2024), {}, 0});   // Mondays
     EXPECT_FALSE(w.GetSetDatumW().IsValid());
     EXPECT_EQ(w.SetDatumW(D(8, 1, 2024), 1), 1);
     EXPECT_EQ(Text(w.GetSetDatumW()), "2024-01-08");
     // A day that is not an occurrence answers 0 and leaves the series on none.
     EXPECT_EQ(w.SetDatumW(D(9, 1, 2024), 0), 0);
     EXPECT_FALSE(w.GetSetDatumW().IsValid());
-    EXPECT_EQ(w.SetDatumW(D(9, 1, 2024), 1), 0);  // an appointment lasts one day
+    EXPECT_EQ(w.SetDatumW(D(9, 1, 2024), 1), 0);   // an appointment lasts one day
     EXPECT_EQ(w.SetDatumW(XDatum(), 1), 0);
     // GetNextDatumW asks without moving.
     w.SetDatumW(D(15, 1, 2024), 0);
@@ -340,9 +352,8 @@ TEST(Recurrence, ADayInsideAnOccurrenceOfSeveralDays)
         int answer;
         const char* current;
     } cases[] = {
-        {D(5, 1, 2024), 0, 1, "2024-01-05"}, {D(6, 1, 2024), 0, 0, "-"},
-        {D(5, 1, 2024), 1, 1, "2024-01-05"}, {D(7, 1, 2024), 1, 1, "2024-01-05"},
-        {D(8, 1, 2024), 1, 0, "-"},          {D(4, 1, 2024), 1, 0, "-"},
+        {D(5, 1, 2024), 0, 1, "2024-01-05"}, {D(6, 1, 2024), 0, 0, "-"}, {D(5, 1, 2024), 1, 1, "2024-01-05"},
+        {D(7, 1, 2024), 1, 1, "2024-01-05"}, {D(8, 1, 2024), 1, 0, "-"}, {D(4, 1, 2024), 1, 0, "-"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(e.SetDatumW(c.day, c.flag), c.answer) << Text(c.day) << " " << c.flag;
@@ -369,7 +380,7 @@ TEST(Recurrence, ADayInsideAnOccurrenceOfSeveralDays)
 TEST(Recurrence, DoneMarksOfOccurrences)
 {
     OmbraAufgabeW t;
-    Apply(t, {0, 7, 0, 0, D(1, 1, 2024), {}, 0});  // weekly from Monday 1 January
+    Apply(t, {0, 7, 0, 0, D(1, 1, 2024), {}, 0});   // weekly from Monday 1 January
     t.SetBis(V(1));
     // Without a current occurrence the task's own mark is used.
     t.SetErledigt(1);
@@ -379,12 +390,12 @@ TEST(Recurrence, DoneMarksOfOccurrences)
 
     ASSERT_EQ(t.SetDatumW(D(15, 1, 2024), 1), 1);
     EXPECT_EQ(t.GetErledigt(), 0);
-    t.SetErledigt(1);  // done up to 15 January
+    t.SetErledigt(1);   // done up to 15 January
     EXPECT_EQ(Text(t.GetLastErledigtWied()), "2024-01-15");
     EXPECT_EQ(t.GetErledigt(), 1);
     t.SetDatumW(D(1, 1, 2024), 1);
     EXPECT_EQ(t.GetErledigt(), 1);
-    t.SetErledigt(1);  // marking an earlier one never lowers the date
+    t.SetErledigt(1);   // marking an earlier one never lowers the date
     EXPECT_EQ(Text(t.GetLastErledigtWied()), "2024-01-15");
     t.SetDatumW(D(22, 1, 2024), 1);
     EXPECT_EQ(t.GetErledigt(), 0);
@@ -395,7 +406,7 @@ TEST(Recurrence, DoneMarksOfOccurrences)
     t.SetDatumW(D(1, 1, 2024), 1);
     t.SetErledigt(0);
     EXPECT_FALSE(t.GetLastErledigtWied().IsValid());
-    t.SetErledigt(0);  // reopening an open one changes nothing
+    t.SetErledigt(0);   // reopening an open one changes nothing
     EXPECT_FALSE(t.GetLastErledigtWied().IsValid());
     EXPECT_EQ(t.OmbraAufgabe::GetErledigt(), 0);
 
@@ -436,10 +447,8 @@ public:
         const int k = clamp(r.p0, 0, 4);
         const bool nth = (k < 4 && (dd - 1) / 7 == k) || (k == 4 && dd + 7 > dim);
         switch (r.typ) {
-        case 0:
-            return (v - b) % std::max(1, r.p0) == 0;
-        case 1:
-            return dow < 5;
+        case 0: return (v - b) % std::max(1, r.p0) == 0;
+        case 1: return dow < 5;
         case 2: {
             int mask = r.p1 & 0x7F;
             if (mask == 0)
@@ -447,14 +456,10 @@ public:
             const int64_t weeks = ((v - dow) - (b - r.begin.GetDayOfWeek())) / 7;
             return (mask & (1 << dow)) && weeks % std::max(1, r.p0) == 0;
         }
-        case 3:
-            return months % std::max(1, r.p1) == 0 && dd == std::min(clamp(r.p0, 1, 31), dim);
-        case 4:
-            return months % std::max(1, r.p2) == 0 && dow == clamp(r.p1, 0, 6) && nth;
-        case 5:
-            return mm == clamp(r.p1, 0, 11) + 1 && dd == std::min(clamp(r.p0, 1, 31), dim);
-        case 6:
-            return mm == clamp(r.p2, 0, 11) + 1 && dow == clamp(r.p1, 0, 6) && nth;
+        case 3: return months % std::max(1, r.p1) == 0 && dd == std::min(clamp(r.p0, 1, 31), dim);
+        case 4: return months % std::max(1, r.p2) == 0 && dow == clamp(r.p1, 0, 6) && nth;
+        case 5: return mm == clamp(r.p1, 0, 11) + 1 && dd == std::min(clamp(r.p0, 1, 31), dim);
+        case 6: return mm == clamp(r.p2, 0, 11) + 1 && dow == clamp(r.p1, 0, 6) && nth;
         }
         return false;
     }
@@ -485,8 +490,13 @@ TEST(Recurrence, AgreesWithADayByDayReading)
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int windowDays = 2400;
     for (int i = 0; i < 400; ++i) {
-        Rule r{pick(0, 6), pick(-1, 6), pick(-1, 140), pick(-1, 13), V(pick(D(1, 1, 1995).GetValue(), D(1, 1, 2005).GetValue())),
-               {}, 0};
+        Rule r{pick(0, 6),
+               pick(-1, 6),
+               pick(-1, 140),
+               pick(-1, 13),
+               V(pick(D(1, 1, 1995).GetValue(), D(1, 1, 2005).GetValue())),
+               {},
+               0};
         if (r.typ == 3 || r.typ == 5)
             r.p0 = pick(0, 33);
         if (r.typ == 4 || r.typ == 6)
@@ -516,7 +526,7 @@ TEST(Recurrence, AgreesWithADayByDayReading)
             const uint32_t wantNext = next == expected.end() ? 0 : *next;
             const uint32_t wantPrev = after == expected.begin() ? 0 : *(after - 1);
             const bool member = next != expected.end() && *next == day.GetValue();
-            if (wantNext != 0) {  // beyond the walked window the next one is not known
+            if (wantNext != 0) {   // beyond the walked window the next one is not known
                 EXPECT_EQ(w.GetNextDatumW(day).GetValue(), wantNext) << Text(day);
             }
             EXPECT_EQ(w.GetPrevDatumW(day).GetValue(), wantPrev) << Text(day);
@@ -526,4 +536,4 @@ TEST(Recurrence, AgreesWithADayByDayReading)
     }
 }
 
-} // namespace
+}   // namespace

@@ -83,40 +83,61 @@ TEST(Reminder, CalculateDatum)
         OmbraErinnerung reminder;
         XDatum baseDate;
         XTime baseTime;
-        std::string expected;  // the reminder's moment, or "invalid"
+        std::string expected;   // the reminder's moment, or "invalid"
     } cases[] = {
         // Minutes and hours count back from the start across midnight, month and year ends.
         {"15 minutes before Monday 00:05", Relative(15, Minutes), D(8, 1, 2024), T(0, 5), "2024-01-07 23:50:00.000"},
-        {"10 minutes before 1 March 00:05, leap year", Relative(10, Minutes), D(1, 3, 2024), T(0, 5), "2024-02-29 23:55:00.000"},
-        {"10 minutes before 1 March 00:05, common year", Relative(10, Minutes), D(1, 3, 2023), T(0, 5), "2023-02-28 23:55:00.000"},
+        {"10 minutes before 1 March 00:05, leap year", Relative(10, Minutes), D(1, 3, 2024), T(0, 5),
+         "2024-02-29 23:55:00.000"},
+        {"10 minutes before 1 March 00:05, common year", Relative(10, Minutes), D(1, 3, 2023), T(0, 5),
+         "2023-02-28 23:55:00.000"},
         {"2 hours before New Year 01:00", Relative(2, Hours), D(1, 1, 2024), T(1, 0), "2023-12-31 23:00:00.000"},
         {"48 hours before 1 May 09:30", Relative(48, Hours), D(1, 5, 2024), T(9, 30), "2024-04-29 09:30:00.000"},
-        {"seconds and milliseconds are kept", Relative(1, Minutes), D(1, 1, 2024), XTime(0, 0, 30, 250), "2023-12-31 23:59:30.250"},
+        {"seconds and milliseconds are kept", Relative(1, Minutes), D(1, 1, 2024), XTime(0, 0, 30, 250),
+         "2023-12-31 23:59:30.250"},
         {"0 minutes before midnight", Relative(0, Minutes), D(29, 2, 2024), T(0, 0), "2024-02-29 00:00:00.000"},
-        {"0 minutes before 24:00 is the next day 00:00", Relative(0, Minutes), D(29, 2, 2024), Raw(XTime::EndOfDay), "2024-03-01 00:00:00.000"},
-        {"30 minutes before 24:00", Relative(30, Minutes), D(31, 12, 2024), Raw(XTime::EndOfDay), "2024-12-31 23:30:00.000"},
-        {"an object without a time starts at 00:00", Relative(90, Minutes), D(1, 3, 2024), XTime(), "2024-02-29 22:30:00.000"},
-        {"a negative amount counts forward", Relative(-30, Minutes), D(31, 12, 2024), T(23, 45), "2025-01-01 00:15:00.000"},
+        {"0 minutes before 24:00 is the next day 00:00", Relative(0, Minutes), D(29, 2, 2024), Raw(XTime::EndOfDay),
+         "2024-03-01 00:00:00.000"},
+        {"30 minutes before 24:00", Relative(30, Minutes), D(31, 12, 2024), Raw(XTime::EndOfDay),
+         "2024-12-31 23:30:00.000"},
+        {"an object without a time starts at 00:00", Relative(90, Minutes), D(1, 3, 2024), XTime(),
+         "2024-02-29 22:30:00.000"},
+        {"a negative amount counts forward", Relative(-30, Minutes), D(31, 12, 2024), T(23, 45),
+         "2025-01-01 00:15:00.000"},
         {"an unknown unit counts as minutes", Relative(5, 9), D(1, 1, 2024), T(0, 2), "2023-12-31 23:57:00.000"},
         // Days, weeks and months count back from the date, at the time as entered.
-        {"1 day before 1 March at 09:00", Relative(1, Days, T(9, 0)), D(1, 3, 2024), T(14, 0), "2024-02-29 09:00:00.000"},
+        {"1 day before 1 March at 09:00", Relative(1, Days, T(9, 0)), D(1, 3, 2024), T(14, 0),
+         "2024-02-29 09:00:00.000"},
         {"1 day before 1 March 2023", Relative(1, Days, T(9, 0)), D(1, 3, 2023), T(14, 0), "2023-02-28 09:00:00.000"},
-        {"2 days before at no time is 00:00", Relative(2, Days, XTime()), D(2, 1, 2024), XTime(), "2023-12-31 00:00:00.000"},
-        {"1 day before at 24:00 is the day itself 00:00", Relative(1, Days, Raw(XTime::EndOfDay)), D(10, 3, 2024), XTime(), "2024-03-10 00:00:00.000"},
+        {"2 days before at no time is 00:00", Relative(2, Days, XTime()), D(2, 1, 2024), XTime(),
+         "2023-12-31 00:00:00.000"},
+        {"1 day before at 24:00 is the day itself 00:00", Relative(1, Days, Raw(XTime::EndOfDay)), D(10, 3, 2024),
+         XTime(), "2024-03-10 00:00:00.000"},
         {"1 week before 3 January", Relative(1, Weeks, T(8, 0)), D(3, 1, 2024), T(10, 0), "2023-12-27 08:00:00.000"},
         {"4 weeks before 7 March 2024", Relative(4, Weeks, T(7, 0)), D(7, 3, 2024), XTime(), "2024-02-08 07:00:00.000"},
-        {"1 month before 31 March (leap year)", Relative(1, Months, T(12, 0)), D(31, 3, 2024), T(8, 0), "2024-02-29 12:00:00.000"},
-        {"1 month before 31 March (common year)", Relative(1, Months, T(12, 0)), D(31, 3, 2023), T(8, 0), "2023-02-28 12:00:00.000"},
+        {"1 month before 31 March (leap year)", Relative(1, Months, T(12, 0)), D(31, 3, 2024), T(8, 0),
+         "2024-02-29 12:00:00.000"},
+        {"1 month before 31 March (common year)", Relative(1, Months, T(12, 0)), D(31, 3, 2023), T(8, 0),
+         "2023-02-28 12:00:00.000"},
         {"3 months before 31 May", Relative(3, Months, T(12, 0)), D(31, 5, 2024), T(8, 0), "2024-02-29 12:00:00.000"},
-        {"1 month before 31 January", Relative(1, Months, T(12, 0)), D(31, 1, 2024), T(8, 0), "2023-12-31 12:00:00.000"},
-        {"12 months before 29 February", Relative(12, Months, T(12, 0)), D(29, 2, 2024), T(8, 0), "2023-02-28 12:00:00.000"},
+        {"1 month before 31 January", Relative(1, Months, T(12, 0)), D(31, 1, 2024), T(8, 0),
+         "2023-12-31 12:00:00.000"},
+        {"12 months before 29 February", Relative(12, Months, T(12, 0)), D(29, 2, 2024), T(8, 0),
+         "2023-02-28 12:00:00.000"},
         {"1 month before 30 April", Relative(1, Months, T(6, 0)), D(30, 4, 2024), T(8, 0), "2024-03-30 06:00:00.000"},
         // Fixed reminders keep their date and take the time as entered.
-        {"fixed on 29 February 23:59", Fixed(D(29, 2, 2024), T(23, 59)), D(1, 3, 2024), T(8, 0), "2024-02-29 23:59:00.000"},
+        {"fixed on 29 February 23:59", Fixed(D(29, 2, 2024), T(23, 59)), D(1, 3, 2024), T(8, 0),
+         "2024-02-29 23:59:00.000"},
         {"fixed at 24:00", Fixed(D(29, 2, 2024), Raw(XTime::EndOfDay)), XDatum(), XTime(), "2024-03-01 00:00:00.000"},
         {"fixed without a base date", Fixed(D(1, 1, 2024), T(7, 0)), XDatum(), XTime(), "2024-01-01 07:00:00.000"},
         {"fixed at no time", Fixed(D(1, 1, 2024), XTime()), XDatum(), XTime(), "2024-01-01 00:00:00.000"},
-        {"fixed, Typ 2 reads as fixed", [] { auto r = Fixed(D(5, 5, 2024), T(5, 0)); r.SetTyp(2); return r; }(), D(1, 1, 2024), XTime(), "2024-05-05 05:00:00.000"},
+        {"fixed, Typ 2 reads as fixed",
+         [] {
+             auto r = Fixed(D(5, 5, 2024), T(5, 0));
+             r.SetTyp(2);
+             return r;
+         }(),
+         D(1, 1, 2024), XTime(), "2024-05-05 05:00:00.000"},
         // No base date, no date, or a moment outside 1900-01-02 .. 9999-12-31: not valid.
         {"relative without a base date", Relative(5, Minutes), XDatum(), T(8, 0), "invalid"},
         {"fixed without a date", Fixed(XDatum(), T(8, 0)), D(1, 1, 2024), T(8, 0), "invalid"},
@@ -179,7 +200,7 @@ TEST(Reminder, DueWindow)
 
     // Windows that touch take a reminder once, also one due at midnight.
     OmbraErinnerung m = Fixed(D(31, 12, 2024), Raw(XTime::EndOfDay));
-    m.SetZeit(Raw(XTime::EndOfDay));  // as stored by an older writer: 24:00 of the day
+    m.SetZeit(Raw(XTime::EndOfDay));   // as stored by an older writer: 24:00 of the day
     int taken = 0;
     XDatum fromDate = D(31, 12, 2024);
     XTime fromTime = T(23, 58);
@@ -246,4 +267,4 @@ TEST(Reminder, OccurrenceSearchOfRecurringObjects)
     EXPECT_EQ(t.GetSetDatumW(), D(15, 1, 2024));
 }
 
-} // namespace
+}   // namespace

@@ -140,4 +140,4 @@ TEST(GoldenStreamFacts, ReadingRefusesVersionsOutsideOneToThreeBeforeReading)
     }
 }
 
-} // namespace
+}   // namespace

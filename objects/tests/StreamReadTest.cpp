@@ -65,7 +65,7 @@ Bytes Text(const std::string& s)
 // Reads into object; on success the whole buffer must have been consumed.
 bool Read(OmbraObject& object, const Bytes& bytes, int version = 3)
 {
-    const Bytes copy = bytes;  // exactly sized, so that a read past the end shows in the sanitizers
+    const Bytes copy = bytes;   // exactly sized, so that a read past the end shows in the sanitizers
     const unsigned char* cursor = copy.data();
     int32_t remaining = static_cast<int32_t>(copy.size());
     if (!object.ReadFromStream(cursor, remaining, 0, version)) {
@@ -148,7 +148,7 @@ TEST(StreamHead, ItemOf255BytesIsReadAnd256Fails)
         Insert(it, it.size(), Bytes(static_cast<size_t>(length), 'r'));
         Insert(it, it.size(), tail);
         Insert(bytes, OffItemsEnd, it);
-        Insert(bytes, OffItemsEnd, it);  // two items
+        Insert(bytes, OffItemsEnd, it);   // two items
         OmbraTermin t;
         ASSERT_TRUE(Read(t, bytes)) << length;
         ASSERT_EQ(t.GetExternalRefCount(), 2);
@@ -184,7 +184,7 @@ TEST(StreamHead, BadItemsAndBadEndOfItemsFail)
 
     Bytes shortItem = NewTerminStream();
     Bytes cut = {0x01, 3, 0, 0, 0, 'a', 'b', 'c'};
-    Insert(cut, cut.size(), Bytes(15, 0));  // one byte short of the four int32
+    Insert(cut, cut.size(), Bytes(15, 0));   // one byte short of the four int32
     Insert(shortItem, OffItemsEnd, cut);
     EXPECT_FALSE(Read(t, shortItem));
 }
@@ -206,11 +206,11 @@ TEST(StreamHead, CalendarListsAreCheckedBeforeUse)
     EXPECT_EQ(t.GetIdList().GetAsk(5), 2);
     EXPECT_EQ(t.GetIdList().GetAskLogin(3), 7);
 
-    EXPECT_FALSE(Read(t, withList(1, {0, 1, 7})));           // calendar id 0
-    EXPECT_FALSE(Read(t, withList(1, {-4, 1, 7})));          // negative calendar id
-    EXPECT_FALSE(Read(t, withList(2, {3, 3, 1, 2, 7, 8})));  // one calendar twice
+    EXPECT_FALSE(Read(t, withList(1, {0, 1, 7})));            // calendar id 0
+    EXPECT_FALSE(Read(t, withList(1, {-4, 1, 7})));           // negative calendar id
+    EXPECT_FALSE(Read(t, withList(2, {3, 3, 1, 2, 7, 8})));   // one calendar twice
     EXPECT_FALSE(Read(t, withList(-1, {})));
-    EXPECT_FALSE(Read(t, withList(3, {3, 5, 1, 2, 7, 8})));  // lists shorter than n
+    EXPECT_FALSE(Read(t, withList(3, {3, 5, 1, 2, 7, 8})));   // lists shorter than n
     // 12n overflows 32 bits for these; the reader must still see that they do not fit.
     for (int32_t n : {0x7FFFFFFF, 0x15555556, 0x40000000})
         EXPECT_FALSE(Read(t, withList(n, {3, 1, 7}))) << n;
@@ -312,7 +312,7 @@ TEST(StreamDesktopData, AHandheldStreamReadsAsAnObjectWithoutDesktopData)
     EXPECT_EQ(t.GetErinnerung().GetDontShowDialog(), 0);
     EXPECT_EQ(t.GetErinnerung().GetEMailCount(), 0);
     // The handheld's own fields are all there.
-    EXPECT_EQ(t.GetBis().GetValue(), 86400001);  // 24:00 is carried unchanged
+    EXPECT_EQ(t.GetBis().GetValue(), 86400001);   // 24:00 is carried unchanged
     EXPECT_EQ(t.GetCarriedValue1(), 4);
     EXPECT_EQ(t.GetCarriedValue2(), 7);
     EXPECT_STREQ(t.GetNotiz(), "Room 4");
@@ -392,7 +392,8 @@ TEST(StreamDesktopData, GetStreamSizeEqualsWhatFillStreamWritesForEveryShape)
         for (int version = 0; version <= 4; ++version) {
             for (int shortForm = 0; shortForm <= 1; ++shortForm) {
                 const Bytes bytes = Stream(*o, version, shortForm);
-                if (shortForm && o->GetKalObjectType() != KalObjectTermin && o->GetKalObjectType() != KalObjectTerminW) {
+                if (shortForm && o->GetKalObjectType() != KalObjectTermin &&
+                    o->GetKalObjectType() != KalObjectTerminW) {
                     EXPECT_EQ(bytes, Stream(*o, version, 0)) << "the short form changes only appointments";
                 }
                 if (shortForm)
@@ -476,7 +477,7 @@ TEST(StreamClassBlocks, ObjectsFollowingEachOtherAreReadOneByOne)
     const auto objects = SampleObjects();
     for (const auto& o : objects)
         Insert(all, all.size(), Stream(*o));
-    all.push_back(0xEE);  // something behind the last object
+    all.push_back(0xEE);   // something behind the last object
     const unsigned char* cursor = all.data();
     int32_t remaining = static_cast<int32_t>(all.size());
     for (const auto& o : objects) {
@@ -505,4 +506,4 @@ TEST(StreamClassBlocks, NullCursorAndNegativeLengthAreRefused)
     EXPECT_EQ(t.FillStream(nullptr, 0, 3), nullptr);
 }
 
-} // namespace
+}   // namespace

@@ -200,9 +200,8 @@ std::vector<std::string> InboxFiles()
         FindClose(h);
     }
     // Ordered by the file's own name, wherever it lies.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return a.substr(4) < b.substr(4);
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return a.substr(4) < b.substr(4); });
     return names;
 }
 
@@ -304,7 +303,7 @@ std::string ItemText(HWND dialog, int id)
 
 struct AddressDialog {
     std::string caption;
-    std::string preset;                // the caller's recipients, in the edit field
+    std::string preset;   // the caller's recipients, in the edit field
     std::vector<BookEntry> book;
     std::vector<BookEntry> chosen;
 };
@@ -410,7 +409,7 @@ std::string Text(LPCSTR s)
     return s ? s : "";
 }
 
-} // namespace
+}   // namespace
 
 extern "C" {
 
@@ -549,7 +548,8 @@ ULONG WINAPI MAPIReadMail(LHANDLE session, ULONG_PTR, LPSTR id, FLAGS flags, ULO
                 return MAPI_E_ATTACHMENT_WRITE_FAILURE;
             std::fwrite(part->body.data(), 1, part->body.size(), f);
             std::fclose(f);
-            block->files.push_back(MapiFileDesc{0, 0, ULONG(-1), block->Keep(path), block->Keep("attachment"), nullptr});
+            block->files.push_back(
+                MapiFileDesc{0, 0, ULONG(-1), block->Keep(path), block->Keep("attachment"), nullptr});
         }
         m.nFileCount = ULONG(block->files.size());
         m.lpFiles = block->files.empty() ? nullptr : block->files.data();
@@ -599,12 +599,12 @@ ULONG WINAPI MAPIAddress(LHANDLE session, ULONG_PTR uiParam, LPSTR caption, ULON
     d.caption = Text(caption);
     d.book = AddressBook();
     for (ULONG i = 0; i < nRecips && recips; ++i) {
-        const std::string n = recips[i].lpszAddress && *recips[i].lpszAddress ? recips[i].lpszAddress
-                                                                               : Text(recips[i].lpszName);
+        const std::string n =
+            recips[i].lpszAddress && *recips[i].lpszAddress ? recips[i].lpszAddress : Text(recips[i].lpszName);
         d.preset += (d.preset.empty() ? "" : "; ") + n;
     }
-    const INT_PTR r = DialogBoxParamA(g_module, MAKEINTRESOURCEA(MAPI_DLG_ADDRESS), HWND(uiParam), &AddressProc,
-                                      LPARAM(&d));
+    const INT_PTR r =
+        DialogBoxParamA(g_module, MAKEINTRESOURCEA(MAPI_DLG_ADDRESS), HWND(uiParam), &AddressProc, LPARAM(&d));
     if (r != IDOK) {
         Log(r == IDCANCEL ? "address book cancelled" : "address book failed");
         return r == IDCANCEL ? MAPI_E_USER_ABORT : MAPI_E_FAILURE;
@@ -656,8 +656,8 @@ ULONG WINAPI MAPISendMail(LHANDLE session, ULONG_PTR uiParam, lpMapiMessage mess
         d.mail = mail;
         for (const std::string& n : names)
             d.to += (d.to.empty() ? "" : "; ") + n;
-        const INT_PTR r = DialogBoxParamA(g_module, MAKEINTRESOURCEA(MAPI_DLG_SEND), HWND(uiParam), &SendProc,
-                                          LPARAM(&d));
+        const INT_PTR r =
+            DialogBoxParamA(g_module, MAKEINTRESOURCEA(MAPI_DLG_SEND), HWND(uiParam), &SendProc, LPARAM(&d));
         if (r != IDOK) {
             Log(r == IDCANCEL ? "send dialog cancelled" : "send dialog failed");
             return r == IDCANCEL ? MAPI_E_USER_ABORT : MAPI_E_FAILURE;
@@ -690,4 +690,4 @@ ULONG WINAPI MAPISendDocuments(ULONG_PTR, LPSTR, LPSTR, LPSTR, ULONG)
     return MAPI_E_NOT_SUPPORTED;
 }
 
-} // extern "C"
+}   // extern "C"

@@ -11,9 +11,9 @@
 #define MAPI_ADDRESS_PROBLEM 103   // why OK did not close the dialog
 // The send dialog: caption "Send Mail".
 #define MAPI_DLG_SEND 200
-#define MAPI_SEND_TO 201           // recipients, separated by ";"
+#define MAPI_SEND_TO 201   // recipients, separated by ";"
 #define MAPI_SEND_SUBJECT 202
 #define MAPI_SEND_TEXT 203
-#define MAPI_SEND_FILES 204        // the attachments' names
-#define MAPI_SEND_PROBLEM 205      // why Send did not close the dialog
+#define MAPI_SEND_FILES 204     // the attachments' names
+#define MAPI_SEND_PROBLEM 205   // why Send did not close the dialog
 // OK / Send is IDOK, Cancel IDCANCEL in both.

@@ -36,4 +36,4 @@ Fn EntryAs(FARPROC entry)
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(entry));
 }
 
-} // namespace simplemapi
+}   // namespace simplemapi

@@ -126,7 +126,10 @@ bool ToProp(const AutomationValue& v, PropValue& p)
     return false;
 }
 
-bool IsGet(AutomationCall kind) { return kind != AutomationCall::PropertyPut; }
+bool IsGet(AutomationCall kind)
+{
+    return kind != AutomationCall::PropertyPut;
+}
 
 class Counted : public AutomationObject {
 public:
@@ -158,13 +161,20 @@ protected:
            AutomationValue& result, std::string& error) override
     {
         RecurrencePattern& p = m_s->Pattern;
-        struct L { const char* n; int32_t* f; } longs[] = {
+        struct L {
+            const char* n;
+            int32_t* f;
+        } longs[] = {
             {"RecurrenceType", &p.RecurrenceType}, {"Interval", &p.Interval}, {"DayOfWeekMask", &p.DayOfWeekMask},
-            {"DayOfMonth", &p.DayOfMonth}, {"Instance", &p.Instance}, {"MonthOfYear", &p.MonthOfYear},
-            {"Occurrences", &p.Occurrences}, {"Duration", &p.Duration}};
-        struct D { const char* n; double* f; } dates[] = {
-            {"PatternStartDate", &p.PatternStartDate}, {"PatternEndDate", &p.PatternEndDate},
-            {"StartTime", &p.StartTime}, {"EndTime", &p.EndTime}};
+            {"DayOfMonth", &p.DayOfMonth},         {"Instance", &p.Instance}, {"MonthOfYear", &p.MonthOfYear},
+            {"Occurrences", &p.Occurrences},       {"Duration", &p.Duration}};
+        struct D {
+            const char* n;
+            double* f;
+        } dates[] = {{"PatternStartDate", &p.PatternStartDate},
+                     {"PatternEndDate", &p.PatternEndDate},
+                     {"StartTime", &p.StartTime},
+                     {"EndTime", &p.EndTime}};
         bool put = kind == AutomationCall::PropertyPut;
         if (put && args.size() != 1)
             return Fail(error, "a property takes one value");
@@ -391,7 +401,8 @@ protected:
                 return 0;
             }
             if (Is(name, "RecurrenceState")) {
-                result = AutomationValue::MakeLong(item.IsRecurring ? std::max(1, item.RecurrenceState) : item.RecurrenceState);
+                result = AutomationValue::MakeLong(item.IsRecurring ? std::max(1, item.RecurrenceState)
+                                                                    : item.RecurrenceState);
                 return 0;
             }
             if (Is(name, "UserProperties")) {
@@ -463,7 +474,8 @@ protected:
         if (Is(name, "Add") && kind == AutomationCall::Method && args.size() <= 1) {
             if (m_folder == DeletedItems)
                 return Fail(error, "items are not added to Deleted Items");
-            auto item = std::make_shared<Item>(NewItem(m_folder == TasksFolder ? ItemKind::Task : ItemKind::Appointment));
+            auto item =
+                std::make_shared<Item>(NewItem(m_folder == TasksFolder ? ItemKind::Task : ItemKind::Appointment));
             item->FolderId = m_folder;
             if (item->Kind == ItemKind::Appointment) {
                 double now = std::floor(store.Now() * 48 + 1) / 48;   // the next half hour, as Outlook proposes
@@ -509,7 +521,10 @@ private:
     int32_t m_folder;
 };
 
-std::shared_ptr<AutomationObject> MakeFolder(int32_t folder) { return std::make_shared<FolderObject>(folder); }
+std::shared_ptr<AutomationObject> MakeFolder(int32_t folder)
+{
+    return std::make_shared<FolderObject>(folder);
+}
 
 class NameSpaceObject : public Counted {
 protected:
@@ -573,10 +588,16 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
-std::shared_ptr<AutomationObject> CreateApplicationObject() { return std::make_shared<ApplicationObject>(); }
+std::shared_ptr<AutomationObject> CreateApplicationObject()
+{
+    return std::make_shared<ApplicationObject>();
+}
 
-std::shared_ptr<AutomationProvider> CreateOutlookAutomationProvider() { return std::make_shared<Provider>(); }
+std::shared_ptr<AutomationProvider> CreateOutlookAutomationProvider()
+{
+    return std::make_shared<Provider>();
+}
 
-} // namespace outlook
+}   // namespace outlook

@@ -31,4 +31,4 @@ std::shared_ptr<AutomationProvider> CreateOutlookAutomationProvider();
 // The application object itself (the COM shell wraps the same objects).
 std::shared_ptr<AutomationObject> CreateApplicationObject();
 
-} // namespace outlook
+}   // namespace outlook

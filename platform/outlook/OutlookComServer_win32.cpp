@@ -179,10 +179,22 @@ void ToVariant(const AutomationValue& v, VARIANT& out)
     VariantInit(&out);
     switch (v.kind) {
     case AutomationValue::Empty: break;
-    case AutomationValue::Long: out.vt = VT_I4; out.lVal = v.l; break;
-    case AutomationValue::Bool: out.vt = VT_BOOL; out.boolVal = v.l ? VARIANT_TRUE : VARIANT_FALSE; break;
-    case AutomationValue::Double: out.vt = VT_R8; out.dblVal = v.d; break;
-    case AutomationValue::Date: out.vt = VT_DATE; out.date = v.d; break;
+    case AutomationValue::Long:
+        out.vt = VT_I4;
+        out.lVal = v.l;
+        break;
+    case AutomationValue::Bool:
+        out.vt = VT_BOOL;
+        out.boolVal = v.l ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+    case AutomationValue::Double:
+        out.vt = VT_R8;
+        out.dblVal = v.d;
+        break;
+    case AutomationValue::Date:
+        out.vt = VT_DATE;
+        out.date = v.d;
+        break;
     case AutomationValue::Text: {
         std::wstring w = Widen(v.text);
         out.vt = VT_BSTR;
@@ -295,7 +307,7 @@ LONG SetKey(const std::wstring& path, const wchar_t* name, const std::wstring& v
     return rc;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" {
 
@@ -313,7 +325,10 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* out)
     return g_factory.QueryInterface(riid, out);
 }
 
-HRESULT WINAPI DllCanUnloadNow() { return S_FALSE; }
+HRESULT WINAPI DllCanUnloadNow()
+{
+    return S_FALSE;
+}
 
 HRESULT WINAPI DllRegisterServer()
 {
@@ -349,4 +364,4 @@ HRESULT WINAPI DllUnregisterServer()
     return S_OK;
 }
 
-} // extern "C"
+}   // extern "C"

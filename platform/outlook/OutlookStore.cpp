@@ -34,19 +34,23 @@ struct SchemaEntry {
 };
 
 const SchemaEntry kAppointment[] = {
-    {"Subject", PropValue::Text},        {"Body", PropValue::Text},
-    {"Location", PropValue::Text},       {"Organizer", PropValue::Text},
-    {"Resources", PropValue::Text},      {"Start", PropValue::Date},
-    {"End", PropValue::Date},            {"AllDayEvent", PropValue::Bool},
-    {"ReminderSet", PropValue::Bool},    {"ReminderMinutesBeforeStart", PropValue::Long},
-    {"ResponseRequested", PropValue::Bool}, {"ResponseStatus", PropValue::Long},
+    {"Subject", PropValue::Text},
+    {"Body", PropValue::Text},
+    {"Location", PropValue::Text},
+    {"Organizer", PropValue::Text},
+    {"Resources", PropValue::Text},
+    {"Start", PropValue::Date},
+    {"End", PropValue::Date},
+    {"AllDayEvent", PropValue::Bool},
+    {"ReminderSet", PropValue::Bool},
+    {"ReminderMinutesBeforeStart", PropValue::Long},
+    {"ResponseRequested", PropValue::Bool},
+    {"ResponseStatus", PropValue::Long},
 };
 const SchemaEntry kTask[] = {
-    {"Subject", PropValue::Text},     {"Body", PropValue::Text},
-    {"StartDate", PropValue::Date},   {"DueDate", PropValue::Date},
-    {"Complete", PropValue::Bool},    {"Importance", PropValue::Long},
-    {"ReminderSet", PropValue::Bool}, {"ReminderTime", PropValue::Date},
-    {"ResponseState", PropValue::Long},
+    {"Subject", PropValue::Text},     {"Body", PropValue::Text},         {"StartDate", PropValue::Date},
+    {"DueDate", PropValue::Date},     {"Complete", PropValue::Bool},     {"Importance", PropValue::Long},
+    {"ReminderSet", PropValue::Bool}, {"ReminderTime", PropValue::Date}, {"ResponseState", PropValue::Long},
 };
 
 bool SameName(const std::string& a, const char* b)
@@ -224,7 +228,10 @@ std::string MakeEntryID(uint64_t n)
     return kEntryPrefix + buf;
 }
 
-bool KnownFolder(int64_t f) { return f == DeletedItems || f == CalendarFolder || f == TasksFolder; }
+bool KnownFolder(int64_t f)
+{
+    return f == DeletedItems || f == CalendarFolder || f == TasksFolder;
+}
 
 // The record without its CRC, and the check of the CRC.
 std::string Seal(const std::string& body)
@@ -289,7 +296,7 @@ std::FILE*& JournalFile()
     return file;
 }
 
-} // namespace
+}   // namespace
 
 Item NewItem(ItemKind kind)
 {
@@ -340,16 +347,19 @@ std::string FolderEntryID(int32_t folder)
     return "00000000F01DE5A1B2C3D4E5F6A7B8C9" + std::string(buf) + "00000000";
 }
 
-std::string StoreID() { return "0000000038A1BB1005E5101AA1BB08002B2A56C20000" "7374616E64696E2E707374"; }
+std::string StoreID()
+{
+    return "0000000038A1BB1005E5101AA1BB08002B2A56C20000"
+           "7374616E64696E2E707374";
+}
 
 // ---- records ---------------------------------------------------------------------------
 
 std::string OutlookStore::ItemRecord(const Item& item)
 {
     std::string r = "item id=" + Escape(item.EntryID) + " folder=" + std::to_string(item.FolderId) +
-                    " kind=" + (item.Kind == ItemKind::Task ? "T" : "A") +
-                    " lmt=" + Num(item.LastModificationTime) + " rec=" + (item.IsRecurring ? "1" : "0") +
-                    " rstate=" + std::to_string(item.RecurrenceState);
+                    " kind=" + (item.Kind == ItemKind::Task ? "T" : "A") + " lmt=" + Num(item.LastModificationTime) +
+                    " rec=" + (item.IsRecurring ? "1" : "0") + " rstate=" + std::to_string(item.RecurrenceState);
     for (const auto& [name, v] : item.Props) {
         r += " p." + name + "=";
         switch (v.type) {
@@ -390,18 +400,30 @@ bool ParsePatternField(RecurrencePattern& p, const std::string& key, const std::
         field = d;
         return true;
     };
-    if (key == "RecurrenceType") return num(p.RecurrenceType, INT32_MIN, INT32_MAX);
-    if (key == "Interval") return num(p.Interval, INT32_MIN, INT32_MAX);
-    if (key == "DayOfWeekMask") return num(p.DayOfWeekMask, INT32_MIN, INT32_MAX);
-    if (key == "DayOfMonth") return num(p.DayOfMonth, INT32_MIN, INT32_MAX);
-    if (key == "Instance") return num(p.Instance, INT32_MIN, INT32_MAX);
-    if (key == "MonthOfYear") return num(p.MonthOfYear, INT32_MIN, INT32_MAX);
-    if (key == "Occurrences") return num(p.Occurrences, INT32_MIN, INT32_MAX);
-    if (key == "Duration") return num(p.Duration, INT32_MIN, INT32_MAX);
-    if (key == "PatternStartDate") return date(p.PatternStartDate);
-    if (key == "PatternEndDate") return date(p.PatternEndDate);
-    if (key == "StartTime") return date(p.StartTime);
-    if (key == "EndTime") return date(p.EndTime);
+    if (key == "RecurrenceType")
+        return num(p.RecurrenceType, INT32_MIN, INT32_MAX);
+    if (key == "Interval")
+        return num(p.Interval, INT32_MIN, INT32_MAX);
+    if (key == "DayOfWeekMask")
+        return num(p.DayOfWeekMask, INT32_MIN, INT32_MAX);
+    if (key == "DayOfMonth")
+        return num(p.DayOfMonth, INT32_MIN, INT32_MAX);
+    if (key == "Instance")
+        return num(p.Instance, INT32_MIN, INT32_MAX);
+    if (key == "MonthOfYear")
+        return num(p.MonthOfYear, INT32_MIN, INT32_MAX);
+    if (key == "Occurrences")
+        return num(p.Occurrences, INT32_MIN, INT32_MAX);
+    if (key == "Duration")
+        return num(p.Duration, INT32_MIN, INT32_MAX);
+    if (key == "PatternStartDate")
+        return date(p.PatternStartDate);
+    if (key == "PatternEndDate")
+        return date(p.PatternEndDate);
+    if (key == "StartTime")
+        return date(p.StartTime);
+    if (key == "EndTime")
+        return date(p.EndTime);
     if (key == "NoEndDate") {
         if (!ParseLong(value, 0, 1, v))
             return false;
@@ -488,8 +510,7 @@ bool ParseItem(const std::string& body, Item& item, std::string& why)
             }
             UserProperty u;
             if (!Unescape(value.substr(0, c1), u.Name) || u.Name.empty() ||
-                !ParseLong(value.substr(c1 + 1, c2 - c1 - 1), 0, 100, v) ||
-                !Unescape(value.substr(c2 + 1), u.Value)) {
+                !ParseLong(value.substr(c1 + 1, c2 - c1 - 1), 0, 100, v) || !Unescape(value.substr(c2 + 1), u.Value)) {
                 why = "a bad user property";
                 return false;
             }
@@ -523,8 +544,14 @@ bool ParseItem(const std::string& body, Item& item, std::string& why)
         bool ok = true;
         switch (type) {
         case PropValue::Text: ok = Unescape(value, p.text); break;
-        case PropValue::Long: ok = ParseLong(value, INT32_MIN, INT32_MAX, v); p.l = static_cast<int32_t>(v); break;
-        case PropValue::Bool: ok = ParseLong(value, 0, 1, v); p.l = static_cast<int32_t>(v); break;
+        case PropValue::Long:
+            ok = ParseLong(value, INT32_MIN, INT32_MAX, v);
+            p.l = static_cast<int32_t>(v);
+            break;
+        case PropValue::Bool:
+            ok = ParseLong(value, 0, 1, v);
+            p.l = static_cast<int32_t>(v);
+            break;
         case PropValue::Date: ok = ParseDate(value, p.d); break;
         }
         if (!ok) {
@@ -535,11 +562,11 @@ bool ParseItem(const std::string& body, Item& item, std::string& why)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 int OutlookStore::Parse(const std::string& text, std::map<std::string, Item>& items,
-                        std::map<int32_t, std::vector<std::string>>& order, double& clockStart,
-                        int32_t& clockStep, uint64_t& nextId, size_t& records, std::string& error)
+                        std::map<int32_t, std::vector<std::string>>& order, double& clockStart, int32_t& clockStep,
+                        uint64_t& nextId, size_t& records, std::string& error)
 {
     items.clear();
     order.clear();
@@ -639,7 +666,7 @@ std::string Environment(const char* name)
 #endif
 }
 
-} // namespace
+}   // namespace
 
 OutlookStore& OutlookStore::Instance()
 {
@@ -839,8 +866,9 @@ double OutlookStore::Now() const
 #else
     localtime_r(&t, &tm);
 #endif
-    int64_t days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday)) -
-                   DaysFromCivil(1899, 12, 30);
+    int64_t days =
+        DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday)) -
+        DaysFromCivil(1899, 12, 30);
     return static_cast<double>(days) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
 }
 
@@ -1006,7 +1034,7 @@ FaultState& Faults()
     return state;
 }
 
-} // namespace
+}   // namespace
 
 void OutlookFaults::Clear()
 {
@@ -1015,11 +1043,26 @@ void OutlookFaults::Clear()
     Faults().calls = calls;
 }
 
-void OutlookFaults::FailSave(int nth) { Faults().saveCountdown = nth; }
-void OutlookFaults::Vanish(const std::string& entryId) { Faults().vanished.push_back(entryId); }
-void OutlookFaults::FailCall(const std::string& member, int nth) { Faults().callCountdown[Lower(member)] = nth; }
-void OutlookFaults::ExitAt(int64_t call) { Faults().exitAt = Faults().calls + call; }
-int64_t OutlookFaults::Calls() { return Faults().calls; }
+void OutlookFaults::FailSave(int nth)
+{
+    Faults().saveCountdown = nth;
+}
+void OutlookFaults::Vanish(const std::string& entryId)
+{
+    Faults().vanished.push_back(entryId);
+}
+void OutlookFaults::FailCall(const std::string& member, int nth)
+{
+    Faults().callCountdown[Lower(member)] = nth;
+}
+void OutlookFaults::ExitAt(int64_t call)
+{
+    Faults().exitAt = Faults().calls + call;
+}
+int64_t OutlookFaults::Calls()
+{
+    return Faults().calls;
+}
 
 bool OutlookFaults::Vanished(const std::string& entryId)
 {
@@ -1083,4 +1126,4 @@ int OutlookFaults::ArmFromText(const std::string& text, std::string& error)
     return 0;
 }
 
-} // namespace outlook
+}   // namespace outlook

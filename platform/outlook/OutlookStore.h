@@ -74,20 +74,44 @@ struct PropValue {
     enum Type { Text, Long, Bool, Date };
     Type type = Text;
     std::string text;
-    int32_t l = 0;      // Long, Bool (0 or 1)
-    double d = 0;       // Date (OLE date)
+    int32_t l = 0;   // Long, Bool (0 or 1)
+    double d = 0;    // Date (OLE date)
 
-    static PropValue MakeText(std::string v) { PropValue p; p.type = Text; p.text = std::move(v); return p; }
-    static PropValue MakeLong(int32_t v) { PropValue p; p.type = Long; p.l = v; return p; }
-    static PropValue MakeBool(bool v) { PropValue p; p.type = Bool; p.l = v ? 1 : 0; return p; }
-    static PropValue MakeDate(double v) { PropValue p; p.type = Date; p.d = v; return p; }
+    static PropValue MakeText(std::string v)
+    {
+        PropValue p;
+        p.type = Text;
+        p.text = std::move(v);
+        return p;
+    }
+    static PropValue MakeLong(int32_t v)
+    {
+        PropValue p;
+        p.type = Long;
+        p.l = v;
+        return p;
+    }
+    static PropValue MakeBool(bool v)
+    {
+        PropValue p;
+        p.type = Bool;
+        p.l = v ? 1 : 0;
+        return p;
+    }
+    static PropValue MakeDate(double v)
+    {
+        PropValue p;
+        p.type = Date;
+        p.d = v;
+        return p;
+    }
     bool operator==(const PropValue&) const = default;
 };
 
 struct RecurrencePattern {
     int32_t RecurrenceType = 1;   // 0 daily, 1 weekly, 2 monthly, 3 monthly n-th, 5 yearly, 6 yearly n-th
     int32_t Interval = 1;
-    int32_t DayOfWeekMask = 0;    // Sunday 1, Monday 2, ... Saturday 64
+    int32_t DayOfWeekMask = 0;   // Sunday 1, Monday 2, ... Saturday 64
     int32_t DayOfMonth = 0;
     int32_t Instance = 0;
     int32_t MonthOfYear = 0;
@@ -103,7 +127,7 @@ struct RecurrencePattern {
 
 struct UserProperty {
     std::string Name;
-    int32_t Type = 1;             // 1 text
+    int32_t Type = 1;   // 1 text
     std::string Value;
     bool operator==(const UserProperty&) const = default;
 };
@@ -111,10 +135,10 @@ struct UserProperty {
 struct Item {
     ItemKind Kind = ItemKind::Appointment;
     int32_t FolderId = CalendarFolder;
-    std::string EntryID;          // empty until the first Save
+    std::string EntryID;   // empty until the first Save
     double LastModificationTime = 0;
     bool IsRecurring = false;
-    int32_t RecurrenceState = 0;  // 0 single, 1 master; 2, 3 set by tests only
+    int32_t RecurrenceState = 0;   // 0 single, 1 master; 2, 3 set by tests only
     RecurrencePattern Pattern;
     std::vector<UserProperty> UserProperties;
     // The settable properties of the item's kind (the schema below), by canonical name.
@@ -171,8 +195,8 @@ public:
     // fuzz target calls it). 0, or nonzero with the reason. Records after a failure are
     // not taken.
     static int Parse(const std::string& text, std::map<std::string, Item>& items,
-                     std::map<int32_t, std::vector<std::string>>& order, double& clockStart,
-                     int32_t& clockStep, uint64_t& nextId, size_t& records, std::string& error);
+                     std::map<int32_t, std::vector<std::string>>& order, double& clockStart, int32_t& clockStep,
+                     uint64_t& nextId, size_t& records, std::string& error);
     // One item as its record line (with CRC and line end).
     static std::string ItemRecord(const Item& item);
 
@@ -217,4 +241,4 @@ public:
     static int64_t Calls();
 };
 
-} // namespace outlook
+}   // namespace outlook

@@ -65,7 +65,7 @@ bool WriteFileWhole(const std::filesystem::path& path, const std::string& conten
     return !ec;
 }
 
-} // namespace
+}   // namespace
 
 PalmDeviceRecord* PalmDeviceDatabase::Find(uint32_t id)
 {

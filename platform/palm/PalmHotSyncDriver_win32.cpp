@@ -34,7 +34,7 @@ int Usage()
     return 90;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

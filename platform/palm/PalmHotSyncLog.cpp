@@ -28,7 +28,7 @@ LogState& State()
     return state;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" long LogAddEntry(const char* text, int activity, int timestamp)
 {

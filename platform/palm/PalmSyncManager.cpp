@@ -14,7 +14,7 @@ namespace {
 struct OpenDatabase {
     std::string name;
     uint8_t mode = 0;
-    size_t modifiedCursor = 0;  // the next index SyncReadNextModifiedRec looks at
+    size_t modifiedCursor = 0;   // the next index SyncReadNextModifiedRec looks at
 };
 
 struct Fault {
@@ -29,7 +29,7 @@ struct SyncState {
     std::map<PalmDbHandle, OpenDatabase> open;
     std::map<std::string, Fault> faults;
     std::map<std::string, long> calls;
-    int disconnectAfter = -1;  // -1: no disconnection armed
+    int disconnectAfter = -1;   // -1: no disconnection armed
     bool disconnected = false;
 };
 
@@ -100,7 +100,7 @@ long CopyOut(const PalmDeviceRecord& r, uint16_t index, PalmRawRecord* record)
     return PalmSyncOk;
 }
 
-} // namespace
+}   // namespace
 
 PalmDevice* PalmStandInDevice()
 {

@@ -5,26 +5,26 @@
 // the conduit calls; the Sync Manager behind them is the stand-in of this folder.
 #include <cstdint>
 
-typedef uint8_t PalmDbHandle;       // an open database of the handheld
-typedef uint32_t PalmConduitHandle; // a registered conduit
+typedef uint8_t PalmDbHandle;         // an open database of the handheld
+typedef uint32_t PalmConduitHandle;   // a registered conduit
 
 // Results of the Sync Manager calls: 0 success, otherwise one of these.
 enum PalmSyncResult : long {
     PalmSyncOk = 0,
-    PalmSyncErrGeneral = 0x4001,        // the call failed (stand-in: an injected fault)
-    PalmSyncErrNotOpen = 0x4002,        // no such open database, or the conduit is not registered
-    PalmSyncErrNotFound = 0x4003,       // no such record (or no further one)
-    PalmSyncErrLostConnection = 0x4004, // the connection to the handheld has ended
-    PalmSyncErrBadArgument = 0x4005,    // a null pointer, a buffer too small, a record too large
-    PalmSyncErrNoDatabase = 0x4006,     // the database does not exist on the handheld
+    PalmSyncErrGeneral = 0x4001,          // the call failed (stand-in: an injected fault)
+    PalmSyncErrNotOpen = 0x4002,          // no such open database, or the conduit is not registered
+    PalmSyncErrNotFound = 0x4003,         // no such record (or no further one)
+    PalmSyncErrLostConnection = 0x4004,   // the connection to the handheld has ended
+    PalmSyncErrBadArgument = 0x4005,      // a null pointer, a buffer too small, a record too large
+    PalmSyncErrNoDatabase = 0x4006,       // the database does not exist on the handheld
 };
 
 // Attribute bits of a record as the descriptor carries them.
 enum PalmRecordAttribute : uint8_t {
-    PalmRecDeleted = 0x80,   // deleted on the handheld (the desktop is to delete it too)
-    PalmRecModified = 0x40,  // changed on the handheld since the last synchronisation
-    PalmRecPrivate = 0x10,   // a private record
-    PalmRecArchived = 0x08,  // deleted on the handheld with "save archive copy on the desktop"
+    PalmRecDeleted = 0x80,    // deleted on the handheld (the desktop is to delete it too)
+    PalmRecModified = 0x40,   // changed on the handheld since the last synchronisation
+    PalmRecPrivate = 0x10,    // a private record
+    PalmRecArchived = 0x08,   // deleted on the handheld with "save archive copy on the desktop"
 };
 
 // Open modes of SyncOpenDB (combined by OR).
@@ -32,7 +32,7 @@ enum PalmOpenMode : uint8_t {
     PalmOpenRead = 0x80,
     PalmOpenWrite = 0x40,
     PalmOpenExclusive = 0x20,
-    PalmOpenShowSecret = 0x10,  // private records are read too
+    PalmOpenShowSecret = 0x10,   // private records are read too
 };
 
 // The largest record the handheld keeps.
@@ -73,9 +73,9 @@ enum PalmSyncType : int32_t {
 struct PalmSyncProperties {
     int32_t syncType = PalmSyncFast;
     char userName[64] = {};
-    char pathName[260] = {};     // the user's folder on the desktop
-    char localName[260] = {};    // the conduit's desktop file name
-    char remoteName[32] = {};    // the handheld database the conduit is registered for
+    char pathName[260] = {};    // the user's folder on the desktop
+    char localName[260] = {};   // the conduit's desktop file name
+    char remoteName[32] = {};   // the handheld database the conduit is registered for
     uint32_t creatorId = 0;
 };
 

@@ -53,4 +53,4 @@ uint32_t SysStringLen(BSTR text)
     return byteCount / sizeof(WCHAR);
 }
 
-} // namespace wince
+}   // namespace wince

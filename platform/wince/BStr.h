@@ -41,4 +41,4 @@ private:
     BSTR m_s = nullptr;
 };
 
-} // namespace wince
+}   // namespace wince

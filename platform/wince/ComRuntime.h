@@ -28,4 +28,4 @@ void CoUninitialize();
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t context, const IID& iid, void** object);
 void GetCurrentFileTime(FILETIME* time);
 
-} // namespace wince
+}   // namespace wince

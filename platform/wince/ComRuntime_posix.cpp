@@ -28,9 +28,10 @@ void GetCurrentFileTime(FILETIME* time)
     // 100-ns units between 1601-01-01 and 1970-01-01.
     constexpr uint64_t UnixEpoch = 116444736000000000ull;
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const uint64_t ticks = UnixEpoch + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100);
+    const uint64_t ticks =
+        UnixEpoch + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100);
     time->dwLowDateTime = static_cast<uint32_t>(ticks);
     time->dwHighDateTime = static_cast<uint32_t>(ticks >> 32);
 }
 
-} // namespace wince
+}   // namespace wince

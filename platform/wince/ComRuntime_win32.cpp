@@ -32,4 +32,4 @@ void GetCurrentFileTime(FILETIME* time)
     time->dwHighDateTime = now.dwHighDateTime;
 }
 
-} // namespace wince
+}   // namespace wince

@@ -12,7 +12,7 @@ namespace {
 constexpr DATE MinDate = -657434.0;   // 0100-01-01 00:00
 constexpr DATE MaxDate = 2958466.0;   // 10000-01-01 00:00, excluded
 
-} // namespace
+}   // namespace
 
 HRESULT OleDateToSystemTime(DATE date, SYSTEMTIME* time)
 {
@@ -49,4 +49,4 @@ HRESULT SystemTimeToOleDate(const SYSTEMTIME* time, DATE* date)
     return S_OK;
 }
 
-} // namespace wince
+}   // namespace wince

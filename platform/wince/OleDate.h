@@ -17,4 +17,4 @@ namespace wince {
 HRESULT OleDateToSystemTime(DATE date, SYSTEMTIME* time);
 HRESULT SystemTimeToOleDate(const SYSTEMTIME* time, DATE* date);
 
-} // namespace wince
+}   // namespace wince

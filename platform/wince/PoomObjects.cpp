@@ -16,11 +16,11 @@ namespace wince {
 namespace {
 
 // Every method first asks the fault table whether this call is to fail.
-#define POOM_ENTER(name)                                  \
-    do {                                                  \
-        const HRESULT armed_ = StandInFaults::Check(name); \
-        if (FAILED(armed_))                               \
-            return armed_;                                \
+#define POOM_ENTER(name)                                                                                               \
+    do {                                                                                                               \
+        const HRESULT armed_ = StandInFaults::Check(name);                                                             \
+        if (FAILED(armed_))                                                                                            \
+            return armed_;                                                                                             \
     } while (0)
 
 HRESULT GetText(const std::u16string& text, BSTR* value)
@@ -99,17 +99,17 @@ public:
     }
     ~RecurrencePatternObject() override { m_owner->Release(); }
 
-#define POOM_PATTERN_PROPERTY(Type, Name)                                                         \
-    HRESULT get_##Name(Type* value) override                                                      \
-    {                                                                                             \
-        POOM_ENTER("Pattern.get_" #Name);                                                         \
-        return Get(m_p->Name, value);                                                             \
-    }                                                                                             \
-    HRESULT put_##Name(Type value) override                                                       \
-    {                                                                                             \
-        POOM_ENTER("Pattern.put_" #Name);                                                         \
-        m_p->Name = value;                                                                        \
-        return S_OK;                                                                              \
+#define POOM_PATTERN_PROPERTY(Type, Name)                                                                              \
+    HRESULT get_##Name(Type* value) override                                                                           \
+    {                                                                                                                  \
+        POOM_ENTER("Pattern.get_" #Name);                                                                              \
+        return Get(m_p->Name, value);                                                                                  \
+    }                                                                                                                  \
+    HRESULT put_##Name(Type value) override                                                                            \
+    {                                                                                                                  \
+        POOM_ENTER("Pattern.put_" #Name);                                                                              \
+        m_p->Name = value;                                                                                             \
+        return S_OK;                                                                                                   \
     }
     POOM_PATTERN_PROPERTY(int32_t, RecurrenceType)
     POOM_PATTERN_PROPERTY(int32_t, Interval)
@@ -172,18 +172,62 @@ HRESULT MakePattern(IUnknown* owner, Data& data, IPoomRecurrencePattern** patter
 
 class AppointmentItem final : public Object<IPoomAppointment> {
 public:
-    AppointmentItem(CEOID oid, const PoomAppointmentData& data) : Object(IID_IPoomAppointment), m_oid(oid), m_data(data) {}
+    AppointmentItem(CEOID oid, const PoomAppointmentData& data) : Object(IID_IPoomAppointment), m_oid(oid), m_data(data)
+    {
+    }
 
-    HRESULT get_Subject(BSTR* v) override { POOM_ENTER("Appointment.get_Subject"); return GetText(m_data.Subject, v); }
-    HRESULT put_Subject(BSTR v) override { POOM_ENTER("Appointment.put_Subject"); return PutText(m_data.Subject, v); }
-    HRESULT get_Body(BSTR* v) override { POOM_ENTER("Appointment.get_Body"); return GetText(m_data.Body, v); }
-    HRESULT put_Body(BSTR v) override { POOM_ENTER("Appointment.put_Body"); return PutText(m_data.Body, v); }
-    HRESULT get_Location(BSTR* v) override { POOM_ENTER("Appointment.get_Location"); return GetText(m_data.Location, v); }
-    HRESULT put_Location(BSTR v) override { POOM_ENTER("Appointment.put_Location"); return PutText(m_data.Location, v); }
-    HRESULT get_Start(DATE* v) override { POOM_ENTER("Appointment.get_Start"); return Get(m_data.Start, v); }
-    HRESULT put_Start(DATE v) override { POOM_ENTER("Appointment.put_Start"); m_data.Start = v; return S_OK; }
-    HRESULT get_End(DATE* v) override { POOM_ENTER("Appointment.get_End"); return Get(m_data.End, v); }
-    HRESULT put_End(DATE v) override { POOM_ENTER("Appointment.put_End"); m_data.End = v; return S_OK; }
+    HRESULT get_Subject(BSTR* v) override
+    {
+        POOM_ENTER("Appointment.get_Subject");
+        return GetText(m_data.Subject, v);
+    }
+    HRESULT put_Subject(BSTR v) override
+    {
+        POOM_ENTER("Appointment.put_Subject");
+        return PutText(m_data.Subject, v);
+    }
+    HRESULT get_Body(BSTR* v) override
+    {
+        POOM_ENTER("Appointment.get_Body");
+        return GetText(m_data.Body, v);
+    }
+    HRESULT put_Body(BSTR v) override
+    {
+        POOM_ENTER("Appointment.put_Body");
+        return PutText(m_data.Body, v);
+    }
+    HRESULT get_Location(BSTR* v) override
+    {
+        POOM_ENTER("Appointment.get_Location");
+        return GetText(m_data.Location, v);
+    }
+    HRESULT put_Location(BSTR v) override
+    {
+        POOM_ENTER("Appointment.put_Location");
+        return PutText(m_data.Location, v);
+    }
+    HRESULT get_Start(DATE* v) override
+    {
+        POOM_ENTER("Appointment.get_Start");
+        return Get(m_data.Start, v);
+    }
+    HRESULT put_Start(DATE v) override
+    {
+        POOM_ENTER("Appointment.put_Start");
+        m_data.Start = v;
+        return S_OK;
+    }
+    HRESULT get_End(DATE* v) override
+    {
+        POOM_ENTER("Appointment.get_End");
+        return Get(m_data.End, v);
+    }
+    HRESULT put_End(DATE v) override
+    {
+        POOM_ENTER("Appointment.put_End");
+        m_data.End = v;
+        return S_OK;
+    }
     HRESULT get_Duration(int32_t* minutes) override
     {
         POOM_ENTER("Appointment.get_Duration");
@@ -199,17 +243,44 @@ public:
         m_data.End = m_data.Start + minutes / 1440.0;
         return S_OK;
     }
-    HRESULT get_AllDayEvent(VARIANT_BOOL* v) override { POOM_ENTER("Appointment.get_AllDayEvent"); return Get(m_data.AllDayEvent, v); }
-    HRESULT put_AllDayEvent(VARIANT_BOOL v) override { POOM_ENTER("Appointment.put_AllDayEvent"); m_data.AllDayEvent = v; return S_OK; }
+    HRESULT get_AllDayEvent(VARIANT_BOOL* v) override
+    {
+        POOM_ENTER("Appointment.get_AllDayEvent");
+        return Get(m_data.AllDayEvent, v);
+    }
+    HRESULT put_AllDayEvent(VARIANT_BOOL v) override
+    {
+        POOM_ENTER("Appointment.put_AllDayEvent");
+        m_data.AllDayEvent = v;
+        return S_OK;
+    }
     HRESULT get_IsRecurring(VARIANT_BOOL* v) override
     {
         POOM_ENTER("Appointment.get_IsRecurring");
         return Get<VARIANT_BOOL>(m_data.IsRecurring ? VARIANT_TRUE : VARIANT_FALSE, v);
     }
-    HRESULT get_Sensitivity(int32_t* v) override { POOM_ENTER("Appointment.get_Sensitivity"); return Get(m_data.Sensitivity, v); }
-    HRESULT put_Sensitivity(int32_t v) override { POOM_ENTER("Appointment.put_Sensitivity"); m_data.Sensitivity = v; return S_OK; }
-    HRESULT get_ReminderSet(VARIANT_BOOL* v) override { POOM_ENTER("Appointment.get_ReminderSet"); return Get(m_data.ReminderSet, v); }
-    HRESULT put_ReminderSet(VARIANT_BOOL v) override { POOM_ENTER("Appointment.put_ReminderSet"); m_data.ReminderSet = v; return S_OK; }
+    HRESULT get_Sensitivity(int32_t* v) override
+    {
+        POOM_ENTER("Appointment.get_Sensitivity");
+        return Get(m_data.Sensitivity, v);
+    }
+    HRESULT put_Sensitivity(int32_t v) override
+    {
+        POOM_ENTER("Appointment.put_Sensitivity");
+        m_data.Sensitivity = v;
+        return S_OK;
+    }
+    HRESULT get_ReminderSet(VARIANT_BOOL* v) override
+    {
+        POOM_ENTER("Appointment.get_ReminderSet");
+        return Get(m_data.ReminderSet, v);
+    }
+    HRESULT put_ReminderSet(VARIANT_BOOL v) override
+    {
+        POOM_ENTER("Appointment.put_ReminderSet");
+        m_data.ReminderSet = v;
+        return S_OK;
+    }
     HRESULT get_ReminderMinutesBeforeStart(int32_t* v) override
     {
         POOM_ENTER("Appointment.get_ReminderMinutesBeforeStart");
@@ -233,7 +304,11 @@ public:
         m_data.Pattern = PoomRecurrence();
         return S_OK;
     }
-    HRESULT get_Oid(CEOID* oid) override { POOM_ENTER("Appointment.get_Oid"); return Get(m_oid, oid); }
+    HRESULT get_Oid(CEOID* oid) override
+    {
+        POOM_ENTER("Appointment.get_Oid");
+        return Get(m_oid, oid);
+    }
     HRESULT Save() override
     {
         POOM_ENTER("Appointment.Save");
@@ -258,24 +333,103 @@ class TaskItem final : public Object<IPoomTask> {
 public:
     TaskItem(CEOID oid, const PoomTaskData& data) : Object(IID_IPoomTask), m_oid(oid), m_data(data) {}
 
-    HRESULT get_Subject(BSTR* v) override { POOM_ENTER("Task.get_Subject"); return GetText(m_data.Subject, v); }
-    HRESULT put_Subject(BSTR v) override { POOM_ENTER("Task.put_Subject"); return PutText(m_data.Subject, v); }
-    HRESULT get_Body(BSTR* v) override { POOM_ENTER("Task.get_Body"); return GetText(m_data.Body, v); }
-    HRESULT put_Body(BSTR v) override { POOM_ENTER("Task.put_Body"); return PutText(m_data.Body, v); }
-    HRESULT get_Sensitivity(int32_t* v) override { POOM_ENTER("Task.get_Sensitivity"); return Get(m_data.Sensitivity, v); }
-    HRESULT put_Sensitivity(int32_t v) override { POOM_ENTER("Task.put_Sensitivity"); m_data.Sensitivity = v; return S_OK; }
-    HRESULT get_Importance(int32_t* v) override { POOM_ENTER("Task.get_Importance"); return Get(m_data.Importance, v); }
-    HRESULT put_Importance(int32_t v) override { POOM_ENTER("Task.put_Importance"); m_data.Importance = v; return S_OK; }
-    HRESULT get_Complete(VARIANT_BOOL* v) override { POOM_ENTER("Task.get_Complete"); return Get(m_data.Complete, v); }
-    HRESULT put_Complete(VARIANT_BOOL v) override { POOM_ENTER("Task.put_Complete"); m_data.Complete = v; return S_OK; }
-    HRESULT get_StartDate(DATE* v) override { POOM_ENTER("Task.get_StartDate"); return Get(m_data.StartDate, v); }
-    HRESULT put_StartDate(DATE v) override { POOM_ENTER("Task.put_StartDate"); m_data.StartDate = v; return S_OK; }
-    HRESULT get_DueDate(DATE* v) override { POOM_ENTER("Task.get_DueDate"); return Get(m_data.DueDate, v); }
-    HRESULT put_DueDate(DATE v) override { POOM_ENTER("Task.put_DueDate"); m_data.DueDate = v; return S_OK; }
-    HRESULT get_ReminderSet(VARIANT_BOOL* v) override { POOM_ENTER("Task.get_ReminderSet"); return Get(m_data.ReminderSet, v); }
-    HRESULT put_ReminderSet(VARIANT_BOOL v) override { POOM_ENTER("Task.put_ReminderSet"); m_data.ReminderSet = v; return S_OK; }
-    HRESULT get_ReminderTime(DATE* v) override { POOM_ENTER("Task.get_ReminderTime"); return Get(m_data.ReminderTime, v); }
-    HRESULT put_ReminderTime(DATE v) override { POOM_ENTER("Task.put_ReminderTime"); m_data.ReminderTime = v; return S_OK; }
+    HRESULT get_Subject(BSTR* v) override
+    {
+        POOM_ENTER("Task.get_Subject");
+        return GetText(m_data.Subject, v);
+    }
+    HRESULT put_Subject(BSTR v) override
+    {
+        POOM_ENTER("Task.put_Subject");
+        return PutText(m_data.Subject, v);
+    }
+    HRESULT get_Body(BSTR* v) override
+    {
+        POOM_ENTER("Task.get_Body");
+        return GetText(m_data.Body, v);
+    }
+    HRESULT put_Body(BSTR v) override
+    {
+        POOM_ENTER("Task.put_Body");
+        return PutText(m_data.Body, v);
+    }
+    HRESULT get_Sensitivity(int32_t* v) override
+    {
+        POOM_ENTER("Task.get_Sensitivity");
+        return Get(m_data.Sensitivity, v);
+    }
+    HRESULT put_Sensitivity(int32_t v) override
+    {
+        POOM_ENTER("Task.put_Sensitivity");
+        m_data.Sensitivity = v;
+        return S_OK;
+    }
+    HRESULT get_Importance(int32_t* v) override
+    {
+        POOM_ENTER("Task.get_Importance");
+        return Get(m_data.Importance, v);
+    }
+    HRESULT put_Importance(int32_t v) override
+    {
+        POOM_ENTER("Task.put_Importance");
+        m_data.Importance = v;
+        return S_OK;
+    }
+    HRESULT get_Complete(VARIANT_BOOL* v) override
+    {
+        POOM_ENTER("Task.get_Complete");
+        return Get(m_data.Complete, v);
+    }
+    HRESULT put_Complete(VARIANT_BOOL v) override
+    {
+        POOM_ENTER("Task.put_Complete");
+        m_data.Complete = v;
+        return S_OK;
+    }
+    HRESULT get_StartDate(DATE* v) override
+    {
+        POOM_ENTER("Task.get_StartDate");
+        return Get(m_data.StartDate, v);
+    }
+    HRESULT put_StartDate(DATE v) override
+    {
+        POOM_ENTER("Task.put_StartDate");
+        m_data.StartDate = v;
+        return S_OK;
+    }
+    HRESULT get_DueDate(DATE* v) override
+    {
+        POOM_ENTER("Task.get_DueDate");
+        return Get(m_data.DueDate, v);
+    }
+    HRESULT put_DueDate(DATE v) override
+    {
+        POOM_ENTER("Task.put_DueDate");
+        m_data.DueDate = v;
+        return S_OK;
+    }
+    HRESULT get_ReminderSet(VARIANT_BOOL* v) override
+    {
+        POOM_ENTER("Task.get_ReminderSet");
+        return Get(m_data.ReminderSet, v);
+    }
+    HRESULT put_ReminderSet(VARIANT_BOOL v) override
+    {
+        POOM_ENTER("Task.put_ReminderSet");
+        m_data.ReminderSet = v;
+        return S_OK;
+    }
+    HRESULT get_ReminderTime(DATE* v) override
+    {
+        POOM_ENTER("Task.get_ReminderTime");
+        return Get(m_data.ReminderTime, v);
+    }
+    HRESULT put_ReminderTime(DATE v) override
+    {
+        POOM_ENTER("Task.put_ReminderTime");
+        m_data.ReminderTime = v;
+        return S_OK;
+    }
     HRESULT get_IsRecurring(VARIANT_BOOL* v) override
     {
         POOM_ENTER("Task.get_IsRecurring");
@@ -293,7 +447,11 @@ public:
         m_data.Pattern = PoomRecurrence();
         return S_OK;
     }
-    HRESULT get_Oid(CEOID* oid) override { POOM_ENTER("Task.get_Oid"); return Get(m_oid, oid); }
+    HRESULT get_Oid(CEOID* oid) override
+    {
+        POOM_ENTER("Task.get_Oid");
+        return Get(m_oid, oid);
+    }
     HRESULT Save() override
     {
         POOM_ENTER("Task.Save");
@@ -452,7 +610,7 @@ private:
 
 #undef POOM_ENTER
 
-} // namespace
+}   // namespace
 
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t context, const IID& iid, void** object)
 {
@@ -476,4 +634,4 @@ HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t context, 
     return hr;
 }
 
-} // namespace wince
+}   // namespace wince

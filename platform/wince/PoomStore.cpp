@@ -111,4 +111,4 @@ size_t PoomStore::Count(PoomKind kind) const
     return n;
 }
 
-} // namespace wince
+}   // namespace wince

@@ -54,9 +54,9 @@ struct PoomTaskData {
     std::u16string Subject;
     std::u16string Body;
     int32_t Sensitivity = 0;
-    int32_t Importance = 1;             // PoomImportanceNormal
+    int32_t Importance = 1;   // PoomImportanceNormal
     VARIANT_BOOL Complete = 0;
-    DATE StartDate = 949998.0;          // PoomNoDate
+    DATE StartDate = 949998.0;   // PoomNoDate
     DATE DueDate = 949998.0;
     VARIANT_BOOL ReminderSet = 0;
     DATE ReminderTime = 0;
@@ -106,4 +106,4 @@ private:
     CEOID m_nextOid = 0x00010001;
 };
 
-} // namespace wince
+}   // namespace wince

@@ -24,7 +24,7 @@ FaultTable& Table()
     return table;
 }
 
-} // namespace
+}   // namespace
 
 void StandInFaults::Arm(const std::string& call, HRESULT hr, int skip)
 {
@@ -70,4 +70,4 @@ int StandInFaults::Calls(const std::string& call)
     return it == t.calls.end() ? 0 : it->second;
 }
 
-} // namespace wince
+}   // namespace wince

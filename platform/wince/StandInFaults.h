@@ -22,4 +22,4 @@ public:
     static int Calls(const std::string& call);
 };
 
-} // namespace wince
+}   // namespace wince

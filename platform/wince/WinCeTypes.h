@@ -12,11 +12,11 @@ namespace wince {
 
 using HRESULT = int32_t;
 using BOOL = int32_t;
-using CEOID = uint32_t;          // object id of a record in the handheld's object store
-using DATE = double;             // OLE date: days since 1899-12-30, the fraction is the time
-using VARIANT_BOOL = int16_t;    // automation boolean: -1 true, 0 false
-using WCHAR = char16_t;          // the platform's wide characters are UTF-16 units
-using BSTR = WCHAR*;             // automation string (BStr.h)
+using CEOID = uint32_t;         // object id of a record in the handheld's object store
+using DATE = double;            // OLE date: days since 1899-12-30, the fraction is the time
+using VARIANT_BOOL = int16_t;   // automation boolean: -1 true, 0 false
+using WCHAR = char16_t;         // the platform's wide characters are UTF-16 units
+using BSTR = WCHAR*;            // automation string (BStr.h)
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -40,8 +40,14 @@ constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 
 // The eight fields of a system time record, in the platform's order.
 struct SYSTEMTIME {
@@ -64,4 +70,4 @@ struct FILETIME {
 static_assert(sizeof(SYSTEMTIME) == 16);
 static_assert(sizeof(FILETIME) == 8);
 
-} // namespace wince
+}   // namespace wince

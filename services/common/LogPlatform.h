@@ -34,4 +34,4 @@ void CloseEventSource(void* source);
 // One entry: type = level, category 0, event id 1, one insertion string.
 void WriteEvent(void* source, int level, const char* text);
 
-}  // namespace LogPlatform
+}   // namespace LogPlatform

@@ -66,7 +66,7 @@ uint64_t Nanoseconds(const statx_timestamp& t)
 {
     return uint64_t(t.tv_sec) * 1000000000u + t.tv_nsec;
 }
-}  // namespace
+}   // namespace
 
 std::vector<FoundFile> FindFiles(const std::string& folder, const std::string& pattern)
 {
@@ -108,4 +108,4 @@ void CloseEventSource(void*) {}
 
 void WriteEvent(void*, int, const char*) {}
 
-}  // namespace LogPlatform
+}   // namespace LogPlatform

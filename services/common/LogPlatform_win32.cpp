@@ -32,7 +32,7 @@ uint64_t Value(const FILETIME& t)
 {
     return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
-}  // namespace
+}   // namespace
 
 std::vector<FoundFile> FindFiles(const std::string& folder, const std::string& pattern)
 {
@@ -84,4 +84,4 @@ void WriteEvent(void* source, int level, const char* text)
     ReportEventA(HANDLE(source), WORD(level), 0, 1, nullptr, 1, 0, strings, nullptr);
 }
 
-}  // namespace LogPlatform
+}   // namespace LogPlatform

@@ -11,7 +11,7 @@ const char* const kSeparator = "\\";
 #else
 const char* const kSeparator = "/";
 #endif
-}  // namespace
+}   // namespace
 
 LogWriter::LogWriter(const char* prefix) : m_prefix(prefix ? prefix : "") {}
 
@@ -34,8 +34,8 @@ std::string LogWriter::FormatLine(int day, int month, int year, int hour, int mi
                                   unsigned long threadId, int level, const char* text)
 {
     char head[64];
-    std::snprintf(head, sizeof head, "%02d.%02d.%04d %02d:%02d:%02d (%d) %s: ", day, month, year, hour, minute,
-                  second, int(threadId), LevelLetter(level));
+    std::snprintf(head, sizeof head, "%02d.%02d.%04d %02d:%02d:%02d (%d) %s: ", day, month, year, hour, minute, second,
+                  int(threadId), LevelLetter(level));
     std::string line = head;
     line += text ? text : "";
     return line;

@@ -57,7 +57,7 @@ void ReadAccount(const char* p, ServiceCommand& c)
     ReadItem(p, c.password);
 }
 
-}  // namespace
+}   // namespace
 
 bool ServiceCommand::Interactive() const
 {
@@ -136,12 +136,8 @@ ServiceCommand ServiceCommand::Parse(const char* commandLine, Style style)
         else if (Starts(after, " /n"))
             c.noSuccessBox = true;
         return c;
-    case 'r':
-        c.action = RunProgram;
-        return c;
-    case 'c':
-        c.action = Configure;
-        return c;
+    case 'r': c.action = RunProgram; return c;
+    case 'c': c.action = Configure; return c;
     default:
         if (style == Style::DbServer && letter == 't') {
             c.action = Other;
@@ -186,7 +182,7 @@ std::string Unquoted(const std::string& word)
     }
     return word;
 }
-}  // namespace
+}   // namespace
 
 std::string ProgramFolder(const char* commandLine)
 {
@@ -199,7 +195,7 @@ std::string ProgramFolder(const char* commandLine)
     if (cut >= 1 && path[cut - 1] == ':')
         return path.substr(0, cut + 1);   // "C:\x.exe" -> "C:\"
     if (cut == 0)
-        return path.substr(0, 1);         // "\x.exe" -> "\"
+        return path.substr(0, 1);   // "\x.exe" -> "\"
     return path.substr(0, cut);
 }
 
@@ -242,4 +238,4 @@ void StatisticsTarget(const std::string& rest, std::string& address, int& port)
         port = int(value);
 }
 
-}  // namespace ServiceText
+}   // namespace ServiceText

@@ -34,7 +34,7 @@ struct ServiceCommand {
     bool dependencies = false;   // /d of the worker's install
     bool account = false;        // a user name was given
     std::string user, password;
-    std::string rest;            // the text behind the two switch characters
+    std::string rest;   // the text behind the two switch characters
 
     static ServiceCommand Parse(const char* commandLine, Style style);
 
@@ -62,4 +62,4 @@ std::string MessageFilePath(const char* commandLine);
 std::string InstanceName(const char* plain, const char* format, int instance);
 // The address and port of "/t [address] [port]": "127.0.0.1" and 1970 when missing.
 void StatisticsTarget(const std::string& rest, std::string& address, int& port);
-}  // namespace ServiceText
+}   // namespace ServiceText

@@ -98,11 +98,11 @@ int Install(const ServiceCommand& c)
     std::string commandLine = ProcessCommandLine();
     std::string binary = ServiceText::ServiceBinaryPath(commandLine.c_str(), g.instance);
     std::string deps = cfg.dependencies ? cfg.dependencies(g.instance, c.dependencies) : std::string();
-    SC_HANDLE service = CreateServiceA(
-        manager, g.serviceName.c_str(), g.serviceName.c_str(), SERVICE_ALL_ACCESS,
-        SERVICE_WIN32_OWN_PROCESS | (c.Interactive() ? SERVICE_INTERACTIVE_PROCESS : 0), c.autoStart ? SERVICE_AUTO_START : SERVICE_DEMAND_START,
-        SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, deps.empty() ? nullptr : deps.c_str(),
-        c.account ? c.user.c_str() : nullptr, c.account ? c.password.c_str() : nullptr);
+    SC_HANDLE service = CreateServiceA(manager, g.serviceName.c_str(), g.serviceName.c_str(), SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS | (c.Interactive() ? SERVICE_INTERACTIVE_PROCESS : 0),
+                                       c.autoStart ? SERVICE_AUTO_START : SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       binary.c_str(), nullptr, nullptr, deps.empty() ? nullptr : deps.c_str(),
+                                       c.account ? c.user.c_str() : nullptr, c.account ? c.password.c_str() : nullptr);
     if (!service) {
         DWORD e = GetLastError();
         CloseServiceHandle(manager);
@@ -164,7 +164,7 @@ int Control(const ServiceCommand& c)
     switch (c.action) {
     case ServiceCommand::End:
         result = ControlService(service, SERVICE_CONTROL_STOP, &st) ? Success(c, cfg.strings.stopSent)
-                                                                     : failure(cfg.strings.stop, GetLastError());
+                                                                    : failure(cfg.strings.stop, GetLastError());
         break;
     case ServiceCommand::Start:
         result = StartServiceA(service, 0, nullptr) ? Success(c, cfg.strings.started)
@@ -172,7 +172,8 @@ int Control(const ServiceCommand& c)
         break;
     default:
         ControlService(service, SERVICE_CONTROL_STOP, &st);
-        result = DeleteService(service) ? Success(c, cfg.strings.removed) : Failure(c, cfg.strings.remove, GetLastError());
+        result =
+            DeleteService(service) ? Success(c, cfg.strings.removed) : Failure(c, cfg.strings.remove, GetLastError());
         break;
     }
     CloseServiceHandle(service);
@@ -300,9 +301,7 @@ int RunService()
 LRESULT CALLBACK TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_ENDSESSION:
-        g.end = 1;
-        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_ENDSESSION: g.end = 1; return DefWindowProcA(window, message, wParam, lParam);
     case WM_COMMAND:
         if (HIWORD(wParam) == 0) {
             int id = LOWORD(wParam);
@@ -322,7 +321,8 @@ LRESULT CALLBACK TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             HMENU menu = CreatePopupMenu();
             UINT position = 0;
             for (const ServiceFrameConfig::MenuItem& item : g.config->menu)
-                InsertMenuA(menu, position++, MF_BYPOSITION | MF_STRING, UINT_PTR(item.id), LoadText(item.text).c_str());
+                InsertMenuA(menu, position++, MF_BYPOSITION | MF_STRING, UINT_PTR(item.id),
+                            LoadText(item.text).c_str());
             POINT at;
             GetCursorPos(&at);
             SetForegroundWindow(window);
@@ -333,14 +333,9 @@ LRESULT CALLBACK TrayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             DestroyMenu(menu);
         }
         return 0;
-    case SM_RELOAD:
-        g.reload = 1;
-        return 0;
-    case SM_END:
-        g.end = 1;
-        return 0;
-    default:
-        break;
+    case SM_RELOAD: g.reload = 1; return 0;
+    case SM_END: g.end = 1; return 0;
+    default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -395,7 +390,7 @@ int RunAsProgram()
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int ServiceFrame::Run(const ServiceFrameConfig& config, ServiceProgram& program, void* moduleInstance,
                       const char* commandLine)
@@ -419,21 +414,15 @@ int ServiceFrame::Run(const ServiceFrameConfig& config, ServiceProgram& program,
         MessageBoxA(nullptr, LoadText(config.strings.usage).c_str(), LoadText(config.strings.usageCaption).c_str(),
                     MB_OK | MB_ICONINFORMATION);
         return 0;
-    case ServiceCommand::Install:
-        return Install(c);
+    case ServiceCommand::Install: return Install(c);
     case ServiceCommand::End:
     case ServiceCommand::Start:
-    case ServiceCommand::Delete:
-        return Control(c);
-    case ServiceCommand::RunProgram:
-        return RunAsProgram();
-    case ServiceCommand::Configure:
-        return program.Configure();
-    case ServiceCommand::Other:
-        return program.OtherSwitch(c);
+    case ServiceCommand::Delete: return Control(c);
+    case ServiceCommand::RunProgram: return RunAsProgram();
+    case ServiceCommand::Configure: return program.Configure();
+    case ServiceCommand::Other: return program.OtherSwitch(c);
     case ServiceCommand::RunService:
-    default:
-        return RunService();
+    default: return RunService();
     }
 }
 

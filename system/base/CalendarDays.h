@@ -24,7 +24,7 @@ constexpr bool IsLeapYear(int64_t y)
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
-constexpr int DaysInMonth(int64_t year, int month)  // month 1..12
+constexpr int DaysInMonth(int64_t year, int month)   // month 1..12
 {
     constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && IsLeapYear(year) ? 29 : days[(month - 1) % 12];
@@ -46,27 +46,27 @@ constexpr int64_t FromCivil(int64_t year, int month, int day)
 {
     const int64_t y = month <= 2 ? year - 1 : year;
     const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;                                        // 0..399
-    const int64_t mp = month > 2 ? month - 3 : month + 9;                      // March = 0
-    const int64_t doy = (153 * mp + 2) / 5 + day - 1;                          // 0..365
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;                 // 0..146096
-    return era * 146097 + doe - 693901;  // 693901 = days from 0000-03-01 to 1900-01-01
+    const int64_t yoe = y - era * 400;                           // 0..399
+    const int64_t mp = month > 2 ? month - 3 : month + 9;        // March = 0
+    const int64_t doy = (153 * mp + 2) / 5 + day - 1;            // 0..365
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;   // 0..146096
+    return era * 146097 + doe - 693901;                          // 693901 = days from 0000-03-01 to 1900-01-01
 }
 
 struct Civil {
     int64_t year;
-    int month;  // 1..12
-    int day;    // 1..31
+    int month;   // 1..12
+    int day;     // 1..31
 };
 
 constexpr Civil ToCivil(int64_t dayNumber)
 {
     const int64_t z = dayNumber + 693901;
     const int64_t era = FloorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;                                      // 0..146096
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // 0..399
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // 0..365
-    const int64_t mp = (5 * doy + 2) / 153;                                    // 0..11
+    const int64_t doe = z - era * 146097;                                        // 0..146096
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;   // 0..399
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                 // 0..365
+    const int64_t mp = (5 * doy + 2) / 153;                                      // 0..11
     const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     return {era * 400 + yoe + (month <= 2 ? 1 : 0), month, day};
@@ -126,4 +126,4 @@ constexpr int64_t AddMonths(int64_t dayNumber, int64_t n)
     return ClampedDayOfMonth(c.year * 12 + (c.month - 1) + n, c.day);
 }
 
-} // namespace CalendarDays
+}   // namespace CalendarDays

@@ -16,4 +16,4 @@ void* Symbol(void* handle, const char* name);
 // registration of a name replaces the first; a null lookup removes it.
 using SymbolLookup = void* (*)(const char* name);
 void RegisterBuiltin(const char* name, SymbolLookup lookup);
-} // namespace DynamicLibrary
+}   // namespace DynamicLibrary

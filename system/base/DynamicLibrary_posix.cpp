@@ -31,10 +31,13 @@ bool SameName(const std::string& a, const char* b)
     }
     return i == a.size() && !b[i];
 }
-} // namespace
+}   // namespace
 
 namespace DynamicLibrary {
-int Supported() { return 0; }
+int Supported()
+{
+    return 0;
+}
 
 void* Load(const char* name)
 {
@@ -71,4 +74,4 @@ void RegisterBuiltin(const char* name, SymbolLookup lookup)
     if (lookup)
         Builtins().push_back(Builtin{name, lookup});
 }
-} // namespace DynamicLibrary
+}   // namespace DynamicLibrary

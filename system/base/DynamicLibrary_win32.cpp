@@ -3,9 +3,18 @@
 #include <windows.h>
 
 namespace DynamicLibrary {
-int Supported() { return 1; }
-void* Load(const char* name) { return name ? reinterpret_cast<void*>(LoadLibraryA(name)) : nullptr; }
-void Unload(void* handle) { FreeLibrary(reinterpret_cast<HMODULE>(handle)); }
+int Supported()
+{
+    return 1;
+}
+void* Load(const char* name)
+{
+    return name ? reinterpret_cast<void*>(LoadLibraryA(name)) : nullptr;
+}
+void Unload(void* handle)
+{
+    FreeLibrary(reinterpret_cast<HMODULE>(handle));
+}
 void* Symbol(void* handle, const char* name)
 {
     if (!handle || !name)
@@ -13,4 +22,4 @@ void* Symbol(void* handle, const char* name)
     return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
 }
 void RegisterBuiltin(const char*, SymbolLookup) {}
-} // namespace DynamicLibrary
+}   // namespace DynamicLibrary

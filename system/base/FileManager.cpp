@@ -30,7 +30,7 @@ ThreadSlot<SlotGuard>& SlotGuards()
     static ThreadSlot<SlotGuard> guards;
     return guards;
 }
-} // namespace
+}   // namespace
 
 FileManager::FileManager() = default;
 FileManager::~FileManager() = default;

@@ -42,7 +42,10 @@ public:
     // Puts an error object into the calling thread's slot (the slot owns it then; an error
     // already there is deleted).
     static void PutError(FileManagerError* error);
-    static int HasError() { return ep != nullptr; }
+    static int HasError()
+    {
+        return ep != nullptr;
+    }
 
     // Paths by kind (0 data, 1 index, 2 work). The path is kept as given; "" is the
     // current directory.

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-FileManagerError::FileManagerError(int code, std::string shortText)
-    : m_code(code), m_short(std::move(shortText))
-{
-}
+FileManagerError::FileManagerError(int code, std::string shortText) : m_code(code), m_short(std::move(shortText)) {}
 
 void FileManagerError::GetShortDescription(char* buffer, int size) const
 {

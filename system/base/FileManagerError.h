@@ -13,25 +13,25 @@ public:
     // Error codes. 1 (the file does not exist) is relied on by the maintenance and backup
     // tools; the others are this framework's own.
     enum Code {
-        FileMissing = 1,      // the file does not exist
-        OpenFailed = 2,       // the file exists but cannot be opened (rights, sharing)
-        ReadFailed = 3,       // a read from the file failed or came short
-        WriteFailed = 4,      // a write to the file failed or came short
-        Damaged = 5,          // the file's contents fail a check (header, checksum, structure)
-        Foreign = 6,          // the file is not a file of this kind (wrong mark or layout)
-        OutOfRange = 7,       // a record or position beyond the file
-        LockTimeout = 8,      // a lock could not be taken in time
-        Deadlock = 9,         // waiting would never end (the holder waits for us)
-        LogFailed = 10,       // the transaction log could not be written or read
-        DuplicateKey = 11,    // another record has the same primary key
-        NoSuchTable = 12,     // the table (or version) is not described in the file set
-        InvalidArgument = 13, // an argument outside what the call takes
-        NotAllowed = 14,      // the call is not allowed now (read-only transaction, ...)
-        NoMemory = 15,        // memory ran short
-        FlushFailed = 16,     // data could not be forced to the disk
-        FileExists = 17,      // the file to be made exists already
-        Network = 18,         // the database server could not be reached or answered wrongly
-        Cancelled = 19,       // the wait was cancelled from outside
+        FileMissing = 1,        // the file does not exist
+        OpenFailed = 2,         // the file exists but cannot be opened (rights, sharing)
+        ReadFailed = 3,         // a read from the file failed or came short
+        WriteFailed = 4,        // a write to the file failed or came short
+        Damaged = 5,            // the file's contents fail a check (header, checksum, structure)
+        Foreign = 6,            // the file is not a file of this kind (wrong mark or layout)
+        OutOfRange = 7,         // a record or position beyond the file
+        LockTimeout = 8,        // a lock could not be taken in time
+        Deadlock = 9,           // waiting would never end (the holder waits for us)
+        LogFailed = 10,         // the transaction log could not be written or read
+        DuplicateKey = 11,      // another record has the same primary key
+        NoSuchTable = 12,       // the table (or version) is not described in the file set
+        InvalidArgument = 13,   // an argument outside what the call takes
+        NotAllowed = 14,        // the call is not allowed now (read-only transaction, ...)
+        NoMemory = 15,          // memory ran short
+        FlushFailed = 16,       // data could not be forced to the disk
+        FileExists = 17,        // the file to be made exists already
+        Network = 18,           // the database server could not be reached or answered wrongly
+        Cancelled = 19,         // the wait was cancelled from outside
     };
 
     FileManagerError(int code, std::string shortText);

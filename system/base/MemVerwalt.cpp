@@ -15,7 +15,7 @@ struct Slot {
     void* handle = nullptr;
 };
 Slot g_slots[SlotCount];
-} // namespace
+}   // namespace
 
 MemVerwalt::MemVerwalt(long small, long medium, long large)
 {

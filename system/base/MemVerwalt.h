@@ -37,8 +37,16 @@ public:
     MemObject() = default;
     explicit MemObject(size_t size) : m_data(size) {}
 
-    void* access() { ++m_uses; return m_data.empty() ? nullptr : m_data.data(); }
-    void free() { if (m_uses > 0) --m_uses; }
+    void* access()
+    {
+        ++m_uses;
+        return m_data.empty() ? nullptr : m_data.data();
+    }
+    void free()
+    {
+        if (m_uses > 0)
+            --m_uses;
+    }
 
     size_t size() const { return m_data.size(); }
     int uses() const { return m_uses; }

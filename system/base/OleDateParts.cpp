@@ -6,9 +6,9 @@ namespace {
 
 // The day number (CalendarDays) of 30 December 1899, day 0 of the OLE dates.
 constexpr int64_t OleEpochDay = CalendarDays::FromCivil(1899, 12, 30);
-constexpr double OleDayLimit = 7000000.0;  // about 19000 years either side: far beyond any use
+constexpr double OleDayLimit = 7000000.0;   // about 19000 years either side: far beyond any use
 
-} // namespace
+}   // namespace
 
 bool SplitOleDate(double date, OleDateParts& parts)
 {

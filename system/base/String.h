@@ -20,11 +20,11 @@
 
 class String {
 public:
-    static const char Empty[1];          // one shared empty text
+    static const char Empty[1];   // one shared empty text
 
     String();
-    String(const String& other);         // on allocation failure the copy is empty
-    String(String&& other) noexcept;     // the source is left empty
+    String(const String& other);             // on allocation failure the copy is empty
+    String(String&& other) noexcept;         // the source is left empty
     String(const char* text, short n = 0);   // as Set(text, n)
     // The string resource of that id, loaded from the module (an HINSTANCE) as wide text into
     // 999 wide characters and converted with FromUnicode. A missing resource, and every
@@ -32,25 +32,25 @@ public:
     String(unsigned resourceId, void* module);
     ~String();
 
-    String& operator=(const String& other);  // copy; on allocation failure the string stays
+    String& operator=(const String& other);   // copy; on allocation failure the string stays
     String& operator=(String&& other) noexcept;
-    String& operator=(const char* text);     // Set(text, 0)
-    int Assign(const String& other);         // the copy with its result: 0 or -1
+    String& operator=(const char* text);   // Set(text, 0)
+    int Assign(const String& other);       // the copy with its result: 0 or -1
 
     // Takes the text up to its terminator but at most n characters; n <= 0 means at most
     // 10000. No byte beyond those n characters is read. A null text gives an empty string.
     int Set(const char* text, short n = 0);
 
-    const char* GetS() const;                // the buffer, or Empty; never null
+    const char* GetS() const;   // the buffer, or Empty; never null
     short Length() const { return m_len; }
-    char operator[](short position) const;   // the character; 0 for a position outside the text
-    int operator==(const String& other) const;  // 1 when length and all bytes agree
+    char operator[](short position) const;       // the character; 0 for a position outside the text
+    int operator==(const String& other) const;   // 1 when length and all bytes agree
     int operator!=(const String& other) const { return !(*this == other); }
 
     // Append n times; n <= 0 fails. The source may be this string itself. A null text fails.
     int Add(const String& other, short n = 1);
     int Add(const char* text, short n = 1);
-    int Add(char c);                              // one character (also a 0 byte)
+    int Add(char c);   // one character (also a 0 byte)
     // Insert n times at the position (0 .. Length()); n <= 0 or a position outside fails.
     int Ins(const String& other, short position, short n = 1);
     int Ins(const char* text, short position, short n = 1);
@@ -77,11 +77,11 @@ public:
     short In(const char* text, short start = 0) const;
     short In(const String& other, short start = 0) const;
 
-    void TrimRight();     // drops trailing blanks and 0 bytes
-    void TrimLeft();      // drops leading blanks
-    void Clear();         // length 0 (the buffer stays, zeroed)
-    int SetLength(short n);      // pads with blanks or cuts; n < 0 fails
-    int Abbreviate(short n);     // trims right; longer than n (n > 2): n - 2 characters and ".."
+    void TrimRight();          // drops trailing blanks and 0 bytes
+    void TrimLeft();           // drops leading blanks
+    void Clear();              // length 0 (the buffer stays, zeroed)
+    int SetLength(short n);    // pads with blanks or cuts; n < 0 fails
+    int Abbreviate(short n);   // trims right; longer than n (n > 2): n - 2 characters and ".."
     // Buffer of exactly n + 1 bytes, common prefix kept, rest zero; a shorter n also shortens
     // the text. n < 0 fails; on allocation failure the old buffer stays.
     int Resize(short n);
@@ -106,10 +106,22 @@ public:
     int ZAdd(long value, short ignored = 0, short width = 0);
     // The same for the other integer types, so that an int argument is not ambiguous between
     // the long and the floating forms.
-    int ZSet(int value, short ignored = 0, short width = 0) { return ZSet(static_cast<long long>(value), ignored, width); }
-    int ZAdd(int value, short ignored = 0, short width = 0) { return ZAdd(static_cast<long long>(value), ignored, width); }
-    int ZSet(unsigned value, short ignored = 0, short width = 0) { return ZSet(static_cast<long long>(value), ignored, width); }
-    int ZAdd(unsigned value, short ignored = 0, short width = 0) { return ZAdd(static_cast<long long>(value), ignored, width); }
+    int ZSet(int value, short ignored = 0, short width = 0)
+    {
+        return ZSet(static_cast<long long>(value), ignored, width);
+    }
+    int ZAdd(int value, short ignored = 0, short width = 0)
+    {
+        return ZAdd(static_cast<long long>(value), ignored, width);
+    }
+    int ZSet(unsigned value, short ignored = 0, short width = 0)
+    {
+        return ZSet(static_cast<long long>(value), ignored, width);
+    }
+    int ZAdd(unsigned value, short ignored = 0, short width = 0)
+    {
+        return ZAdd(static_cast<long long>(value), ignored, width);
+    }
     int ZSet(long long value, short ignored = 0, short width = 0);
     int ZAdd(long long value, short ignored = 0, short width = 0);
     int ZSet(unsigned long value, short ignored = 0, short width = 0);
@@ -123,8 +135,8 @@ public:
     int ZSet(double value, short digits, short width);
     int ZAdd(double value, short digits, short width);
 
-    void ToWindows();            // DOS code page to Windows code page, in place
-    void FromWindows();          // Windows code page to DOS code page, in place
+    void ToWindows();     // DOS code page to Windows code page, in place
+    void FromWindows();   // Windows code page to DOS code page, in place
     // Writes Length() + 1 UTF-16 units, the last one 0 (DOS code page; see the table in the
     // implementation). A null destination writes nothing.
     void ToUnicode(char16_t* destination) const;
@@ -140,5 +152,5 @@ private:
 
     char* m_buf = nullptr;
     short m_len = 0;
-    int32_t m_size = 0;          // bytes allocated for m_buf (up to 32768)
+    int32_t m_size = 0;   // bytes allocated for m_buf (up to 32768)
 };

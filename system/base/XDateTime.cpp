@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int64_t kEpochDay = 25567;            // day number of 1970-01-01
+constexpr int64_t kEpochDay = 25567;   // day number of 1970-01-01
 constexpr int64_t kSecondsPerDay = 86400;
 
 bool LocalFields(time_t t, std::tm* out)
@@ -29,11 +29,11 @@ int64_t FloorDiv(int64_t a, int64_t b)
 int64_t FieldsAsEpochSeconds(const std::tm& f)
 {
     XDatum d(f.tm_mday, f.tm_mon + 1, f.tm_year + 1900);
-    return (int64_t(d.GetValue()) - kEpochDay) * kSecondsPerDay
-         + f.tm_hour * 3600 + f.tm_min * 60 + (f.tm_sec > 59 ? 59 : f.tm_sec);
+    return (int64_t(d.GetValue()) - kEpochDay) * kSecondsPerDay + f.tm_hour * 3600 + f.tm_min * 60 +
+           (f.tm_sec > 59 ? 59 : f.tm_sec);
 }
 
-} // namespace
+}   // namespace
 
 int XDateTime::Set(int day, int month, int year, int hour, int minute, int second, int ms)
 {
@@ -43,8 +43,8 @@ int XDateTime::Set(int day, int month, int year, int hour, int minute, int secon
     if (day < 1 || day > XDatum::GetDaysOfMonth(month, year))
         return -1;
     bool endOfDay = hour == 24 && minute == 0 && second == 0 && ms == 0;
-    if (!endOfDay && (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
-                      || second > 59 || ms < 0 || ms > 999))
+    if (!endOfDay &&
+        (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0 || ms > 999))
         return -1;
     XDatum date(day, month, year);
     if (!date.IsValid())
@@ -144,8 +144,8 @@ int XDateTime::SetSystemTime(const XSystemTime* record)
         Clear();
         return -1;
     }
-    return Set(record->wDay, record->wMonth, record->wYear, record->wHour, record->wMinute,
-               record->wSecond, record->wMilliseconds);
+    return Set(record->wDay, record->wMonth, record->wYear, record->wHour, record->wMinute, record->wSecond,
+               record->wMilliseconds);
 }
 
 int64_t XDateTime::EpochSeconds(int* ms) const

@@ -44,12 +44,20 @@ public:
         Set(day, month, year, hour, minute, second, ms);
     }
 
-    void Set(const XDatum& date, const XTime& time) { m_datum = date; m_time = time; }
+    void Set(const XDatum& date, const XTime& time)
+    {
+        m_datum = date;
+        m_time = time;
+    }
     // Day, month, year, hour, minute, second, millisecond; checked (see above): 0 or -1.
     int Set(int day, int month, int year, int hour, int minute, int second = 0, int ms = 0);
     void SetDatum(const XDatum& date) { m_datum = date; }
     void SetTime(const XTime& time) { m_time = time; }
-    void Clear() { m_datum = XDatum(); m_time = XTime(); }
+    void Clear()
+    {
+        m_datum = XDatum();
+        m_time = XTime();
+    }
 
     const XDatum& GetDatum() const { return m_datum; }
     const XTime& GetTime() const { return m_time; }
@@ -63,11 +71,11 @@ public:
 
     int IsValid() const;
 
-    void SetCurrent();        // local time now, with milliseconds
-    void SetCurrentUtc();     // UTC now, with milliseconds
+    void SetCurrent();      // local time now, with milliseconds
+    void SetCurrentUtc();   // UTC now, with milliseconds
     void CutMS() { m_time.CutMS(); }
 
-    int Add(int32_t ms);      // 0, or -1 with the value unchanged
+    int Add(int32_t ms);   // 0, or -1 with the value unchanged
     // This moment minus the other in milliseconds; 0 when either is invalid.
     int64_t DiffMs(const XDateTime& other) const;
 
@@ -76,11 +84,11 @@ public:
     // Set from the record's date and time fields, checked as Set from seven numbers.
     int SetSystemTime(const XSystemTime* record);
 
-    static int GetTimezone();          // minutes, local minus UTC, now
-    int ToLocal();                     // UTC to local by the zone's rules at that moment
-    int ToUtc();                       // local to UTC by the zone's rules at that moment
-    int ToLocal(int offsetMinutes);    // adds the offset
-    int ToUtc(int offsetMinutes);      // subtracts the offset
+    static int GetTimezone();         // minutes, local minus UTC, now
+    int ToLocal();                    // UTC to local by the zone's rules at that moment
+    int ToUtc();                      // local to UTC by the zone's rules at that moment
+    int ToLocal(int offsetMinutes);   // adds the offset
+    int ToUtc(int offsetMinutes);     // subtracts the offset
 
     bool operator==(const XDateTime& other) const { return Key() == other.Key(); }
     bool operator!=(const XDateTime& other) const { return Key() != other.Key(); }

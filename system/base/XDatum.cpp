@@ -11,15 +11,15 @@ const int XDatum::DaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243,
 namespace {
 
 const char* const kMonthNames[12] = {
-    "January", "February", "March", "April", "May", "June",
-    "July", "August", "September", "October", "November", "December",
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December",
 };
 
 const char* const kWeekDayNames[7] = {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday",
 };
 
-} // namespace
+}   // namespace
 
 void XDatum::Set(int day, int month, int year)
 {
@@ -32,8 +32,8 @@ void XDatum::Set(int day, int month, int year)
     int64_t leapDays = 0;
     if (y >= 1904)
         leapDays = (y - 1901) / 4 - (y - 1901) / 100 + (y - 1601) / 400;
-    int64_t v = 365 * (y - 1900) + leapDays + DaysBeforeMonth[month - 1]
-              + ((IsLeapYear(year) && month >= 3) ? 1 : 0) + int64_t(day) - 1;
+    int64_t v = 365 * (y - 1900) + leapDays + DaysBeforeMonth[month - 1] + ((IsLeapYear(year) && month >= 3) ? 1 : 0) +
+                int64_t(day) - 1;
     if (v <= 0 || v > int64_t(UINT32_MAX))
         return;   // before 1900-01-02 (a day of 0 or less in January 1900) or out of range
     m_value = static_cast<uint32_t>(v);
@@ -56,9 +56,12 @@ int XDatum::GetDaysOfMonth(int month, int year)
 void XDatum::SplitValue(uint32_t value, int* day, int* month, int* year)
 {
     if (value == 0) {
-        if (day) *day = 0;
-        if (month) *month = 0;
-        if (year) *year = 0;
+        if (day)
+            *day = 0;
+        if (month)
+            *month = 0;
+        if (year)
+            *year = 0;
         return;
     }
     int y;
@@ -88,7 +91,7 @@ void XDatum::SplitValue(uint32_t value, int* day, int* month, int* year)
         uint32_t u = value - 37255;   // from 2002-01-01
         y = 2002 + 400 * int(u / 146097);
         r = u % 146097;
-        if (r == 146096) {             // the last day of a 400-year cycle
+        if (r == 146096) {   // the last day of a 400-year cycle
             y += 300;
             r -= 109572;
         } else {
@@ -97,7 +100,7 @@ void XDatum::SplitValue(uint32_t value, int* day, int* month, int* year)
         }
         y += 4 * int(r / 1461);
         r = r % 1461;
-        int third = y + 2;             // the third year of this four-year block
+        int third = y + 2;   // the third year of this four-year block
         if (r >= 1095 && IsLeapYear(third)) {
             y += 2;
             r -= 730;
@@ -117,9 +120,12 @@ void XDatum::SplitValue(uint32_t value, int* day, int* month, int* year)
             break;
         r -= len;
     }
-    if (day) *day = int(r) + 1;
-    if (month) *month = m;
-    if (year) *year = y;
+    if (day)
+        *day = int(r) + 1;
+    if (month)
+        *month = m;
+    if (year)
+        *year = y;
 }
 
 int XDatum::GetDay() const

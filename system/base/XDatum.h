@@ -56,25 +56,43 @@ public:
     int GetYear() const;
     void Get(int* day, int* month, int* year) const { SplitValue(m_value, day, month, year); }
 
-    void SetLocal();                                   // today's local date
-    void GetSystemTime(XSystemTime* record) const;     // clears the record, writes year, month, day
-    void SetSystemTime(const XSystemTime* record);     // date fields only
-                                                       // (a null record: no date in, nothing out)
+    void SetLocal();                                 // today's local date
+    void GetSystemTime(XSystemTime* record) const;   // clears the record, writes year, month, day
+    void SetSystemTime(const XSystemTime* record);   // date fields only
+                                                     // (a null record: no date in, nothing out)
 
-    int GetDayOfWeek() const;     // Monday 0 .. Sunday 6; -1 for no date
-    int GetWeekOfYear() const;    // ISO 8601 week number 1..53; 0 for no date
+    int GetDayOfWeek() const;    // Monday 0 .. Sunday 6; -1 for no date
+    int GetWeekOfYear() const;   // ISO 8601 week number 1..53; 0 for no date
     // The same, and the year the week belongs to as an offset to GetYear() (-1, 0, +1; 0 for no
     // date). yearOffset may be null.
     int GetWeekOfYear(int* yearOffset) const;
-    static const char* GetMonthName(int month);       // 1..12, English; "" outside
-    static const char* GetWeekDayName(int dayOfWeek); // 0 Monday .. 6 Sunday, English; "" outside
-    const char* GetMonthName() const { return GetMonthName(GetMonth()); }        // of this date
-    const char* GetWeekDayName() const { return GetWeekDayName(GetDayOfWeek()); } // of this date
+    static const char* GetMonthName(int month);                             // 1..12, English; "" outside
+    static const char* GetWeekDayName(int dayOfWeek);                       // 0 Monday .. 6 Sunday, English; "" outside
+    const char* GetMonthName() const { return GetMonthName(GetMonth()); }   // of this date
+    const char* GetWeekDayName() const { return GetWeekDayName(GetDayOfWeek()); }   // of this date
 
-    XDatum& operator+=(int days) { m_value += days; return *this; }
-    XDatum& operator-=(int days) { m_value -= days; return *this; }
-    XDatum operator+(int days) const { XDatum d(*this); d += days; return d; }
-    XDatum operator-(int days) const { XDatum d(*this); d -= days; return d; }
+    XDatum& operator+=(int days)
+    {
+        m_value += days;
+        return *this;
+    }
+    XDatum& operator-=(int days)
+    {
+        m_value -= days;
+        return *this;
+    }
+    XDatum operator+(int days) const
+    {
+        XDatum d(*this);
+        d += days;
+        return d;
+    }
+    XDatum operator-(int days) const
+    {
+        XDatum d(*this);
+        d -= days;
+        return d;
+    }
     int64_t operator-(const XDatum& other) const { return int64_t(m_value) - int64_t(other.m_value); }
     bool operator==(const XDatum& other) const { return m_value == other.m_value; }
     bool operator!=(const XDatum& other) const { return m_value != other.m_value; }

@@ -1,7 +1,7 @@
 // XTime: a time of day as milliseconds since midnight plus one (see XTime.h).
 #include "XTime.h"
 
-#include "XDatum.h"      // XSystemTime
+#include "XDatum.h"   // XSystemTime
 #include "XDateTime.h"
 
 #include <cstring>
@@ -28,10 +28,14 @@ void XTime::SplitValue(int32_t value, int* hour, int* minute, int* second, int* 
     v %= 60000;
     int64_t s = v / 1000;
     v %= 1000;
-    if (hour) *hour = static_cast<int>(h);
-    if (minute) *minute = static_cast<int>(m);
-    if (second) *second = static_cast<int>(s);
-    if (ms) *ms = static_cast<int>(v);
+    if (hour)
+        *hour = static_cast<int>(h);
+    if (minute)
+        *minute = static_cast<int>(m);
+    if (second)
+        *second = static_cast<int>(s);
+    if (ms)
+        *ms = static_cast<int>(v);
 }
 
 int XTime::GetHour() const

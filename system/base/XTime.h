@@ -18,15 +18,15 @@ public:
     // around in 32 bits for absurd arguments instead of overflowing).
     void Set(int hour, int minute, int second = 0, int ms = 0)
     {
-        m_value = static_cast<int32_t>(uint32_t(hour) * 3600000u + uint32_t(minute) * 60000u
-                                       + uint32_t(second) * 1000u + 1u + uint32_t(ms));
+        m_value = static_cast<int32_t>(uint32_t(hour) * 3600000u + uint32_t(minute) * 60000u +
+                                       uint32_t(second) * 1000u + 1u + uint32_t(ms));
     }
     void SetValue(int32_t value) { m_value = value; }
     int32_t GetValue() const { return m_value; }
     int IsValid() const { return m_value != 0; }
 
-    void SetCurrent();       // the local time now, with milliseconds
-    void CutMS();            // a value above 0 becomes whole seconds; 0 (and below) stays
+    void SetCurrent();   // the local time now, with milliseconds
+    void CutMS();        // a value above 0 becomes whole seconds; 0 (and below) stays
 
     // From value - 1 by signed division: hour, then minute, second and millisecond of the rest.
     // Value 0 (no time) thus gives 0, 0, 0 and millisecond -1. Each pointer may be null.

@@ -12,7 +12,10 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string Trim(const std::string& s)
 {
@@ -41,7 +44,7 @@ bool EqualNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 inifile::inifile(const char* name, int mode) : m_name(name ? name : "")
 {

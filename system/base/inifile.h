@@ -89,7 +89,7 @@ private:
         std::string value;   // entry value, trimmed, quotes kept
     };
     int findsection(const std::string& section) const;   // index of the header line, -1
-    int sectionend(int header) const;                      // index after the section's last line
+    int sectionend(int header) const;                    // index after the section's last line
     int findentry(int header, const std::string& key) const;
 
     std::string m_name;

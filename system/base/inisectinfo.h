@@ -19,7 +19,12 @@ public:
     const char* GetDefault() const { return m_default.GetS(); }
     const String& GetValue() const { return m_value; }
     const char* GetS() const { return m_value.GetS(); }
-    void SetValue(const char* value) { m_value.Set(value ? value : ""); if (!value || !*value) m_value.Clear(); }
+    void SetValue(const char* value)
+    {
+        m_value.Set(value ? value : "");
+        if (!value || !*value)
+            m_value.Clear();
+    }
     // Whether the last read found the key in the file.
     int WasFound() const { return m_found; }
 
@@ -40,7 +45,11 @@ public:
 
     // Adds an entry; the section takes ownership.
     void Add(quiniString* entry);
-    inisectinfo& operator<<(quiniString* entry) { Add(entry); return *this; }
+    inisectinfo& operator<<(quiniString* entry)
+    {
+        Add(entry);
+        return *this;
+    }
 
     const char* GetName() const { return m_section.GetS(); }
     int GetCount() const { return int(m_entries.size()); }

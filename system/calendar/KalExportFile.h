@@ -16,4 +16,4 @@ int CreateBeside(const std::string& target, std::string& tempPath, std::FILE*& f
 int Commit(std::FILE*& file, const std::string& tempPath, const std::string& target, std::string& error);
 void Discard(std::FILE*& file, const std::string& tempPath);
 
-} // namespace KalExportFile
+}   // namespace KalExportFile

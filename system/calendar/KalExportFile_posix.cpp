@@ -17,7 +17,7 @@ std::string ErrnoText(const char* what, const std::string& path)
 {
     return std::string(what) + " \"" + path + "\": " + std::strerror(errno);
 }
-} // namespace
+}   // namespace
 
 int CreateBeside(const std::string& target, std::string& tempPath, std::FILE*& file, std::string& error)
 {
@@ -77,5 +77,5 @@ void Discard(std::FILE*& file, const std::string& tempPath)
         ::unlink(tempPath.c_str());
 }
 
-} // namespace KalExportFile
+}   // namespace KalExportFile
 #endif

@@ -20,15 +20,15 @@ std::string ErrnoText(const char* what, const std::string& path)
 {
     return std::string(what) + " \"" + path + "\": " + std::strerror(errno);
 }
-} // namespace
+}   // namespace
 
 int CreateBeside(const std::string& target, std::string& tempPath, std::FILE*& file, std::string& error)
 {
     file = nullptr;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = target + ".tdx" + std::to_string(unsigned(_getpid())) + "-" + std::to_string(g_counter++);
-        int fd = _open(tempPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                       _S_IREAD | _S_IWRITE);
+        int fd =
+            _open(tempPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -81,5 +81,5 @@ void Discard(std::FILE*& file, const std::string& tempPath)
         DeleteFileA(tempPath.c_str());
 }
 
-} // namespace KalExportFile
+}   // namespace KalExportFile
 #endif

@@ -10,10 +10,9 @@ namespace {
 
 // Unicode code points of Windows-1252 0x80..0x9F (the undefined five as the C1 controls).
 constexpr uint16_t HighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 uint32_t CodePointOf(unsigned char c)
@@ -62,7 +61,7 @@ bool IsPlainVCal(unsigned char c)
     return c >= 0x20 && c <= 0x7E && c != '\\' && c != ';';
 }
 
-} // namespace
+}   // namespace
 
 std::string_view Utf8Of(unsigned char c)
 {
@@ -107,8 +106,8 @@ void AppendFolded(std::string& out, std::string_view line)
     while (line.size() - pos > width) {
         size_t cut = pos + width;
         // Never break inside a UTF-8 sequence: move the break back to the sequence's first byte.
-        while (cut > pos + 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80
-               && static_cast<unsigned char>(line[cut - 1]) >= 0x80)
+        while (cut > pos + 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80 &&
+               static_cast<unsigned char>(line[cut - 1]) >= 0x80)
             --cut;
         out.append(line.data() + pos, cut - pos);
         out += "\r\n ";
@@ -154,8 +153,7 @@ void AppendVCalText(std::string& out, std::string_view name, const char* text, s
         unsigned char c = static_cast<unsigned char>(text[i]);
         size_t len;
         bool last = i + 1 == n;
-        bool literal = (c > 0x20 && c <= 0x7E && c != '=' && c != ';')
-                       || ((c == ' ' || c == '\t') && !last);
+        bool literal = (c > 0x20 && c <= 0x7E && c != '=' && c != ';') || ((c == ' ' || c == '\t') && !last);
         if (literal) {
             token[0] = static_cast<char>(c);
             len = 1;
@@ -235,4 +233,4 @@ std::string Utf8ToWindows1252(std::string_view utf8)
     return out;
 }
 
-} // namespace KalExportLine
+}   // namespace KalExportLine

@@ -50,4 +50,4 @@ void AppendVCalText(std::string& out, std::string_view name, const char* text, s
 // files that want the system's text back.
 std::string Utf8ToWindows1252(std::string_view utf8);
 
-} // namespace KalExportLine
+}   // namespace KalExportLine

@@ -140,7 +140,7 @@ void AppendInterval(std::string& out, int n)
     }
 }
 
-} // namespace
+}   // namespace
 
 KalExportVCal::KalExportVCal() = default;
 
@@ -294,8 +294,8 @@ void KalExportVCal::NumberLine(const char* name, int64_t value)
 
 // ---- Objects --------------------------------------------------------------------------------
 
-int KalExportVCal::Begin(const OmbraObject& object, const char* component, int32_t calendarId,
-                         const String& uniqueId, int32_t externalKalId)
+int KalExportVCal::Begin(const OmbraObject& object, const char* component, int32_t calendarId, const String& uniqueId,
+                         int32_t externalKalId)
 {
     if (m_mode == Mode::Closed) {
         m_error = "no file is open";
@@ -342,9 +342,7 @@ int KalExportVCal::WriteRule(const OmbraObject& object, XDatum first, int withTi
         r += "DAILY";
         AppendInterval(r, p0);
         break;
-    case 1:
-        r += "DAILY;BYDAY=MO,TU,WE,TH,FR";
-        break;
+    case 1: r += "DAILY;BYDAY=MO,TU,WE,TH,FR"; break;
     case 2: {
         r += "WEEKLY";
         AppendInterval(r, p0);
@@ -387,8 +385,7 @@ int KalExportVCal::WriteRule(const OmbraObject& object, XDatum first, int withTi
         r += ";BYDAY=";
         AppendOrdinalDay(r, p0, p1);
         break;
-    default:
-        return Fail("the recurring object has an unknown recurrence kind");
+    default: return Fail("the recurring object has an unknown recurrence kind");
     }
     XDatum end = w.GetEndW();
     if (end.IsValid() && end >= w.GetBeginW()) {
@@ -426,11 +423,31 @@ void KalExportVCal::WriteAlarm(const OmbraObject& object, const char* text, size
         else
             n = -n;
         switch (mode) {
-        case 0: trigger += "PT"; AppendNumber(trigger, n); trigger += 'M'; break;
-        case 1: trigger += "PT"; AppendNumber(trigger, n); trigger += 'H'; break;
-        case 2: trigger += 'P'; AppendNumber(trigger, n); trigger += 'D'; break;
-        case 3: trigger += 'P'; AppendNumber(trigger, n); trigger += 'W'; break;
-        default: trigger += 'P'; AppendNumber(trigger, n * 4); trigger += 'W'; break;
+        case 0:
+            trigger += "PT";
+            AppendNumber(trigger, n);
+            trigger += 'M';
+            break;
+        case 1:
+            trigger += "PT";
+            AppendNumber(trigger, n);
+            trigger += 'H';
+            break;
+        case 2:
+            trigger += 'P';
+            AppendNumber(trigger, n);
+            trigger += 'D';
+            break;
+        case 3:
+            trigger += 'P';
+            AppendNumber(trigger, n);
+            trigger += 'W';
+            break;
+        default:
+            trigger += 'P';
+            AppendNumber(trigger, n * 4);
+            trigger += 'W';
+            break;
         }
         if (relatedEnd)
             name = "TRIGGER;RELATED=END";
@@ -524,7 +541,8 @@ int KalExportVCal::WriteTermin(const OmbraTermin& t, int32_t calendarId, const S
     return Finish();
 }
 
-int KalExportVCal::WriteEreignis(const OmbraEreignis& e, int32_t calendarId, const String& uniqueId, int32_t externalKalId)
+int KalExportVCal::WriteEreignis(const OmbraEreignis& e, int32_t calendarId, const String& uniqueId,
+                                 int32_t externalKalId)
 {
     const size_t mark = m_buffer.size();
     const OmbraWiederkehrend* w = e.GetWiederkehrend();
@@ -561,7 +579,8 @@ int KalExportVCal::WriteEreignis(const OmbraEreignis& e, int32_t calendarId, con
     return Finish();
 }
 
-int KalExportVCal::WriteAufgabe(const OmbraAufgabe& a, int32_t calendarId, const String& uniqueId, int32_t externalKalId)
+int KalExportVCal::WriteAufgabe(const OmbraAufgabe& a, int32_t calendarId, const String& uniqueId,
+                                int32_t externalKalId)
 {
     const size_t mark = m_buffer.size();
     const OmbraWiederkehrend* w = a.GetWiederkehrend();
@@ -606,8 +625,7 @@ int KalExportVCal::WriteObject(const OmbraObject& o, int32_t calendarId, const S
 {
     switch (o.GetKalObjectType()) {
     case KalObjectTermin:
-    case KalObjectTerminW:
-        return WriteTermin(static_cast<const OmbraTermin&>(o), calendarId, uniqueId, externalKalId);
+    case KalObjectTerminW: return WriteTermin(static_cast<const OmbraTermin&>(o), calendarId, uniqueId, externalKalId);
     case KalObjectEreignis:
     case KalObjectEreignisW:
         return WriteEreignis(static_cast<const OmbraEreignis&>(o), calendarId, uniqueId, externalKalId);

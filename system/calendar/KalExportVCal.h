@@ -151,8 +151,8 @@ private:
     void Line(const char* name, std::string_view value);
     void TextLine(const char* name, const char* text, size_t n);
     void NumberLine(const char* name, int64_t value);
-    void WriteCommonTail(const OmbraObject& object, const char* text, size_t textLength, int32_t ask,
-                         int isTask, int done, XDatum doneUpTo);
+    void WriteCommonTail(const OmbraObject& object, const char* text, size_t textLength, int32_t ask, int isTask,
+                         int done, XDatum doneUpTo);
     void WriteAlarm(const OmbraObject& object, const char* text, size_t textLength, int relatedEnd);
     int WriteRule(const OmbraObject& object, XDatum first, int withTime);
 
@@ -163,10 +163,10 @@ private:
     std::FILE* m_file = nullptr;
     std::string m_target;
     std::string m_tempPath;
-    std::string m_buffer;     // memory text, or what waits to go to the file
-    std::string m_line;       // scratch: the logical line being made
+    std::string m_buffer;   // memory text, or what waits to go to the file
+    std::string m_line;     // scratch: the logical line being made
     std::string m_error;
     XDateTime m_stamp;
-    std::string m_stampText;  // DTSTAMP value, made once per stamp
+    std::string m_stampText;   // DTSTAMP value, made once per stamp
     XDateTime m_stampTextOf;
 };

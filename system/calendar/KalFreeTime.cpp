@@ -11,7 +11,7 @@
 namespace {
 
 struct Range {
-    int32_t a, b;  // minutes [a, b)
+    int32_t a, b;   // minutes [a, b)
 };
 using Ranges = std::vector<Range>;
 
@@ -101,7 +101,7 @@ XTime TimeOf(int32_t minutes)
     return t;
 }
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<OmbraTermin> KalFindFreeTime(OmbraKalender& k, KalSearch& s)
 {

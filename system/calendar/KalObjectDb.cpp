@@ -374,7 +374,7 @@ int RemoveFrom(FileSet* fs, long table, int32_t id, int moveRefs)
     return rc;
 }
 
-} // namespace
+}   // namespace
 
 namespace KalObjectDb {
 
@@ -502,7 +502,8 @@ static int WriteObject(FileSet* fs, const OmbraObject& o, bool fresh)
     if (id <= 0 || table == 0)
         return KalFail(FileManagerError::InvalidArgument, "an object needs an id above 0 and a known kind");
     if (o.GetLinkedKalId() != 0)
-        return KalFail(FileManagerError::InvalidArgument, "an object of a linked calendar is stored by its installation");
+        return KalFail(FileManagerError::InvalidArgument,
+                       "an object of a linked calendar is stored by its installation");
     if (o.GetIdList().GetCount() > 32767 || o.GetExternalRefCount() > 32767)
         return KalFail(FileManagerError::InvalidArgument, "too many calendars or references");
     TakeNew(fs, id);   // the id is written now: no note of it stays
@@ -559,7 +560,8 @@ static int WriteObject(FileSet* fs, const OmbraObject& o, bool fresh)
     int pos = 0;
     for (; o.GetExternalRef(pos, ref); ++pos) {
         KalKey pk = PartKey(id, pos);
-        KalRow r = fresh ? KalRow::New(fs, KalTable::ObjectRef, pk.Data()) : KalRow::ByKey(fs, KalTable::ObjectRef, pk.Data());
+        KalRow r =
+            fresh ? KalRow::New(fs, KalTable::ObjectRef, pk.Data()) : KalRow::ByKey(fs, KalTable::ObjectRef, pk.Data());
         if (!r)
             return KalErrorCode(FileManagerError::ReadFailed);
         if ((rc = WriteRef(r, ref, kind)) != 0)
@@ -661,7 +663,7 @@ void AlignInstance(OmbraObject& loaded, const OmbraObject& reference)
     }
 }
 
-} // namespace KalObjectDb
+}   // namespace KalObjectDb
 
 // ---- the object classes' persistence members
 

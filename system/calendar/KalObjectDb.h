@@ -72,4 +72,4 @@ void AlignInstance(OmbraObject& loaded, const OmbraObject& reference);
 // 1 when the two objects are of the same family (appointment, event or task).
 int SameFamily(const OmbraObject& a, const OmbraObject& b);
 
-} // namespace KalObjectDb
+}   // namespace KalObjectDb

@@ -59,14 +59,13 @@ int ReadPieces(FileSet* fs, long table, int32_t id, std::string& text)
         if (!r.IsNew())
             pieces.emplace_back(r.Long(PieceNumber), r.Text(PieceText));
     }
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& p : pieces)
         text += p.second;
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 std::vector<std::string> KalOutbox::Pieces(const std::string& text)
 {
@@ -82,11 +81,13 @@ int KalOutbox::Queue(FileSet* fs, const KalOutboxMail& mail, int32_t* mailId)
         return KalFail(FileManagerError::InvalidArgument, "no file set for the outbox");
     if (mail.subject.size() > SubjectLength || mail.recipient.size() > RecipientLength ||
         mail.attachmentName.size() > AttachmentNameLength)
-        return KalFail(FileManagerError::InvalidArgument, "an outbox mail's subject, address or attachment name is too long");
+        return KalFail(FileManagerError::InvalidArgument,
+                       "an outbox mail's subject, address or attachment name is too long");
     if (mail.recipient.empty())
         return KalFail(FileManagerError::InvalidArgument, "an outbox mail needs a recipient");
     if (HasLineBreak(mail.subject) || HasLineBreak(mail.recipient) || HasLineBreak(mail.attachmentName))
-        return KalFail(FileManagerError::InvalidArgument, "an outbox mail's subject, address or attachment name holds a line break");
+        return KalFail(FileManagerError::InvalidArgument,
+                       "an outbox mail's subject, address or attachment name holds a line break");
     if (HasZero(mail.subject) || HasZero(mail.recipient) || HasZero(mail.attachmentName) || HasZero(mail.body) ||
         HasZero(mail.attachment))
         return KalFail(FileManagerError::InvalidArgument, "an outbox mail's text holds a 0 byte");
@@ -228,7 +229,7 @@ int RemovePieces(FileSet* fs, long table, int32_t id)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 int KalOutbox::Take(FileSet* fs, std::vector<int32_t>& ids)
 {

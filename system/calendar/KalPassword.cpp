@@ -82,7 +82,7 @@ bool Derive(const char* password, const unsigned char* salt, long iterations, un
                              HashBytes, out) == 1;
 }
 
-} // namespace
+}   // namespace
 
 void KalPassword::SetIterations(int iterations)
 {

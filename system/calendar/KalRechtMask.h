@@ -11,10 +11,10 @@ enum KalRechtMask : int32_t {
     KalRechtChangeTermin = 0x8,
     KalRechtChangeEreignis = 0x10,
     KalRechtChangeAufgabe = 0x20,
-    KalRechtAskTermin = 0x40,        // enter with a confirmation mark
+    KalRechtAskTermin = 0x40,   // enter with a confirmation mark
     KalRechtAskEreignis = 0x80,
     KalRechtAskAufgabe = 0x100,
-    KalRechtViewEmptyTermin = 0x200, // see that an appointment is there, without its details
+    KalRechtViewEmptyTermin = 0x200,   // see that an appointment is there, without its details
     KalRechtPrivateTermin = 0x400,
     KalRechtPrivateEreignis = 0x800,
     KalRechtPrivateAufgabe = 0x1000,
@@ -35,7 +35,8 @@ struct KalRechtBits {
     {
         switch (kalObjectType) {
         case KalObjectTermin:
-        case KalObjectTerminW: return {KalRechtViewTermin, KalRechtChangeTermin, KalRechtAskTermin, KalRechtPrivateTermin};
+        case KalObjectTerminW:
+            return {KalRechtViewTermin, KalRechtChangeTermin, KalRechtAskTermin, KalRechtPrivateTermin};
         case KalObjectEreignis:
         case KalObjectEreignisW:
             return {KalRechtViewEreignis, KalRechtChangeEreignis, KalRechtAskEreignis, KalRechtPrivateEreignis};

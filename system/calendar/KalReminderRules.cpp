@@ -35,9 +35,9 @@ bool TwoDigits(const std::string& text, size_t at, int& value)
 
 // How the recurrence of a kind is asked, and what its reminder counts from.
 struct OccurrenceCandidate {
-    XDatum shown;  // the date the dialog shows for it
-    XDatum base;   // the reminder's reference date
-    XTime time;    // and time
+    XDatum shown;   // the date the dialog shows for it
+    XDatum base;    // the reminder's reference date
+    XTime time;     // and time
 };
 
 OccurrenceCandidate CandidateOf(const OmbraObject& object, const OmbraWiederkehrend& w)
@@ -77,7 +77,7 @@ bool SearchOccurrence(OmbraObject& object, const OmbraErinnerung& reminder, XDat
     return found;
 }
 
-} // namespace
+}   // namespace
 
 bool AddReminderDelay(int choice, XDatum today, XTime now, XDatum& date, XTime& time)
 {
@@ -131,7 +131,7 @@ bool ParseLastRun(const std::string& text, XDatum& date, XTime& time)
         return false;
     XDatum d(day, month, year);
     if (!d.IsValid())
-        return false;  // 1 January 1900 has no day number
+        return false;   // 1 January 1900 has no day number
     date = d;
     time = XTime(hour, minute, 0, 0);
     return true;

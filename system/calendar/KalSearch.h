@@ -123,10 +123,10 @@ struct KalSearchData {
     int32_t FreeFlags = 0;
     XTime FreeBetweenStart;
     XTime FreeBetweenEnd;
-    int32_t FreeDuration = 30;  // minutes; below 1 counts as 1, above 1440 as 1440
-    int32_t DaysPerStep = 30;   // days one free-time step looks at (below 1 counts as 30)
-    int32_t DaysSearched = 0;   // days the last free-time step looked at
-    int32_t OverlapDays = 365;  // days an overlap search looks at (below 1 counts as 365)
+    int32_t FreeDuration = 30;   // minutes; below 1 counts as 1, above 1440 as 1440
+    int32_t DaysPerStep = 30;    // days one free-time step looks at (below 1 counts as 30)
+    int32_t DaysSearched = 0;    // days the last free-time step looked at
+    int32_t OverlapDays = 365;   // days an overlap search looks at (below 1 counts as 365)
     int32_t Invalid = 0;
     int32_t Zone = 10;
     int32_t Bundesland = 0;
@@ -143,13 +143,13 @@ constexpr int32_t KalSearchStreamMaxCalendars = 32767;
 // Why ReadFromStream refused a search stream.
 enum class KalSearchStreamError {
     None = 0,
-    BadArguments,   // version outside 1 .. 3, null cursor or negative length
-    Truncated,      // the stream ends before the search does
-    BadFormat,      // the format word is not KalSearchStreamFormat
-    BadTextLength,  // a text length outside 0 .. 32767
-    TextHasZero,    // a text holds a 0 byte
-    BadListCount,   // a list count outside 0 .. KalSearchStreamMaxCalendars
-    BadListEntry,   // a calendar id of 0 or less, or one id twice
+    BadArguments,    // version outside 1 .. 3, null cursor or negative length
+    Truncated,       // the stream ends before the search does
+    BadFormat,       // the format word is not KalSearchStreamFormat
+    BadTextLength,   // a text length outside 0 .. 32767
+    TextHasZero,     // a text holds a 0 byte
+    BadListCount,    // a list count outside 0 .. KalSearchStreamMaxCalendars
+    BadListEntry,    // a calendar id of 0 or less, or one id twice
     OutOfMemory,
 };
 

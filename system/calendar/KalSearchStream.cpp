@@ -111,7 +111,7 @@ private:
     KalStreamReader& m_r;
 };
 
-}  // namespace
+}   // namespace
 
 const char* KalSearchStreamErrorText(KalSearchStreamError error)
 {

@@ -29,8 +29,8 @@ struct KalSpan {
 
     int cls = None;
     uint32_t key = 0;
-    uint32_t first = 0;  // 0: open (or none)
-    uint32_t last = 0;   // 0: open (or none)
+    uint32_t first = 0;   // 0: open (or none)
+    uint32_t last = 0;    // 0: open (or none)
 
     // The span of an object as it would be stored.
     static KalSpan Of(const OmbraObject& object);

@@ -52,7 +52,7 @@ bool Holds(const OmbraBenutzer::Bereich& b, XDatum d)
     return (!b.von.IsValid() || b.von <= d) && (!b.bis.IsValid() || d <= b.bis);
 }
 
-} // namespace
+}   // namespace
 
 OmbraBenutzer::OmbraBenutzer()
 {

@@ -32,9 +32,9 @@ std::string CounterName(int kind)
 struct CounterBlock {
     int32_t transaction = 0;   // the working transaction that took it; 0 none
     FileSet* fs = nullptr;
-    int64_t next = 0;          // the next id of the block
-    int64_t end = 0;           // one past its last
-    int64_t taken = 0;         // the ids the transaction took from the row so far
+    int64_t next = 0;    // the next id of the block
+    int64_t end = 0;     // one past its last
+    int64_t taken = 0;   // the ids the transaction took from the row so far
 };
 thread_local CounterBlock t_idBlock;
 constexpr int64_t OnesPerBlock = 8;
@@ -123,7 +123,7 @@ int WriteSetting(FileSet* fs, const char* name, const char* value)
     return rc ? rc : tx.Commit();
 }
 
-} // namespace
+}   // namespace
 
 // ---- construction ----------------------------------------------------------------------------
 
@@ -560,7 +560,7 @@ int OmbraKalender::UnLockTables()
     int depth = m_locks.back();
     m_locks.pop_back();
     if (!DataBase::TM || DataBase::TM->GetSubtransactionDepth() < depth)
-        return 0;  // the caller dropped it already
+        return 0;   // the caller dropped it already
     return DataBase::endsubtransaction();
 }
 
@@ -578,7 +578,7 @@ bool StateIn(int state, int a, int b, int c)
     return is(a) || is(b) || is(c);
 }
 
-} // namespace
+}   // namespace
 
 const OmbraKalender::HolidayYear& OmbraKalender::Holidays(int zone, int state, int year)
 {

@@ -219,13 +219,13 @@ class KalSearch;
 // One problem of SaveObjectWithAll.
 struct KalSaveProblem {
     enum Code : int32_t {
-        Changed = 0,          // the stored object was changed by someone else meanwhile
-        NoRights = 1,         // no rights for the calendar
-        NeedsAsk = 2,         // the calendar takes the object only with a confirmation mark
-        NoRightsOriginal = 3, // no view rights in the calendars the appointment is in
-        NoRightsRemove = 4,   // no right to take the object out of the calendar
-        NoPrivateRights = 5,  // no rights on private objects of the calendar
-        MailFailed = 6,       // the mail to the calendar's address number extra failed
+        Changed = 0,            // the stored object was changed by someone else meanwhile
+        NoRights = 1,           // no rights for the calendar
+        NeedsAsk = 2,           // the calendar takes the object only with a confirmation mark
+        NoRightsOriginal = 3,   // no view rights in the calendars the appointment is in
+        NoRightsRemove = 4,     // no right to take the object out of the calendar
+        NoPrivateRights = 5,    // no rights on private objects of the calendar
+        MailFailed = 6,         // the mail to the calendar's address number extra failed
     };
     int32_t code = 0;
     int32_t kalId = 0;
@@ -236,9 +236,9 @@ struct KalSaveProblem {
 // with Datum and Zeit set to the moment the entry falls due.
 struct KalReminderEntry {
     OmbraErinnerung reminder;
-    int32_t kind = 0;        // the KalObjectType of the object
-    XDatum occurrence;       // a recurring object: the first day of the occurrence reminded of
-    OmbraBenIdList kals;     // the object's calendars, as stored
+    int32_t kind = 0;      // the KalObjectType of the object
+    XDatum occurrence;     // a recurring object: the first day of the occurrence reminded of
+    OmbraBenIdList kals;   // the object's calendars, as stored
 };
 using KalReminderList = std::vector<KalReminderEntry>;
 
@@ -510,10 +510,10 @@ private:
     OmbraBenutzer* m_akt = nullptr;
     OmbraBenIdList m_sortKals;
     XDatum m_datum;
-    std::vector<int> m_locks;  // the sub-transaction depth each LockTables reached
+    std::vector<int> m_locks;   // the sub-transaction depth each LockTables reached
     std::map<std::tuple<int, int, int>, std::shared_ptr<HolidayYear>> m_holidays;
-    String m_distSender;  // the sender DistObject hands to Distribute for the call's length
-    std::map<int32_t, std::string> m_connectionErrors;  // linked calendar id: the last failure
+    String m_distSender;   // the sender DistObject hands to Distribute for the call's length
+    std::map<int32_t, std::string> m_connectionErrors;   // linked calendar id: the last failure
     const OmbraBenutzer* LinkedCalendarOf(const OmbraObject* previous, const OmbraObject* edited) const;
     int ConnectionSave(const OmbraObject* previous, OmbraObject* edited, int overwrite);
     void NoteConnection(const OmbraBenutzer& cal, const String& error);

@@ -7,7 +7,7 @@ KalLinkedConnections* g_linkedConnections = nullptr;
 
 const char NoConnectionsText[] = "No connection to the calendar's installation ";
 
-} // namespace
+}   // namespace
 
 void OmbraKalender::SetLinkedConnections(KalLinkedConnections* connections)
 {
@@ -93,7 +93,7 @@ int OmbraKalender::ConnectionSaveAufgabe(const OmbraAufgabe* previous, OmbraAufg
 }
 
 std::unique_ptr<OmbraObject> OmbraKalender::ConnectionGetExternalObject(int32_t objectId, const OmbraBenutzer* cal,
-                                                                       int32_t* kind)
+                                                                        int32_t* kind)
 {
     if (kind)
         *kind = 0;

@@ -123,7 +123,7 @@ uint32_t DueOf(const OmbraAufgabe& a)
     return a.GetBis().IsValid() ? a.GetBis().GetValue() : 0;
 }
 
-} // namespace
+}   // namespace
 
 // ---- lists ----------------------------------------------------------------------------------------
 

@@ -40,13 +40,10 @@ const char* AttachmentNameOf(int32_t kind)
 {
     switch (kind) {
     case KalObjectTermin:
-    case KalObjectTerminW:
-        return "Appointment.ics";
+    case KalObjectTerminW: return "Appointment.ics";
     case KalObjectEreignis:
-    case KalObjectEreignisW:
-        return "Event.ics";
-    default:
-        return "Task.ics";
+    case KalObjectEreignisW: return "Event.ics";
+    default: return "Task.ics";
     }
 }
 
@@ -62,7 +59,7 @@ int SameAddress(const String& a, const char* b)
     return *s == 0 && *b == 0;
 }
 
-} // namespace
+}   // namespace
 
 int OmbraKalender::GetDistStamp(XDateTime&) const
 {

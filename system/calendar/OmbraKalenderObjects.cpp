@@ -45,7 +45,7 @@ bool CopyListHolds(const OmbraBenIdList& stored, const OmbraBenIdList& copy)
     return copy.GetCount() > 0 || stored.GetCount() == 0;
 }
 
-} // namespace
+}   // namespace
 
 // ---- creating ---------------------------------------------------------------------------------
 
@@ -396,8 +396,7 @@ void OmbraKalender::CheckRights(const OmbraObject* row, const OmbraObject* neu,
 }
 
 int OmbraKalender::SaveObjectWithAll(int32_t kind, OmbraObject* stored, OmbraObject* neu, int checkConflict,
-                                     int checkRights, int store, int distribute,
-                                     std::vector<KalSaveProblem>& problems)
+                                     int checkRights, int store, int distribute, std::vector<KalSaveProblem>& problems)
 {
     if (!m_fs || kind < KalObjectTermin || kind > KalObjectEreignisW || (!stored && !neu)) {
         KalFail(FileManagerError::InvalidArgument, "SaveObjectWithAll needs a kind 1 to 6 and an object");
@@ -429,7 +428,7 @@ int OmbraKalender::SaveObjectWithAll(int32_t kind, OmbraObject* stored, OmbraObj
                 return 0;
             }
             tx.Commit();
-            return 1;  // deleted meanwhile: nothing left to delete
+            return 1;   // deleted meanwhile: nothing left to delete
         }
         std::unique_ptr<OmbraObject> current = row->GetCopy();
         KalObjectDb::AlignInstance(*current, *stored);

@@ -46,7 +46,10 @@ void OffsetRange(const OmbraErinnerung& e, int64_t& low, int64_t& high)
     case 1: a = b = p / 24.0; break;
     case 2: a = b = p; break;
     case 3: a = b = 7.0 * p; break;
-    case 4: a = 28.0 * p; b = 31.0 * p; break;
+    case 4:
+        a = 28.0 * p;
+        b = 31.0 * p;
+        break;
     default: a = b = p / 1440.0; break;
     }
     if (a > b)
@@ -55,8 +58,8 @@ void OffsetRange(const OmbraErinnerung& e, int64_t& low, int64_t& high)
     high = int64_t(std::ceil(b)) + 1;
 }
 
-constexpr int64_t FirstDay = 1;         // day numbers below are no dates
-constexpr int64_t LastDay = 0x7FFFFFFF; // kept from overflowing
+constexpr int64_t FirstDay = 1;           // day numbers below are no dates
+constexpr int64_t LastDay = 0x7FFFFFFF;   // kept from overflowing
 
 XDatum ClampDay(int64_t v)
 {
@@ -102,7 +105,7 @@ void AddOccurrences(const OmbraObject& stored, int32_t kind, XDatum day, KalRemi
     }
 }
 
-} // namespace
+}   // namespace
 
 int OmbraKalender::GetErinnerungByDay(XDatum date, KalReminderList& list)
 {
@@ -113,7 +116,7 @@ int OmbraKalender::GetErinnerungByDay(XDatum date, KalReminderList& list)
     if (tx.Begun() != 0)
         return tx.Begun();
     // The stored moments of the day.
-    std::vector<std::pair<int32_t, int32_t>> single;  // object id, kind
+    std::vector<std::pair<int32_t, int32_t>> single;   // object id, kind
     {
         std::unique_ptr<TBed> cond(new TBed(R::Datum, TBed::Equal, long(date.GetValue())));
         KalSelect sel(m_fs, KalTable::Reminder, cond.get());
@@ -127,7 +130,7 @@ int OmbraKalender::GetErinnerungByDay(XDatum date, KalReminderList& list)
                 continue;
             const int32_t kind = r.Long(R::ObjectKind);
             if (IsRecurringKind(kind) && r.Long(R::Typ) == 0)
-                continue;  // its occurrences decide, below
+                continue;   // its occurrences decide, below
             single.emplace_back(r.Long(R::ObjectId), kind);
         }
     }
@@ -145,7 +148,7 @@ int OmbraKalender::GetErinnerungByDay(XDatum date, KalReminderList& list)
     }
     // The recurring objects with a relative reminder.
     std::vector<int32_t> series;
-    std::vector<int32_t> unplaced;  // single objects whose relative reminder was never computed
+    std::vector<int32_t> unplaced;   // single objects whose relative reminder was never computed
     {
         KalSelect sel(m_fs, KalTable::Reminder, nullptr);
         if (!sel)

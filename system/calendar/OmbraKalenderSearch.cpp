@@ -37,7 +37,8 @@ int Contains(const char* hay, size_t hayLen, const std::string& needle)
         return 0;
     for (size_t i = 0; i + needle.size() <= hayLen; ++i) {
         size_t j = 0;
-        while (j < needle.size() && Fold(static_cast<unsigned char>(hay[i + j])) == static_cast<unsigned char>(needle[j]))
+        while (j < needle.size() &&
+               Fold(static_cast<unsigned char>(hay[i + j])) == static_cast<unsigned char>(needle[j]))
             ++j;
         if (j == needle.size())
             return 1;
@@ -94,7 +95,7 @@ struct Criteria {
     const OmbraKalender& k;
     const KalSearch& s;
     std::string text, note;
-    int ask = 0;  // bits 1 open, 2 accepted, 4 denied
+    int ask = 0;   // bits 1 open, 2 accepted, 4 denied
 
     Criteria(const OmbraKalender& engine, const KalSearch& search) : k(engine), s(search)
     {
@@ -152,7 +153,7 @@ struct Criteria {
 };
 
 struct Hit {
-    uint32_t day = 0;  // 0: a task without any date (last)
+    uint32_t day = 0;   // 0: a task without any date (last)
     int32_t time = 0;
     int32_t id = 0;
     std::unique_ptr<OmbraObject> object;
@@ -224,16 +225,16 @@ int PlaceObject(OmbraObject& o, XDatum from, int erledigt, Hit& h)
         von = e->GetVon();
         bis = e->GetBis();
         if (!von.IsValid() && !bis.IsValid())
-            return 0;  // an event without a day is on no day
+            return 0;   // an event without a day is on no day
     } else if (auto* a = dynamic_cast<OmbraAufgabe*>(&o)) {
         von = a->GetVon();
         bis = a->GetBis();
         if (!von.IsValid() && !bis.IsValid()) {
-            h.day = 0;  // a task without any date: always, last
+            h.day = 0;   // a task without any date: always, last
             return 1;
         }
         if (!bis.IsValid()) {
-            h.day = von.GetValue();  // no due day: open
+            h.day = von.GetValue();   // no due day: open
             return 1;
         }
     } else {
@@ -335,7 +336,7 @@ int RunOverlaps(OmbraKalender& k, KalSearch& s, std::vector<Hit>& hits)
             int32_t a = t.GetVon().IsValid() ? Minutes(t.GetVon(), 0) : 0;
             int32_t b = t.GetBis().IsValid() ? Minutes(t.GetBis(), 1) : 1440;
             if (b <= a)
-                b = a + 1;  // a moment still takes its minute
+                b = a + 1;   // a moment still takes its minute
             spans[j] = {a, b};
         }
         std::vector<char> found(list.size(), 0);
@@ -397,7 +398,7 @@ int Run(OmbraKalender& k, KalSearch& s)
     s.Pending.reserve(hits.size());
     for (auto& h : hits)
         s.Pending.push_back(std::move(h.object));
-    std::reverse(s.Pending.begin(), s.Pending.end());  // the next hit at the back
+    std::reverse(s.Pending.begin(), s.Pending.end());   // the next hit at the back
     return 0;
 }
 
@@ -421,7 +422,7 @@ void MoveTo(KalSearch& s, const OmbraObject& hit)
     s.FromTime = t ? t->GetVon() : XTime();
 }
 
-} // namespace
+}   // namespace
 
 // ---- search ---------------------------------------------------------------------------------------
 
@@ -439,7 +440,7 @@ int OmbraKalender::StartSearch(KalSearch& search)
     }
     int rc = Run(*this, search);
     if (rc == 0 && search.What != 10 && search.ProgressMax == 0)
-        search.ProgressMax = 1;  // started, even over an empty table
+        search.ProgressMax = 1;   // started, even over an empty table
     return rc;
 }
 

@@ -84,4 +84,4 @@ void Wipe(std::string& text)
     text.clear();
 }
 
-}  // namespace SecretProtection
+}   // namespace SecretProtection

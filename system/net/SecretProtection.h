@@ -41,4 +41,4 @@ void Wipe(std::string& text);
 std::string ToHex(const unsigned char* bytes, size_t size);
 bool FromHex(const std::string& text, size_t from, std::string& bytes);
 
-}  // namespace SecretProtection
+}   // namespace SecretProtection

@@ -64,7 +64,7 @@ bool LoadKey(unsigned char key[KeySize], bool create)
     return ok;
 }
 
-}  // namespace
+}   // namespace
 
 bool ProtectBytes(const std::string& plain, std::string& bytes)
 {
@@ -121,4 +121,4 @@ bool UnprotectBytes(const std::string& bytes, std::string& plain)
     return true;
 }
 
-}  // namespace SecretProtection
+}   // namespace SecretProtection

@@ -30,4 +30,4 @@ bool UnprotectBytes(const std::string& bytes, std::string& plain)
     return true;
 }
 
-}  // namespace SecretProtection
+}   // namespace SecretProtection

@@ -36,4 +36,4 @@ int64_t NonNegative63(bool* ok)
     return int64_t(value >> 1);
 }
 
-}  // namespace SecureRandom
+}   // namespace SecureRandom

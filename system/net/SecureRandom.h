@@ -9,4 +9,4 @@ namespace SecureRandom {
 int Fill(void* buffer, size_t size);
 // A random number from 0 to 2^63 - 1; `ok` (when given) tells whether the generator worked.
 int64_t NonNegative63(bool* ok = nullptr);
-}
+}   // namespace SecureRandom

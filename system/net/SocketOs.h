@@ -83,4 +83,4 @@ std::vector<std::string> OwnAddresses(bool noPrivate);
 bool IsPrivateIPv4(const unsigned char bytes[4]);
 bool IsPrivateIPv6(const unsigned char bytes[16]);
 
-}  // namespace SocketOs
+}   // namespace SocketOs

@@ -14,4 +14,4 @@ bool IsPrivateIPv6(const unsigned char b[16])
     return (b[0] & 0xFE) == 0xFC;
 }
 
-}  // namespace SocketOs
+}   // namespace SocketOs

@@ -54,7 +54,7 @@ bool IsTransientAcceptError(int e)
     return !(e == EBADF || e == ENOTSOCK || e == EINVAL || e == EFAULT || e == EOPNOTSUPP);
 }
 
-}  // namespace
+}   // namespace
 
 int Startup()
 {
@@ -100,8 +100,7 @@ int Listen(int port, const char* address, Handle* handle, std::string* error)
     }
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, SOMAXCONN) != 0 ||
-        SetNonBlocking(fd) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, SOMAXCONN) != 0 || SetNonBlocking(fd) != 0) {
         *error = LastErrorText();
         ::close(fd);
         return -1;
@@ -320,4 +319,4 @@ std::vector<std::string> OwnAddresses(bool noPrivate)
     return out;
 }
 
-}  // namespace SocketOs
+}   // namespace SocketOs

@@ -47,7 +47,7 @@ bool IsWouldBlock(int e)
     return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS || e == WSAEINTR;
 }
 
-}  // namespace
+}   // namespace
 
 int Startup()
 {
@@ -101,8 +101,7 @@ int Listen(int port, const char* address, Handle* handle, std::string* error)
     BOOL exclusive = TRUE;
     setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-    if (bind(s, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(s, SOMAXCONN) != 0 ||
-        SetNonBlocking(s) != 0) {
+    if (bind(s, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(s, SOMAXCONN) != 0 || SetNonBlocking(s) != 0) {
         *error = LastErrorText();
         closesocket(s);
         return -1;
@@ -325,8 +324,7 @@ std::vector<std::string> OwnAddresses(bool noPrivate)
     ULONG rc = ERROR_BUFFER_OVERFLOW;
     for (int attempt = 0; attempt < 4 && rc == ERROR_BUFFER_OVERFLOW; ++attempt) {
         block.resize(size);
-        rc = GetAdaptersAddresses(AF_UNSPEC,
-                                  GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+        rc = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
                                   nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(block.data()), &size);
     }
     if (rc != NO_ERROR)
@@ -346,7 +344,8 @@ std::vector<std::string> OwnAddresses(bool noPrivate)
                 const unsigned char* b = reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr.s6_addr;
                 static const unsigned char loop[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
                 static const unsigned char none[16] = {};
-                if (std::memcmp(b, loop, 16) == 0 || std::memcmp(b, none, 16) == 0 || (b[0] == 0xFE && (b[1] & 0xC0) == 0x80))
+                if (std::memcmp(b, loop, 16) == 0 || std::memcmp(b, none, 16) == 0 ||
+                    (b[0] == 0xFE && (b[1] & 0xC0) == 0x80))
                     continue;
                 if (noPrivate && IsPrivateIPv6(b))
                     continue;
@@ -362,4 +361,4 @@ std::vector<std::string> OwnAddresses(bool noPrivate)
     return out;
 }
 
-}  // namespace SocketOs
+}   // namespace SocketOs

@@ -9,4 +9,4 @@ void AddSystemRoots(ssl_ctx_st* context)
     SSL_CTX_set_default_verify_paths(context);
 }
 
-}  // namespace SslTrust
+}   // namespace SslTrust

@@ -28,4 +28,4 @@ void AddSystemRoots(ssl_ctx_st* context)
     CertCloseStore(system, 0);
 }
 
-}  // namespace SslTrust
+}   // namespace SslTrust

@@ -27,9 +27,7 @@ int SysSocket::ShallCancel()
     return 0;
 }
 
-void SysSocket::LogMessage(int, const char*)
-{
-}
+void SysSocket::LogMessage(int, const char*) {}
 
 void SysSocket::Log(int level, const char* format, ...)
 {
@@ -302,7 +300,8 @@ int SysSocket::Hangup(int orderly)
             long long left = deadline - NowMs();
             if (left <= 0 || ShallCancel())
                 break;
-            if (SocketOs::Wait(m_handle, false, int(left < FirstWaitStepMs ? left : FirstWaitStepMs)) == SocketOs::Failed)
+            if (SocketOs::Wait(m_handle, false, int(left < FirstWaitStepMs ? left : FirstWaitStepMs)) ==
+                SocketOs::Failed)
                 break;
         }
     }

@@ -147,11 +147,9 @@ SSL_CTX* NewContext(bool server, int minStrength, int minKeyExchange, std::strin
     return ctx;
 }
 
-}  // namespace
+}   // namespace
 
-SysSslSocket::SysSslSocket(int tls) : m_tls(tls ? 1 : 0), m_tlsAtConnect(m_tls)
-{
-}
+SysSslSocket::SysSslSocket(int tls) : m_tls(tls ? 1 : 0), m_tlsAtConnect(m_tls) {}
 
 SysSslSocket::~SysSslSocket()
 {
@@ -349,8 +347,7 @@ int SysSslSocket::StartTls(const char* host, int timeoutSeconds)
         SSL_set_connect_state(m_ssl);
         // Name the host for the server (SNI) unless it is an address, and check that the
         // certificate names what was dialled.
-        bool isAddress = std::strchr(host, ':') != nullptr ||
-                         std::strspn(host, "0123456789.") == std::strlen(host);
+        bool isAddress = std::strchr(host, ':') != nullptr || std::strspn(host, "0123456789.") == std::strlen(host);
         if (!isAddress)
             SSL_set_tlsext_host_name(m_ssl, host);
         if (m_certificateCheck) {
@@ -374,9 +371,8 @@ int SysSslSocket::StartTls(const char* host, int timeoutSeconds)
 
 void SysSslSocket::AnswerPlainRequest()
 {
-    static const char page[] =
-        "<head><title>Bad request</title></head><body><h1>Bad request</h1>"
-        "This port speaks HTTPS only.</body>";
+    static const char page[] = "<head><title>Bad request</title></head><body><h1>Bad request</h1>"
+                               "This port speaks HTTPS only.</body>";
     char answer[400];
     int n = std::snprintf(answer, sizeof answer,
                           "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: %d\r\n"
@@ -588,7 +584,8 @@ int SysSslSocket::ImportCertificate(const char* file, const char* password, char
         BIO* out = BIO_new_file(temporary.string().c_str(), "wb");
         bool written = out != nullptr;
         if (out) {
-            std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::permissions(temporary,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                          std::filesystem::perm_options::replace, ec);
             written = PEM_write_bio_X509(out, cert) == 1;
             for (int i = 0; written && chain && i < sk_X509_num(chain); ++i)

@@ -51,7 +51,10 @@ int64_t IntegerOf(const Ausdruck& a)
     return static_cast<const AusdruckDatum&>(a).GetValue();
 }
 
-int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int32_t Wrap32(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 
 const char* OperatorSymbol(int code)
 {
@@ -88,11 +91,14 @@ std::unique_ptr<Ausdruck> MakeDouble(EvalContext& context, double v, const Ausdr
     return std::make_unique<AusdruckDouble>(v);
 }
 
-} // namespace
+}   // namespace
 
 // ---- Ausdruck ------------------------------------------------------------------------------
 
-bool Ausdruck::IsNumber() const { return IsNumericKind(GetKind()); }
+bool Ausdruck::IsNumber() const
+{
+    return IsNumericKind(GetKind());
+}
 
 int Ausdruck::Fail(EvalContext& context, int code, const std::string& message) const
 {
@@ -177,16 +183,17 @@ bool AusdruckEqual(const Ausdruck& a, const Ausdruck& b)
         return static_cast<const AusdruckString&>(a).GetValue() == static_cast<const AusdruckString&>(b).GetValue();
     case AusdruckKind::Object:
         return static_cast<const AusdruckObject&>(a).GetObject() == static_cast<const AusdruckObject&>(b).GetObject();
-    case AusdruckKind::Empty:
-        return true;
-    default:
-        return false;
+    case AusdruckKind::Empty: return true;
+    default: return false;
     }
 }
 
 // ---- values --------------------------------------------------------------------------------
 
-void AusdruckLong::AppendSource(std::string& out) const { out += std::to_string(m_value); }
+void AusdruckLong::AppendSource(std::string& out) const
+{
+    out += std::to_string(m_value);
+}
 
 void AusdruckDouble::AppendValue(std::string& out) const
 {
@@ -340,13 +347,13 @@ void AusdruckIndex::AppendSource(std::string& out) const
 
 namespace {
 const AusdruckOperatorInfo Operators[] = {
-    {OP_OR, "or", 1, false},  {OP_AND, "and", 2, false}, {OP_NOT, "not", 3, true}, {OP_EQ, "=", 4, false},
-    {OP_NE, "<>", 4, false},  {OP_LT, "<", 4, false},    {OP_LE, "<=", 4, false},  {OP_GT, ">", 4, false},
-    {OP_GE, ">=", 4, false},  {OP_ADD, "+", 5, false},   {OP_SUB, "-", 5, false},  {OP_MUL, "*", 6, false},
-    {OP_DIV, "/", 6, false},  {OP_MOD, "%", 6, false},   {OP_NEG, "-", 7, true},
+    {OP_OR, "or", 1, false}, {OP_AND, "and", 2, false}, {OP_NOT, "not", 3, true}, {OP_EQ, "=", 4, false},
+    {OP_NE, "<>", 4, false}, {OP_LT, "<", 4, false},    {OP_LE, "<=", 4, false},  {OP_GT, ">", 4, false},
+    {OP_GE, ">=", 4, false}, {OP_ADD, "+", 5, false},   {OP_SUB, "-", 5, false},  {OP_MUL, "*", 6, false},
+    {OP_DIV, "/", 6, false}, {OP_MOD, "%", 6, false},   {OP_NEG, "-", 7, true},
 };
 static_assert(sizeof Operators / sizeof Operators[0] == OP_NEG - OP_OR + 1, "one row per operator code");
-} // namespace
+}   // namespace
 
 const AusdruckOperatorInfo* FindOperatorInfo(int code)
 {
@@ -485,23 +492,21 @@ std::unique_ptr<Ausdruck> AusdruckOperator::Apply(EvalContext& context, int code
     };
 
     switch (code) {
-    case OP_NOT:
-        return std::make_unique<AusdruckLong>(AusdruckTruth(left) ? 0 : 1);
-    case OP_AND:
-        return std::make_unique<AusdruckLong>(AusdruckTruth(left) && right && AusdruckTruth(*right) ? 1 : 0);
-    case OP_OR:
-        return std::make_unique<AusdruckLong>(AusdruckTruth(left) || (right && AusdruckTruth(*right)) ? 1 : 0);
+    case OP_NOT: return std::make_unique<AusdruckLong>(AusdruckTruth(left) ? 0 : 1);
+    case OP_AND: return std::make_unique<AusdruckLong>(AusdruckTruth(left) && right && AusdruckTruth(*right) ? 1 : 0);
+    case OP_OR: return std::make_unique<AusdruckLong>(AusdruckTruth(left) || (right && AusdruckTruth(*right)) ? 1 : 0);
     case OP_NEG:
         if (kl == AusdruckKind::Long)
             return std::make_unique<AusdruckLong>(Wrap32(-int64_t(static_cast<const AusdruckLong&>(left).GetValue())));
         if (kl == AusdruckKind::Double)
             return std::make_unique<AusdruckDouble>(-static_cast<const AusdruckDouble&>(left).GetValue());
         return mismatch();
-    case OP_EQ:
-        return std::make_unique<AusdruckLong>(AusdruckEqual(left, *right) ? 1 : 0);
-    case OP_NE:
-        return std::make_unique<AusdruckLong>(AusdruckEqual(left, *right) ? 0 : 1);
-    case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+    case OP_EQ: return std::make_unique<AusdruckLong>(AusdruckEqual(left, *right) ? 1 : 0);
+    case OP_NE: return std::make_unique<AusdruckLong>(AusdruckEqual(left, *right) ? 0 : 1);
+    case OP_LT:
+    case OP_LE:
+    case OP_GT:
+    case OP_GE: {
         int cmp;
         if (IsNumericKind(kl) && IsNumericKind(kr)) {
             if (kl != AusdruckKind::Double && kr != AusdruckKind::Double) {
@@ -524,7 +529,8 @@ std::unique_ptr<Ausdruck> AusdruckOperator::Apply(EvalContext& context, int code
     }
     case OP_ADD:
         if (kl == AusdruckKind::String || kr == AusdruckKind::String) {
-            if (kl == AusdruckKind::Empty || kr == AusdruckKind::Empty || kl == AusdruckKind::Object || kr == AusdruckKind::Object)
+            if (kl == AusdruckKind::Empty || kr == AusdruckKind::Empty || kl == AusdruckKind::Object ||
+                kr == AusdruckKind::Object)
                 return mismatch();
             std::string text = left.GetValueText();
             std::string tail = right->GetValueText();
@@ -545,7 +551,7 @@ std::unique_ptr<Ausdruck> AusdruckOperator::Apply(EvalContext& context, int code
             if (code == OP_SUB && dl && dr)
                 return std::make_unique<AusdruckLong>(Wrap32(a - b));
             if (code == OP_SUB && dr)
-                return mismatch();          // number - date
+                return mismatch();   // number - date
             if (code == OP_ADD && dl && dr)
                 return mismatch();
             int64_t r = code == OP_ADD ? a + b : a - b;
@@ -560,7 +566,9 @@ std::unique_ptr<Ausdruck> AusdruckOperator::Apply(EvalContext& context, int code
         double a = NumberOf(left), b = NumberOf(*right);
         return MakeDouble(context, code == OP_ADD ? a + b : a - b, place);
     }
-    case OP_MUL: case OP_DIV: case OP_MOD: {
+    case OP_MUL:
+    case OP_DIV:
+    case OP_MOD: {
         if (kl == AusdruckKind::Datum || kr == AusdruckKind::Datum || !IsNumericKind(kl) || !IsNumericKind(kr))
             return mismatch();
         if (kl == AusdruckKind::Long && kr == AusdruckKind::Long) {
@@ -578,8 +586,7 @@ std::unique_ptr<Ausdruck> AusdruckOperator::Apply(EvalContext& context, int code
             return fail(SE_DIVISION, "Division by zero");
         return MakeDouble(context, code == OP_DIV ? a / b : std::fmod(a, b), place);
     }
-    default:
-        return fail(SE_TYPE, "Invalid operator");
+    default: return fail(SE_TYPE, "Invalid operator");
     }
 }
 

@@ -41,15 +41,36 @@ class AutomationObject;
 class String;
 
 enum class AusdruckKind : uint8_t {
-    Empty, Long, Double, String, Datum, Object,      // values
-    NumId, Variable, Index, Operator, Function       // computed
+    Empty,
+    Long,
+    Double,
+    String,
+    Datum,
+    Object,   // values
+    NumId,
+    Variable,
+    Index,
+    Operator,
+    Function   // computed
 };
 
 // The codes are in the compiled form (AusdruckCompiled.cpp): never change them.
 enum AusdruckOperatorCode : uint8_t {
-    OP_OR = 3, OP_AND = 4, OP_NOT = 5,
-    OP_EQ = 6, OP_NE = 7, OP_LT = 8, OP_LE = 9, OP_GT = 10, OP_GE = 11,
-    OP_ADD = 12, OP_SUB = 13, OP_MUL = 14, OP_DIV = 15, OP_MOD = 16, OP_NEG = 17
+    OP_OR = 3,
+    OP_AND = 4,
+    OP_NOT = 5,
+    OP_EQ = 6,
+    OP_NE = 7,
+    OP_LT = 8,
+    OP_LE = 9,
+    OP_GT = 10,
+    OP_GE = 11,
+    OP_ADD = 12,
+    OP_SUB = 13,
+    OP_MUL = 14,
+    OP_DIV = 15,
+    OP_MOD = 16,
+    OP_NEG = 17
 };
 
 // What the engine knows of an operator, one row each in code order (Ausdruck.cpp): its
@@ -73,7 +94,7 @@ public:
 
     virtual AusdruckKind GetKind() const = 0;
     bool IsValue() const { return GetKind() <= AusdruckKind::Object; }
-    bool IsNumber() const;      // Long, Double or Datum
+    bool IsNumber() const;   // Long, Double or Datum
 
     Ausdruck* Evaluate(EvalContext* context);
     std::unique_ptr<Ausdruck> EvaluateValue(EvalContext& context);   // the same, owned
@@ -94,11 +115,14 @@ public:
     // does not know, or one that the context's rights refuse; the reason goes into the
     // calling thread's error slot (FileManager::ep). The context may be null (no function is
     // then accepted).
-    static Ausdruck* ReCompile(const uint8_t* bytes, long length, CompileSymbolList* symbols,
-                               EvalContext* context);
+    static Ausdruck* ReCompile(const uint8_t* bytes, long length, CompileSymbolList* symbols, EvalContext* context);
 
     // Where the expression began in its script text (1-based; 0 when unknown).
-    void SetPlace(int line, int column) { m_line = line; m_column = column; }
+    void SetPlace(int line, int column)
+    {
+        m_line = line;
+        m_column = column;
+    }
     int GetLine() const { return m_line; }
     int GetColumn() const { return m_column; }
 
@@ -286,8 +310,8 @@ public:
 
     // The operation on two values (right null for unary codes), as evaluation does it:
     // null with the error in the context.
-    static std::unique_ptr<Ausdruck> Apply(EvalContext& context, int code, const Ausdruck& left,
-                                           const Ausdruck* right, const Ausdruck& place);
+    static std::unique_ptr<Ausdruck> Apply(EvalContext& context, int code, const Ausdruck& left, const Ausdruck* right,
+                                           const Ausdruck& place);
 
 private:
     int m_code;
@@ -299,7 +323,9 @@ private:
 class AusdruckFunction : public Ausdruck {
 public:
     AusdruckFunction(std::string name, std::vector<std::unique_ptr<Ausdruck>> args)
-        : m_name(std::move(name)), m_args(std::move(args)) {}
+        : m_name(std::move(name)), m_args(std::move(args))
+    {
+    }
     AusdruckKind GetKind() const override { return AusdruckKind::Function; }
     const std::string& GetName() const { return m_name; }
     size_t GetArgCount() const { return m_args.size(); }

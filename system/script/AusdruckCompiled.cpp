@@ -21,7 +21,10 @@
 
 namespace {
 
-void Put8(std::vector<uint8_t>& b, uint8_t v) { b.push_back(v); }
+void Put8(std::vector<uint8_t>& b, uint8_t v)
+{
+    b.push_back(v);
+}
 void Put16(std::vector<uint8_t>& b, uint32_t v)
 {
     b.push_back(static_cast<uint8_t>(v));
@@ -43,14 +46,22 @@ int PutSymbol(std::vector<uint8_t>& b, CompileSymbolList& symbols, const std::st
 }
 
 enum Tag : uint8_t {
-    TAG_LONG = 1, TAG_DOUBLE = 2, TAG_STRING = 3, TAG_DATUM = 4, TAG_EMPTY = 5,
-    TAG_NUMID = 6, TAG_VARIABLE = 7, TAG_INDEX = 8, TAG_OPERATOR = 9, TAG_FUNCTION = 10
+    TAG_LONG = 1,
+    TAG_DOUBLE = 2,
+    TAG_STRING = 3,
+    TAG_DATUM = 4,
+    TAG_EMPTY = 5,
+    TAG_NUMID = 6,
+    TAG_VARIABLE = 7,
+    TAG_INDEX = 8,
+    TAG_OPERATOR = 9,
+    TAG_FUNCTION = 10
 };
 constexpr uint8_t CompileVersion = 1;
 constexpr int MaxCompiledDepth = 200;
 constexpr size_t MaxCompiledArgs = 64;
 
-} // namespace
+}   // namespace
 
 int Ausdruck::Compile(std::vector<uint8_t>& bytes, CompileSymbolList& symbols) const
 {
@@ -154,7 +165,9 @@ namespace {
 class CompiledReader {
 public:
     CompiledReader(const uint8_t* bytes, size_t length, CompileSymbolList* symbols, EvalContext* context)
-        : m_bytes(bytes), m_length(length), m_symbols(symbols), m_context(context) {}
+        : m_bytes(bytes), m_length(length), m_symbols(symbols), m_context(context)
+    {
+    }
 
     std::unique_ptr<Ausdruck> ReadAll()
     {
@@ -274,8 +287,7 @@ private:
             if (!Get32(v))
                 return nullptr;
             return std::make_unique<AusdruckDatum>(v);
-        case TAG_EMPTY:
-            return std::make_unique<AusdruckEmpty>();
+        case TAG_EMPTY: return std::make_unique<AusdruckEmpty>();
         case TAG_NUMID:
             if (!Get32(v))
                 return nullptr;
@@ -344,8 +356,7 @@ private:
             }
             return std::make_unique<AusdruckFunction>(name, std::move(args));
         }
-        default:
-            return Fail("unknown node " + std::to_string(tag));
+        default: return Fail("unknown node " + std::to_string(tag));
         }
     }
 
@@ -357,7 +368,7 @@ private:
     std::string m_reason;
 };
 
-} // namespace
+}   // namespace
 
 Ausdruck* Ausdruck::ReCompile(const uint8_t* bytes, long length, CompileSymbolList* symbols, EvalContext* context)
 {

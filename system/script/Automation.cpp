@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr double MaxOleDays = 2958465.0;  // 9999-12-31
+constexpr double MaxOleDays = 2958465.0;   // 9999-12-31
 
-} // namespace
+}   // namespace
 
 std::string OleDateToText(double oleDate)
 {
@@ -32,8 +32,8 @@ int OleDateFromText(const std::string& text, double& oleDate)
     int day, month, year, hour, minute, second;
     if (EvalContext::ParseDateTimeText(text, day, month, year, hour, minute, second) != 0)
         return -1;
-    if (year < 100 || month < 1 || month > 12 || day < 1 || day > CalendarDays::DaysInMonth(year, month) ||
-        hour > 23 || minute > 59 || second > 59)
+    if (year < 100 || month < 1 || month > 12 || day < 1 || day > CalendarDays::DaysInMonth(year, month) || hour > 23 ||
+        minute > 59 || second > 59)
         return -1;
     oleDate = MakeOleDate(year, month, day, hour * 3600.0 + minute * 60.0 + second);
     return 0;

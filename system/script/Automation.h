@@ -28,19 +28,52 @@ struct AutomationValue {
     enum Kind { Empty, Long, Double, Bool, Text, Date, Object };
 
     Kind kind = Empty;
-    int32_t l = 0;            // Long, Bool (0 or 1)
-    double d = 0;             // Double; Date as an OLE date (days since 30 December 1899)
-    std::string text;         // Text, 8-bit
+    int32_t l = 0;                              // Long, Bool (0 or 1)
+    double d = 0;                               // Double; Date as an OLE date (days since 30 December 1899)
+    std::string text;                           // Text, 8-bit
     std::shared_ptr<AutomationObject> object;   // Object
 
-    static AutomationValue MakeLong(int32_t v) { AutomationValue a; a.kind = Long; a.l = v; return a; }
-    static AutomationValue MakeBool(bool v) { AutomationValue a; a.kind = Bool; a.l = v ? 1 : 0; return a; }
-    static AutomationValue MakeDouble(double v) { AutomationValue a; a.kind = Double; a.d = v; return a; }
-    static AutomationValue MakeText(std::string v) { AutomationValue a; a.kind = Text; a.text = std::move(v); return a; }
-    static AutomationValue MakeDate(double oleDate) { AutomationValue a; a.kind = Date; a.d = oleDate; return a; }
+    static AutomationValue MakeLong(int32_t v)
+    {
+        AutomationValue a;
+        a.kind = Long;
+        a.l = v;
+        return a;
+    }
+    static AutomationValue MakeBool(bool v)
+    {
+        AutomationValue a;
+        a.kind = Bool;
+        a.l = v ? 1 : 0;
+        return a;
+    }
+    static AutomationValue MakeDouble(double v)
+    {
+        AutomationValue a;
+        a.kind = Double;
+        a.d = v;
+        return a;
+    }
+    static AutomationValue MakeText(std::string v)
+    {
+        AutomationValue a;
+        a.kind = Text;
+        a.text = std::move(v);
+        return a;
+    }
+    static AutomationValue MakeDate(double oleDate)
+    {
+        AutomationValue a;
+        a.kind = Date;
+        a.d = oleDate;
+        return a;
+    }
     static AutomationValue MakeObject(std::shared_ptr<AutomationObject> o)
     {
-        AutomationValue a; a.kind = Object; a.object = std::move(o); return a;
+        AutomationValue a;
+        a.kind = Object;
+        a.object = std::move(o);
+        return a;
     }
 };
 
@@ -55,9 +88,8 @@ public:
     virtual ~AutomationObject() = default;
     // Calls the member `name` (names are compared without regard to case). Returns 0 and
     // fills result, or returns nonzero with a one-line reason in error.
-    virtual int Call(AutomationCall kind, const std::string& name,
-                     const std::vector<AutomationValue>& args, AutomationValue& result,
-                     std::string& error) = 0;
+    virtual int Call(AutomationCall kind, const std::string& name, const std::vector<AutomationValue>& args,
+                     AutomationValue& result, std::string& error) = 0;
 };
 
 class AutomationProvider {

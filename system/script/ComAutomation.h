@@ -19,4 +19,5 @@ std::shared_ptr<AutomationProvider> CreateComAutomationProvider();
 
 // Wraps an IDispatch (given as void*; it is AddRef'd) as an automation object of the
 // provider (which must be one made by CreateComAutomationProvider). Null for a null pointer.
-std::shared_ptr<AutomationObject> WrapDispatchObject(void* dispatch, const std::shared_ptr<AutomationProvider>& provider);
+std::shared_ptr<AutomationObject> WrapDispatchObject(void* dispatch,
+                                                     const std::shared_ptr<AutomationProvider>& provider);

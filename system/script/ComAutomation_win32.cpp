@@ -68,7 +68,8 @@ public:
 
     void Uninitialize() override;
 
-    int CreateInstance(const std::string& progId, std::shared_ptr<AutomationObject>& object, std::string& error) override;
+    int CreateInstance(const std::string& progId, std::shared_ptr<AutomationObject>& object,
+                       std::string& error) override;
 
     void Register(ComObject* o) { m_objects.insert(o); }
     void Unregister(ComObject* o) { m_objects.erase(o); }
@@ -80,7 +81,8 @@ private:
 
 class ComObject : public AutomationObject {
 public:
-    ComObject(IDispatch* dispatch, std::shared_ptr<ComProvider> provider) : m_dispatch(dispatch), m_provider(std::move(provider))
+    ComObject(IDispatch* dispatch, std::shared_ptr<ComProvider> provider)
+        : m_dispatch(dispatch), m_provider(std::move(provider))
     {
         m_dispatch->AddRef();
         m_provider->Register(this);
@@ -124,7 +126,8 @@ void ComProvider::Uninitialize()
         CoUninitialize();
 }
 
-int ComProvider::CreateInstance(const std::string& progId, std::shared_ptr<AutomationObject>& object, std::string& error)
+int ComProvider::CreateInstance(const std::string& progId, std::shared_ptr<AutomationObject>& object,
+                                std::string& error)
 {
     std::wstring wide = Widen(progId);
     CLSID clsid;
@@ -151,8 +154,7 @@ bool ToVariant(const AutomationValue& v, VARIANT& out, std::string& error)
 {
     VariantInit(&out);
     switch (v.kind) {
-    case AutomationValue::Empty:
-        return true;
+    case AutomationValue::Empty: return true;
     case AutomationValue::Long:
         out.vt = VT_I4;
         out.lVal = v.l;
@@ -207,9 +209,7 @@ bool FromVariant(VARIANT& in, AutomationValue& out, const std::shared_ptr<ComPro
     switch (v.vt) {
     case VT_EMPTY:
     case VT_NULL:
-    case VT_ERROR:
-        out = AutomationValue();
-        break;
+    case VT_ERROR: out = AutomationValue(); break;
     case VT_I1: out = AutomationValue::MakeLong(v.cVal); break;
     case VT_UI1: out = AutomationValue::MakeLong(v.bVal); break;
     case VT_I2: out = AutomationValue::MakeLong(v.iVal); break;
@@ -343,7 +343,7 @@ int ComObject::Call(AutomationCall kind, const std::string& name, const std::vec
     return ok ? 0 : -1;
 }
 
-} // namespace
+}   // namespace
 
 std::shared_ptr<AutomationProvider> CreateComAutomationProvider()
 {
@@ -355,7 +355,8 @@ std::shared_ptr<AutomationProvider> CreateDefaultAutomationProvider()
     return CreateComAutomationProvider();
 }
 
-std::shared_ptr<AutomationObject> WrapDispatchObject(void* dispatch, const std::shared_ptr<AutomationProvider>& provider)
+std::shared_ptr<AutomationObject> WrapDispatchObject(void* dispatch,
+                                                     const std::shared_ptr<AutomationProvider>& provider)
 {
     auto com = std::dynamic_pointer_cast<ComProvider>(provider);
     if (!dispatch || !com)

@@ -40,7 +40,10 @@ void Command::AddLine(ListingLine* head, int indent, Command* command, const std
 
 // ---- Command -------------------------------------------------------------------------------
 
-Command::~Command() { delete m_breakExpression; }
+Command::~Command()
+{
+    delete m_breakExpression;
+}
 
 void Command::SetBreakExpression(Ausdruck* expression)
 {
@@ -104,7 +107,7 @@ std::string ArgsText(const std::vector<std::unique_ptr<Ausdruck>>& args)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // ---- block -----------------------------------------------------------------------------------
 
@@ -184,7 +187,8 @@ std::string CommandAssign::GetText() const
 
 // ---- call ------------------------------------------------------------------------------------------
 
-CommandCall::CommandCall(int line, int column, std::string name, std::vector<std::unique_ptr<Ausdruck>> args, Style style)
+CommandCall::CommandCall(int line, int column, std::string name, std::vector<std::unique_ptr<Ausdruck>> args,
+                         Style style)
     : Command(line, column), m_name(std::move(name)), m_args(std::move(args)), m_style(style)
 {
 }
@@ -222,10 +226,8 @@ std::string CommandCall::GetText() const
         }
         return out;
     }
-    case CallParen:
-        return "call " + m_name + "(" + ArgsText(m_args) + ")";
-    default:
-        return m_name + "(" + ArgsText(m_args) + ")";
+    case CallParen: return "call " + m_name + "(" + ArgsText(m_args) + ")";
+    default: return m_name + "(" + ArgsText(m_args) + ")";
     }
 }
 
@@ -280,7 +282,8 @@ std::string CommandIf::GetText() const
 
 // ---- while -------------------------------------------------------------------------------------
 
-CommandWhile::CommandWhile(int line, int column, std::unique_ptr<Ausdruck> condition, std::unique_ptr<CommandBlock> body)
+CommandWhile::CommandWhile(int line, int column, std::unique_ptr<Ausdruck> condition,
+                           std::unique_ptr<CommandBlock> body)
     : Command(line, column), m_condition(std::move(condition)), m_body(std::move(body))
 {
 }
@@ -316,7 +319,10 @@ void CommandWhile::Listing(int indent, ListingLine* head, EvalContext* context)
     AddLine(head, indent, nullptr, "endwhile", context);
 }
 
-std::string CommandWhile::GetText() const { return "while " + m_condition->GetSourceText(); }
+std::string CommandWhile::GetText() const
+{
+    return "while " + m_condition->GetSourceText();
+}
 
 // ---- try -----------------------------------------------------------------------------------------
 
@@ -461,7 +467,10 @@ ExecuteReturn CommandEval::Execute(EvalContext& context)
     return EXEC_OK;
 }
 
-std::string CommandEval::GetText() const { return "eval " + m_expression->GetSourceText(); }
+std::string CommandEval::GetText() const
+{
+    return "eval " + m_expression->GetSourceText();
+}
 
 CommandPrint::CommandPrint(int line, int column, std::vector<std::unique_ptr<Ausdruck>> values)
     : Command(line, column), m_values(std::move(values))

@@ -33,7 +33,7 @@ struct ListingLine {
     ListingLine* next = nullptr;
     int16_t indent = 0;
     Command* command = nullptr;
-    uint16_t text = 65534;          // index in context's string table; 65534 for none
+    uint16_t text = 65534;   // index in context's string table; 65534 for none
     EvalContext* context = nullptr;
 };
 
@@ -69,8 +69,7 @@ public:
 
 protected:
     // Appends one line record at the end of the chain.
-    static void AddLine(ListingLine* head, int indent, Command* command, const std::string& text,
-                        EvalContext* context);
+    static void AddLine(ListingLine* head, int indent, Command* command, const std::string& text, EvalContext* context);
 
     uint16_t m_flags = 0;
     Ausdruck* m_breakExpression = nullptr;
@@ -235,7 +234,10 @@ private:
 // local a, b: variables of the running procedure (at top level: global ones), without value.
 class CommandLocal : public Command {
 public:
-    CommandLocal(int line, int column, std::vector<std::string> names) : Command(line, column), m_names(std::move(names)) {}
+    CommandLocal(int line, int column, std::vector<std::string> names)
+        : Command(line, column), m_names(std::move(names))
+    {
+    }
     ExecuteReturn Execute(EvalContext& context) override;
     std::string GetText() const override;
 

@@ -84,7 +84,8 @@ int CompileSymbolList::ReadFromMem(const uint8_t* buffer, long size)
         }
         size_t len = get16();
         if (total - at < len) {
-            FileManager::SetError(FileManagerError::Damaged, "Symbol " + std::to_string(i) + " runs past the end of the list");
+            FileManager::SetError(FileManagerError::Damaged,
+                                  "Symbol " + std::to_string(i) + " runs past the end of the list");
             return -1;
         }
         entries.emplace_back(reinterpret_cast<const char*>(buffer + at), len);

@@ -10,9 +10,31 @@
 namespace {
 
 enum Keyword {
-    KW_NONE, KW_PROCEDURE, KW_ENDPROCEDURE, KW_CALL, KW_QUIT, KW_EXIT, KW_IF, KW_THEN, KW_ELSEIF,
-    KW_ELSE, KW_ENDIF, KW_WHILE, KW_DO, KW_ENDWHILE, KW_TRY, KW_CATCH, KW_ENDTRY, KW_RETURN,
-    KW_BREAK, KW_LOCAL, KW_EVAL, KW_PRINT, KW_AND, KW_OR, KW_NOT
+    KW_NONE,
+    KW_PROCEDURE,
+    KW_ENDPROCEDURE,
+    KW_CALL,
+    KW_QUIT,
+    KW_EXIT,
+    KW_IF,
+    KW_THEN,
+    KW_ELSEIF,
+    KW_ELSE,
+    KW_ENDIF,
+    KW_WHILE,
+    KW_DO,
+    KW_ENDWHILE,
+    KW_TRY,
+    KW_CATCH,
+    KW_ENDTRY,
+    KW_RETURN,
+    KW_BREAK,
+    KW_LOCAL,
+    KW_EVAL,
+    KW_PRINT,
+    KW_AND,
+    KW_OR,
+    KW_NOT
 };
 
 Keyword KeywordOf(const ScriptToken& t)
@@ -22,13 +44,34 @@ Keyword KeywordOf(const ScriptToken& t)
     std::string w = t.text;
     for (char& c : w)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const struct { const char* word; Keyword kw; } table[] = {
-        {"procedure", KW_PROCEDURE}, {"endprocedure", KW_ENDPROCEDURE}, {"call", KW_CALL},
-        {"quit", KW_QUIT}, {"exit", KW_EXIT}, {"if", KW_IF}, {"then", KW_THEN},
-        {"elseif", KW_ELSEIF}, {"else", KW_ELSE}, {"endif", KW_ENDIF}, {"while", KW_WHILE},
-        {"do", KW_DO}, {"endwhile", KW_ENDWHILE}, {"try", KW_TRY}, {"catch", KW_CATCH},
-        {"endtry", KW_ENDTRY}, {"return", KW_RETURN}, {"break", KW_BREAK}, {"local", KW_LOCAL},
-        {"eval", KW_EVAL}, {"print", KW_PRINT}, {"and", KW_AND}, {"or", KW_OR}, {"not", KW_NOT},
+    static const struct {
+        const char* word;
+        Keyword kw;
+    } table[] = {
+        {"procedure", KW_PROCEDURE},
+        {"endprocedure", KW_ENDPROCEDURE},
+        {"call", KW_CALL},
+        {"quit", KW_QUIT},
+        {"exit", KW_EXIT},
+        {"if", KW_IF},
+        {"then", KW_THEN},
+        {"elseif", KW_ELSEIF},
+        {"else", KW_ELSE},
+        {"endif", KW_ENDIF},
+        {"while", KW_WHILE},
+        {"do", KW_DO},
+        {"endwhile", KW_ENDWHILE},
+        {"try", KW_TRY},
+        {"catch", KW_CATCH},
+        {"endtry", KW_ENDTRY},
+        {"return", KW_RETURN},
+        {"break", KW_BREAK},
+        {"local", KW_LOCAL},
+        {"eval", KW_EVAL},
+        {"print", KW_PRINT},
+        {"and", KW_AND},
+        {"or", KW_OR},
+        {"not", KW_NOT},
     };
     for (const auto& e : table)
         if (w == e.word)
@@ -307,12 +350,8 @@ private:
             if (m_loops == 0)
                 FailAt(line, column, "'break' outside a loop");
             return std::make_unique<CommandJump>(line, column, EXEC_BREAK);
-        case KW_QUIT:
-            Take();
-            return std::make_unique<CommandJump>(line, column, EXEC_QUIT);
-        case KW_EXIT:
-            Take();
-            return std::make_unique<CommandJump>(line, column, EXEC_EXIT);
+        case KW_QUIT: Take(); return std::make_unique<CommandJump>(line, column, EXEC_QUIT);
+        case KW_EXIT: Take(); return std::make_unique<CommandJump>(line, column, EXEC_EXIT);
         case KW_LOCAL: {
             Take();
             std::vector<std::string> names;
@@ -324,9 +363,7 @@ private:
             }
             return std::make_unique<CommandLocal>(line, column, std::move(names));
         }
-        case KW_EVAL:
-            Take();
-            return std::make_unique<CommandEval>(line, column, Expression().e);
+        case KW_EVAL: Take(); return std::make_unique<CommandEval>(line, column, Expression().e);
         case KW_PRINT: {
             Take();
             std::vector<std::unique_ptr<Ausdruck>> values;
@@ -340,10 +377,8 @@ private:
             }
             return std::make_unique<CommandPrint>(line, column, std::move(values));
         }
-        case KW_NONE:
-            break;
-        default:
-            Fail(t, "Statement expected");
+        case KW_NONE: break;
+        default: Fail(t, "Statement expected");
         }
 
         std::string name = Take().text;
@@ -367,11 +402,14 @@ private:
     bool IsBlockEnd()
     {
         switch (KeywordOf(Peek())) {
-        case KW_ENDPROCEDURE: case KW_ENDIF: case KW_ELSEIF: case KW_ELSE: case KW_ENDWHILE:
-        case KW_CATCH: case KW_ENDTRY:
-            return true;
-        default:
-            return false;
+        case KW_ENDPROCEDURE:
+        case KW_ENDIF:
+        case KW_ELSEIF:
+        case KW_ELSE:
+        case KW_ENDWHILE:
+        case KW_CATCH:
+        case KW_ENDTRY: return true;
+        default: return false;
         }
     }
 
@@ -515,18 +553,10 @@ private:
         int line = t.line, column = t.column;
         Parsed p;
         switch (t.type) {
-        case ScriptToken::Integer:
-            p.e = std::make_unique<AusdruckLong>(Take().integer);
-            break;
-        case ScriptToken::Real:
-            p.e = std::make_unique<AusdruckDouble>(Take().real);
-            break;
-        case ScriptToken::Text:
-            p.e = std::make_unique<AusdruckString>(Take().text);
-            break;
-        case ScriptToken::Field:
-            p.e = std::make_unique<AusdruckNumId>(Take().integer);
-            break;
+        case ScriptToken::Integer: p.e = std::make_unique<AusdruckLong>(Take().integer); break;
+        case ScriptToken::Real: p.e = std::make_unique<AusdruckDouble>(Take().real); break;
+        case ScriptToken::Text: p.e = std::make_unique<AusdruckString>(Take().text); break;
+        case ScriptToken::Field: p.e = std::make_unique<AusdruckNumId>(Take().integer); break;
         case ScriptToken::LParen: {
             Take();
             p = Expression();
@@ -555,8 +585,7 @@ private:
             }
             break;
         }
-        default:
-            Fail(t, "Expression expected");
+        default: Fail(t, "Expression expected");
         }
         if (p.height > DBParser::MaxNesting)
             FailAt(line, column, "Expression too complex");
@@ -570,7 +599,7 @@ private:
     int m_loops = 0;
 };
 
-} // namespace
+}   // namespace
 
 DBParser::DBParser(EvalContext* context) : m_context(context) {}
 

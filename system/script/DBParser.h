@@ -26,7 +26,7 @@ class Ausdruck;
 
 class DBParser : public DBScanner {
 public:
-    static constexpr int MaxNesting = 200;    // nesting of blocks and parentheses in a text
+    static constexpr int MaxNesting = 200;   // nesting of blocks and parentheses in a text
 
     explicit DBParser(EvalContext* context);
     ~DBParser() override;

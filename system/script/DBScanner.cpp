@@ -9,11 +9,17 @@
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 constexpr size_t MaxIdentifier = 255;
 
-} // namespace
+}   // namespace
 
 ScriptToken ScriptLexer::Scan()
 {
@@ -72,8 +78,7 @@ ScriptToken ScriptLexer::Scan()
             while (!AtEnd() && IsDigit(At(0)))
                 Advance();
         }
-        if ((At(0) == 'e' || At(0) == 'E') &&
-            (IsDigit(At(1)) || ((At(1) == '+' || At(1) == '-') && IsDigit(At(2))))) {
+        if ((At(0) == 'e' || At(0) == 'E') && (IsDigit(At(1)) || ((At(1) == '+' || At(1) == '-') && IsDigit(At(2))))) {
             real = true;
             Advance(2);
             while (!AtEnd() && IsDigit(At(0)))
@@ -170,15 +175,31 @@ ScriptToken ScriptLexer::Scan()
     auto two = [&](char a, char b) { return c == a && At(1) == b; };
     ScriptToken::Type type = ScriptToken::Invalid;
     size_t length = 1;
-    if (two(':', '=')) { type = ScriptToken::Assign; length = 2; }
-    else if (two('=', '=')) { type = ScriptToken::Equal; length = 2; }
-    else if (two('<', '>')) { type = ScriptToken::NotEqual; length = 2; }
-    else if (two('!', '=')) { type = ScriptToken::NotEqual; length = 2; }
-    else if (two('<', '=')) { type = ScriptToken::LessEqual; length = 2; }
-    else if (two('>', '=')) { type = ScriptToken::GreaterEqual; length = 2; }
-    else if (two('&', '&')) { type = ScriptToken::AndAnd; length = 2; }
-    else if (two('|', '|')) { type = ScriptToken::OrOr; length = 2; }
-    else {
+    if (two(':', '=')) {
+        type = ScriptToken::Assign;
+        length = 2;
+    } else if (two('=', '=')) {
+        type = ScriptToken::Equal;
+        length = 2;
+    } else if (two('<', '>')) {
+        type = ScriptToken::NotEqual;
+        length = 2;
+    } else if (two('!', '=')) {
+        type = ScriptToken::NotEqual;
+        length = 2;
+    } else if (two('<', '=')) {
+        type = ScriptToken::LessEqual;
+        length = 2;
+    } else if (two('>', '=')) {
+        type = ScriptToken::GreaterEqual;
+        length = 2;
+    } else if (two('&', '&')) {
+        type = ScriptToken::AndAnd;
+        length = 2;
+    } else if (two('|', '|')) {
+        type = ScriptToken::OrOr;
+        length = 2;
+    } else {
         switch (c) {
         case '=': type = ScriptToken::Equal; break;
         case '<': type = ScriptToken::Less; break;

@@ -13,20 +13,40 @@
 
 struct ScriptToken {
     enum Type : uint8_t {
-        End, Newline, Identifier, Integer, Real, Text, Field,
-        Assign,      // :=
-        Equal,       // = or ==
-        NotEqual,    // <> or !=
-        Less, LessEqual, Greater, GreaterEqual,
-        Plus, Minus, Star, Slash, Percent,
-        LParen, RParen, LBracket, RBracket, Comma, Semicolon,
-        AndAnd, OrOr, Bang,
-        Invalid      // a character outside the grammar, or an unterminated text
+        End,
+        Newline,
+        Identifier,
+        Integer,
+        Real,
+        Text,
+        Field,
+        Assign,     // :=
+        Equal,      // = or ==
+        NotEqual,   // <> or !=
+        Less,
+        LessEqual,
+        Greater,
+        GreaterEqual,
+        Plus,
+        Minus,
+        Star,
+        Slash,
+        Percent,
+        LParen,
+        RParen,
+        LBracket,
+        RBracket,
+        Comma,
+        Semicolon,
+        AndAnd,
+        OrOr,
+        Bang,
+        Invalid   // a character outside the grammar, or an unterminated text
     };
     Type type = End;
-    std::string text;     // identifier, text contents, or the invalid reason
-    int32_t integer = 0;  // Integer, Field
-    double real = 0;      // Real
+    std::string text;      // identifier, text contents, or the invalid reason
+    int32_t integer = 0;   // Integer, Field
+    double real = 0;       // Real
     int line = 1;
     int column = 1;
 };

@@ -19,10 +19,9 @@ std::string Lower(const std::string& s)
     return out;
 }
 
-} // namespace
+}   // namespace
 
-EvalContext::EvalContext(const char* name, ScriptRights rights)
-    : m_name(name ? name : ""), m_rights(rights)
+EvalContext::EvalContext(const char* name, ScriptRights rights) : m_name(name ? name : ""), m_rights(rights)
 {
     if (rights == ScriptRights::Restricted) {
         m_stepLimit = 1000000;
@@ -223,12 +222,8 @@ int EvalContext::GetLongVariable(const char* name, int32_t& value)
     if (!v)
         return -1;
     switch (v->GetKind()) {
-    case AusdruckKind::Long:
-        value = static_cast<const AusdruckLong*>(v)->GetValue();
-        return 0;
-    case AusdruckKind::Datum:
-        value = static_cast<int32_t>(static_cast<const AusdruckDatum*>(v)->GetValue());
-        return 0;
+    case AusdruckKind::Long: value = static_cast<const AusdruckLong*>(v)->GetValue(); return 0;
+    case AusdruckKind::Datum: value = static_cast<int32_t>(static_cast<const AusdruckDatum*>(v)->GetValue()); return 0;
     case AusdruckKind::Double: {
         double d = static_cast<const AusdruckDouble*>(v)->GetValue();
         if (!(d > double(INT32_MIN) - 1 && d < double(INT32_MAX) + 1))
@@ -241,8 +236,7 @@ int EvalContext::GetLongVariable(const char* name, int32_t& value)
         value = s.ZLWrite();
         return 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -380,8 +374,7 @@ std::unique_ptr<Ausdruck> EvalContext::Call(const std::string& name, std::vector
         if (!result)
             result = std::make_unique<AusdruckEmpty>();
         return result;
-    case EXEC_ERROR:
-        return nullptr;
+    case EXEC_ERROR: return nullptr;
     default:
         // quit, exit or stop inside the procedure end the whole script.
         m_unwind = r;
@@ -527,7 +520,8 @@ bool EvalContext::Tick()
         return false;
     }
     if (m_timeLimitMs && (m_steps & 255) == 0) {
-        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_runStart);
+        auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_runStart);
         if (elapsed.count() > static_cast<long long>(m_timeLimitMs)) {
             SetError(SE_LIMIT, "The script ran longer than " + std::to_string(m_timeLimitMs) + " ms");
             return false;
@@ -567,7 +561,10 @@ void EvalContext::SetAutomation(std::shared_ptr<AutomationProvider> provider)
 
 // ---- date and time texts ---------------------------------------------------------------------------
 
-std::string EvalContext::getdat(long value) { return getldat(value); }
+std::string EvalContext::getdat(long value)
+{
+    return getldat(value);
+}
 
 std::string EvalContext::getldat(long value)
 {
@@ -590,8 +587,8 @@ std::string EvalContext::gettime(long value)
     return buf;
 }
 
-int EvalContext::ParseDateTimeText(const std::string& text, int& day, int& month, int& year, int& hour,
-                                   int& minute, int& second)
+int EvalContext::ParseDateTimeText(const std::string& text, int& day, int& month, int& year, int& hour, int& minute,
+                                   int& second)
 {
     if (text.size() != 19)
         return -1;

@@ -55,23 +55,22 @@ enum class ScriptRights { Restricted = 0, Full = 1 };
 
 // A built-in function. `proc` gets the evaluated arguments and answers the value (an
 // AusdruckEmpty for none) or null after EvalContext::SetError.
-using BuiltinProc = std::unique_ptr<Ausdruck> (*)(EvalContext& context,
-                                                  std::vector<std::unique_ptr<Ausdruck>>& args);
+using BuiltinProc = std::unique_ptr<Ausdruck> (*)(EvalContext& context, std::vector<std::unique_ptr<Ausdruck>>& args);
 struct BuiltinFunction {
-    const char* name;          // lower case; calls match without regard to case
+    const char* name;   // lower case; calls match without regard to case
     int minArgs;
-    int maxArgs;               // -1: any number
-    bool needsFullRights;      // refused in a restricted context
+    int maxArgs;            // -1: any number
+    bool needsFullRights;   // refused in a restricted context
     BuiltinProc proc;
-    const char* arguments;     // description for the debugger, e.g. "(text, count)"
+    const char* arguments;   // description for the debugger, e.g. "(text, count)"
 };
 
 class EvalContext {
 public:
     static constexpr uint16_t NoString = 65534;
-    static constexpr int MaxDepth = 1000;         // nesting of calls, blocks and expressions
-    static constexpr size_t MaxElements = 1000000; // elements of one variable (restricted: 100000)
-    static constexpr size_t MaxSymbols = 60000;    // symbols of one scope
+    static constexpr int MaxDepth = 1000;            // nesting of calls, blocks and expressions
+    static constexpr size_t MaxElements = 1000000;   // elements of one variable (restricted: 100000)
+    static constexpr size_t MaxSymbols = 60000;      // symbols of one scope
 
     explicit EvalContext(const char* name = nullptr, ScriptRights rights = ScriptRights::Restricted);
     EvalContext(const EvalContext&) = delete;
@@ -86,8 +85,8 @@ public:
     // ---- output and input -------------------------------------------------------------
     void SetIOContext(IOContext* io) { m_io = io; }
     IOContext* GetIOContext() const { return m_io; }
-    short ErrorOutputoff(short off);      // previous value
-    short SetInteractive(short on);       // previous value
+    short ErrorOutputoff(short off);   // previous value
+    short SetInteractive(short on);    // previous value
     bool IsInteractive() const { return m_interactive != 0; }
     void Output(const char* text);
     void Output(const std::string& text) { Output(text.c_str()); }
@@ -100,11 +99,11 @@ public:
     // full. A new text starts with use count 1; decusecount frees the slot at 0.
     uint16_t AddString(const char* text, size_t length);
     uint16_t AddString(const std::string& text) { return AddString(text.data(), text.size()); }
-    int incusecount(uint16_t index);     // 0, or -1 (no such text, count at 255)
-    void decusecount(uint16_t index);    // nothing for NoString or a free slot
-    const char* GetString(uint16_t index) const;     // "" for a free slot
+    int incusecount(uint16_t index);               // 0, or -1 (no such text, count at 255)
+    void decusecount(uint16_t index);              // nothing for NoString or a free slot
+    const char* GetString(uint16_t index) const;   // "" for a free slot
     uint16_t GetStringLength(uint16_t index) const;
-    uint8_t GetUseCount(uint16_t index) const;       // 0 for a free slot
+    uint8_t GetUseCount(uint16_t index) const;   // 0 for a free slot
     uint16_t GetStringSlotCount() const { return static_cast<uint16_t>(m_strings.size()); }
 
     // ---- scopes and variables ------------------------------------------------------------
@@ -119,9 +118,9 @@ public:
     // context takes the value; null or an AusdruckEmpty leaves it without a value.
     int SetVariable(const char* name, Ausdruck* value);
     int SetVariable(const std::string& name, std::unique_ptr<Ausdruck> value);
-    int SetString(const char* name, const char* text);      // an AusdruckString
+    int SetString(const char* name, const char* text);   // an AusdruckString
     int SetString(const char* name, const String& text);
-    int SetLong(const char* name, int32_t value);           // an AusdruckLong
+    int SetLong(const char* name, int32_t value);   // an AusdruckLong
     // The value, or null when the variable is missing or has no value.
     const Ausdruck* GetVariable(const char* name);
     // 0 and the value; -1 when missing. A text is read as a decimal number, a double cut.
@@ -178,9 +177,9 @@ public:
     void RequestStop() { m_stop.store(true); }
     void ClearStop() { m_stop.store(false); }
     bool StopRequested() const { return m_stop.load(); }
-    void SetStepLimit(uint64_t steps) { m_stepLimit = steps; }    // 0: none
+    void SetStepLimit(uint64_t steps) { m_stepLimit = steps; }                   // 0: none
     void SetTimeLimit(uint32_t milliseconds) { m_timeLimitMs = milliseconds; }   // 0: none
-    void SetTextLimit(size_t bytes) { m_textLimit = bytes; }      // longest text a script makes
+    void SetTextLimit(size_t bytes) { m_textLimit = bytes; }                     // longest text a script makes
     size_t GetTextLimit() const { return m_textLimit; }
     size_t GetElementLimit() const { return IsRestricted() ? MaxElements / 10 : MaxElements; }
     uint64_t GetStepCount() const { return m_steps; }
@@ -225,8 +224,8 @@ public:
 
     // Date and time of a value in the 19-character form "dd.mm.yyyy hh:mm:ss"
     // (automation dates arrive so); -1 when the text is not of that form.
-    static int ParseDateTimeText(const std::string& text, int& day, int& month, int& year,
-                                 int& hour, int& minute, int& second);
+    static int ParseDateTimeText(const std::string& text, int& day, int& month, int& year, int& hour, int& minute,
+                                 int& second);
 
 protected:
     void RegisterBuiltins(const BuiltinFunction* table, size_t count);
@@ -251,7 +250,7 @@ private:
 
     Scope m_global{this};
     Scope m_builtinScope{this};
-    std::vector<std::unique_ptr<Scope>> m_locals;   // running procedures, outermost first
+    std::vector<std::unique_ptr<Scope>> m_locals;                         // running procedures, outermost first
     std::unordered_map<std::string, const BuiltinFunction*> m_builtins;   // by lower-case name
 
     ScriptError m_error;

@@ -23,9 +23,18 @@ Result Fail(EvalContext& c, int code, const std::string& message)
     return nullptr;
 }
 
-Result Long(int64_t v) { return std::make_unique<AusdruckLong>(static_cast<int32_t>(v)); }
-Result Text(std::string s) { return std::make_unique<AusdruckString>(std::move(s)); }
-Result Nothing() { return std::make_unique<AusdruckEmpty>(); }
+Result Long(int64_t v)
+{
+    return std::make_unique<AusdruckLong>(static_cast<int32_t>(v));
+}
+Result Text(std::string s)
+{
+    return std::make_unique<AusdruckString>(std::move(s));
+}
+Result Nothing()
+{
+    return std::make_unique<AusdruckEmpty>();
+}
 
 // The text of a value for the text functions: texts as they are, numbers and dates as
 // printed; objects and no value are refused.
@@ -77,46 +86,64 @@ bool NumberArg(EvalContext& c, const Args& a, size_t i, const char* fn, double& 
 
 Result F_left(EvalContext& c, Args& a)
 {
-    std::string s; int64_t n;
-    if (!TextArg(c, a, 0, "left", s) || !IntArg(c, a, 1, "left", n)) return nullptr;
-    if (n < 0) return Fail(c, SE_ARGUMENTS, "left: negative count");
+    std::string s;
+    int64_t n;
+    if (!TextArg(c, a, 0, "left", s) || !IntArg(c, a, 1, "left", n))
+        return nullptr;
+    if (n < 0)
+        return Fail(c, SE_ARGUMENTS, "left: negative count");
     return Text(s.substr(0, static_cast<size_t>(n) < s.size() ? static_cast<size_t>(n) : s.size()));
 }
 
 Result F_right(EvalContext& c, Args& a)
 {
-    std::string s; int64_t n;
-    if (!TextArg(c, a, 0, "right", s) || !IntArg(c, a, 1, "right", n)) return nullptr;
-    if (n < 0) return Fail(c, SE_ARGUMENTS, "right: negative count");
+    std::string s;
+    int64_t n;
+    if (!TextArg(c, a, 0, "right", s) || !IntArg(c, a, 1, "right", n))
+        return nullptr;
+    if (n < 0)
+        return Fail(c, SE_ARGUMENTS, "right: negative count");
     size_t k = static_cast<size_t>(n) < s.size() ? static_cast<size_t>(n) : s.size();
     return Text(s.substr(s.size() - k));
 }
 
 Result F_mid(EvalContext& c, Args& a)
 {
-    std::string s; int64_t start, n = INT32_MAX;
-    if (!TextArg(c, a, 0, "mid", s) || !IntArg(c, a, 1, "mid", start)) return nullptr;
-    if (a.size() > 2 && !IntArg(c, a, 2, "mid", n)) return nullptr;
-    if (start < 1) return Fail(c, SE_ARGUMENTS, "mid: the start counts from 1");
-    if (n < 0) return Fail(c, SE_ARGUMENTS, "mid: negative count");
-    if (static_cast<uint64_t>(start) > s.size()) return Text(std::string());
+    std::string s;
+    int64_t start, n = INT32_MAX;
+    if (!TextArg(c, a, 0, "mid", s) || !IntArg(c, a, 1, "mid", start))
+        return nullptr;
+    if (a.size() > 2 && !IntArg(c, a, 2, "mid", n))
+        return nullptr;
+    if (start < 1)
+        return Fail(c, SE_ARGUMENTS, "mid: the start counts from 1");
+    if (n < 0)
+        return Fail(c, SE_ARGUMENTS, "mid: negative count");
+    if (static_cast<uint64_t>(start) > s.size())
+        return Text(std::string());
     return Text(s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(n)));
 }
 
 Result F_len(EvalContext& c, Args& a)
 {
     std::string s;
-    if (!TextArg(c, a, 0, "len", s)) return nullptr;
+    if (!TextArg(c, a, 0, "len", s))
+        return nullptr;
     return Long(static_cast<int64_t>(s.size()));
 }
 
 Result F_instr(EvalContext& c, Args& a)
 {
-    std::string s, sub; int64_t start = 1;
-    if (!TextArg(c, a, 0, "instr", s) || !TextArg(c, a, 1, "instr", sub)) return nullptr;
-    if (a.size() > 2 && !IntArg(c, a, 2, "instr", start)) return nullptr;
-    if (start < 1) return Fail(c, SE_ARGUMENTS, "instr: the start counts from 1");
-    if (static_cast<uint64_t>(start) > s.size() + 1) return Long(0);
+    std::string s, sub;
+    int64_t start = 1;
+    if (!TextArg(c, a, 0, "instr", s) || !TextArg(c, a, 1, "instr", sub))
+        return nullptr;
+    if (a.size() > 2 && !IntArg(c, a, 2, "instr", start))
+        return nullptr;
+    if (start < 1)
+        return Fail(c, SE_ARGUMENTS, "instr: the start counts from 1");
+    if (static_cast<uint64_t>(start) > s.size() + 1)
+        return Long(0);
     size_t at = s.find(sub, static_cast<size_t>(start - 1));
     return Long(at == std::string::npos ? 0 : static_cast<int64_t>(at) + 1);
 }
@@ -124,25 +151,33 @@ Result F_instr(EvalContext& c, Args& a)
 Result F_upper(EvalContext& c, Args& a)
 {
     std::string s;
-    if (!TextArg(c, a, 0, "upper", s)) return nullptr;
-    for (char& ch : s) if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (!TextArg(c, a, 0, "upper", s))
+        return nullptr;
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
     return Text(std::move(s));
 }
 
 Result F_lower(EvalContext& c, Args& a)
 {
     std::string s;
-    if (!TextArg(c, a, 0, "lower", s)) return nullptr;
-    for (char& ch : s) if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (!TextArg(c, a, 0, "lower", s))
+        return nullptr;
+    for (char& ch : s)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
     return Text(std::move(s));
 }
 
 Result F_trim(EvalContext& c, Args& a)
 {
     std::string s;
-    if (!TextArg(c, a, 0, "trim", s)) return nullptr;
+    if (!TextArg(c, a, 0, "trim", s))
+        return nullptr;
     size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return Text(std::string());
+    if (b == std::string::npos)
+        return Text(std::string());
     size_t e = s.find_last_not_of(" \t");
     return Text(s.substr(b, e - b + 1));
 }
@@ -150,27 +185,34 @@ Result F_trim(EvalContext& c, Args& a)
 Result F_str(EvalContext& c, Args& a)
 {
     std::string s;
-    if (!TextArg(c, a, 0, "str", s)) return nullptr;
+    if (!TextArg(c, a, 0, "str", s))
+        return nullptr;
     return Text(std::move(s));
 }
 
 Result F_val(EvalContext& c, Args& a)
 {
     std::string s;
-    if (!TextArg(c, a, 0, "val", s)) return nullptr;
+    if (!TextArg(c, a, 0, "val", s))
+        return nullptr;
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     size_t start = i;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        ++i;
     size_t digits = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
     bool real = false;
     if (i < s.size() && s[i] == '.' && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9') {
         real = true;
         ++i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
     }
-    if (i == digits) return Long(0);
+    if (i == digits)
+        return Long(0);
     std::string number = s.substr(start, i - start);
     if (!real) {
         long long v = 0;
@@ -178,28 +220,35 @@ Result F_val(EvalContext& c, Args& a)
         bool big = false;
         for (size_t k = (number[0] == '-' || number[0] == '+') ? 1 : 0; k < number.size(); ++k) {
             v = v * 10 + (number[k] - '0');
-            if (v > 2147483648ll) { big = true; break; }
+            if (v > 2147483648ll) {
+                big = true;
+                break;
+            }
         }
         if (!big && (v <= 2147483647ll || (negative && v == 2147483648ll)))
             return Long(negative ? -v : v);
     }
     double d = std::strtod(number.c_str(), nullptr);
-    if (!std::isfinite(d)) return Fail(c, SE_TYPE, "val: number out of range");
+    if (!std::isfinite(d))
+        return Fail(c, SE_TYPE, "val: number out of range");
     return std::make_unique<AusdruckDouble>(d);
 }
 
 Result F_chr(EvalContext& c, Args& a)
 {
     int64_t n;
-    if (!IntArg(c, a, 0, "chr", n)) return nullptr;
-    if (n < 0 || n > 255) return Fail(c, SE_ARGUMENTS, "chr: code outside 0 to 255");
+    if (!IntArg(c, a, 0, "chr", n))
+        return nullptr;
+    if (n < 0 || n > 255)
+        return Fail(c, SE_ARGUMENTS, "chr: code outside 0 to 255");
     return Text(std::string(1, static_cast<char>(n)));
 }
 
 Result F_asc(EvalContext& c, Args& a)
 {
     std::string s;
-    if (!TextArg(c, a, 0, "asc", s)) return nullptr;
+    if (!TextArg(c, a, 0, "asc", s))
+        return nullptr;
     return Long(s.empty() ? 0 : static_cast<unsigned char>(s[0]));
 }
 
@@ -208,29 +257,44 @@ Result F_asc(EvalContext& c, Args& a)
 Result DivMod(EvalContext& c, Args& a, bool quotient)
 {
     const char* fn = quotient ? "div" : "mod";
-    double x, y; bool ix, iy;
-    if (!NumberArg(c, a, 0, fn, x, ix) || !NumberArg(c, a, 1, fn, y, iy)) return nullptr;
+    double x, y;
+    bool ix, iy;
+    if (!NumberArg(c, a, 0, fn, x, ix) || !NumberArg(c, a, 1, fn, y, iy))
+        return nullptr;
     if (ix && iy) {
         int64_t p = static_cast<int64_t>(x), q = static_cast<int64_t>(y);
-        if (q == 0) return Fail(c, SE_DIVISION, std::string(fn) + ": division by zero");
+        if (q == 0)
+            return Fail(c, SE_DIVISION, std::string(fn) + ": division by zero");
         int64_t r = quotient ? p / q : p % q;
         return Long(r);
     }
-    if (y == 0) return Fail(c, SE_DIVISION, std::string(fn) + ": division by zero");
+    if (y == 0)
+        return Fail(c, SE_DIVISION, std::string(fn) + ": division by zero");
     double r = quotient ? std::trunc(x / y) : std::fmod(x, y);
-    if (quotient && r >= -2147483648.0 && r <= 2147483647.0) return Long(static_cast<int64_t>(r));
-    if (!std::isfinite(r)) return Fail(c, SE_TYPE, std::string(fn) + ": number out of range");
+    if (quotient && r >= -2147483648.0 && r <= 2147483647.0)
+        return Long(static_cast<int64_t>(r));
+    if (!std::isfinite(r))
+        return Fail(c, SE_TYPE, std::string(fn) + ": number out of range");
     return std::make_unique<AusdruckDouble>(r);
 }
 
-Result F_div(EvalContext& c, Args& a) { return DivMod(c, a, true); }
-Result F_mod(EvalContext& c, Args& a) { return DivMod(c, a, false); }
+Result F_div(EvalContext& c, Args& a)
+{
+    return DivMod(c, a, true);
+}
+Result F_mod(EvalContext& c, Args& a)
+{
+    return DivMod(c, a, false);
+}
 
 Result F_abs(EvalContext& c, Args& a)
 {
-    double x; bool ix;
-    if (!NumberArg(c, a, 0, "abs", x, ix)) return nullptr;
-    if (ix) return Long(static_cast<int64_t>(std::fabs(x)));
+    double x;
+    bool ix;
+    if (!NumberArg(c, a, 0, "abs", x, ix))
+        return nullptr;
+    if (ix)
+        return Long(static_cast<int64_t>(std::fabs(x)));
     return std::make_unique<AusdruckDouble>(std::fabs(x));
 }
 
@@ -256,8 +320,10 @@ Result F_now(EvalContext&, Args&)
 Result F_date(EvalContext& c, Args& a)
 {
     int64_t d, m, y;
-    if (!IntArg(c, a, 0, "date", d) || !IntArg(c, a, 1, "date", m) || !IntArg(c, a, 2, "date", y)) return nullptr;
-    if (d < 1 || m < 1 || m > 12 || y < 1900 || y > 9999 || d > XDatum::GetDaysOfMonth(static_cast<int>(m), static_cast<int>(y)))
+    if (!IntArg(c, a, 0, "date", d) || !IntArg(c, a, 1, "date", m) || !IntArg(c, a, 2, "date", y))
+        return nullptr;
+    if (d < 1 || m < 1 || m > 12 || y < 1900 || y > 9999 ||
+        d > XDatum::GetDaysOfMonth(static_cast<int>(m), static_cast<int>(y)))
         return std::make_unique<AusdruckDatum>(0);
     XDatum x(static_cast<int>(d), static_cast<int>(m), static_cast<int>(y));
     return std::make_unique<AusdruckDatum>(x.GetValue());
@@ -267,35 +333,54 @@ Result DatePart(EvalContext& c, Args& a, int part)
 {
     const char* fn = part == 0 ? "day" : part == 1 ? "month" : "year";
     int64_t v;
-    if (!IntArg(c, a, 0, fn, v)) return nullptr;
-    if (v <= 0 || v > 0xFFFFFFFFll) return Long(0);
+    if (!IntArg(c, a, 0, fn, v))
+        return nullptr;
+    if (v <= 0 || v > 0xFFFFFFFFll)
+        return Long(0);
     int d, m, y;
     XDatum::SplitValue(static_cast<uint32_t>(v), &d, &m, &y);
     return Long(part == 0 ? d : part == 1 ? m : y);
 }
 
-Result F_day(EvalContext& c, Args& a) { return DatePart(c, a, 0); }
-Result F_month(EvalContext& c, Args& a) { return DatePart(c, a, 1); }
-Result F_year(EvalContext& c, Args& a) { return DatePart(c, a, 2); }
+Result F_day(EvalContext& c, Args& a)
+{
+    return DatePart(c, a, 0);
+}
+Result F_month(EvalContext& c, Args& a)
+{
+    return DatePart(c, a, 1);
+}
+Result F_year(EvalContext& c, Args& a)
+{
+    return DatePart(c, a, 2);
+}
 
 // ---- context ----
 
-Result F_empty(EvalContext&, Args&) { return Nothing(); }
+Result F_empty(EvalContext&, Args&)
+{
+    return Nothing();
+}
 
 Result F_exists(EvalContext& c, Args& a)
 {
     std::string name;
-    if (!TextArg(c, a, 0, "exists", name)) return nullptr;
+    if (!TextArg(c, a, 0, "exists", name))
+        return nullptr;
     Symbol* s = c.FindVariable(name);
     return Long(s && s->GetValue() ? 1 : 0);
 }
 
-Result F_errortext(EvalContext& c, Args&) { return Text(c.GetCaughtError()); }
+Result F_errortext(EvalContext& c, Args&)
+{
+    return Text(c.GetCaughtError());
+}
 
 Result F_error(EvalContext& c, Args& a)
 {
     std::string text;
-    if (!TextArg(c, a, 0, "error", text)) return nullptr;
+    if (!TextArg(c, a, 0, "error", text))
+        return nullptr;
     return Fail(c, SE_USER, text);
 }
 
@@ -303,23 +388,30 @@ Result F_input(EvalContext& c, Args& a)
 {
     if (!a.empty()) {
         std::string prompt;
-        if (!TextArg(c, a, 0, "input", prompt)) return nullptr;
+        if (!TextArg(c, a, 0, "input", prompt))
+            return nullptr;
         c.Output(prompt);
     }
     std::string line;
     if (c.Input(line) != 0)
         line.clear();
-    if (line.size() > c.GetTextLimit()) line.resize(c.GetTextLimit());
+    if (line.size() > c.GetTextLimit())
+        line.resize(c.GetTextLimit());
     return Text(std::move(line));
 }
 
-Result F_cmdline(EvalContext& c, Args&) { return Text(c.GetName()); }
+Result F_cmdline(EvalContext& c, Args&)
+{
+    return Text(c.GetName());
+}
 
 Result F_field(EvalContext& c, Args& a)
 {
     int64_t n;
-    if (!IntArg(c, a, 0, "field", n)) return nullptr;
-    if (n < 0 || n > INT32_MAX) return Fail(c, SE_ARGUMENTS, "field: no such field number");
+    if (!IntArg(c, a, 0, "field", n))
+        return nullptr;
+    if (n < 0 || n > INT32_MAX)
+        return Fail(c, SE_ARGUMENTS, "field: no such field number");
     AusdruckNumId f(static_cast<int32_t>(n));
     return f.Eval(c);
 }
@@ -333,14 +425,17 @@ Result FromAutomation(EvalContext& c, AutomationValue& v)
     case AutomationValue::Long:
     case AutomationValue::Bool: return Long(v.l);
     case AutomationValue::Double:
-        if (!std::isfinite(v.d)) return Fail(c, SE_AUTOMATION, "The object answered a number out of range");
+        if (!std::isfinite(v.d))
+            return Fail(c, SE_AUTOMATION, "The object answered a number out of range");
         return std::make_unique<AusdruckDouble>(v.d);
     case AutomationValue::Text:
-        if (v.text.size() > c.GetTextLimit()) return Fail(c, SE_TOO_LONG, "The object answered a text too long");
+        if (v.text.size() > c.GetTextLimit())
+            return Fail(c, SE_TOO_LONG, "The object answered a text too long");
         return Text(std::move(v.text));
     case AutomationValue::Date: return Text(OleDateToText(v.d));
     case AutomationValue::Object:
-        if (!v.object) return Long(0);
+        if (!v.object)
+            return Long(0);
         return std::make_unique<AusdruckObject>(std::move(v.object));
     }
     return Nothing();
@@ -381,16 +476,27 @@ Result CallObject(EvalContext& c, Args& a, AutomationCall kind, const char* fn)
     return FromAutomation(c, result);
 }
 
-Result F_invoke(EvalContext& c, Args& a) { return CallObject(c, a, AutomationCall::Method, "invoke"); }
-Result F_propget(EvalContext& c, Args& a) { return CallObject(c, a, AutomationCall::PropertyGet, "propget"); }
-Result F_propset(EvalContext& c, Args& a) { return CallObject(c, a, AutomationCall::PropertyPut, "propset"); }
+Result F_invoke(EvalContext& c, Args& a)
+{
+    return CallObject(c, a, AutomationCall::Method, "invoke");
+}
+Result F_propget(EvalContext& c, Args& a)
+{
+    return CallObject(c, a, AutomationCall::PropertyGet, "propget");
+}
+Result F_propset(EvalContext& c, Args& a)
+{
+    return CallObject(c, a, AutomationCall::PropertyPut, "propset");
+}
 
 Result F_initcom(EvalContext& c, Args&)
 {
     AutomationProvider* p = c.GetAutomation();
-    if (!p) return Fail(c, SE_AUTOMATION, "initcom: no automation on this system");
+    if (!p)
+        return Fail(c, SE_AUTOMATION, "initcom: no automation on this system");
     std::string error;
-    if (p->Initialize(error) != 0) return Fail(c, SE_AUTOMATION, "initcom: " + error);
+    if (p->Initialize(error) != 0)
+        return Fail(c, SE_AUTOMATION, "initcom: " + error);
     c.AddComInit(1);
     return Long(1);
 }
@@ -408,8 +514,10 @@ Result F_closecom(EvalContext& c, Args&)
 Result F_createinstance(EvalContext& c, Args& a)
 {
     AutomationProvider* p = c.GetAutomation();
-    if (!p) return Fail(c, SE_AUTOMATION, "createinstance: no automation on this system");
-    if (a[0]->GetKind() != AusdruckKind::String) return Fail(c, SE_TYPE, "createinstance: the class name must be a text");
+    if (!p)
+        return Fail(c, SE_AUTOMATION, "createinstance: no automation on this system");
+    if (a[0]->GetKind() != AusdruckKind::String)
+        return Fail(c, SE_TYPE, "createinstance: the class name must be a text");
     const std::string& progId = static_cast<const AusdruckString&>(*a[0]).GetValue();
     std::shared_ptr<AutomationObject> object;
     std::string error;
@@ -423,14 +531,17 @@ Result F_createinstance(EvalContext& c, Args& a)
 Result F_run(EvalContext& c, Args& a)
 {
     std::string command, error;
-    if (!TextArg(c, a, 0, "run", command)) return nullptr;
-    if (StartProgram(command, error) != 0) return Fail(c, SE_FILE, "run: " + error);
+    if (!TextArg(c, a, 0, "run", command))
+        return nullptr;
+    if (StartProgram(command, error) != 0)
+        return Fail(c, SE_FILE, "run: " + error);
     return Long(1);
 }
 
 bool PathArg(EvalContext& c, Args& a, const char* fn, std::string& path)
 {
-    if (!TextArg(c, a, 0, fn, path)) return false;
+    if (!TextArg(c, a, 0, fn, path))
+        return false;
     if (path.empty() || path.find('\0') != std::string::npos) {
         c.SetError(SE_ARGUMENTS, std::string(fn) + ": no file name");
         return false;
@@ -441,9 +552,11 @@ bool PathArg(EvalContext& c, Args& a, const char* fn, std::string& path)
 Result F_readfile(EvalContext& c, Args& a)
 {
     std::string path;
-    if (!PathArg(c, a, "readfile", path)) return nullptr;
+    if (!PathArg(c, a, "readfile", path))
+        return nullptr;
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return Fail(c, SE_FILE, "readfile: cannot open '" + path + "'");
+    if (!f)
+        return Fail(c, SE_FILE, "readfile: cannot open '" + path + "'");
     std::string text;
     char buf[65536];
     size_t n;
@@ -456,41 +569,55 @@ Result F_readfile(EvalContext& c, Args& a)
     }
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) return Fail(c, SE_FILE, "readfile: cannot read '" + path + "'");
+    if (failed)
+        return Fail(c, SE_FILE, "readfile: cannot read '" + path + "'");
     return Text(std::move(text));
 }
 
 Result WriteFile(EvalContext& c, Args& a, const char* fn, const char* mode)
 {
     std::string path, text;
-    if (!PathArg(c, a, fn, path) || !TextArg(c, a, 1, fn, text)) return nullptr;
+    if (!PathArg(c, a, fn, path) || !TextArg(c, a, 1, fn, text))
+        return nullptr;
     FILE* f = std::fopen(path.c_str(), mode);
-    if (!f) return Fail(c, SE_FILE, std::string(fn) + ": cannot open '" + path + "'");
+    if (!f)
+        return Fail(c, SE_FILE, std::string(fn) + ": cannot open '" + path + "'");
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) return Fail(c, SE_FILE, std::string(fn) + ": cannot write '" + path + "'");
+    if (!ok)
+        return Fail(c, SE_FILE, std::string(fn) + ": cannot write '" + path + "'");
     return Long(1);
 }
 
-Result F_writefile(EvalContext& c, Args& a) { return WriteFile(c, a, "writefile", "wb"); }
-Result F_appendfile(EvalContext& c, Args& a) { return WriteFile(c, a, "appendfile", "ab"); }
+Result F_writefile(EvalContext& c, Args& a)
+{
+    return WriteFile(c, a, "writefile", "wb");
+}
+Result F_appendfile(EvalContext& c, Args& a)
+{
+    return WriteFile(c, a, "appendfile", "ab");
+}
 
 Result F_fileexists(EvalContext& c, Args& a)
 {
     std::string path;
-    if (!PathArg(c, a, "fileexists", path)) return nullptr;
+    if (!PathArg(c, a, "fileexists", path))
+        return nullptr;
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (f) std::fclose(f);
+    if (f)
+        std::fclose(f);
     return Long(f ? 1 : 0);
 }
 
 Result F_execfile(EvalContext& c, Args& a)
 {
     std::string path;
-    if (!PathArg(c, a, "execfile", path)) return nullptr;
+    if (!PathArg(c, a, "execfile", path))
+        return nullptr;
     std::string text;
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return Fail(c, SE_FILE, "execfile: cannot read '" + path + "'");
+    if (!f)
+        return Fail(c, SE_FILE, "execfile: cannot read '" + path + "'");
     char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
@@ -505,16 +632,14 @@ Result F_execfile(EvalContext& c, Args& a)
     std::unique_ptr<CommandBlock> program = DBParser::Parse(text, syntax);
     if (!program)
         return Fail(c, SE_SYNTAX, "execfile '" + path + "': " + syntax.Text());
-    if (!c.EnterDepth()) return nullptr;
+    if (!c.EnterDepth())
+        return nullptr;
     ExecuteReturn r = c.RunProgram(*program);
     c.LeaveDepth();
     switch (r) {
     case EXEC_OK:
-    case EXEC_QUIT:
-        return Long(1);
-    case EXEC_EXIT:
-        c.SetUnwind(EXEC_EXIT);
-        return nullptr;
+    case EXEC_QUIT: return Long(1);
+    case EXEC_EXIT: c.SetUnwind(EXEC_EXIT); return nullptr;
     default:
         if (!c.GetLastError().IsSet())
             c.SetError(SE_STOPPED, "The script was stopped");
@@ -565,7 +690,7 @@ const BuiltinFunction Builtins[] = {
     {"execfile", 1, 1, true, F_execfile, "(file)"},
 };
 
-} // namespace
+}   // namespace
 
 EvalContextFunc::EvalContextFunc(const char* commandLine, int size, ScriptRights rights)
     : EvalContext(commandLine, rights)

@@ -27,13 +27,13 @@ class Command;
 
 // What a statement answers. EXEC_STOP is the value that makes the engine stop the script.
 enum ExecuteReturn {
-    EXEC_OK = 0,        // go on with the next statement
-    EXEC_ERROR = 1,     // a run-time error; the context's last error tells which
-    EXEC_RETURN = 2,    // `return` leaves the procedure
-    EXEC_STOP = 3,      // stop the whole script (user's cancel, stop request, limits)
-    EXEC_QUIT = 4,      // `quit`: the script text ends here
-    EXEC_EXIT = 5,      // `exit`: the script ends, and an interactive console with it
-    EXEC_BREAK = 6      // `break` leaves the innermost loop
+    EXEC_OK = 0,       // go on with the next statement
+    EXEC_ERROR = 1,    // a run-time error; the context's last error tells which
+    EXEC_RETURN = 2,   // `return` leaves the procedure
+    EXEC_STOP = 3,     // stop the whole script (user's cancel, stop request, limits)
+    EXEC_QUIT = 4,     // `quit`: the script text ends here
+    EXEC_EXIT = 5,     // `exit`: the script ends, and an interactive console with it
+    EXEC_BREAK = 6     // `break` leaves the innermost loop
 };
 
 class IOContext {
@@ -53,17 +53,42 @@ public:
     virtual void TraceOn() {}
     virtual void TraceOff() {}
     // The previous values are returned.
-    virtual short ErrorOutputoff(short off) { short old = m_errorOff; m_errorOff = off; return old; }
-    virtual short ForbidTrace(short forbid) { short old = m_traceForbidden; m_traceForbidden = forbid; return old; }
+    virtual short ErrorOutputoff(short off)
+    {
+        short old = m_errorOff;
+        m_errorOff = off;
+        return old;
+    }
+    virtual short ForbidTrace(short forbid)
+    {
+        short old = m_traceForbidden;
+        m_traceForbidden = forbid;
+        return old;
+    }
     virtual void StoreStackCommand(Command* block) {}
     virtual void ReStoreStackCommand() {}
-    virtual short SetInteractive(short on) { short old = m_interactive; m_interactive = on; return old; }
+    virtual short SetInteractive(short on)
+    {
+        short old = m_interactive;
+        m_interactive = on;
+        return old;
+    }
     // Redirects Output into a stream (null: back to the normal place); the previous one.
-    virtual FILE* OutputToFile(FILE* file) { FILE* old = m_file; m_file = file; return old; }
+    virtual FILE* OutputToFile(FILE* file)
+    {
+        FILE* old = m_file;
+        m_file = file;
+        return old;
+    }
     virtual void Flush() {}
     // The window that shows the output (an HWND), null when there is none.
     virtual void* WindowHandle() { return nullptr; }
-    virtual int MessageHandling(int on) { int old = m_messages; m_messages = on; return old; }
+    virtual int MessageHandling(int on)
+    {
+        int old = m_messages;
+        m_messages = on;
+        return old;
+    }
     // The window procedure of a window-based context (HWND, message, WPARAM, LPARAM).
     virtual intptr_t HandleMessages(void* window, unsigned message, uintptr_t wParam, intptr_t lParam) { return 0; }
 

@@ -14,21 +14,21 @@
 
 enum ScriptErrorCode {
     SE_NONE = 0,
-    SE_SYNTAX = 1,            // the text does not follow the grammar
-    SE_UNDEFINED = 2,         // a variable without a value was read
-    SE_NO_FUNCTION = 3,       // no procedure or built-in function of that name
-    SE_ARGUMENTS = 4,         // wrong number or kind of arguments
-    SE_TYPE = 5,              // an operation on values of the wrong kind
-    SE_DIVISION = 6,          // division by zero
-    SE_NOT_ALLOWED = 7,       // refused in a restricted context
-    SE_AUTOMATION = 8,        // an automation object or call failed
-    SE_STOPPED = 9,           // the script was stopped from outside
-    SE_LIMIT = 10,            // the step or time limit of the context was reached
-    SE_DEPTH = 11,            // procedures or expressions nested too deeply
-    SE_TOO_LONG = 12,         // a text grew beyond the context's limit
-    SE_FILE = 13,             // a file could not be read or written
-    SE_COMPILED = 14,         // compiled expression bytes are damaged
-    SE_USER = 15,             // raised by the script itself
+    SE_SYNTAX = 1,        // the text does not follow the grammar
+    SE_UNDEFINED = 2,     // a variable without a value was read
+    SE_NO_FUNCTION = 3,   // no procedure or built-in function of that name
+    SE_ARGUMENTS = 4,     // wrong number or kind of arguments
+    SE_TYPE = 5,          // an operation on values of the wrong kind
+    SE_DIVISION = 6,      // division by zero
+    SE_NOT_ALLOWED = 7,   // refused in a restricted context
+    SE_AUTOMATION = 8,    // an automation object or call failed
+    SE_STOPPED = 9,       // the script was stopped from outside
+    SE_LIMIT = 10,        // the step or time limit of the context was reached
+    SE_DEPTH = 11,        // procedures or expressions nested too deeply
+    SE_TOO_LONG = 12,     // a text grew beyond the context's limit
+    SE_FILE = 13,         // a file could not be read or written
+    SE_COMPILED = 14,     // compiled expression bytes are damaged
+    SE_USER = 15,         // raised by the script itself
     SE_COUNT
 };
 
@@ -39,7 +39,13 @@ struct ScriptError {
     int column = 0;        // 1-based position in the line; 0 when unknown
 
     bool IsSet() const { return code != SE_NONE; }
-    void Clear() { code = SE_NONE; message.clear(); line = 0; column = 0; }
+    void Clear()
+    {
+        code = SE_NONE;
+        message.clear();
+        line = 0;
+        column = 0;
+    }
     // Stops, limits and depth errors end the whole run: `try` does not catch them.
     bool IsFatal() const { return code == SE_STOPPED || code == SE_LIMIT || code == SE_DEPTH; }
     std::string Text() const;

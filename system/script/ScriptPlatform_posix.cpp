@@ -24,8 +24,7 @@ int StartProgram(const std::string& commandLine, std::string& error)
     // Nobody waits for the program; a thread of its own collects it when it ends.
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return 0;
 }

@@ -31,10 +31,8 @@ namespace {
 std::string ElementKey(const Ausdruck& key)
 {
     switch (key.GetKind()) {
-    case AusdruckKind::Long:
-        return "n" + std::to_string(static_cast<const AusdruckLong&>(key).GetValue());
-    case AusdruckKind::Datum:
-        return "n" + std::to_string(static_cast<const AusdruckDatum&>(key).GetValue());
+    case AusdruckKind::Long: return "n" + std::to_string(static_cast<const AusdruckLong&>(key).GetValue());
+    case AusdruckKind::Datum: return "n" + std::to_string(static_cast<const AusdruckDatum&>(key).GetValue());
     case AusdruckKind::Double: {
         double d = static_cast<const AusdruckDouble&>(key).GetValue();
         if (d == std::trunc(d) && std::fabs(d) < 9.0e18)
@@ -43,16 +41,15 @@ std::string ElementKey(const Ausdruck& key)
         std::memcpy(&bits, &d, sizeof bits);
         return "d" + std::to_string(bits);
     }
-    case AusdruckKind::String:
-        return "s" + static_cast<const AusdruckString&>(key).GetValue();
+    case AusdruckKind::String: return "s" + static_cast<const AusdruckString&>(key).GetValue();
     case AusdruckKind::Object:
-        return "o" + std::to_string(reinterpret_cast<uintptr_t>(static_cast<const AusdruckObject&>(key).GetObject().get()));
-    default:
-        return "e";
+        return "o" +
+               std::to_string(reinterpret_cast<uintptr_t>(static_cast<const AusdruckObject&>(key).GetObject().get()));
+    default: return "e";
     }
 }
 
-} // namespace
+}   // namespace
 
 SymbolElement* Symbol::FindElement(const Ausdruck& key)
 {

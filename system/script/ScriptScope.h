@@ -38,7 +38,7 @@ public:
     uint16_t GetNameIndex() const { return m_nameIndex; }
 
     Ausdruck* GetValue() const { return m_value.get(); }
-    void SetValue(std::unique_ptr<Ausdruck> value);      // an AusdruckEmpty clears the value
+    void SetValue(std::unique_ptr<Ausdruck> value);   // an AusdruckEmpty clears the value
     std::unique_ptr<Ausdruck> TakeValue() { return std::move(m_value); }
 
     size_t GetElementCount() const { return m_elements.size(); }

@@ -14,8 +14,8 @@
 class Ausdruck;
 
 struct ScriptFieldInfo {
-    int32_t id = -1;        // field number
-    int16_t type = 0;       // field type code (90 .. 101)
+    int32_t id = -1;    // field number
+    int16_t type = 0;   // field type code (90 .. 101)
     int32_t length = 0;
     std::string name;
 };

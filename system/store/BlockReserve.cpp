@@ -16,10 +16,10 @@ namespace {
 struct Reserve {
     std::mutex lock;
     std::condition_variable wanted;
-    std::vector<void*> ready;       // touched blocks
-    size_t preparing = 0;           // blocks the thread is to add
+    std::vector<void*> ready;   // touched blocks
+    size_t preparing = 0;       // blocks the thread is to add
     bool started = false;
-    bool failed = false;            // no thread to be had: blocks are taken fresh
+    bool failed = false;   // no thread to be had: blocks are taken fresh
 
     void Run()
     {
@@ -44,7 +44,7 @@ Reserve& TheReserve()
     return *reserve;
 }
 
-} // namespace
+}   // namespace
 
 void* Take()
 {
@@ -72,4 +72,4 @@ void* Take()
     return block ? block : PlatformMemory::AllocateBlock();
 }
 
-} // namespace BlockReserve
+}   // namespace BlockReserve

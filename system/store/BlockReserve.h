@@ -20,4 +20,4 @@ constexpr size_t Stock = 2;
 // PlatformMemory::FreeBlock); null when the system has no memory left.
 void* Take();
 
-} // namespace BlockReserve
+}   // namespace BlockReserve

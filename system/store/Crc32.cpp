@@ -94,7 +94,7 @@ bool CanFold()
 }
 #endif
 
-} // namespace
+}   // namespace
 
 uint32_t Crc32(const void* data, size_t n, uint32_t crc)
 {

@@ -42,7 +42,7 @@ bool g_quiet = false;
 std::atomic<const HostLink*> g_host{nullptr};
 std::atomic<int> g_useErrorLibrary{0};
 const char g_identity = 0;
-} // namespace
+}   // namespace
 
 DataBase::DataBase() = default;
 
@@ -255,7 +255,9 @@ int DataBase::repair(long fileset, long table, short info, void* a, void* b)
     if (!library)
         return 0;
     return library->tmrepair(TM, fileset, table, short(version), short(ti->GetRecordLength()),
-                             reinterpret_cast<Maintenance::LineCallback>(a), b) == 1 ? 1 : 0;
+                             reinterpret_cast<Maintenance::LineCallback>(a), b) == 1
+               ? 1
+               : 0;
 }
 
 void DataBase::AttachHost(const HostLink* link)

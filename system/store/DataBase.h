@@ -32,7 +32,7 @@ public:
     static TransManager* TM;
     static int UseTransManager;   // 0 multi, 1 single, 2 network
     static int DbServerPort;
-    static int MaxFiles;          // kept; the data store opens what it needs
+    static int MaxFiles;   // kept; the data store opens what it needs
     static int MaxBuffers;
     static int MaxLocks;
     static int MaxConnections;
@@ -114,8 +114,8 @@ public:
     // its manager then routes each file set's calls (RoutingTransManager.h).
     using NetworkFactory = std::function<std::unique_ptr<TransManager>(const char* address, int port)>;
     static void SetNetworkFactory(NetworkFactory f);
-    using LinkedIpFactory = std::function<std::unique_ptr<LinkedTransManager>(
-        long number, long remote, const char* address, int port)>;
+    using LinkedIpFactory =
+        std::function<std::unique_ptr<LinkedTransManager>(long number, long remote, const char* address, int port)>;
     static void SetLinkedIpFactory(LinkedIpFactory f);
 
     // Script files and the interactive script console belong to the script engine, which

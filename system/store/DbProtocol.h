@@ -50,8 +50,8 @@ constexpr int LastCommand = 27;
 
 // The parameter block's length of each command (dbserver/README.md gives each block's fields);
 // the server reads this many bytes before it carries a command out, the client sends them.
-constexpr int ParamSize[LastCommand + 1] = {0, 0, 11, 5, 4, 4, 8, 5, 9, 13, 13, 13, 17, 5,
-                                            5, 5, 21, 13, 13, 13, 1, 33, 17, 21, 25, 0, 4, 13};
+constexpr int ParamSize[LastCommand + 1] = {0, 0, 11, 5,  4,  4,  8, 5,  9,  13, 13, 13, 17, 5,
+                                            5, 5, 21, 13, 13, 13, 1, 33, 17, 21, 25, 0,  4,  13};
 constexpr int MaxParamSize = 33;
 
 constexpr int DefaultPort = 1970;
@@ -67,10 +67,10 @@ constexpr int NameEntrySize = 20;
 constexpr int FileEntrySize = 14;
 
 // Bounds the server checks before it allocates anything for a length or count of the wire.
-constexpr int32_t MaxRecordBytes = 1 << 20;       // a record, a key, a backup buffer
-constexpr int32_t MaxOrderFields = 1024;          // the order fields of a selection
-constexpr int32_t MaxConditionBytes = 1 << 20;    // a condition, an expression, a symbol list
-constexpr int MaxOpenTransactions = 1000;         // open transactions of one client
+constexpr int32_t MaxRecordBytes = 1 << 20;      // a record, a key, a backup buffer
+constexpr int32_t MaxOrderFields = 1024;         // the order fields of a selection
+constexpr int32_t MaxConditionBytes = 1 << 20;   // a condition, an expression, a symbol list
+constexpr int MaxOpenTransactions = 1000;        // open transactions of one client
 
 // The 16-byte SYSTEMTIME of the statistics records.
 struct SystemTime {
@@ -117,8 +117,14 @@ public:
     }
     Writer& time(const SystemTime& t)
     {
-        return i16(t.year).i16(t.month).i16(t.dayOfWeek).i16(t.day).i16(t.hour).i16(t.minute).i16(t.second).i16(
-            t.milliseconds);
+        return i16(t.year)
+            .i16(t.month)
+            .i16(t.dayOfWeek)
+            .i16(t.day)
+            .i16(t.hour)
+            .i16(t.minute)
+            .i16(t.second)
+            .i16(t.milliseconds);
     }
 
 private:
@@ -170,4 +176,4 @@ private:
     const uint8_t* m_p;
 };
 
-}  // namespace DbProtocol
+}   // namespace DbProtocol

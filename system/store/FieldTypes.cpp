@@ -28,7 +28,7 @@ int StorageSize(int type, int declaredLength)
     default: return -1;
     }
 }
-} // namespace FieldType
+}   // namespace FieldType
 
 namespace FieldCodec {
 
@@ -138,7 +138,7 @@ int64_t RealToInteger(double d, int& cut)
     return int64_t(t);
 }
 
-} // namespace
+}   // namespace
 
 std::string DateText(uint32_t day)
 {
@@ -164,11 +164,17 @@ int ParseDate(const std::string& text, uint32_t& day)
         return 1;
     int d, m, y;
     if (s1 == '.') {
-        d = a; m = b; y = c;
+        d = a;
+        m = b;
+        y = c;
     } else if (s1 == '-') {
-        y = a; m = b; d = c;
+        y = a;
+        m = b;
+        d = c;
     } else if (s1 == '/') {
-        m = a; d = b; y = c;
+        m = a;
+        d = b;
+        y = c;
     } else {
         return 1;
     }
@@ -270,8 +276,7 @@ FieldValue Decode(int type, const void* src, long length)
         v.d = x;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return v;
 }
@@ -338,9 +343,7 @@ int Encode(const FieldValue& value, int type, void* dst, long length)
     case FieldType::Date16:
     case FieldType::Time16:
     case FieldType::Long:
-    case FieldType::Date32:
-        StoreIntegerField(i, type, p, cut);
-        break;
+    case FieldType::Date32: StoreIntegerField(i, type, p, cut); break;
     case FieldType::Float: {
         float x = float(d);
         if (!std::isfinite(x) && std::isfinite(d)) {
@@ -350,11 +353,8 @@ int Encode(const FieldValue& value, int type, void* dst, long length)
         std::memcpy(p, &x, 4);
         break;
     }
-    case FieldType::Double:
-        std::memcpy(p, &d, 8);
-        break;
-    default:
-        return -1;
+    case FieldType::Double: std::memcpy(p, &d, 8); break;
+    default: return -1;
     }
     return cut;
 }
@@ -442,9 +442,7 @@ void NormalizeKey(int type, int length, const uint8_t* src, uint8_t* dst)
         std::memset(dst + n, 0, size_t(length - n));
         break;
     }
-    case FieldType::Char:
-        dst[0] = src[0];
-        break;
+    case FieldType::Char: dst[0] = src[0]; break;
     case FieldType::Int: {
         uint16_t x = uint16_t(src[0] | (src[1] << 8)) ^ 0x8000u;
         dst[0] = uint8_t(x >> 8);
@@ -491,10 +489,8 @@ void NormalizeKey(int type, int length, const uint8_t* src, uint8_t* dst)
             dst[k] = uint8_t(x >> (56 - 8 * k));
         break;
     }
-    default:
-        std::memcpy(dst, src, size_t(length));
-        break;
+    default: std::memcpy(dst, src, size_t(length)); break;
     }
 }
 
-} // namespace FieldCodec
+}   // namespace FieldCodec

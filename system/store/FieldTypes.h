@@ -42,12 +42,21 @@ enum : short {
     Text = 101,
 };
 
-inline bool IsValid(int type) { return type >= String && type <= Text; }
-inline bool IsMemo(int type) { return type >= Calc && type <= Text; }
-inline bool IsNumeric(int type) { return IsValid(type) && type != String && !IsMemo(type); }
+inline bool IsValid(int type)
+{
+    return type >= String && type <= Text;
+}
+inline bool IsMemo(int type)
+{
+    return type >= Calc && type <= Text;
+}
+inline bool IsNumeric(int type)
+{
+    return IsValid(type) && type != String && !IsMemo(type);
+}
 // Bytes of a field of the type in the record; for STRING the given length.
 int StorageSize(int type, int declaredLength);
-} // namespace FieldType
+}   // namespace FieldType
 
 // A value of any length handed to or from DataBase::ms_transform: marker -1, the bytes and
 // their length. As a destination, data points to a buffer of length bytes and length
@@ -84,9 +93,7 @@ inline bool StoreIntegerField(int64_t i, int type, uint8_t* p, int& cut)
         return v;
     };
     switch (type) {
-    case FieldType::Char:
-        p[0] = uint8_t(clamp(i, 0, 255));
-        return true;
+    case FieldType::Char: p[0] = uint8_t(clamp(i, 0, 255)); return true;
     case FieldType::Int: {
         const int16_t x = int16_t(clamp(i, -32768, 32767));
         std::memcpy(p, &x, 2);
@@ -108,8 +115,7 @@ inline bool StoreIntegerField(int64_t i, int type, uint8_t* p, int& cut)
         std::memcpy(p, &x, 4);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 // EncodeInteger for the other kinds of fields, through Encode.
@@ -133,10 +139,10 @@ int Transform(short srcType, const void* src, long srcLen, short dstType, void* 
 
 // Dates and times in their text forms.
 std::string DateText(uint32_t day);
-int ParseDate(const std::string& text, uint32_t& day);      // 0, or 1 when unreadable
+int ParseDate(const std::string& text, uint32_t& day);   // 0, or 1 when unreadable
 std::string TimeText(uint32_t minutesPlusOne);
 int ParseTime(const std::string& text, uint32_t& minutesPlusOne);
 
 // An index key field turned into bytes that sort with memcmp in the field's order.
 void NormalizeKey(int type, int length, const uint8_t* src, uint8_t* dst);
-} // namespace FieldCodec
+}   // namespace FieldCodec

@@ -18,7 +18,7 @@ std::string ParentOf(const std::string& path)
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
-} // namespace
+}   // namespace
 
 File::File(FileInfo* info) : m_info(info) {}
 
@@ -38,8 +38,14 @@ int File::Prepare()
     return rc;
 }
 
-long File::GetRecordSize() const { return m_info && m_info->recordsize > 0 ? m_info->recordsize : 1; }
-long File::GetHeaderSize() const { return m_info ? m_info->headersize : 0; }
+long File::GetRecordSize() const
+{
+    return m_info && m_info->recordsize > 0 ? m_info->recordsize : 1;
+}
+long File::GetHeaderSize() const
+{
+    return m_info ? m_info->headersize : 0;
+}
 
 int File::open(short access, short, short check)
 {
@@ -54,7 +60,8 @@ int File::open(short access, short, short check)
     }
     rc = m_io.Open(m_path, m_writable ? PlatformFile::ReadWrite : PlatformFile::ReadOnly);
     if (rc)
-        return Fail(rc, rc == FileManagerError::FileMissing ? "the file does not exist: " + m_path : "cannot open " + m_path);
+        return Fail(rc, rc == FileManagerError::FileMissing ? "the file does not exist: " + m_path
+                                                            : "cannot open " + m_path);
     m_written = 0;
     m_words[0] = m_words[1] = 0;
     m_bytePos = 0;
@@ -345,8 +352,9 @@ int File::setheaderbyte(long offset, int value)
     if (!m_io.IsOpen() || offset < 0 || offset >= GetHeaderSize())
         return Fail(FileManagerError::InvalidArgument, "no such header byte in " + m_path);
     uint8_t head[StoreFormat::HeaderBytes];
-    bool tm = GetHeaderSize() >= long(StoreFormat::HeaderBytes) && m_io.ReadAt(0, head, sizeof head) == int64_t(sizeof head) &&
-              head[0] == 'T' && head[1] == 'D' && head[2] == 'F';
+    bool tm = GetHeaderSize() >= long(StoreFormat::HeaderBytes) &&
+              m_io.ReadAt(0, head, sizeof head) == int64_t(sizeof head) && head[0] == 'T' && head[1] == 'D' &&
+              head[2] == 'F';
     if (tm && offset < long(StoreFormat::HeaderBytes)) {
         head[offset] = uint8_t(value);
         StoreFormat::Put32(head + 124, StoreFormat::HeaderChecksum(head));

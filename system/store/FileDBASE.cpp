@@ -22,7 +22,7 @@ bool KnownType(uint8_t t)
 {
     return t == 'C' || t == 'N' || t == 'F' || t == 'D' || t == 'L' || t == 'M';
 }
-} // namespace
+}   // namespace
 
 FileDBASE::FileDBASE(const char* p)
 {

@@ -8,8 +8,14 @@ int FileInfo::fm_makepath(std::string& p)
     return 0;
 }
 
-int FileInfo::fm_createheader(File&) { return 0; }
-int FileInfo::fm_checkheader(File&) { return 0; }
+int FileInfo::fm_createheader(File&)
+{
+    return 0;
+}
+int FileInfo::fm_checkheader(File&)
+{
+    return 0;
+}
 
 int FileInfo::fm_openinit(File& file)
 {
@@ -21,7 +27,16 @@ int FileInfo::fm_openinit(File& file)
     return 0;
 }
 
-int FileInfo::fm_beforeclose(File&) { return 0; }
-int FileInfo::IsText() { return 0; }
-int FileInfo::fm_beforechange(File&) { return 0; }
+int FileInfo::fm_beforeclose(File&)
+{
+    return 0;
+}
+int FileInfo::IsText()
+{
+    return 0;
+}
+int FileInfo::fm_beforechange(File&)
+{
+    return 0;
+}
 void FileInfo::fm_afterchange(File&) {}

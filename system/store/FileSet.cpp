@@ -53,7 +53,7 @@ public:
 private:
     bool m_done = false;
 };
-} // namespace
+}   // namespace
 
 std::vector<TableInfo::Definition> FileSet::ReservedTables()
 {
@@ -70,23 +70,25 @@ std::vector<TableInfo::Definition> FileSet::ReservedTables()
     D ver;
     ver.table = 99997;
     ver.name = "VersionDirectory";
-    ver.fields = {F{0, FieldType::Long, 4, "Table"},        F{1, FieldType::Int, 2, "Version"},
-                  F{2, FieldType::Int, 2, "Predecessor"},   F{3, FieldType::Long, 4, "RecordLength"},
-                  F{4, FieldType::Int, 2, "FieldCount"},    F{5, FieldType::Long, 4, "Flags"}};
+    ver.fields = {F{0, FieldType::Long, 4, "Table"},      F{1, FieldType::Int, 2, "Version"},
+                  F{2, FieldType::Int, 2, "Predecessor"}, F{3, FieldType::Long, 4, "RecordLength"},
+                  F{4, FieldType::Int, 2, "FieldCount"},  F{5, FieldType::Long, 4, "Flags"}};
     ver.primary = {0, 1};
     all.push_back(ver);
     D idx;
     idx.table = 99998;
     idx.name = "IndexDirectory";
-    idx.fields = {F{0, FieldType::Long, 4, "Table"}, F{1, FieldType::Int, 2, "Version"}, F{2, FieldType::Int, 2, "Index"},
-                  F{3, FieldType::Int, 2, "Position"}, F{4, FieldType::Int, 2, "Field"}};
+    idx.fields = {F{0, FieldType::Long, 4, "Table"}, F{1, FieldType::Int, 2, "Version"},
+                  F{2, FieldType::Int, 2, "Index"}, F{3, FieldType::Int, 2, "Position"},
+                  F{4, FieldType::Int, 2, "Field"}};
     idx.primary = {0, 1, 2, 3};
     all.push_back(idx);
     D fd;
     fd.table = 99999;
     fd.name = "FieldDictionary";
-    fd.fields = {F{0, FieldType::Long, 4, "Table"}, F{1, FieldType::Int, 2, "Version"},   F{2, FieldType::Int, 2, "Position"},
-                 F{3, FieldType::Int, 2, "Id"},     F{4, FieldType::Int, 2, "Type"},      F{5, FieldType::Int, 2, "Length"},
+    fd.fields = {F{0, FieldType::Long, 4, "Table"},   F{1, FieldType::Int, 2, "Version"},
+                 F{2, FieldType::Int, 2, "Position"}, F{3, FieldType::Int, 2, "Id"},
+                 F{4, FieldType::Int, 2, "Type"},     F{5, FieldType::Int, 2, "Length"},
                  F{6, FieldType::String, 30, "Name"}, F{7, FieldType::Long, 4, "Offset"}};
     fd.primary = {0, 1, 2};
     all.push_back(fd);
@@ -99,7 +101,7 @@ uint64_t NextInstance()
     static std::atomic<uint64_t> next{1};
     return next.fetch_add(1);
 }
-} // namespace
+}   // namespace
 
 FileSet::FileSet(long number, long storageNumber, StoreFolder* folder)
     : m_number(number), m_instance(NextInstance()), m_storage(storageNumber), m_folder(folder)
@@ -289,7 +291,8 @@ int FileSet::LoadSchemaLocked()
         if (!def.fields.empty() && def.fields[0].id == TableInfo::MemoMarkId)
             def.fields.erase(def.fields.begin());
         for (auto it = indexFields.lower_bound({v.table, v.version, 0, 0});
-             it != indexFields.end() && std::get<0>(it->first) == v.table && std::get<1>(it->first) == v.version; ++it) {
+             it != indexFields.end() && std::get<0>(it->first) == v.table && std::get<1>(it->first) == v.version;
+             ++it) {
             int index = std::get<2>(it->first);
             if (index == 0) {
                 def.primary.push_back(it->second);
@@ -520,7 +523,7 @@ void LoadNewRow(Table& row, TableInfo* info, const void* key)
     info->SetKeyFields(static_cast<const uint8_t*>(key), reinterpret_cast<uint8_t*>(row.GetRecord()));
     row.Loaded(-1, 1);
 }
-} // namespace
+}   // namespace
 
 // The table a call by key works on; null (the error set for a missing key) when it cannot.
 TableInfo* FileSet::KeyedTableInfo(long table, const void* key, const char* call)

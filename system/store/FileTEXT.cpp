@@ -16,8 +16,14 @@ int FileTEXT::fm_makepath(std::string& p)
     return 0;
 }
 
-int FileTEXT::fm_createheader(File&) { return 0; }
-int FileTEXT::fm_checkheader(File&) { return 0; }
+int FileTEXT::fm_createheader(File&)
+{
+    return 0;
+}
+int FileTEXT::fm_checkheader(File&)
+{
+    return 0;
+}
 
 int FileTEXT::fm_openinit(File& file)
 {
@@ -28,4 +34,7 @@ int FileTEXT::fm_openinit(File& file)
     return 0;
 }
 
-int FileTEXT::IsText() { return 1; }
+int FileTEXT::IsText()
+{
+    return 1;
+}

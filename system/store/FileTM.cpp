@@ -66,13 +66,15 @@ int FileTM::fm_checkheader(File& file)
     FileHeader h;
     int rc = DecodeHeader(head, h);
     if (rc) {
-        FileManager::SetError(rc, (rc == FileManagerError::Foreign ? "not a table or index file: " : "damaged file header: ") +
-                                      file.GetPath());
+        FileManager::SetError(
+            rc, (rc == FileManagerError::Foreign ? "not a table or index file: " : "damaged file header: ") +
+                    file.GetPath());
         return rc;
     }
     if (h.kind != m_desc->index || h.table != m_desc->table || h.version != m_desc->version ||
         (m_desc->index == 0 && m_desc->recordLength > 0 && int(h.recordSize) != m_desc->recordLength)) {
-        FileManager::SetError(FileManagerError::Foreign, "the file belongs to another table or layout: " + file.GetPath());
+        FileManager::SetError(FileManagerError::Foreign,
+                              "the file belongs to another table or layout: " + file.GetPath());
         return FileManagerError::Foreign;
     }
     m_recordSizeFromHeader = long(h.recordSize);

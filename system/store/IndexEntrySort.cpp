@@ -102,7 +102,7 @@ void SortLong(std::vector<uint8_t>& entries, uint32_t size, size_t n)
 // Below this many entries a thread costs more than the sort.
 constexpr size_t ThreadedEntries = 20000;
 
-} // namespace
+}   // namespace
 
 void Sort(std::vector<uint8_t>& entries, uint32_t entrySize)
 {
@@ -149,4 +149,4 @@ void SortAll(std::vector<std::vector<uint8_t>*>& arrays, const std::vector<uint3
         t.join();
 }
 
-} // namespace IndexEntrySort
+}   // namespace IndexEntrySort

@@ -15,4 +15,4 @@ void Sort(std::vector<uint8_t>& entries, uint32_t entrySize);
 // do; sizes[i] is the entry size of arrays[i].
 void SortAll(std::vector<std::vector<uint8_t>*>& arrays, const std::vector<uint32_t>& sizes);
 
-} // namespace IndexEntrySort
+}   // namespace IndexEntrySort

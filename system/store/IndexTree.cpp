@@ -26,16 +26,40 @@ int Damaged(StoreFile* f, const char* what)
     return FileManagerError::Damaged;
 }
 
-uint16_t Count(const uint8_t* p) { return Get16(p + 2); }
-void SetCount(uint8_t* p, uint32_t n) { Put16(p + 2, uint16_t(n)); }
-uint32_t AreaStart(const uint8_t* p) { return Get16(p + 12); }
-uint32_t Unused(const uint8_t* p) { return Get16(p + 14); }
-uint32_t Slot(const uint8_t* p, uint32_t i) { return Get16(p + NodeHead + 2 * i); }
-uint32_t TailOf(uint8_t type) { return type == Inner ? 8 : 4; }
+uint16_t Count(const uint8_t* p)
+{
+    return Get16(p + 2);
+}
+void SetCount(uint8_t* p, uint32_t n)
+{
+    Put16(p + 2, uint16_t(n));
+}
+uint32_t AreaStart(const uint8_t* p)
+{
+    return Get16(p + 12);
+}
+uint32_t Unused(const uint8_t* p)
+{
+    return Get16(p + 14);
+}
+uint32_t Slot(const uint8_t* p, uint32_t i)
+{
+    return Get16(p + NodeHead + 2 * i);
+}
+uint32_t TailOf(uint8_t type)
+{
+    return type == Inner ? 8 : 4;
+}
 // Bytes of a stored entry (its slot not counted).
-uint32_t StoredSize(const uint8_t* e, uint32_t tail) { return 2 + Get16(e) + tail; }
+uint32_t StoredSize(const uint8_t* e, uint32_t tail)
+{
+    return 2 + Get16(e) + tail;
+}
 // The child of a stored inner entry.
-uint32_t ChildOf(const uint8_t* e) { return Get32(e + 2 + Get16(e) + 4); }
+uint32_t ChildOf(const uint8_t* e)
+{
+    return Get32(e + 2 + Get16(e) + 4);
+}
 
 uint32_t Get32BigEndian(const uint8_t* p)
 {
@@ -359,7 +383,7 @@ uint32_t SplitPoint(const uint8_t* const* entries, uint32_t n, uint32_t tail, ui
         before += StoredSize(entries[s++], tail) + 2;
     return std::min(std::max(s, low), n - 1 - high);
 }
-} // namespace
+}   // namespace
 
 IndexTree::IndexTree(StoreFile* file, uint32_t keyLength) : m_file(file), m_key(keyLength), m_entry(keyLength + 4) {}
 
@@ -479,7 +503,8 @@ int IndexTree::Insert(Transaction* tx, const uint8_t* key, int32_t recno)
     if (root == 0) {
         uint32_t page;
         uint8_t* p;
-        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
+        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 ||
+            (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
             return rc;
         const uint8_t* one = entry;
         Build(p, Leaf, 0, &one, 1);
@@ -589,7 +614,8 @@ int IndexTree::InsertIntoParent(Transaction* tx, Path& path, const uint8_t* sepa
         return Damaged(m_file, "tree too high");
     uint32_t newRoot;
     uint8_t* r;
-    if ((rc = StoreAccess::AllocPage(tx, m_file, newRoot)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, newRoot, r)) != 0)
+    if ((rc = StoreAccess::AllocPage(tx, m_file, newRoot)) != 0 ||
+        (rc = StoreAccess::PageWrite(tx, m_file, newRoot, r)) != 0)
         return rc;
     uint8_t entry[MaxStored];
     Encode(sep, m_key, true, child, entry);
@@ -925,7 +951,8 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
     for (size_t at = 0; at < n;) {
         uint32_t page;
         uint8_t* p;
-        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
+        if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 ||
+            (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
             return rc;
         Build(p, Leaf, 0, nullptr, 0);
         level.push_back({page, sorted.data() + at * m_entry});
@@ -934,7 +961,9 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
     uint32_t height = 1;
     while (level.size() > 1) {
         std::vector<Built> up;
-        auto innerEntry = [&](size_t i, uint8_t* out) { return Encode(level[i].first, m_key, true, level[i].page, out); };
+        auto innerEntry = [&](size_t i, uint8_t* out) {
+            return Encode(level[i].first, m_key, true, level[i].page, out);
+        };
         for (size_t at = 0; at < level.size();) {
             if (at + 1 == level.size() && !up.empty()) {
                 // A lone last child joins the previous node when there is room.
@@ -946,7 +975,8 @@ int IndexTree::BulkLoad(Transaction* tx, const std::vector<uint8_t>& sorted)
             }
             uint32_t page;
             uint8_t* p;
-            if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 || (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
+            if ((rc = StoreAccess::AllocPage(tx, m_file, page)) != 0 ||
+                (rc = StoreAccess::PageWrite(tx, m_file, page, p)) != 0)
                 return rc;
             Build(p, Inner, level[at].page, nullptr, 0);
             up.push_back({page, level[at].first});

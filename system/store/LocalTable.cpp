@@ -27,7 +27,7 @@ int Fail(int code, const std::string& text)
     return code;
 }
 constexpr int32_t NoRecord = -1;
-} // namespace
+}   // namespace
 
 LocalTable::LocalTable(TableInfo* info_, StoreFolder* folder_, int storageFileset) : info(info_), folder(folder_)
 {
@@ -531,7 +531,7 @@ void Conjuncts(const TBed* c, std::vector<const TBed*>& out)
     out.push_back(c);
 }
 
-} // namespace
+}   // namespace
 
 int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& filter, const std::vector<short>& order,
                        bool descending, long limit, std::vector<int32_t>& out, bool* usedIndex)
@@ -577,7 +577,8 @@ int LocalTable::Select(Transaction* tx, const TBed* condition, const RowFilter& 
             const TableInfo::Field& f = info->GetField(info->FindField(fields[k]));
             const TBed* eq = nullptr;
             for (const TBed* c : parts)
-                if (c->GetField() == f.id && c->GetOp() == TBed::Equal && c->EncodeValue(f.type, f.length, raw.data()) == 0) {
+                if (c->GetField() == f.id && c->GetOp() == TBed::Equal &&
+                    c->EncodeValue(f.type, f.length, raw.data()) == 0) {
                     eq = c;
                     break;
                 }
@@ -816,7 +817,8 @@ int LocalTable::ConvertFromOlder(Transaction* tx, bool& converted)
                     if (old.ReadMemo(tx, q, src + from.offset, value) != 0)
                         FileManager::ClearError();
                 } else {
-                    value = FieldCodec::ToText(from.type, FieldCodec::Decode(from.type, src + from.offset, from.length));
+                    value =
+                        FieldCodec::ToText(from.type, FieldCodec::Decode(from.type, src + from.offset, from.length));
                 }
                 if (FieldType::IsMemo(to.type)) {
                     if (WriteMemo(tx, p, value.data(), int32_t(value.size()), record.data() + to.offset) != 0)
@@ -829,7 +831,8 @@ int LocalTable::ConvertFromOlder(Transaction* tx, bool& converted)
                 }
                 continue;
             }
-            FieldCodec::Transform(from.type, src + from.offset, from.length, to.type, record.data() + to.offset, to.length);
+            FieldCodec::Transform(from.type, src + from.offset, from.length, to.type, record.data() + to.offset,
+                                  to.length);
         }
         uint32_t r;
         if (StoreAccess::NewRecord(tx, data, r) != 0)
@@ -854,8 +857,8 @@ int LocalTable::RebuildIndices(Transaction* tx)
 int LocalTable::RebuildIndex(Transaction* tx, int index)
 {
     if (index < 0 || size_t(index) >= trees.size())
-        return Fail(FileManagerError::InvalidArgument, "table " + std::to_string(info->GetTableNumber()) +
-                                                           " has no index " + std::to_string(index));
+        return Fail(FileManagerError::InvalidArgument,
+                    "table " + std::to_string(info->GetTableNumber()) + " has no index " + std::to_string(index));
     return Rebuild(tx, index);
 }
 

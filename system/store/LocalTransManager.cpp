@@ -134,7 +134,7 @@ int Report(int rc, TableInfo* info, int kind, short number)
     return rc;
 }
 
-} // namespace
+}   // namespace
 
 LocalTransManager::LocalTransManager(int mode) : m_mode(mode)
 {
@@ -390,12 +390,13 @@ int32_t LocalTransManager::registerfile(int fileset, int32_t table, int version,
         return -1;
     TableInfo* info = fs->GetTableInfoV(table, version);
     if (!info) {
-        Fail(FileManagerError::NoSuchTable, "no table " + std::to_string(table) + " version " + std::to_string(version) +
-                                                " in file set " + std::to_string(fileset));
+        Fail(FileManagerError::NoSuchTable, "no table " + std::to_string(table) + " version " +
+                                                std::to_string(version) + " in file set " + std::to_string(fileset));
         return -1;
     }
     if (kind < 0 || kind > info->GetIndexCount()) {
-        Fail(FileManagerError::InvalidArgument, "table " + std::to_string(table) + " has no file of kind " + std::to_string(kind));
+        Fail(FileManagerError::InvalidArgument,
+             "table " + std::to_string(table) + " has no file of kind " + std::to_string(kind));
         return -1;
     }
     std::lock_guard<std::mutex> lock(m_lock);
@@ -894,8 +895,14 @@ void LocalTransManager::releasenetids()
         f->ReleaseSole();
 }
 
-void LocalTransManager::tmcrit_enter() { m_crit.lock(); }
-void LocalTransManager::tmcrit_leave() { m_crit.unlock(); }
+void LocalTransManager::tmcrit_enter()
+{
+    m_crit.lock();
+}
+void LocalTransManager::tmcrit_leave()
+{
+    m_crit.unlock();
+}
 
 void LocalTransManager::getmode(short* a, short* b)
 {

@@ -32,25 +32,25 @@ constexpr size_t HeaderCrcAt = 508;
 // Control block.
 constexpr uint64_t ControlAt = 512;
 constexpr size_t ControlSize = 40;
-constexpr size_t ControlCounterAt = 0;      // u64
-constexpr size_t ControlStateAt = 8;        // u32: 0, or 1 while files are being changed (a replay is due)
-constexpr size_t ControlEpochAt = 12;       // u32
-constexpr size_t ControlEndAt = 16;         // u64
-constexpr size_t ControlSchemaAt = 24;      // u64
-constexpr size_t ControlGenerationAt = 32;  // u32; a log end of another generation means RecordStart
+constexpr size_t ControlCounterAt = 0;       // u64
+constexpr size_t ControlStateAt = 8;         // u32: 0, or 1 while files are being changed (a replay is due)
+constexpr size_t ControlEpochAt = 12;        // u32
+constexpr size_t ControlEndAt = 16;          // u64
+constexpr size_t ControlSchemaAt = 24;       // u64
+constexpr size_t ControlGenerationAt = 32;   // u32; a log end of another generation means RecordStart
 
 // Records.
 constexpr uint64_t RecordStart = 4096;
-constexpr uint32_t TypeWrite = 0x544C0001u;   // 'TL' << 16 | 1
-constexpr uint32_t TypeCommit = 0x544C0002u;  // 'TL' << 16 | 2
+constexpr uint32_t TypeWrite = 0x544C0001u;    // 'TL' << 16 | 1
+constexpr uint32_t TypeCommit = 0x544C0002u;   // 'TL' << 16 | 2
 constexpr uint32_t RecordHeadSize = 16;
 constexpr size_t HeadTypeAt = 0;
 constexpr size_t HeadGenerationAt = 4;
 constexpr size_t HeadLengthAt = 8;
 constexpr size_t HeadCrcAt = 12;
-constexpr uint32_t WriteFixedSize = 28;       // a write's payload before its data
+constexpr uint32_t WriteFixedSize = 28;   // a write's payload before its data
 constexpr uint32_t CommitPayloadSize = 16;
-constexpr uint32_t MaxChunk = 1u << 20;       // data bytes per write record
+constexpr uint32_t MaxChunk = 1u << 20;   // data bytes per write record
 
 constexpr uint64_t WriteRecordSize(uint64_t dataLength)
 {
@@ -58,4 +58,4 @@ constexpr uint64_t WriteRecordSize(uint64_t dataLength)
 }
 constexpr uint64_t CommitRecordSize = RecordHeadSize + CommitPayloadSize;
 
-} // namespace LogFormat
+}   // namespace LogFormat

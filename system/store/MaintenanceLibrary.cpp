@@ -19,7 +19,7 @@ bool Resolve(void* handle, const char* name, F& out, std::string& missing)
         missing = name;
     return out != nullptr;
 }
-} // namespace
+}   // namespace
 
 const MaintenanceLibrary* MaintenanceLibrary::Get()
 {
@@ -67,19 +67,40 @@ bool MaintenanceLibrary::Load(const char* name, MaintenanceLibrary& out)
 }
 
 namespace {
-TransManager* HostTM() { return DataBase::TM; }
-FileSet* HostFileset(long number) { return DataBase::GetFileset(number); }
-std::string HostPath(int kind) { return FileManager::GetPath(kind); }
-int HostStepAside(const char* data, const char* index) { return FileTM::StepAside(data, index); }
-void HostReadAnew(const char* data) { FileTM::ReadAnew(data); }
+TransManager* HostTM()
+{
+    return DataBase::TM;
+}
+FileSet* HostFileset(long number)
+{
+    return DataBase::GetFileset(number);
+}
+std::string HostPath(int kind)
+{
+    return FileManager::GetPath(kind);
+}
+int HostStepAside(const char* data, const char* index)
+{
+    return FileTM::StepAside(data, index);
+}
+void HostReadAnew(const char* data)
+{
+    FileTM::ReadAnew(data);
+}
 void HostErrorCallback(void (**function)(const char*, void*), void** data)
 {
     *function = DataBase::SysVerwaltCallBackFunc;
     *data = DataBase::SysVerwaltData;
 }
-void HostPutError(FileManagerError* error) { FileManager::PutError(error); }
-FileManagerError* HostTakeError() { return FileManager::TakeError().release(); }
-} // namespace
+void HostPutError(FileManagerError* error)
+{
+    FileManager::PutError(error);
+}
+FileManagerError* HostTakeError()
+{
+    return FileManager::TakeError().release();
+}
+}   // namespace
 
 const HostLink* MaintenanceLibrary::LinkOfThisProgram()
 {

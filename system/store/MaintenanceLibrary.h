@@ -70,7 +70,7 @@ using FromDbaseFunc = int (*)(long fileset, long table, const char* path);
 // "tabletofile", "readfromfile".
 using TableToFileFunc = int32_t (*)(Table* row, File* file);
 using ReadFromFileFunc = Table* (*)(File* file, int32_t* fileset);
-} // namespace Maintenance
+}   // namespace Maintenance
 
 class MaintenanceLibrary {
 public:

@@ -62,7 +62,7 @@ int32_t RefusedCode(int32_t result, const char* text)
     }
     return result;
 }
-}  // namespace
+}   // namespace
 
 // One connection to the server with its receive buffer. A connection that failed once stays
 // broken: every later call fails at once with a network error.
@@ -202,7 +202,7 @@ NetTransManager::~NetTransManager()
     for (auto& t : m_threads)
         t.second->connection.Close();
     for (auto& r : m_records)
-        delete[] (r.first - 1);
+        delete[](r.first - 1);
 }
 
 void NetTransManager::InstallLinked()
@@ -607,7 +607,8 @@ int NetTransManager::SendChanged(char* record, bool marked)
         std::lock_guard<std::mutex> lock(m_lock);
         auto it = m_records.find(record);
         if (it == m_records.end()) {
-            FileManager::SetError(FileManagerError::InvalidArgument, "writechanged of a record that was not handed out");
+            FileManager::SetError(FileManagerError::InvalidArgument,
+                                  "writechanged of a record that was not handed out");
             return FileManagerError::InvalidArgument;
         }
         ref = it->second;
@@ -645,7 +646,7 @@ void NetTransManager::releaserecord(char* record)
     if (it == m_records.end())
         return;
     m_records.erase(it);
-    delete[] (record - 1);
+    delete[](record - 1);
 }
 
 int32_t NetTransManager::getreclen(int fileset, int32_t file)
@@ -815,8 +816,14 @@ Select* NetTransManager::select(FileSet* fs, int32_t table, const TBed* conditio
     int count = n > 0 && values ? n : 0;
     std::vector<uint8_t> block;
     Writer w(block);
-    w.u8(SelectTBed).u8(Wire(int(fs->GetNumber()))).i32(table).i32(t ? t->id : 0).i16(a).i16(b).i32(count).i32(
-        int32_t(stream.size()));
+    w.u8(SelectTBed)
+        .u8(Wire(int(fs->GetNumber())))
+        .i32(table)
+        .i32(t ? t->id : 0)
+        .i16(a)
+        .i16(b)
+        .i32(count)
+        .i32(int32_t(stream.size()));
     for (int i = 0; i < count; ++i)
         w.i32(values[i]);
     w.bytes(stream.data(), stream.size());
@@ -834,7 +841,8 @@ Select* NetTransManager::select(FileSet* fs, int32_t table, const TBed* conditio
     if (size > 0 && !c->Receive(answer.data(), answer.size()))
         return nullptr;
     if (size == 0) {
-        FileManager::SetError(FileManagerError::NoSuchTable, "the database server found no table " + std::to_string(table));
+        FileManager::SetError(FileManagerError::NoSuchTable,
+                              "the database server found no table " + std::to_string(table));
         return nullptr;
     }
     auto s = std::make_unique<Select>(fs, answer.data(), long(size));

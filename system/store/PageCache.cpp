@@ -23,7 +23,7 @@ private:
     Shards& m_shards;
 };
 
-}  // namespace
+}   // namespace
 
 PagePtr PageCache::Find(uint32_t file, uint32_t page)
 {

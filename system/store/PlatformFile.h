@@ -68,13 +68,13 @@ public:
     const std::string& GetPath() const { return m_path; }
 
     static bool Exists(const std::string& path);
-    static int Remove(const std::string& path);            // 0, or 1 when it did not exist
+    static int Remove(const std::string& path);                          // 0, or 1 when it did not exist
     static int Rename(const std::string& from, const std::string& to);   // replaces to
     // A second name for the file (a hard link; to must not exist): 0, or an error code when
     // the file system cannot (the caller copies then).
     static int HardLink(const std::string& from, const std::string& to);
-    static int MakeDirectory(const std::string& path);     // with the missing parents
-    static int SyncDirectory(const std::string& path);     // makes new names durable (POSIX)
+    static int MakeDirectory(const std::string& path);   // with the missing parents
+    static int SyncDirectory(const std::string& path);   // makes new names durable (POSIX)
     static std::string Absolute(const std::string& path);
 
     // Test hook, called before every write: it may shorten n (the first n bytes are written,

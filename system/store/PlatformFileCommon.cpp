@@ -23,7 +23,7 @@ PlatformFile::WriteFault PlatformFile::GetWriteFault()
 namespace {
 std::atomic<bool> g_syncDisabled{false};
 std::atomic<PlatformFile::SyncFault> g_syncFault{nullptr};
-}
+}   // namespace
 
 void PlatformFile::SetSyncFault(SyncFault hook)
 {

@@ -106,7 +106,7 @@ int WriteAll(int fd, uint64_t offset, const PlatformFile::Piece* pieces, size_t 
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 const int PlatformFile::FaultError = EIO;
 
@@ -192,7 +192,7 @@ constexpr int SetLockCommand = F_OFD_SETLK;
 #else
 constexpr int SetLockCommand = F_SETLK;
 #endif
-} // namespace
+}   // namespace
 
 int PlatformFile::TryLock(uint64_t offset, uint64_t length, bool exclusive)
 {

@@ -6,8 +6,11 @@
 #include <windows.h>
 
 namespace {
-HANDLE H(void* h) { return static_cast<HANDLE>(h); }
+HANDLE H(void* h)
+{
+    return static_cast<HANDLE>(h);
 }
+}   // namespace
 
 PlatformFile::~PlatformFile()
 {

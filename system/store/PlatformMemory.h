@@ -18,4 +18,4 @@ void FreeBlock(void* block);
 // The block stays all zeros.
 void TouchBlock(void* block);
 
-} // namespace PlatformMemory
+}   // namespace PlatformMemory

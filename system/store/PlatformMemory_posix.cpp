@@ -44,4 +44,4 @@ void FreeBlock(void* block)
         munmap(block, BlockSize);
 }
 
-} // namespace PlatformMemory
+}   // namespace PlatformMemory

@@ -24,4 +24,4 @@ void FreeBlock(void* block)
         VirtualFree(block, 0, MEM_RELEASE);
 }
 
-} // namespace PlatformMemory
+}   // namespace PlatformMemory

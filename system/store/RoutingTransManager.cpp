@@ -9,7 +9,7 @@ namespace {
 // The kind of the calling thread's outermost sub-transaction (0 changing, 1 reading): the kind
 // in which a linked set's server joins it.
 thread_local int t_subKind = 1;
-}  // namespace
+}   // namespace
 
 RoutingTransManager::RoutingTransManager(std::unique_ptr<TransManager> base) : m_base(std::move(base)) {}
 

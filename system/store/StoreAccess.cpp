@@ -18,7 +18,7 @@ int Fail(int code, const std::string& text)
     return code;
 }
 constexpr uint8_t FreePageType = 0xFF;
-} // namespace
+}   // namespace
 
 int Enter(Transaction* tx, StoreFolder* folder, bool write, FolderTx*& out)
 {
@@ -417,4 +417,4 @@ int FreePage(Transaction* tx, StoreFile* f, uint32_t page)
     return 0;
 }
 
-} // namespace StoreAccess
+}   // namespace StoreAccess

@@ -49,4 +49,4 @@ int FreeRecord(Transaction* tx, StoreFile* f, uint32_t recno);
 int AllocPage(Transaction* tx, StoreFile* f, uint32_t& page);
 int FreePage(Transaction* tx, StoreFile* f, uint32_t page);
 
-} // namespace StoreAccess
+}   // namespace StoreAccess

@@ -152,11 +152,11 @@ int StoreFile::CommittedHeader(FileHeader& out)
             return Fail(rc, "not a table or index file of this database: " + path);
         if (rc)
             return Fail(rc, "damaged file header: " + path);
-        if (h.kind != id.kind || h.table != id.table || h.version != id.version ||
-            h.recordSize != recordSize || h.headerSize != headerSize)
+        if (h.kind != id.kind || h.table != id.table || h.version != id.version || h.recordSize != recordSize ||
+            h.headerSize != headerSize)
             return Fail(FileManagerError::Foreign, "the file belongs to another table or layout: " + path);
-        uint64_t need = id.kind == 0 ? uint64_t(headerSize) + uint64_t(h.count) * recordSize
-                                     : uint64_t(h.count) * PageSize;
+        uint64_t need =
+            id.kind == 0 ? uint64_t(headerSize) + uint64_t(h.count) * recordSize : uint64_t(h.count) * PageSize;
         if (uint64_t(size) < need)
             return Fail(FileManagerError::Damaged, "the file is shorter than its header says: " + path);
     }

@@ -24,7 +24,7 @@ public:
     const std::string path;
     const uint32_t recordSize;   // record size in the file (index files: the page size)
     const uint32_t headerSize;
-    const uint32_t number;       // process-wide number, the page cache's key
+    const uint32_t number;   // process-wide number, the page cache's key
 
     // Reads a page from the disk; beyond the end (or without a file) it is zeros.
     int LoadPage(uint32_t page, Page& out);
@@ -66,4 +66,3 @@ private:
     uint64_t m_pendingCommit = 0;
     StoreFormat::FileHeader m_pendingHeader;
 };
-

@@ -51,7 +51,7 @@ std::string ParentOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-} // namespace StoreFolderInternal
+}   // namespace StoreFolderInternal
 
 using namespace StoreFolderInternal;
 
@@ -63,8 +63,8 @@ constexpr size_t PieceBytes = size_t(1) << 20;
 // the log's copy of them.
 constexpr uint64_t NewPagesFirstBytes = uint64_t(1) << 20;
 // What BeginCommit notes of a page for WriteNewPagesFirst.
-constexpr char NewPage = 1;           // beyond the file's end before this commit
-constexpr char NewPageOfNewFile = 2;  // the same in a file with no header on the disk yet
+constexpr char NewPage = 1;            // beyond the file's end before this commit
+constexpr char NewPageOfNewFile = 2;   // the same in a file with no header on the disk yet
 
 std::atomic<uint32_t> g_nextFileNumber{1};
 
@@ -128,20 +128,44 @@ bool DiffRange(const DirtyPage& d, size_t& first, size_t& last)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------------------------
 // StoreFolder: registry and settings
 
-void StoreFolder::SetLockTimeout(int milliseconds) { g_lockTimeout = milliseconds; }
-int StoreFolder::GetLockTimeout() { return g_lockTimeout; }
-void StoreFolder::SetCheckpointLimit(uint64_t bytes) { g_checkpointLimit = bytes; }
-void StoreFolder::SetFaultInjection(int step) { g_fault = step; }
-void StoreFolder::SetReaderLinger(int milliseconds) { g_linger = milliseconds < 0 ? 0 : milliseconds; }
+void StoreFolder::SetLockTimeout(int milliseconds)
+{
+    g_lockTimeout = milliseconds;
+}
+int StoreFolder::GetLockTimeout()
+{
+    return g_lockTimeout;
+}
+void StoreFolder::SetCheckpointLimit(uint64_t bytes)
+{
+    g_checkpointLimit = bytes;
+}
+void StoreFolder::SetFaultInjection(int step)
+{
+    g_fault = step;
+}
+void StoreFolder::SetReaderLinger(int milliseconds)
+{
+    g_linger = milliseconds < 0 ? 0 : milliseconds;
+}
 
-void StoreFolder::SetTransactionMemory(size_t bytes) { g_transactionMemory = bytes < (size_t(256) << 10) ? (size_t(256) << 10) : bytes; }
-uint64_t StoreFolder::SpilledPages() { return g_spilledPages; }
-size_t StoreFolder::TransactionMemory() { return g_transactionMemory; }
+void StoreFolder::SetTransactionMemory(size_t bytes)
+{
+    g_transactionMemory = bytes < (size_t(256) << 10) ? (size_t(256) << 10) : bytes;
+}
+uint64_t StoreFolder::SpilledPages()
+{
+    return g_spilledPages;
+}
+size_t StoreFolder::TransactionMemory()
+{
+    return g_transactionMemory;
+}
 
 void StoreFolder::SetCacheBytes(size_t bytes)
 {
@@ -231,7 +255,8 @@ StoreFile* StoreFolder::GetFile(const FileIdentity& id, uint32_t recordSize)
     uint32_t headerSize = id.kind == 0 ? DataHeaderSize : IndexHeaderSize;
     if (id.kind != 0)
         recordSize = PageSize;
-    auto file = std::make_unique<StoreFile>(this, id, PathOf(id), recordSize, headerSize, g_nextFileNumber.fetch_add(1));
+    auto file =
+        std::make_unique<StoreFile>(this, id, PathOf(id), recordSize, headerSize, g_nextFileNumber.fetch_add(1));
     StoreFile* result = file.get();
     m_files[id] = std::move(file);
     return result;
@@ -311,9 +336,9 @@ struct StoreFolder::PendingCommit {
         PagePtr data;
         uint32_t first, last;   // the changed byte range
     };
-    uint64_t number = 0;       // counts the commits of this process, for the writers' view
+    uint64_t number = 0;           // counts the commits of this process, for the writers' view
     uint64_t start = 0, end = 0;   // its records in the log
-    bool grew = false;         // the log file grew by its records: the force flushes the size
+    bool grew = false;             // the log file grew by its records: the force flushes the size
     bool schemaChanged = false;
     std::vector<PageWrite> pages;   // in file and page order
     // Pages new to their files that a large commit wrote and forced into the files before its
@@ -405,9 +430,10 @@ int StoreFolder::ApplyPages(const PendingCommit& commit, bool force)
         files.push_back(span);
         i = span.end;
     }
-    const size_t threads = total < ParallelBytes
-                               ? 1
-                               : std::min({files.size(), MostThreads, size_t(std::max(1u, std::thread::hardware_concurrency()))});
+    const size_t threads =
+        total < ParallelBytes
+            ? 1
+            : std::min({files.size(), MostThreads, size_t(std::max(1u, std::thread::hardware_concurrency()))});
     auto forceFile = [&](const Span& span) {
         StoreFile* file = commit.pages[span.begin].file;
         int r = file->Sync();
@@ -533,7 +559,8 @@ int StoreFolder::Spill(Transaction* tx, FolderTx& ftx)
         std::lock_guard<CheckedMutex> lk(m_lock);
         assert(m_writer == tx && m_fileWrite && "a spill without the writer lock");
         if (m_broken)
-            return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+            return Fail(FileManagerError::LogFailed,
+                        "the data folder " + m_dataDir + " needs a restart of the program");
         tail = LogTailLocked();
     }
     if (ftx.spillWrites == 0) {
@@ -688,7 +715,8 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
         std::lock_guard<CheckedMutex> lk(m_lock);
         assert(m_writer == tx && m_fileWrite && "a commit without the writer lock");
         if (m_broken)
-            return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+            return Fail(FileManagerError::LogFailed,
+                        "the data folder " + m_dataDir + " needs a restart of the program");
         tail = LogTailLocked();
     }
     // (Not when records of this transaction lie in the log already: they belong to its
@@ -703,7 +731,8 @@ int StoreFolder::BeginCommit(Transaction* tx, FolderTx& ftx, CommitTicket& ticke
             FileManager::ClearError();
             std::lock_guard<CheckedMutex> lk(m_lock);
             if (m_broken)
-                return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+                return Fail(FileManagerError::LogFailed,
+                            "the data folder " + m_dataDir + " needs a restart of the program");
             tail = LogTailLocked();
         }
     }
@@ -1028,7 +1057,8 @@ void StoreFolder::LeadGroupLocked(std::unique_lock<CheckedMutex>& lk)
     bool applying = rc == 0;
     if (applying) {
         std::lock_guard<CheckedMutex> held(m_lock);
-        assert(m_fileRead == ReaderFileLock::Exclusive && m_fileWrite && "pages go into the files under W and R exclusive");
+        assert(m_fileRead == ReaderFileLock::Exclusive && m_fileWrite &&
+               "pages go into the files under W and R exclusive");
     }
     // Before the first page goes into a file, the control block says that the files are being
     // changed: should this process die before the end, every other one replays from the log end
@@ -1152,7 +1182,8 @@ int StoreFolder::DiscardFile(Transaction* tx, StoreFile* file)
     // A checkpoint begins a new generation, which would take the records of a transaction that
     // spilled with it.
     if (FolderTx* f = tx ? tx->Find(this) : nullptr; f && f->spillWrites)
-        return Fail(FileManagerError::NotAllowed, "an index of " + file->path + " cannot be rebuilt inside this long transaction");
+        return Fail(FileManagerError::NotAllowed,
+                    "an index of " + file->path + " cannot be rebuilt inside this long transaction");
     int rc = Drain();
     if (rc == 0)
         rc = Checkpoint(tx);

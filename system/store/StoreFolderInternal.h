@@ -30,4 +30,4 @@ int Fail(int code, const std::string& text, const std::string& line = std::strin
 void MaybeCrash(int step);
 std::string ParentOf(const std::string& path);
 
-} // namespace StoreFolderInternal
+}   // namespace StoreFolderInternal

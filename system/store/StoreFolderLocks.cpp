@@ -50,8 +50,8 @@ int StoreFolder::AcquireRead(Transaction* tx)
                 broken = true;
                 break;
             }
-            bool blocked = (m_applier && m_applier->thread != me) || (m_applyWaiting > 0 && m_applyWaitingThread != me) ||
-                           m_busy;
+            bool blocked =
+                (m_applier && m_applier->thread != me) || (m_applyWaiting > 0 && m_applyWaitingThread != me) || m_busy;
             if (!blocked)
                 break;
             if (tx->cancelled)
@@ -64,7 +64,8 @@ int StoreFolder::AcquireRead(Transaction* tx)
             // The files lack commits that are safe in the log: a replay brings them in.
             lk.unlock();
             if (attempt > 3 || RecoverIfNeeded() != 0)
-                return Fail(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+                return Fail(FileManagerError::LogFailed,
+                            "the data folder " + m_dataDir + " needs a restart of the program");
             continue;
         }
         if (m_fileRead == ReaderFileLock::Shared) {
@@ -226,17 +227,19 @@ int StoreFolder::AcquireWrite(Transaction* tx)
         };
         while (!waiter.granted) {
             if (m_broken)
-                return giveUp(FileManagerError::LogFailed, "the data folder " + m_dataDir + " needs a restart of the program");
+                return giveUp(FileManagerError::LogFailed,
+                              "the data folder " + m_dataDir + " needs a restart of the program");
             Transaction* holder = m_writer;
             if (holder) {
                 if (holder->thread == me)
-                    return giveUp(FileManagerError::Deadlock,
-                                  "transaction " + std::to_string(holder->id) + " of this thread holds the writer lock");
+                    return giveUp(FileManagerError::Deadlock, "transaction " + std::to_string(holder->id) +
+                                                                  " of this thread holds the writer lock");
                 // A wait for a transaction that (through others) waits for this one never ends.
                 int32_t next = holder->id;
                 for (int steps = 0; steps < 64 && next > 0; ++steps) {
                     if (next == tx->id)
-                        return giveUp(FileManagerError::Deadlock, "deadlock with transaction " + std::to_string(holder->id));
+                        return giveUp(FileManagerError::Deadlock,
+                                      "deadlock with transaction " + std::to_string(holder->id));
                     next = Transaction::WaitingFor(next);
                 }
                 tx->waitingFor = holder->id;

@@ -35,8 +35,9 @@ int StoreFolder::OpenLog()
         rc = m_log.Load();
         if (rc) {
             f.Unlock(LockDoor, 1);
-            return Fail(rc == FileManagerError::Foreign || rc == FileManagerError::Damaged ? rc : FileManagerError::LogFailed,
-                        "cannot open the transaction log " + path);
+            return Fail(
+                rc == FileManagerError::Foreign || rc == FileManagerError::Damaged ? rc : FileManagerError::LogFailed,
+                "cannot open the transaction log " + path);
         }
         if (f.TryLock(LockPresence, 1, true) == 0) {
             // No other process has the folder open, and none can come in before the door opens
@@ -72,7 +73,8 @@ int StoreFolder::OpenLog()
         }
         f.Unlock(LockDoor, 1);
         if (NowMs() > deadline)
-            return Fail(FileManagerError::LockTimeout, "another program has the data folder " + m_dataDir + " to itself");
+            return Fail(FileManagerError::LockTimeout,
+                        "another program has the data folder " + m_dataDir + " to itself");
         FileManager::idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -16,7 +16,7 @@ uint32_t HeaderCrc(const uint8_t* p)
     copy[94] = 0;
     return Crc32(copy, sizeof copy);
 }
-} // namespace
+}   // namespace
 
 void EncodeHeader(const FileHeader& h, uint8_t* out)
 {
@@ -104,4 +104,4 @@ std::string FilesetFolderName(int fileset)
     return name;
 }
 
-} // namespace StoreFormat
+}   // namespace StoreFormat

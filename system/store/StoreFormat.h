@@ -34,14 +34,37 @@ constexpr uint32_t PageSize = 4096;
 constexpr uint32_t DataHeaderSize = 128;
 constexpr uint32_t IndexHeaderSize = PageSize;
 constexpr uint32_t HeaderBytes = 128;   // bytes of the header proper in both kinds
-constexpr int MaxIndices = 10;   // index files 1 (primary) to 10
+constexpr int MaxIndices = 10;          // index files 1 (primary) to 10
 
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-inline uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | (uint64_t(Get32(p + 4)) << 32); }
-inline void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void Put32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24); }
-inline void Put64(uint8_t* p, uint64_t v) { Put32(p, uint32_t(v)); Put32(p + 4, uint32_t(v >> 32)); }
+inline uint16_t Get16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint64_t Get64(const uint8_t* p)
+{
+    return uint64_t(Get32(p)) | (uint64_t(Get32(p + 4)) << 32);
+}
+inline void Put16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void Put32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+inline void Put64(uint8_t* p, uint64_t v)
+{
+    Put32(p, uint32_t(v));
+    Put32(p + 4, uint32_t(v >> 32));
+}
 
 struct FileHeader {
     uint8_t oldLayout = 0;
@@ -77,4 +100,4 @@ std::string FileName(int32_t table, int version, int kind);
 // "fs030"
 std::string FilesetFolderName(int fileset);
 
-} // namespace StoreFormat
+}   // namespace StoreFormat

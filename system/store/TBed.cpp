@@ -19,7 +19,9 @@ using StoreFormat::Put64;
 TBed::TBed(long field, int op, long value) : m_field(field), m_op(op), m_kind(Integer), m_int(value) {}
 TBed::TBed(long field, int op, int value) : m_field(field), m_op(op), m_kind(Integer), m_int(value) {}
 TBed::TBed(long field, int op, double value) : m_field(field), m_op(op), m_kind(Real), m_real(value) {}
-TBed::TBed(long field, int op, const char* value) : m_field(field), m_op(op), m_kind(Text), m_text(value ? value : "") {}
+TBed::TBed(long field, int op, const char* value) : m_field(field), m_op(op), m_kind(Text), m_text(value ? value : "")
+{
+}
 TBed::TBed(long field, int op, const String& value)
     : m_field(field), m_op(op), m_kind(Text), m_text(value.GetS(), size_t(value.Length()))
 {
@@ -27,7 +29,8 @@ TBed::TBed(long field, int op, const String& value)
 TBed::TBed(long field, int op, const XDatum& value) : m_field(field), m_op(op), m_kind(Date), m_int(value.GetValue()) {}
 TBed::TBed(long field, int op, const XTime& value) : m_field(field), m_op(op), m_kind(Time), m_int(value.GetValue()) {}
 
-TBed::TBed(TBed* left, int join, TBed* right) : m_isJoin(true), m_join(join == Or ? Or : And), m_left(left), m_right(right)
+TBed::TBed(TBed* left, int join, TBed* right)
+    : m_isJoin(true), m_join(join == Or ? Or : And), m_left(left), m_right(right)
 {
     m_valid = left && right && left->m_valid && right->m_valid && (join == And || join == Or);
 }
@@ -128,8 +131,7 @@ std::unique_ptr<TBed> TBed::Parse(const uint8_t*& p, const uint8_t* end, int dep
         node->m_int = int32_t(Get32(p));
         p += 4;
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     return node;
 }
@@ -247,7 +249,7 @@ bool Decide(int op, int c)
     }
 }
 
-} // namespace
+}   // namespace
 
 int TBed::Compare(const TableInfo& info, const uint8_t* record, MemoText memo, void* context) const
 {
@@ -267,8 +269,9 @@ int TBed::Compare(const TableInfo& info, const uint8_t* record, MemoText memo, v
         if (m_kind == Text)
             valueText = m_text;
         else if (textField)
-            valueText = m_kind == Real ? FieldCodec::ToText(FieldType::Double, FieldValue{FieldValue::Real, 0, m_real, {}})
-                                       : std::to_string(m_int);
+            valueText = m_kind == Real
+                            ? FieldCodec::ToText(FieldType::Double, FieldValue{FieldValue::Real, 0, m_real, {}})
+                            : std::to_string(m_int);
         else {
             std::vector<uint8_t> tmp(size_t(f.length) + 8, 0);
             EncodeValue(f.type, f.length, tmp.data());

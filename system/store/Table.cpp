@@ -26,7 +26,7 @@ ThreadFreeList<Table>& Kept()
     return rows;
 }
 
-} // namespace
+}   // namespace
 
 Table::Table(FileSet* fs, TableInfo* info) : m_fs(fs), m_info(info)
 {
@@ -114,7 +114,8 @@ TableZugriff Table::operator[](int position)
 {
     if (position < 0 || position >= m_info->GetFieldCount()) {
         FileManager::SetError(FileManagerError::InvalidArgument, "table " + std::to_string(m_info->GetTableNumber()) +
-                                                                     " has no field at position " + std::to_string(position));
+                                                                     " has no field at position " +
+                                                                     std::to_string(position));
         return TableZugriff(this, -1);
     }
     return TableZugriff(this, position);
@@ -154,7 +155,8 @@ int Table::save()
             continue;
         if (m >= 32) {
             FileManager::SetError(FileManagerError::InvalidArgument,
-                                  "table " + std::to_string(m_info->GetTableNumber()) + " cannot store the value of memo field " +
+                                  "table " + std::to_string(m_info->GetTableNumber()) +
+                                      " cannot store the value of memo field " +
                                       std::to_string(m_info->GetField(m_info->GetMemoPositions()[m]).id) +
                                       " (only the first 32 memo fields of a row take values)");
             return FileManagerError::InvalidArgument;
@@ -212,8 +214,8 @@ int Table::GetTable()
     std::vector<char> record(m_record.size(), 0);
     if (!m_new && m_recno >= 0) {
         short status = 3;
-        char* data = tm->getrecordex(m_fs ? int(m_fs->GetNumber()) : m_info->GetFileset(), int32_t(m_info->GetDataFileNumber()),
-                                     int32_t(m_recno), &status);
+        char* data = tm->getrecordex(m_fs ? int(m_fs->GetNumber()) : m_info->GetFileset(),
+                                     int32_t(m_info->GetDataFileNumber()), int32_t(m_recno), &status);
         if (data && status == 0) {
             Load(data, m_recno, 0);
             tm->releaserecord(data);
@@ -251,7 +253,8 @@ int Table::GetMemo(int position, const char*& data, long& length)
         if (!m_new) {
             char* bytes = nullptr;
             int32_t n = 0;
-            int rc = DataBase::TM->readmemo(m_info, position, m_record.data() + m_info->GetField(position).offset, &bytes, &n);
+            int rc = DataBase::TM->readmemo(m_info, position, m_record.data() + m_info->GetField(position).offset,
+                                            &bytes, &n);
             if (rc)
                 return rc;
             m.value.assign(bytes, size_t(n));

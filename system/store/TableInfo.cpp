@@ -260,9 +260,19 @@ void TableInfo::setzero(char* record) const
         std::memset(record, 0, size_t(m_recordLength));
 }
 
-void TableInfo::access() { ++m_uses; }
-void TableInfo::release() { if (m_uses > 0) --m_uses; }
-void TableInfo::beginbulk() { ++m_uses; }
+void TableInfo::access()
+{
+    ++m_uses;
+}
+void TableInfo::release()
+{
+    if (m_uses > 0)
+        --m_uses;
+}
+void TableInfo::beginbulk()
+{
+    ++m_uses;
+}
 int TableInfo::endbulk()
 {
     if (m_uses > 0)
@@ -285,7 +295,8 @@ long TableInfo::GetRecordCount()
 long TableInfo::GetDataFileNumber()
 {
     if (m_dataFile < 0 && DataBase::TM)
-        m_dataFile = DataBase::TM->registerfile(GetFileset(), int32_t(m_def.table), m_def.version, 0, int32_t(m_recordLength));
+        m_dataFile =
+            DataBase::TM->registerfile(GetFileset(), int32_t(m_def.table), m_def.version, 0, int32_t(m_recordLength));
     return m_dataFile;
 }
 
@@ -296,8 +307,8 @@ long TableInfo::GetIndexFileNumber(int index)
     if (m_indexFiles.empty())
         m_indexFiles.assign(size_t(GetIndexCount()), -1);
     if (m_indexFiles[size_t(index)] < 0)
-        m_indexFiles[size_t(index)] =
-            DataBase::TM->registerfile(GetFileset(), int32_t(m_def.table), m_def.version, index + 1, int32_t(m_recordLength));
+        m_indexFiles[size_t(index)] = DataBase::TM->registerfile(GetFileset(), int32_t(m_def.table), m_def.version,
+                                                                 index + 1, int32_t(m_recordLength));
     return m_indexFiles[size_t(index)];
 }
 

@@ -107,7 +107,7 @@ public:
     // Fills the key fields of a record from a raw primary key.
     void SetKeyFields(const uint8_t* key, uint8_t* record) const;
 
-    char* getmem() const;          // a zeroed record, freed with freemem
+    char* getmem() const;   // a zeroed record, freed with freemem
     static void freemem(char* record);
     void setzero(char* record) const;
 
@@ -144,11 +144,11 @@ public:
 private:
     FileSet* m_fs;
     Definition m_def;
-    std::vector<Field> m_fields;    // with the terminator
-    static constexpr short ById = 4096;   // ids below this are looked up in m_byId
-    std::vector<int> m_byId;              // position by id, -1 none
-    int FindFieldBeyond(short id) const;  // FindField of an id past m_byId
-    std::vector<int> m_memoIndex;         // by position
+    std::vector<Field> m_fields;           // with the terminator
+    static constexpr short ById = 4096;    // ids below this are looked up in m_byId
+    std::vector<int> m_byId;               // position by id, -1 none
+    int FindFieldBeyond(short id) const;   // FindField of an id past m_byId
+    std::vector<int> m_memoIndex;          // by position
     std::vector<int> m_memoPositions;
     std::vector<std::string> m_names;
     long m_recordLength = 0;

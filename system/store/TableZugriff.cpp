@@ -98,10 +98,26 @@ int TableZugriff::SetInteger(int64_t value)
     return 0;
 }
 
-TableZugriff& TableZugriff::operator>>(long& value) { value = long(Integer()); return *this; }
-TableZugriff& TableZugriff::operator>>(int& value) { value = int(Integer()); return *this; }
-TableZugriff& TableZugriff::operator>>(short& value) { value = short(Integer()); return *this; }
-TableZugriff& TableZugriff::operator>>(unsigned char& value) { value = static_cast<unsigned char>(Integer()); return *this; }
+TableZugriff& TableZugriff::operator>>(long& value)
+{
+    value = long(Integer());
+    return *this;
+}
+TableZugriff& TableZugriff::operator>>(int& value)
+{
+    value = int(Integer());
+    return *this;
+}
+TableZugriff& TableZugriff::operator>>(short& value)
+{
+    value = short(Integer());
+    return *this;
+}
+TableZugriff& TableZugriff::operator>>(unsigned char& value)
+{
+    value = static_cast<unsigned char>(Integer());
+    return *this;
+}
 
 TableZugriff& TableZugriff::operator>>(double& value)
 {
@@ -110,7 +126,7 @@ TableZugriff& TableZugriff::operator>>(double& value)
         return *this;
     const TableInfo::Field& f = m_row->GetTableInfo()->GetField(m_position);
     FieldValue v = FieldType::IsMemo(f.type) ? FieldValue{FieldValue::Text, 0, 0, Text()}
-                                              : FieldCodec::Decode(f.type, m_row->GetRecord() + f.offset, f.length);
+                                             : FieldCodec::Decode(f.type, m_row->GetRecord() + f.offset, f.length);
     if (v.kind == FieldValue::Integer)
         value = double(v.i);
     else if (v.kind == FieldValue::Real)
@@ -209,9 +225,21 @@ TableZugriff& TableZugriff::operator>>(char* buffer)
     return *this;
 }
 
-TableZugriff& TableZugriff::operator<<(long value) { SetInteger(value); return *this; }
-TableZugriff& TableZugriff::operator<<(int value) { SetInteger(value); return *this; }
-TableZugriff& TableZugriff::operator<<(short value) { SetInteger(value); return *this; }
+TableZugriff& TableZugriff::operator<<(long value)
+{
+    SetInteger(value);
+    return *this;
+}
+TableZugriff& TableZugriff::operator<<(int value)
+{
+    SetInteger(value);
+    return *this;
+}
+TableZugriff& TableZugriff::operator<<(short value)
+{
+    SetInteger(value);
+    return *this;
+}
 
 TableZugriff& TableZugriff::operator<<(double value)
 {

@@ -76,8 +76,8 @@ public:
     // bytes (i32 table, u8 version, u8 kind, i32 record length, i32 file number) into a new
     // buffer that the caller frees with delete[]. Returns the count, or -1.
     virtual int32_t registerallfilesfromfileset(int fileset, char** entries) = 0;
-    virtual int32_t getrecnumber(int fileset, int32_t file) = 0;      // record count, -1
-    virtual int32_t getnewrecord(int fileset, int32_t file) = 0;      // record number, -1
+    virtual int32_t getrecnumber(int fileset, int32_t file) = 0;   // record count, -1
+    virtual int32_t getnewrecord(int fileset, int32_t file) = 0;   // record number, -1
     // 0 locked (the writer lock of the file's folder is held by the current transaction),
     // otherwise a FileManagerError code: LockTimeout, Deadlock, Cancelled, OutOfRange (no such
     // record).
@@ -88,7 +88,7 @@ public:
     virtual int writechanged(char* record) = 0;   // 0 or an error code
     virtual int writemarked(char* record) = 0;    // deletes the record (free list); 0 or code
     virtual void releaserecord(char* record) = 0;
-    virtual int32_t getreclen(int fileset, int32_t file) = 0;         // record length (data)
+    virtual int32_t getreclen(int fileset, int32_t file) = 0;   // record length (data)
     // The record with its status byte into buffer (size bytes): the bytes copied, 0 when
     // there is no record.
     virtual int32_t backuprecord(int fileset, int32_t file, int32_t record, char* buffer, int32_t size) = 0;
@@ -117,7 +117,7 @@ public:
     virtual int deleteallbuffersandfiles() = 0;   // closes files, drops caches; 0
     virtual int lockallnetids() = 0;              // nonzero when nobody else uses the data
     virtual void releasenetids() = 0;
-    virtual void tmcrit_enter() = 0;              // the critical section of the maintenance
+    virtual void tmcrit_enter() = 0;   // the critical section of the maintenance
     virtual void tmcrit_leave() = 0;
     // Mode: save (getmode), bulk (setmode(0, -1)), back (setmode(saved)); endbulk commits
     // what the bulk mode wrote and answers 1.

@@ -20,7 +20,7 @@ struct BlockDeleter {
 std::mutex g_registryLock;
 std::unordered_map<int32_t, Transaction*> g_registry;
 std::atomic<int32_t> g_nextId{1};
-} // namespace
+}   // namespace
 
 Transaction::Transaction()
 {

@@ -73,7 +73,7 @@ struct FolderTx {
     int holdsWrite = 0;
     int holdsRead = 0;
     int schemaChanged = 0;
-    std::unordered_map<uint64_t, DirtyPage> pages;        // (file number << 32) | page
+    std::unordered_map<uint64_t, DirtyPage> pages;   // (file number << 32) | page
     std::map<StoreFile*, HeaderState> headers;
 
     // The transaction's own copy of a page, or null. The pages looked up last are kept in a
@@ -157,7 +157,7 @@ struct FolderTx {
     Page* chunkPages = nullptr;
     int chunkSize = 0;
     int chunkUsed = 0;
-    bool chunkZeroed = false;   // the chunk's pages not handed out yet hold zeros
+    bool chunkZeroed = false;          // the chunk's pages not handed out yet hold zeros
     std::vector<const void*> marked;   // tables whose index markers this transaction set
     // After a spill: the page memory goes once no copy of it is left.
     void DropChunk()
@@ -185,16 +185,13 @@ private:
         PagePtr data;
     };
     static constexpr size_t ReadSlots = 32;
-    static size_t ReadSlotOf(uint64_t key)
-    {
-        return (uint32_t(key) * 0x9E3779B1u + uint32_t(key >> 32)) >> 27;
-    }
+    static size_t ReadSlotOf(uint64_t key) { return (uint32_t(key) * 0x9E3779B1u + uint32_t(key >> 32)) >> 27; }
     ReadSlot read[ReadSlots];
 };
 
 class Transaction {
 public:
-    int32_t id = 0;          // first: the server reads the first 32 bits as the id
+    int32_t id = 0;   // first: the server reads the first 32 bits as the id
 
     enum Kind { Change = 0, Read = 1 };
     enum State { Open = 0, Aborted = 1, Ended = 2 };
@@ -202,11 +199,11 @@ public:
     int kind = Change;
     int readonly = 0;
     int state = Open;
-    std::atomic<std::thread::id> thread;  // the thread that works with it now (read by waiters)
-    std::atomic<int32_t> waitingFor{0};   // id it waits for; -1 another process
+    std::atomic<std::thread::id> thread;   // the thread that works with it now (read by waiters)
+    std::atomic<int32_t> waitingFor{0};    // id it waits for; -1 another process
     std::atomic<int> cancelled{0};
-    std::atomic<int> othersWaiting{0};    // a committer waits for this reader
-    void* user = nullptr;                 // for a transaction manager's own bookkeeping
+    std::atomic<int> othersWaiting{0};   // a committer waits for this reader
+    void* user = nullptr;                // for a transaction manager's own bookkeeping
 
     Transaction();
     ~Transaction();

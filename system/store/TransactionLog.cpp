@@ -32,7 +32,7 @@ void SealRecord(std::vector<uint8_t>& out, size_t start)
     uint32_t crc = Crc32(p, RecordHeadSize + payload);
     Put32(p + HeadCrcAt, crc);
 }
-} // namespace
+}   // namespace
 
 int TransactionLog::Open(const std::string& path)
 {
@@ -129,8 +129,9 @@ int TransactionLog::WriteControl(const Control& c)
     return m_file.WriteAt(ControlAt, b, sizeof b);
 }
 
-void TransactionLog::AddWrite(std::vector<uint8_t>& out, uint32_t generation, const FileIdentity& file, uint32_t recordSize,
-                              uint32_t headerSize, uint64_t offset, const uint8_t* data, uint32_t length)
+void TransactionLog::AddWrite(std::vector<uint8_t>& out, uint32_t generation, const FileIdentity& file,
+                              uint32_t recordSize, uint32_t headerSize, uint64_t offset, const uint8_t* data,
+                              uint32_t length)
 {
     while (length > 0) {
         uint32_t n = length > MaxChunk ? MaxChunk : length;

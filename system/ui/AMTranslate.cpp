@@ -11,12 +11,16 @@ namespace {
 // Whether a top-level window is a dialog (the dialog manager's class or a class of its own
 // whose window procedure is the default dialog procedure), so that its keyboard goes through
 // IsDialogMessage.
-bool IsDialogWindow(HWND window) {
+bool IsDialogWindow(HWND window)
+{
     char name[32] = {};
-    if (!GetClassNameA(window, name, int(sizeof(name)))) return false;
-    if (strcmp(name, "#32770") == 0) return true;
+    if (!GetClassNameA(window, name, int(sizeof(name))))
+        return false;
+    if (strcmp(name, "#32770") == 0)
+        return true;
     LONG_PTR proc = GetClassLongPtrA(window, GCLP_WNDPROC);
-    if (proc == reinterpret_cast<LONG_PTR>(&DefDlgProcA)) return true;
+    if (proc == reinterpret_cast<LONG_PTR>(&DefDlgProcA))
+        return true;
     static LONG_PTR dialogProc = [] {
         WNDCLASSEXA wc = {};
         wc.cbSize = sizeof(wc);
@@ -25,14 +29,17 @@ bool IsDialogWindow(HWND window) {
     return dialogProc && proc == dialogProc;
 }
 
-bool ControlOnly() {
+bool ControlOnly()
+{
     return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_SHIFT) >= 0;
 }
 
-} // namespace
+}   // namespace
 
-int ApplicationManager::AMTranslateMessage(MSG* message) {
-    if (!message) return 0;
+int ApplicationManager::AMTranslateMessage(MSG* message)
+{
+    if (!message)
+        return 0;
     ApplicationManager* manager = GetInstance();
     bool frameThread = mainwin && GetWindowThreadProcessId(mainwin, nullptr) == GetCurrentThreadId();
     if (frameThread && manager) {
@@ -47,16 +54,19 @@ int ApplicationManager::AMTranslateMessage(MSG* message) {
                 }
             }
         }
-        if (mdiwin && root == mainwin && TranslateMDISysAccel(mdiwin, message)) return 1;
+        if (mdiwin && root == mainwin && TranslateMDISysAccel(mdiwin, message))
+            return 1;
     }
     if (message->hwnd) {
         HWND root = GetAncestor(message->hwnd, GA_ROOT);
-        if (root && root != mainwin && IsDialogWindow(root) && IsDialogMessageA(root, message)) return 1;
+        if (root && root != mainwin && IsDialogWindow(root) && IsDialogMessageA(root, message))
+            return 1;
     }
     return 0;
 }
 
-void appframe::PumpWaitingMessages() {
+void appframe::PumpWaitingMessages()
+{
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -71,4 +81,7 @@ void appframe::PumpWaitingMessages() {
     }
 }
 
-void ApplicationManager::PumpWaitingMessages() { appframe::PumpWaitingMessages(); }
+void ApplicationManager::PumpWaitingMessages()
+{
+    appframe::PumpWaitingMessages();
+}

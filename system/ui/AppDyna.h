@@ -54,8 +54,16 @@ protected:
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    struct Line { int column, row, width; std::string text; HWND window = nullptr; };
-    struct Button { DynaItem item; int column, row; HWND window = nullptr; };
+    struct Line {
+        int column, row, width;
+        std::string text;
+        HWND window = nullptr;
+    };
+    struct Button {
+        DynaItem item;
+        int column, row;
+        HWND window = nullptr;
+    };
     void MakeControls();
 
     std::string m_title;

@@ -2,7 +2,8 @@
 
 #include "ApplicationManager.h"
 
-AppWindowObject::~AppWindowObject() {
+AppWindowObject::~AppWindowObject()
+{
     if (m_hwnd) {
         // The object goes first: detach it so that the window's last messages find no object.
         HWND hwnd = m_hwnd;
@@ -12,8 +13,10 @@ AppWindowObject::~AppWindowObject() {
     }
 }
 
-AppWindowObject* AppWindowObject::FromWindow(HWND hwnd) {
-    if (!hwnd || !IsWindow(hwnd)) return nullptr;
+AppWindowObject* AppWindowObject::FromWindow(HWND hwnd)
+{
+    if (!hwnd || !IsWindow(hwnd))
+        return nullptr;
     const ULONG_PTR procedure = GetClassLongPtrA(hwnd, GCLP_WNDPROC);
     if (procedure != reinterpret_cast<ULONG_PTR>(&SharedWndProc) &&
         procedure != reinterpret_cast<ULONG_PTR>(&SharedFrameChildProc))
@@ -21,16 +24,20 @@ AppWindowObject* AppWindowObject::FromWindow(HWND hwnd) {
     return reinterpret_cast<AppWindowObject*>(GetWindowLongPtrA(hwnd, 0));
 }
 
-LRESULT AppWindowObject::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_frameChild) return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
+LRESULT AppWindowObject::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_frameChild)
+        return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-bool AppWindowObject::RegisterClassWith(WNDPROC procedure, HINSTANCE instance, const char* className,
-                                        UINT style, HCURSOR cursor, HBRUSH background, HICON icon) {
+bool AppWindowObject::RegisterClassWith(WNDPROC procedure, HINSTANCE instance, const char* className, UINT style,
+                                        HCURSOR cursor, HBRUSH background, HICON icon)
+{
     WNDCLASSEXA existing = {};
     existing.cbSize = sizeof(existing);
-    if (GetClassInfoExA(instance, className, &existing)) return true;
+    if (GetClassInfoExA(instance, className, &existing))
+        return true;
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof(wc);
     wc.style = style;
@@ -41,28 +48,31 @@ bool AppWindowObject::RegisterClassWith(WNDPROC procedure, HINSTANCE instance, c
     wc.hbrBackground = background;
     wc.hIcon = icon;
     wc.lpszClassName = className;
-    if (RegisterClassExA(&wc)) return true;
+    if (RegisterClassExA(&wc))
+        return true;
     return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-bool AppWindowObject::RegisterObjectClass(HINSTANCE instance, const char* className, UINT style,
-                                          HCURSOR cursor, HBRUSH background, HICON icon) {
+bool AppWindowObject::RegisterObjectClass(HINSTANCE instance, const char* className, UINT style, HCURSOR cursor,
+                                          HBRUSH background, HICON icon)
+{
     return RegisterClassWith(&SharedWndProc, instance, className, style, cursor, background, icon);
 }
 
-bool AppWindowObject::RegisterFrameChildClass(HINSTANCE instance, const char* className, UINT style,
-                                              HCURSOR cursor, HBRUSH background, HICON icon) {
+bool AppWindowObject::RegisterFrameChildClass(HINSTANCE instance, const char* className, UINT style, HCURSOR cursor,
+                                              HBRUSH background, HICON icon)
+{
     return RegisterClassWith(&SharedFrameChildProc, instance, className, style, cursor, background, icon);
 }
 
-HWND AppWindowObject::CreateObjectWindow(DWORD exStyle, const char* className, const char* title,
-                                         DWORD style, int x, int y, int width, int height,
-                                         HWND parent, HMENU menuOrId, HINSTANCE instance) {
-    return CreateWindowExA(exStyle, className, title, style, x, y, width, height, parent, menuOrId,
-                           instance, this);
+HWND AppWindowObject::CreateObjectWindow(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
+                                         int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance)
+{
+    return CreateWindowExA(exStyle, className, title, style, x, y, width, height, parent, menuOrId, instance, this);
 }
 
-LRESULT CALLBACK AppWindowObject::SharedWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK AppWindowObject::SharedWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     AppWindowObject* created = nullptr;
     if (message == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
@@ -71,14 +81,17 @@ LRESULT CALLBACK AppWindowObject::SharedWndProc(HWND hwnd, UINT message, WPARAM 
     return Dispatch(hwnd, message, wParam, lParam, created, false);
 }
 
-LRESULT CALLBACK AppWindowObject::SharedFrameChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK AppWindowObject::SharedFrameChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     AppWindowObject* created = nullptr;
-    if (message == WM_NCCREATE) created = static_cast<AppWindowObject*>(ApplicationManager::GetCreateParam(lParam));
+    if (message == WM_NCCREATE)
+        created = static_cast<AppWindowObject*>(ApplicationManager::GetCreateParam(lParam));
     return Dispatch(hwnd, message, wParam, lParam, created, true);
 }
 
-LRESULT AppWindowObject::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                  AppWindowObject* created, bool frameChild) {
+LRESULT AppWindowObject::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, AppWindowObject* created,
+                                  bool frameChild)
+{
     if (created) {
         SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(created));
         created->m_hwnd = hwnd;
@@ -86,7 +99,8 @@ LRESULT AppWindowObject::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     }
     auto* object = reinterpret_cast<AppWindowObject*>(GetWindowLongPtrA(hwnd, 0));
     if (!object) {
-        if (frameChild) return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
+        if (frameChild)
+            return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 
@@ -96,13 +110,15 @@ LRESULT AppWindowObject::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(hwnd, 0, 0);
         object->m_hwnd = nullptr;
-        if (object->m_deleteWithWindow) object->m_deletePending = true;
+        if (object->m_deleteWithWindow)
+            object->m_deletePending = true;
     }
     object->DeleteIfDue();
     return result;
 }
 
-void AppWindowObject::DeleteIfDue() {
+void AppWindowObject::DeleteIfDue()
+{
     if (m_deletePending && m_depth == 0) {
         m_deletePending = false;
         delete this;

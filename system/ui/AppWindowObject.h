@@ -36,7 +36,8 @@ public:
     class HandlerScope {
     public:
         explicit HandlerScope(AppWindowObject& object) : m_object(object) { ++m_object.m_depth; }
-        ~HandlerScope() {
+        ~HandlerScope()
+        {
             --m_object.m_depth;
             m_object.DeleteIfDue();
         }
@@ -53,15 +54,14 @@ protected:
 
     // Registers a window class whose windows carry their object; registering a name again in
     // the same module is not an error. false when the class cannot be registered.
-    static bool RegisterObjectClass(HINSTANCE instance, const char* className, UINT style,
-                                    HCURSOR cursor, HBRUSH background, HICON icon = nullptr);
+    static bool RegisterObjectClass(HINSTANCE instance, const char* className, UINT style, HCURSOR cursor,
+                                    HBRUSH background, HICON icon = nullptr);
     // The same for windows made by ApplicationManager::CreateWindowAppl.
-    static bool RegisterFrameChildClass(HINSTANCE instance, const char* className, UINT style,
-                                        HCURSOR cursor, HBRUSH background, HICON icon = nullptr);
+    static bool RegisterFrameChildClass(HINSTANCE instance, const char* className, UINT style, HCURSOR cursor,
+                                        HBRUSH background, HICON icon = nullptr);
     // Creates the object's window (this object as the creation parameter).
-    HWND CreateObjectWindow(DWORD exStyle, const char* className, const char* title, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menuOrId,
-                            HINSTANCE instance);
+    HWND CreateObjectWindow(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance);
     void SetDeleteWithWindow(bool on) { m_deleteWithWindow = on; }
     // True once the window is gone (destroyed during a call out of a handler).
     bool IsGone() const { return m_hwnd == nullptr; }
@@ -76,10 +76,10 @@ protected:
     HWND m_hwnd = nullptr;
 
 private:
-    static bool RegisterClassWith(WNDPROC procedure, HINSTANCE instance, const char* className,
-                                  UINT style, HCURSOR cursor, HBRUSH background, HICON icon);
-    static LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                            AppWindowObject* created, bool frameChild);
+    static bool RegisterClassWith(WNDPROC procedure, HINSTANCE instance, const char* className, UINT style,
+                                  HCURSOR cursor, HBRUSH background, HICON icon);
+    static LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, AppWindowObject* created,
+                            bool frameChild);
     void DeleteIfDue();
 
     bool m_deleteWithWindow = false;

@@ -78,9 +78,9 @@ public:
         void* param;
         void* condStore;
     };
-    static HWND CreateWindowAppl(const char* className, const char* title, DWORD style, int x, int y,
-                                 int width, int height, HMENU menu, HINSTANCE instance, void* param,
-                                 void* condStore, const TBBUTTON* buttons, int buttonCount, int flags);
+    static HWND CreateWindowAppl(const char* className, const char* title, DWORD style, int x, int y, int width,
+                                 int height, HMENU menu, HINSTANCE instance, void* param, void* condStore,
+                                 const TBBUTTON* buttons, int buttonCount, int flags);
     static int DestroyWindowAppl(HWND window);
     static LRESULT DefWindowProcAppl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Show command 3 (maximise) and 9 (restore) of an MDI child go through the MDI client.

@@ -45,4 +45,4 @@ constexpr UINT kMsgMenuImages = 2045;
 constexpr UINT kMsgRefreshFrame = WM_APP + 0x51;
 // Pumps the calling thread's waiting messages once (FileManager's message pump).
 void PumpWaitingMessages();
-} // namespace appframe
+}   // namespace appframe

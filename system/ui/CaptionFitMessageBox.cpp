@@ -59,7 +59,7 @@ LRESULT CALLBACK OnWindowCreated(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(hook, code, wParam, lParam);
 }
 
-} // namespace
+}   // namespace
 
 int CaptionFitWidth(const char* caption)
 {

@@ -20,4 +20,4 @@ HBITMAP MakeBitmap(int index, COLORREF background);
 // Draws one picture at x, y (used by the image list and by tests).
 void DrawImage(HDC dc, int index, int x, int y);
 
-} // namespace frameimages
+}   // namespace frameimages

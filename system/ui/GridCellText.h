@@ -15,9 +15,9 @@ namespace gridtext {
 enum class CellKind { Text, Check, Picture };
 
 CellKind KindOf(const std::string& text);
-bool IsChecked(const std::string& text);          // a check cell with "X"
-std::string CheckText(bool checked);               // "\x01X" or "\x01 "
-std::string ToggledCheck(const std::string& text); // the other state of a check cell
+bool IsChecked(const std::string& text);             // a check cell with "X"
+std::string CheckText(bool checked);                 // "\x01X" or "\x01 "
+std::string ToggledCheck(const std::string& text);   // the other state of a check cell
 
 std::string PasswordMask(const std::string& text);
 std::string SingleLine(const std::string& text);
@@ -38,4 +38,4 @@ unsigned long ContrastTextColor(unsigned long background);
 // The leading decimal number of a text ("12abc" is 12), -1 when it has none.
 long LeadingNumber(const std::string& text);
 
-} // namespace gridtext
+}   // namespace gridtext

@@ -22,12 +22,12 @@ struct GridRect {
 };
 
 enum class GridHit {
-    None,          // outside every cell
-    Cell,          // a data cell
-    HeaderRow,     // a cell of a header row above a data column
-    HeaderColumn,  // a cell of a header column beside a data row (line selection)
-    Corner,        // a header cell in both
-    ColumnBorder,  // within 3 pixels of the right border of a column, in a header row
+    None,           // outside every cell
+    Cell,           // a data cell
+    HeaderRow,      // a cell of a header row above a data column
+    HeaderColumn,   // a cell of a header column beside a data row (line selection)
+    Corner,         // a header cell in both
+    ColumnBorder,   // within 3 pixels of the right border of a column, in a header row
 };
 
 enum class GridMove { Left, Right, Up, Down, Home, End, PageUp, PageDown, First, Last, Next, Previous };

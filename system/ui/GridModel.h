@@ -48,7 +48,7 @@ public:
     int SetText(int column, int row, const std::string& text);
     bool HasText(int column, int row) const;
     const std::string& GetText(int column, int row) const;   // the empty text when none
-    int SetControl(int column, int row, int control);          // 0 removes the control
+    int SetControl(int column, int row, int control);        // 0 removes the control
     int GetControl(int column, int row) const;
     // Inserts count empty rows before row (Rows() grows) or removes count rows from row on
     // (Rows() shrinks); cells, controls, the cursor and the line selection move with them.

@@ -2,8 +2,10 @@
 
 MReact::~MReact() = default;
 
-int MReactProc::React() {
-    if (!m_proc) return -1;
+int MReactProc::React()
+{
+    if (!m_proc)
+        return -1;
     m_proc();
     return 0;
 }

@@ -98,8 +98,8 @@ public:
     int SetCell(int column, int row);
     int GetCellX() const { return m_model.InputColumn(); }
     int GetCellY() const { return m_model.InputRow(); }
-    int Input(const char* text);                      // into the input cell
-    int Input(int column, int row, const char* text); // addresses the cell, then Input
+    int Input(const char* text);                        // into the input cell
+    int Input(int column, int row, const char* text);   // addresses the cell, then Input
     const char* GetText() const { return m_model.InputText().c_str(); }
     int GetTextLen() const { return int(m_model.InputText().size()); }
     // Copies the input cell's text (at most size - 1 characters, terminated); its length.
@@ -153,7 +153,7 @@ private:
     bool MoveCursorByUser(int column, int row);    // closes the editor, asks SGN_LEAVEROW
     void MoveByKey(GridMove move);
     void AfterLayoutChange();
-    void AskForText(int column, int row);          // SGN_NEEDTEXT for a cell without text
+    void AskForText(int column, int row);   // SGN_NEEDTEXT for a cell without text
     bool IsPasswordColumn(int column);
 
     // Painting (SysGridPaint.cpp).
@@ -197,7 +197,7 @@ private:
     int m_left = 0;
     bool m_hasFocus = false;
     bool m_inPaint = false;
-    int m_redrawHolds = 0;         // HoldRedraw(true) not yet released
+    int m_redrawHolds = 0;   // HoldRedraw(true) not yet released
     bool m_changedWhileHeld = false;
     struct ScrollValues {
         int min = 0, max = 0;

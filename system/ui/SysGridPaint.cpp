@@ -9,11 +9,13 @@ using namespace sysgrid;
 
 namespace {
 
-COLORREF OptionColor(long value, int systemColor) {
+COLORREF OptionColor(long value, int systemColor)
+{
     return value == kSystemColor ? GetSysColor(systemColor) : COLORREF(value);
 }
 
-void FillColor(HDC dc, const RECT& r, COLORREF color) {
+void FillColor(HDC dc, const RECT& r, COLORREF color)
+{
     HBRUSH brush = CreateSolidBrush(color);
     FillRect(dc, &r, brush);
     DeleteObject(brush);
@@ -23,21 +25,26 @@ void FillColor(HDC dc, const RECT& r, COLORREF color) {
 struct PictureScope {
     HDC dc;
     int saved;
-    PictureScope(HDC d, const RECT& cell) : dc(d), saved(SaveDC(d)) {
+    PictureScope(HDC d, const RECT& cell) : dc(d), saved(SaveDC(d))
+    {
         IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
         OffsetViewportOrgEx(dc, cell.left, cell.top, nullptr);
     }
     ~PictureScope() { RestoreDC(dc, saved); }
 };
 
-} // namespace
+}   // namespace
 
-bool SysGrid::CheckBoxRect(const RECT& cell, RECT& box) const {
+bool SysGrid::CheckBoxRect(const RECT& cell, RECT& box) const
+{
     int w = cell.right - cell.left, h = cell.bottom - cell.top;
     int size = 13;
-    if (size > h - 2) size = h - 2;
-    if (size > w - 2) size = w - 2;
-    if (size < 5) return false;
+    if (size > h - 2)
+        size = h - 2;
+    if (size > w - 2)
+        size = w - 2;
+    if (size < 5)
+        return false;
     box.left = cell.left + (w - size) / 2;
     box.top = cell.top + (h - size) / 2;
     box.right = box.left + size;
@@ -45,15 +52,19 @@ bool SysGrid::CheckBoxRect(const RECT& cell, RECT& box) const {
     return true;
 }
 
-void SysGrid::Paint(HDC target, const RECT& area) {
+void SysGrid::Paint(HDC target, const RECT& area)
+{
     RECT client;
     GetClientRect(hwnd, &client);
-    if (client.right <= 0 || client.bottom <= 0) return;
+    if (client.right <= 0 || client.bottom <= 0)
+        return;
     HDC dc = CreateCompatibleDC(target);
     HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
     if (!dc || !bitmap) {
-        if (bitmap) DeleteObject(bitmap);
-        if (dc) DeleteDC(dc);
+        if (bitmap)
+            DeleteObject(bitmap);
+        if (dc)
+            DeleteDC(dc);
         return;
     }
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
@@ -67,10 +78,14 @@ void SysGrid::Paint(HDC target, const RECT& area) {
     int headerColumns = m_model.HeaderColumns() < m_model.Columns() ? m_model.HeaderColumns() : m_model.Columns();
     int lastRow = g.LastVisibleRow(), lastColumn = g.LastVisibleColumn();
     std::vector<int> rows, columns;
-    for (int r = 0; r < headerRows; ++r) rows.push_back(r);
-    for (int r = g.TopRow(); r <= lastRow; ++r) rows.push_back(r);
-    for (int c = 0; c < headerColumns; ++c) columns.push_back(c);
-    for (int c = g.LeftColumn(); c <= lastColumn; ++c) columns.push_back(c);
+    for (int r = 0; r < headerRows; ++r)
+        rows.push_back(r);
+    for (int r = g.TopRow(); r <= lastRow; ++r)
+        rows.push_back(r);
+    for (int c = 0; c < headerColumns; ++c)
+        columns.push_back(c);
+    for (int c = g.LeftColumn(); c <= lastColumn; ++c)
+        columns.push_back(c);
 
     int right = g.ClientWidth(), bottom = 0;
     if (!columns.empty()) {
@@ -79,23 +94,31 @@ void SysGrid::Paint(HDC target, const RECT& area) {
     }
     for (int row : rows) {
         int top = g.RowTop(row), height = g.RowHeight(row);
-        if (top + height > bottom) bottom = top + height;
-        if (top >= area.bottom || top + height <= area.top) continue;
+        if (top + height > bottom)
+            bottom = top + height;
+        if (top >= area.bottom || top + height <= area.top)
+            continue;
         HFONT rowFont = nullptr;
         if (row >= m_model.HeaderRows() && m_model.GetOption(kOptAskRowFont)) {
             rowFont = reinterpret_cast<HFONT>(Notify(SGN_ROWFONT, 0, row));
-            if (IsGone()) break;
+            if (IsGone())
+                break;
         }
         for (int column : columns) {
             GridRect r;
-            if (!g.CellRect(column, row, r)) continue;
+            if (!g.CellRect(column, row, r))
+                continue;
             RECT cell = {r.left, r.top, r.right, r.bottom};
-            if (cell.left >= area.right || cell.right <= area.left) continue;
+            if (cell.left >= area.right || cell.right <= area.left)
+                continue;
             PaintCell(dc, g, column, row, cell, rowFont);
-            if (IsGone()) break;
+            if (IsGone())
+                break;
         }
-        if (rowFont) DeleteObject(rowFont);
-        if (IsGone()) break;
+        if (rowFont)
+            DeleteObject(rowFont);
+        if (IsGone())
+            break;
     }
 
     if (!IsGone()) {
@@ -104,7 +127,8 @@ void SysGrid::Paint(HDC target, const RECT& area) {
         HGDIOBJ oldPen = SelectObject(dc, pen);
         if (m_model.GetOption(kOptHorizontalLines)) {
             for (int row : rows) {
-                if (row < m_model.HeaderRows()) continue;
+                if (row < m_model.HeaderRows())
+                    continue;
                 int y = g.RowTop(row) + g.RowHeight(row) - 1;
                 MoveToEx(dc, g.HeaderWidth(), y, nullptr);
                 LineTo(dc, right, y);
@@ -112,7 +136,8 @@ void SysGrid::Paint(HDC target, const RECT& area) {
         }
         if (m_model.GetOption(kOptVerticalLines)) {
             for (int column : columns) {
-                if (column < m_model.HeaderColumns() || m_model.ColumnWidth(column) == 0) continue;
+                if (column < m_model.HeaderColumns() || m_model.ColumnWidth(column) == 0)
+                    continue;
                 int x = g.ColumnLeft(column) + m_model.ColumnWidth(column) - 1;
                 MoveToEx(dc, x, g.HeaderHeight(), nullptr);
                 LineTo(dc, x, bottom);
@@ -139,7 +164,8 @@ void SysGrid::Paint(HDC target, const RECT& area) {
                 DeleteObject(brush);
             }
         }
-        BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc, area.left, area.top, SRCCOPY);
+        BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc, area.left, area.top,
+               SRCCOPY);
     }
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBitmap);
@@ -147,9 +173,11 @@ void SysGrid::Paint(HDC target, const RECT& area) {
     DeleteDC(dc);
 }
 
-void SysGrid::PaintCell(HDC dc, const GridGeometry&, int column, int row, const RECT& cell, HFONT rowFont) {
+void SysGrid::PaintCell(HDC dc, const GridGeometry&, int column, int row, const RECT& cell, HFONT rowFont)
+{
     AskForText(column, row);
-    if (IsGone()) return;
+    if (IsGone())
+        return;
     const std::string text = m_model.GetText(column, row);
     gridtext::CellKind kind = gridtext::KindOf(text);
     bool header = row < m_model.HeaderRows() || column < m_model.HeaderColumns();
@@ -162,19 +190,22 @@ void SysGrid::PaintCell(HDC dc, const GridGeometry&, int column, int row, const 
         if (kind == gridtext::CellKind::Picture) {
             int size[2] = {0, 0};
             Notify(SGN_PICTURESIZE, reinterpret_cast<WPARAM>(size), MAKELPARAM(column, row));
-            if (IsGone()) return;
+            if (IsGone())
+                return;
             PictureScope scope(dc, cell);
             Notify(SGN_DRAWPICTURE, reinterpret_cast<WPARAM>(dc), MAKELPARAM(column, row));
             return;
         }
         HGDIOBJ old = SelectObject(dc, m_font);
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-        std::vector<std::string> lines = gridtext::HeaderLines(kind == gridtext::CellKind::Check ? std::string() : text);
+        std::vector<std::string> lines =
+            gridtext::HeaderLines(kind == gridtext::CellKind::Check ? std::string() : text);
         int total = int(lines.size()) * m_textHeight;
         int y = cell.top + (cell.bottom - cell.top - total) / 2;
         for (const std::string& line : lines) {
             RECT r = {cell.left + 2, y, cell.right - 2, y + m_textHeight};
-            DrawTextA(dc, line.c_str(), int(line.size()), &r, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            DrawTextA(dc, line.c_str(), int(line.size()), &r,
+                      DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
             y += m_textHeight;
         }
         SelectObject(dc, old);
@@ -189,7 +220,8 @@ void SysGrid::PaintCell(HDC dc, const GridGeometry&, int column, int row, const 
         background = GetSysColor(COLOR_HIGHLIGHT);
     } else if (m_model.GetOption(kOptAskColor)) {
         LRESULT color = Notify(SGN_CELLCOLOR, WPARAM(column), row);
-        if (IsGone()) return;
+        if (IsGone())
+            return;
         if (color != 0) {
             background = COLORREF(color) & 0xFFFFFF;
             custom = true;
@@ -220,19 +252,24 @@ void SysGrid::PaintCell(HDC dc, const GridGeometry&, int column, int row, const 
     } else {
         RECT r = cell;
         if (m_model.GetOption(kOptBeforeText)) {
-            GridTextRecord record = {column, row, int(cell.left), int(cell.top), int(cell.right), int(cell.bottom), selected ? 1 : 0};
+            GridTextRecord record = {
+                column, row, int(cell.left), int(cell.top), int(cell.right), int(cell.bottom), selected ? 1 : 0};
             int saved = SaveDC(dc);
             Notify(SGN_BEFORETEXT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&record));
             RestoreDC(dc, saved);
-            if (IsGone()) return;
-            if (record.left > r.left) r.left = record.left < r.right ? record.left : r.right;
+            if (IsGone())
+                return;
+            if (record.left > r.left)
+                r.left = record.left < r.right ? record.left : r.right;
         }
         std::string shown = IsPasswordColumn(column) ? gridtext::PasswordMask(text) : gridtext::SingleLine(text);
-        if (IsGone()) return;
+        if (IsGone())
+            return;
         r.left += 3;
         r.right -= 2;
         SetTextColor(dc, textColor);
-        DrawTextA(dc, shown.c_str(), int(shown.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        DrawTextA(dc, shown.c_str(), int(shown.size()), &r,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
     SelectObject(dc, oldFont);
 }

@@ -13,8 +13,8 @@
 
 class SysWait : public AppWindowObject {
 public:
-    SysWait(const char* caption, const char* message, int progressBar = 0, int workload = 0,
-            int cancelButton = 0, int placement = 0, int disableOwner = 1);
+    SysWait(const char* caption, const char* message, int progressBar = 0, int workload = 0, int cancelButton = 0,
+            int placement = 0, int disableOwner = 1);
     ~SysWait() override;
 
     void SetNewMessage(const char* message);

@@ -24,23 +24,29 @@ std::condition_variable g_changed;
 int g_running = 0;
 thread_local ThreadCommunication* t_own = nullptr;
 
-void Drop(ThreadCommunication* c) {
-    if (c->references.fetch_sub(1) == 1) delete c;
+void Drop(ThreadCommunication* c)
+{
+    if (c->references.fetch_sub(1) == 1)
+        delete c;
 }
 
-void ThreadSideRelease(ThreadCommunication* c) {
+void ThreadSideRelease(ThreadCommunication* c)
+{
     int expected = 0;
-    if (c->threadReleased.compare_exchange_strong(expected, 1)) Drop(c);
+    if (c->threadReleased.compare_exchange_strong(expected, 1))
+        Drop(c);
 }
-} // namespace
+}   // namespace
 
 ThreadManager::ThreadManager(int waitAtEndMs) : m_waitAtEndMs(waitAtEndMs < 0 ? 0 : waitAtEndMs) {}
 
-ThreadManager::~ThreadManager() {
+ThreadManager::~ThreadManager()
+{
     WaitForThreads(m_waitAtEndMs);
 }
 
-ThreadCommunication* ThreadManager::BeginThread(ThreadProc proc, void* argument) {
+ThreadCommunication* ThreadManager::BeginThread(ThreadProc proc, void* argument)
+{
     if (!proc) {
         FileManager::SetError(1, "BeginThread: no thread procedure");
         return nullptr;
@@ -75,34 +81,43 @@ ThreadCommunication* ThreadManager::BeginThread(ThreadProc proc, void* argument)
     return c;
 }
 
-void ThreadManager::ReleaseCommunication(ThreadCommunication* c) {
-    if (!c) return;
+void ThreadManager::ReleaseCommunication(ThreadCommunication* c)
+{
+    if (!c)
+        return;
     if (c == t_own) {
         ThreadSideRelease(c);
         return;
     }
     int expected = 0;
-    if (c->starterReleased.compare_exchange_strong(expected, 1)) Drop(c);
+    if (c->starterReleased.compare_exchange_strong(expected, 1))
+        Drop(c);
 }
 
-ThreadCommunication* ThreadManager::GetParentThread() {
+ThreadCommunication* ThreadManager::GetParentThread()
+{
     return t_own;
 }
 
-void ThreadManager::EndThread() {
-    if (t_own) t_own->ended.store(1);
+void ThreadManager::EndThread()
+{
+    if (t_own)
+        t_own->ended.store(1);
 }
 
-int ThreadManager::HasEnded(ThreadCommunication* c) {
+int ThreadManager::HasEnded(ThreadCommunication* c)
+{
     return c && c->ended.load() ? 1 : 0;
 }
 
-int ThreadManager::RunningThreads() {
+int ThreadManager::RunningThreads()
+{
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_running;
 }
 
-int ThreadManager::WaitForThreads(int milliseconds) {
+int ThreadManager::WaitForThreads(int milliseconds)
+{
     std::unique_lock<std::mutex> lock(g_mutex);
     bool done = g_changed.wait_for(lock, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
                                    [] { return g_running == 0; });

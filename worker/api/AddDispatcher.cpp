@@ -23,6 +23,7 @@ void AddDispatcher::SetBrowserAction(AddUrl url, Action action)
 AddDispatcher& AddDispatcher::InstallInto(KalWebServer& server)
 {
     auto dispatcher = std::make_shared<AddDispatcher>(server);
-    server.SetDynamicHandler([dispatcher](IServerConnection* c, IServerRequest* r) { return dispatcher->Handle(c, r); });
+    server.SetDynamicHandler(
+        [dispatcher](IServerConnection* c, IServerRequest* r) { return dispatcher->Handle(c, r); });
     return *dispatcher;
 }

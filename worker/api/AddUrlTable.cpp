@@ -6,17 +6,46 @@
 namespace {
 
 constexpr const char* kNames[AddUrlCount] = {
-    "/tidoralogin.add",         "/tidoralogout.add",         "/tidoragetunique.add",     "/tidoragetkalright.add",
-    "/tidoragetkalid.add",      "/tidoragetkals.add",        "/tidoragetaz.add",         "/tidorasearch.add",
-    "/tidoragetobjects.add",    "/tidoragetobject.add",      "/tidoragettermine.add",    "/tidoragetereignisse.add",
-    "/tidoragetaufgaben.add",   "/tidorasaveaufgabe.add",    "/tidorasaveereignis.add",  "/tidorasavetermin.add",
+    "/tidoralogin.add",
+    "/tidoralogout.add",
+    "/tidoragetunique.add",
+    "/tidoragetkalright.add",
+    "/tidoragetkalid.add",
+    "/tidoragetkals.add",
+    "/tidoragetaz.add",
+    "/tidorasearch.add",
+    "/tidoragetobjects.add",
+    "/tidoragetobject.add",
+    "/tidoragettermine.add",
+    "/tidoragetereignisse.add",
+    "/tidoragetaufgaben.add",
+    "/tidorasaveaufgabe.add",
+    "/tidorasaveereignis.add",
+    "/tidorasavetermin.add",
     "/tidoramultioperation.add",
-    "/dologin.add",             "/dologout.add",             "/changedate.add",          "/createnewtermin.add",
-    "/createnewterminserie.add", "/savetermin.add",          "/edittermin.add",          "/canceledit.add",
-    "/deletetermin.add",        "/createnewereignis.add",    "/createnewereignisserie.add", "/deleteereignis.add",
-    "/editereignis.add",        "/saveereignis.add",         "/createnewaufgabe.add",    "/createnewaufgabenserie.add",
-    "/deleteaufgabe.add",       "/editaufgabe.add",          "/saveaufgabe.add",         "/setsettings.add",
-    "/search.add",              "/searchfree.add",           "/searchfreecont.add",
+    "/dologin.add",
+    "/dologout.add",
+    "/changedate.add",
+    "/createnewtermin.add",
+    "/createnewterminserie.add",
+    "/savetermin.add",
+    "/edittermin.add",
+    "/canceledit.add",
+    "/deletetermin.add",
+    "/createnewereignis.add",
+    "/createnewereignisserie.add",
+    "/deleteereignis.add",
+    "/editereignis.add",
+    "/saveereignis.add",
+    "/createnewaufgabe.add",
+    "/createnewaufgabenserie.add",
+    "/deleteaufgabe.add",
+    "/editaufgabe.add",
+    "/saveaufgabe.add",
+    "/setsettings.add",
+    "/search.add",
+    "/searchfree.add",
+    "/searchfreecont.add",
 };
 
 // The url equals the name with `lead` in place of its "/", without regard to case.
@@ -31,7 +60,7 @@ bool Matches(const std::string& url, const char* name, char lead)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 const char* AddUrlName(AddUrl url)
 {

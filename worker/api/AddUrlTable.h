@@ -7,18 +7,51 @@
 #include <string>
 
 enum class AddUrl : int {
-    TidoraLogin, TidoraLogout, TidoraGetUnique, TidoraGetKalRight, TidoraGetKalId, TidoraGetKals, TidoraGetAz,
-    TidoraSearch, TidoraGetObjects, TidoraGetObject, TidoraGetTermine, TidoraGetEreignisse, TidoraGetAufgaben,
-    TidoraSaveAufgabe, TidoraSaveEreignis, TidoraSaveTermin, TidoraMultiOperation,
-    DoLogin, DoLogout, ChangeDate, CreateNewTermin, CreateNewTerminSerie, SaveTermin, EditTermin, CancelEdit,
-    DeleteTermin, CreateNewEreignis, CreateNewEreignisSerie, DeleteEreignis, EditEreignis, SaveEreignis,
-    CreateNewAufgabe, CreateNewAufgabenSerie, DeleteAufgabe, EditAufgabe, SaveAufgabe, SetSettings, Search,
-    SearchFree, SearchFreeCont,
+    TidoraLogin,
+    TidoraLogout,
+    TidoraGetUnique,
+    TidoraGetKalRight,
+    TidoraGetKalId,
+    TidoraGetKals,
+    TidoraGetAz,
+    TidoraSearch,
+    TidoraGetObjects,
+    TidoraGetObject,
+    TidoraGetTermine,
+    TidoraGetEreignisse,
+    TidoraGetAufgaben,
+    TidoraSaveAufgabe,
+    TidoraSaveEreignis,
+    TidoraSaveTermin,
+    TidoraMultiOperation,
+    DoLogin,
+    DoLogout,
+    ChangeDate,
+    CreateNewTermin,
+    CreateNewTerminSerie,
+    SaveTermin,
+    EditTermin,
+    CancelEdit,
+    DeleteTermin,
+    CreateNewEreignis,
+    CreateNewEreignisSerie,
+    DeleteEreignis,
+    EditEreignis,
+    SaveEreignis,
+    CreateNewAufgabe,
+    CreateNewAufgabenSerie,
+    DeleteAufgabe,
+    EditAufgabe,
+    SaveAufgabe,
+    SetSettings,
+    Search,
+    SearchFree,
+    SearchFreeCont,
     None = -1,
 };
 
 constexpr int AddUrlCount = 40;
-constexpr int AddUrlClientCount = 17;  // AddUrl values below this are the client interface's
+constexpr int AddUrlClientCount = 17;   // AddUrl values below this are the client interface's
 
 // The name of an entry with its leading "/" ("/tidoralogin.add"); null outside the table.
 const char* AddUrlName(AddUrl url);

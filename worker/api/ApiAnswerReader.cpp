@@ -19,7 +19,7 @@ bool ReadLine(ApiByteSource& source, int timeout, std::string& line)
             return false;
         line += char(c);
     }
-    return source.ReadByte(c, ApiLineTimeout);  // the line feed, dropped
+    return source.ReadByte(c, ApiLineTimeout);   // the line feed, dropped
 }
 
 bool StartsWith(const std::string& text, const char* prefix)
@@ -27,7 +27,7 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-}  // namespace
+}   // namespace
 
 bool ApiReadAnswerHead(ApiByteSource& source, int statusTimeout, ApiAnswerHead& head)
 {

@@ -25,10 +25,10 @@ public:
 
 struct ApiAnswerHead {
     int status = 0;
-    int serverVersion = 0;     // from "Tidora-Version: " (0 when missing); kept, not acted on
+    int serverVersion = 0;   // from "Tidora-Version: " (0 when missing); kept, not acted on
     long contentLength = 0;
     bool hasCookie = false;
-    std::string cookie;        // the value of "Set-Cookie: TidoraSession="
+    std::string cookie;   // the value of "Set-Cookie: TidoraSession="
 };
 
 constexpr int ApiMaxLine = 1999;

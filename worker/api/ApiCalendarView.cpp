@@ -32,7 +32,7 @@ void Rebuild(OmbraBenIdList& list, const OmbraBenIdList& stored, int32_t kalId, 
     }
 }
 
-}  // namespace
+}   // namespace
 
 void RebuildPreviousList(OmbraObject& previous, const OmbraObject& stored, int32_t kalId)
 {

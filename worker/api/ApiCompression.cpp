@@ -69,7 +69,7 @@ int InflateBuffer(const unsigned char* input, size_t length, ApiBytes& output, s
         int rc = inflate(&z, Z_NO_FLUSH);
         produced = output.size() - z.avail_out;
         if (rc != Z_OK || z.avail_out > 0)
-            break;  // the end, a damaged stream, or all input taken
+            break;   // the end, a damaged stream, or all input taken
     }
     inflateEnd(&z);
     if (result == ApiInflateTooLarge)

@@ -46,8 +46,8 @@ public:
     int32_t BodyLength() const;
 
     // Answers; each returns the handler's result.
-    int PlainNotFound();                                       // 0
-    int Forbidden();                                           // 1
+    int PlainNotFound();                                                                // 0
+    int Forbidden();                                                                    // 1
     int Send(const std::string& head, const void* body = nullptr, size_t length = 0);   // 1
     int Send200(const void* body, size_t length) { return Send(ApiHead200(long(length), Extra()), body, length); }
     const std::string& Extra() const { return m_request->extraHeaders; }

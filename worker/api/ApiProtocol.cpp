@@ -86,7 +86,7 @@ std::unique_ptr<OmbraObject> ReadDayStream(const unsigned char* at, int32_t rema
     return object;
 }
 
-}  // namespace
+}   // namespace
 
 bool ApiReadDayAppointments(const unsigned char* body, size_t length, int version,
                             std::vector<ApiDayAppointment>& appointments)
@@ -158,7 +158,7 @@ bool ApiReadKalList(const unsigned char* body, size_t length, std::vector<KalLis
             ++pos;
         r.name.assign(reinterpret_cast<const char*>(body + start), pos - start);
         if (pos < length)
-            ++pos;  // the zero byte
+            ++pos;   // the zero byte
         records.push_back(std::move(r));
     }
     return true;
@@ -208,7 +208,7 @@ void ApiAppendBatchEntry(ApiBytes& out, int32_t id, ApiObjectStatus status, cons
         out.push_back(ApiObjectSent);
         if (!ApiAppendObject(out, *object, version)) {
             out.resize(at);
-            out.push_back(ApiObjectHidden);  // cannot be carried: the reader sees no stream
+            out.push_back(ApiObjectHidden);   // cannot be carried: the reader sees no stream
         }
         return;
     }

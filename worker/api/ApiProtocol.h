@@ -39,7 +39,10 @@ constexpr int ApiShortTimeout = 20;
 constexpr int ApiLongTimeout = 200;
 constexpr int ApiLineTimeout = 20;
 // The status-line time-out of a several-objects or batch request of `entries` entries.
-constexpr int ApiBatchTimeout(int entries) { return 5 * entries + 20; }
+constexpr int ApiBatchTimeout(int entries)
+{
+    return 5 * entries + 20;
+}
 
 void ApiPutInt32(ApiBytes& out, int32_t value);
 int32_t ApiGetInt32(const unsigned char* p);
@@ -93,9 +96,9 @@ void ApiAppendSaveFlags(ApiBytes& out, const ApiSaveFlags& flags);
 
 // ---- ObjectBatchEntry ------------------------------------------------------------------------
 enum ApiObjectStatus : uint8_t {
-    ApiObjectMissing = 0,  // no object with this id
-    ApiObjectSent = 1,     // the stream follows
-    ApiObjectHidden = 2,   // the object exists; the login may not see it
+    ApiObjectMissing = 0,   // no object with this id
+    ApiObjectSent = 1,      // the stream follows
+    ApiObjectHidden = 2,    // the object exists; the login may not see it
 };
 // The bytes of the entry: 5, plus the stream with status 1.
 int64_t ApiBatchEntrySize(const OmbraObject* object, int version);
@@ -117,8 +120,8 @@ constexpr int32_t ApiMultiOperationHeadSize = 16;
 struct MultiOperationRecord {
     int32_t kind = 0;
     int32_t operation = ApiOperationSave;
-    std::unique_ptr<OmbraObject> previous;  // A
-    std::unique_ptr<OmbraObject> next;      // B
+    std::unique_ptr<OmbraObject> previous;   // A
+    std::unique_ptr<OmbraObject> next;       // B
 };
 // Appends a record with the copies given (null: absent).
 bool ApiAppendMultiOperation(ApiBytes& out, int32_t kind, int32_t operation, const OmbraObject* previous,

@@ -8,7 +8,7 @@ std::string Head(const char* method, const std::string& url, long length, const 
            cookieLine + "\r\n";
 }
 
-}  // namespace
+}   // namespace
 
 std::string ApiRequestGetKals(const std::string& cookieLine)
 {

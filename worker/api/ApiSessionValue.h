@@ -15,7 +15,9 @@ inline constexpr char ApiSessionValueName[] = "TDWTidoraSession";
 
 class ApiSessionValue : public SessionValue {
 public:
-    ApiSessionValue(int version, std::unique_ptr<SessionLogin> login) : streamVersion(version), login(std::move(login)) {}
+    ApiSessionValue(int version, std::unique_ptr<SessionLogin> login) : streamVersion(version), login(std::move(login))
+    {
+    }
 
     int streamVersion;
     std::unique_ptr<SessionLogin> login;

@@ -12,10 +12,10 @@
 namespace {
 
 // The view bits: a login with none of them on a calendar may not see it at all.
-constexpr int32_t kAnyViewRight = KalRechtViewTermin | KalRechtViewEreignis | KalRechtViewAufgabe |
-                                  KalRechtViewEmptyTermin;
+constexpr int32_t kAnyViewRight =
+    KalRechtViewTermin | KalRechtViewEreignis | KalRechtViewAufgabe | KalRechtViewEmptyTermin;
 
-}  // namespace
+}   // namespace
 
 int ClientInterface::GetUnique(ApiFrame& f)
 {

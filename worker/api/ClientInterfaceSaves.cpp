@@ -68,7 +68,7 @@ void GiveNewId(OmbraKalender& engine, OmbraObject& object, int32_t id)
     object.SetSeqNoChange(0);
 }
 
-}  // namespace
+}   // namespace
 
 int ClientInterface::SaveSingle(ApiFrame& f, int32_t family)
 {
@@ -201,9 +201,9 @@ int ClientInterface::MultiOperation(ApiFrame& f)
         }
         if (b && b->GetId() == 0)
             GiveNewId(engine, *b, 0);
-        bool consistent = (!b || b->GetKalObjectType() == record.kind) && (!a || a->GetKalObjectType() == record.kind) &&
-                          (a || b) && !(record.operation == ApiOperationSave && !b) &&
-                          !(record.operation == ApiOperationDelete && (!a || b));
+        bool consistent =
+            (!b || b->GetKalObjectType() == record.kind) && (!a || a->GetKalObjectType() == record.kind) && (a || b) &&
+            !(record.operation == ApiOperationSave && !b) && !(record.operation == ApiOperationDelete && (!a || b));
         if (!consistent)
             break;
         String report;

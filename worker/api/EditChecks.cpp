@@ -46,7 +46,7 @@ int Check(WebSessionState& state, const IServerRequest& request, int32_t single,
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 int CheckTerminIds(WebSessionState& state, const IServerRequest& request)
 {

@@ -25,7 +25,7 @@ bool OnlyBlanks(const char* p)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int ParseDate(const char* text, XDatum& date)
 {

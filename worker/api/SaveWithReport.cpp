@@ -59,7 +59,7 @@ bool InFamily(const OmbraObject* object, int32_t family)
     return object == nullptr || FamilyOf(object->GetKalObjectType()) == family;
 }
 
-}  // namespace
+}   // namespace
 
 void AppendSaveReport(OmbraKalender& engine, int32_t family, const std::vector<KalSaveProblem>& problems,
                       String& report)
@@ -101,14 +101,13 @@ int SaveEreignisWithReport(OmbraKalender& engine, OmbraEreignis* stored, OmbraEr
     return Save(engine, KalObjectEreignis, stored, changed, report, flag);
 }
 
-int SaveAufgabeWithReport(OmbraKalender& engine, OmbraAufgabe* stored, OmbraAufgabe* changed, String& report,
-                          int flag)
+int SaveAufgabeWithReport(OmbraKalender& engine, OmbraAufgabe* stored, OmbraAufgabe* changed, String& report, int flag)
 {
     return Save(engine, KalObjectAufgabe, stored, changed, report, flag);
 }
 
-int SaveObjectWithReport(OmbraKalender& engine, int32_t kind, OmbraObject* stored, OmbraObject* changed,
-                         String& report, int flag)
+int SaveObjectWithReport(OmbraKalender& engine, int32_t kind, OmbraObject* stored, OmbraObject* changed, String& report,
+                         int flag)
 {
     int32_t family = FamilyOf(kind);
     if (family == 0 || !InFamily(stored, family) || !InFamily(changed, family))
@@ -118,8 +117,8 @@ int SaveObjectWithReport(OmbraKalender& engine, int32_t kind, OmbraObject* store
         return SaveTerminWithReport(engine, static_cast<OmbraTermin*>(stored), static_cast<OmbraTermin*>(changed),
                                     report, flag);
     case KalObjectEreignis:
-        return SaveEreignisWithReport(engine, static_cast<OmbraEreignis*>(stored),
-                                      static_cast<OmbraEreignis*>(changed), report, flag);
+        return SaveEreignisWithReport(engine, static_cast<OmbraEreignis*>(stored), static_cast<OmbraEreignis*>(changed),
+                                      report, flag);
     default:
         return SaveAufgabeWithReport(engine, static_cast<OmbraAufgabe*>(stored), static_cast<OmbraAufgabe*>(changed),
                                      report, flag);

@@ -29,14 +29,13 @@
 int SaveTerminWithReport(OmbraKalender& engine, OmbraTermin* stored, OmbraTermin* changed, String& report, int flag);
 int SaveEreignisWithReport(OmbraKalender& engine, OmbraEreignis* stored, OmbraEreignis* changed, String& report,
                            int flag);
-int SaveAufgabeWithReport(OmbraKalender& engine, OmbraAufgabe* stored, OmbraAufgabe* changed, String& report,
-                          int flag);
+int SaveAufgabeWithReport(OmbraKalender& engine, OmbraAufgabe* stored, OmbraAufgabe* changed, String& report, int flag);
 
 // The family's save function for an object of any kind (1..6): the client interface's batch
 // and single saves pick the function by kind. The objects must be of that kind's family; -1
 // (nothing saved, nothing reported) when they are not or the kind is unknown.
-int SaveObjectWithReport(OmbraKalender& engine, int32_t kind, OmbraObject* stored, OmbraObject* changed,
-                         String& report, int flag);
+int SaveObjectWithReport(OmbraKalender& engine, int32_t kind, OmbraObject* stored, OmbraObject* changed, String& report,
+                         int flag);
 
 // Appends the report lines of the problems for an object family (1 appointments, 5 events,
 // 3 tasks).

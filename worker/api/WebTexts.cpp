@@ -43,7 +43,7 @@ constexpr WebTextEntry kTexts[] = {
     {344, "You don't have the necessary rights to change private objects in the calendar %s!"},
 };
 
-}  // namespace
+}   // namespace
 
 const char* WebText(int id)
 {

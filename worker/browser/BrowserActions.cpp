@@ -627,7 +627,7 @@ int DoSearchFreeCont(KalWebServer& server, IServerConnection* connection, IServe
     return f.Redirect("JumpTo");
 }
 
-}  // namespace
+}   // namespace
 
 bool ChangeWebDate(XDatum& date, const char* value)
 {
@@ -697,11 +697,16 @@ int32_t SymbolMaskFromLetters(const char* letters)
 std::string SymbolLettersFromMask(int32_t mask)
 {
     std::string letters;
-    if (mask & 1) letters += 'A';
-    if (mask & 2) letters += 'E';
-    if (mask & 8) letters += 'N';
-    if (mask & 4) letters += 'S';
-    if (mask & 16) letters += 'P';
+    if (mask & 1)
+        letters += 'A';
+    if (mask & 2)
+        letters += 'E';
+    if (mask & 8)
+        letters += 'N';
+    if (mask & 4)
+        letters += 'S';
+    if (mask & 16)
+        letters += 'P';
     return letters.empty() ? "-" : letters;
 }
 
@@ -785,9 +790,11 @@ void InstallBrowserActions(AddDispatcher& dispatcher, KalWebServer& server)
 {
     KalWebServer* s = &server;
     LoginThrottle* throttle = &dispatcher.Client().Throttle();
-    dispatcher.SetBrowserAction(AddUrl::DoLogin,
-                                [s, throttle](IServerConnection* c, IServerRequest* r) { return DoLogin(*s, *throttle, c, r); });
-    dispatcher.SetBrowserAction(AddUrl::DoLogout, [s](IServerConnection* c, IServerRequest* r) { return DoLogout(*s, c, r); });
+    dispatcher.SetBrowserAction(AddUrl::DoLogin, [s, throttle](IServerConnection* c, IServerRequest* r) {
+        return DoLogin(*s, *throttle, c, r);
+    });
+    dispatcher.SetBrowserAction(AddUrl::DoLogout,
+                                [s](IServerConnection* c, IServerRequest* r) { return DoLogout(*s, c, r); });
     dispatcher.SetBrowserAction(AddUrl::ChangeDate,
                                 [s](IServerConnection* c, IServerRequest* r) { return DoChangeDate(*s, c, r); });
     dispatcher.SetBrowserAction(AddUrl::SetSettings,

@@ -4,7 +4,10 @@
 
 namespace {
 
-bool Overlap(const DayGridItem& a, const DayGridItem& b) { return a.start < b.end && a.end > b.start; }
+bool Overlap(const DayGridItem& a, const DayGridItem& b)
+{
+    return a.start < b.end && a.end > b.start;
+}
 
 // Lays out one cluster (items[first, last)) and appends its nodes behind *tail.
 void LayoutCluster(const std::vector<DayGridItem>& items, size_t first, size_t last, int32_t left, int32_t width,
@@ -44,7 +47,7 @@ void LayoutCluster(const std::vector<DayGridItem>& items, size_t first, size_t l
     }
 }
 
-}  // namespace
+}   // namespace
 
 GridSpan* LayoutDayGridItems(const std::vector<DayGridItem>& items, int32_t left, int32_t width)
 {
@@ -136,7 +139,7 @@ int FirstIndex(const SortedLongSet& ends, int32_t p)
     return i < 0 ? -1 : i + 1;
 }
 
-}  // namespace
+}   // namespace
 
 int SplitGridCells(GridCell* cells, const SortedLongSet& rowEnds, const SortedLongSet& colEnds, int32_t x1, int32_t x2,
                    int32_t y1, int32_t y2, int edges, int32_t color, int32_t terminId, int32_t kalId, int32_t timeValue)

@@ -64,4 +64,5 @@ struct GridCell {
 // table's left or top edge). 0, or -1 (nothing changed) when a position other than 0 is not
 // an end of its set or the rectangle is empty.
 int SplitGridCells(GridCell* cells, const SortedLongSet& rowEnds, const SortedLongSet& colEnds, int32_t x1, int32_t x2,
-                   int32_t y1, int32_t y2, int edges, int32_t color, int32_t terminId, int32_t kalId, int32_t timeValue);
+                   int32_t y1, int32_t y2, int edges, int32_t color, int32_t terminId, int32_t kalId,
+                   int32_t timeValue);

@@ -32,8 +32,7 @@ void WriteMonthNavigator(OmbraKalender& engine, const WebSessionState& state, co
                          std::string& out);
 void WriteTaskList(OmbraKalender& engine, const WebSessionState& state, const char* parameter, std::string& out);
 void WriteEventList(OmbraKalender& engine, const WebSessionState& state, const char* parameter, std::string& out);
-void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, const char* parameter,
-                          std::string& out);
+void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, const char* parameter, std::string& out);
 void WriteOptionsForm(OmbraKalender& engine, const WebSessionState& state, const char* parameter, std::string& out);
 
 // The end of the day as the options form shows it: minutes 1440 give "24:00" (which the

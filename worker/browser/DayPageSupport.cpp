@@ -65,7 +65,7 @@ bool FastAppendf(std::string& out, const char* f, va_list args)
     }
 }
 
-}  // namespace
+}   // namespace
 
 GridFormat::GridFormat(const char* format)
 {
@@ -158,7 +158,10 @@ void AppendEscaped(std::string& out, const String& text)
     HtmlEscapeAppend(out, text.GetS(), size_t(text.Length() > 0 ? text.Length() : 0), false);
 }
 
-long LeadingNumber(const char* text) { return text ? std::strtol(text, nullptr, 10) : 0; }
+long LeadingNumber(const char* text)
+{
+    return text ? std::strtol(text, nullptr, 10) : 0;
+}
 
 ListTag ParseListTag(const char* parameter, bool wholeTagSlash)
 {
@@ -228,7 +231,7 @@ void AppendTo(OutputBuffer* output, const std::string& text)
         output->Append(text.data(), text.size());
 }
 
-}  // namespace daypage
+}   // namespace daypage
 
 bool DayPageCalendarVisible(const OmbraKalender& engine, const OmbraBenutzer* calendar)
 {

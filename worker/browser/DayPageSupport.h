@@ -32,7 +32,10 @@ class GridFormat {
 public:
     struct Arg {
         Arg(int number) : isText(false), number(number) {}
-        Arg(const char* text) : isText(true), text(text ? text : "(null)"), length(std::char_traits<char>::length(this->text)) {}
+        Arg(const char* text)
+            : isText(true), text(text ? text : "(null)"), length(std::char_traits<char>::length(this->text))
+        {
+        }
         Arg(const std::string& text) : isText(true), text(text.data()), length(text.size()) {}
         bool isText;
         int number = 0;
@@ -98,4 +101,4 @@ OmbraBenutzer* NthShown(OmbraKalender& engine, long n);
 
 void AppendTo(OutputBuffer* output, const std::string& text);
 
-}  // namespace daypage
+}   // namespace daypage

@@ -57,7 +57,7 @@ const Entry Texts[] = {
     {580, "Priority"},
 };
 
-}  // namespace
+}   // namespace
 
 const char* DayPageText(int id)
 {

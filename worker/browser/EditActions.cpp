@@ -190,8 +190,8 @@ int CreateNew(KalWebServer& server, IServerConnection* connection, IServerReques
     switch (kind) {
     case NewKind::Termin: {
         auto t = k.CreateTermin();
-        NewAppointmentTimes(MinutesParameter(request, "TimeValue"), MinutesParameter(request, "EndValue"),
-                            NowMinutes(), step, von, bis);
+        NewAppointmentTimes(MinutesParameter(request, "TimeValue"), MinutesParameter(request, "EndValue"), NowMinutes(),
+                            step, von, bis);
         t->SetDatum(date);
         t->SetVon(von);
         t->SetBis(bis);
@@ -253,13 +253,13 @@ int CreateNew(KalWebServer& server, IServerConnection* connection, IServerReques
 // Loading a stored object for editing
 
 struct Family {
-    int32_t single;          // 1, 5, 3; the recurring kind is one more
-    const char* idName;      // "TerminId"
-    const char* dateName;    // "TerminDate"
-    int noRight;             // 88, 91, 96
-    int moved, undated;      // 89, 90 / 92, 93 / 0, 0 (tasks: no date comparison)
-    int noBaseDate;          // 86, 94, 97
-    int noCalendar;          // 87, 95, 98
+    int32_t single;         // 1, 5, 3; the recurring kind is one more
+    const char* idName;     // "TerminId"
+    const char* dateName;   // "TerminDate"
+    int noRight;            // 88, 91, 96
+    int moved, undated;     // 89, 90 / 92, 93 / 0, 0 (tasks: no date comparison)
+    int noBaseDate;         // 86, 94, 97
+    int noCalendar;         // 87, 95, 98
 };
 
 constexpr Family kTermin{KalObjectTermin, "TerminId", "TerminDate", 88, 89, 90, 86, 87};
@@ -370,8 +370,7 @@ int EditStored(KalWebServer& server, IServerConnection* connection, IServerReque
 // ---------------------------------------------------------------------------------------
 // Saving and deleting
 
-int (*const kIdChecks[])(WebSessionState&, const IServerRequest&) = {CheckTerminIds, CheckEreignisIds,
-                                                                      CheckAufgabeIds};
+int (*const kIdChecks[])(WebSessionState&, const IServerRequest&) = {CheckTerminIds, CheckEreignisIds, CheckAufgabeIds};
 
 int CheckIds(const Family& family, WebSessionState& s, const IServerRequest& r)
 {
@@ -467,7 +466,7 @@ int CancelEdit(KalWebServer& server, IServerConnection* connection, IServerReque
     return f.Redirect("JumpTo");
 }
 
-}  // namespace
+}   // namespace
 
 void NewAppointmentTimes(int32_t start, int32_t end, int32_t now, int32_t step, XTime& von, XTime& bis)
 {

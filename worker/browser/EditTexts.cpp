@@ -7,7 +7,8 @@ struct Entry {
     const char* text;
 };
 
-const char* const kCompletedInInstances = "The field 'Completed' may only be specified in instances of recurring objects!<br>";
+const char* const kCompletedInInstances =
+    "The field 'Completed' may only be specified in instances of recurring objects!<br>";
 const char* const kEachMonth = "Parameter for recurring-object-field 'each month' not specified!<br>";
 const char* const kEachYear = "Parameter for recurring-object-field 'each year' not specified!<br>";
 const char* const kBaseDate = "For the reminder a base date has to be specified!";
@@ -66,7 +67,7 @@ const Entry kTexts[] = {
     {98, "The task has to be included in at least one calendar!"},
 };
 
-}  // namespace
+}   // namespace
 
 const char* EditText(int id)
 {

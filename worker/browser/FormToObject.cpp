@@ -554,7 +554,7 @@ private:
     bool m_cleared = false;
 };
 
-}  // namespace
+}   // namespace
 
 void ApplyFormFields(WebSessionState& state, const IServerRequest& request, const FormCalendarLookup& calendars)
 {

@@ -18,7 +18,10 @@ constexpr int32_t Silver = 0xC0C0C0;
 constexpr int RowHeight = 21;
 constexpr int TimeColumn = 50;
 
-int Minutes(const XTime& t) { return t.GetHour() * 60 + t.GetMinute(); }
+int Minutes(const XTime& t)
+{
+    return t.GetHour() * 60 + t.GetMinute();
+}
 
 struct Axis {
     int gs = 0, ge = 0, step = 30;
@@ -123,7 +126,7 @@ void TimeLabel(std::string& out, int value)
     out += "</span></td></tr></table>";
 }
 
-}  // namespace
+}   // namespace
 
 void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, const char* parameter, std::string& out)
 {
@@ -207,7 +210,8 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
     SplitGridCells(cells, rows, cols, 0, TimeColumn, 0, RowHeight, 12, Silver, -1, -1, -1);
     k = 0;
     for (int t = axis.gs; t < axis.ge; t += axis.step, ++k)
-        SplitGridCells(cells, rows, cols, 0, TimeColumn, RowHeight * (k + 1), RowHeight * (k + 2), 12, Silver, -1, -1, t);
+        SplitGridCells(cells, rows, cols, 0, TimeColumn, RowHeight * (k + 1), RowHeight * (k + 2), 12, Silver, -1, -1,
+                       t);
     for (const Column& col : columns) {
         const int32_t kal = col.calendar->GetId();
         SplitGridCells(cells, rows, cols, col.left, col.right, 0, RowHeight, 12, Silver, -1, kal, -1);
@@ -276,8 +280,9 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                         editLinkFormat.Append(link, {int(a->GetId()), int(cell.KalId), dateText, tag.url});
                         linkEnd = "</a>";
                         daypage::AppendEscaped(text, a->GetText());
-                        symbols = HtmlObjectSymbols(daypage::ObjectFacts(*a), cell.KalId, state.TerminBitm,
-                                                    a->GetTyp(), 0).GetS();
+                        symbols =
+                            HtmlObjectSymbols(daypage::ObjectFacts(*a), cell.KalId, state.TerminBitm, a->GetTyp(), 0)
+                                .GetS();
                     }
                     if (Minutes(a->GetVon()) % axis.step != 0 || Minutes(a->GetBis()) % axis.step != 0)
                         Appendf(time, "%s-%s ", HtmlTime(a->GetVon()).GetS(), HtmlTime(a->GetBis()).GetS());
@@ -318,16 +323,21 @@ void WriteAppointmentGrid(OmbraKalender& engine, const WebSessionState& state, c
                 colourText = HtmlColor(uint32_t(cell.Color)).GetS();
             }
             const int inner = h - ((cell.Borders & GridEdgeTop) ? 1 : 0) - ((cell.Borders & GridEdgeBottom) ? 1 : 0);
-            cellFormat.Append(out, {w, h, colourText,
-                    (cell.Borders & GridEdgeTop)
-                        ? " border-top-width:1; border-top-style:solid; border-top-color:#000080;" : "",
-                    (cell.Borders & GridEdgeBottom)
-                        ? " border-bottom-width:1; border-bottom-style:solid; border-bottom-color:#000080;" : "",
-                    (cell.Borders & GridEdgeLeft)
-                        ? " border-left-width:1; border-left-style:solid; border-left-color:#000080;" : "",
-                    (cell.Borders & GridEdgeRight)
-                        ? " border-right-width:1; border-right-style:solid; border-right-color:#000080;" : "",
-                    int(cell.ColSpan), int(cell.RowSpan), align, link, w, h, inner});
+            cellFormat.Append(out,
+                              {w, h, colourText,
+                               (cell.Borders & GridEdgeTop)
+                                   ? " border-top-width:1; border-top-style:solid; border-top-color:#000080;"
+                                   : "",
+                               (cell.Borders & GridEdgeBottom)
+                                   ? " border-bottom-width:1; border-bottom-style:solid; border-bottom-color:#000080;"
+                                   : "",
+                               (cell.Borders & GridEdgeLeft)
+                                   ? " border-left-width:1; border-left-style:solid; border-left-color:#000080;"
+                                   : "",
+                               (cell.Borders & GridEdgeRight)
+                                   ? " border-right-width:1; border-right-style:solid; border-right-color:#000080;"
+                                   : "",
+                               int(cell.ColSpan), int(cell.RowSpan), align, link, w, h, inner});
             out += content;
             out += "</div>";
             out += linkEnd;

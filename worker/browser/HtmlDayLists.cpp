@@ -21,7 +21,7 @@ XDatum OccurrenceOr(const OmbraObject& o, XDatum otherwise)
     return otherwise;
 }
 
-}  // namespace
+}   // namespace
 
 void WriteTaskList(OmbraKalender& engine, const WebSessionState& state, const char* parameter, std::string& out)
 {
@@ -57,7 +57,8 @@ void WriteTaskList(OmbraKalender& engine, const WebSessionState& state, const ch
     for (const auto& t : tasks) {
         if (!t)
             continue;
-        if (selected ? !engine.IsToShowAufgabe(t.get(), selected, showDone) : !engine.IsToShowAufgabe(t.get(), showDone))
+        if (selected ? !engine.IsToShowAufgabe(t.get(), selected, showDone)
+                     : !engine.IsToShowAufgabe(t.get(), showDone))
             continue;
         const XDatum linkDate = OccurrenceOr(*t, date);
         const int32_t kal = selected ? selected->GetId() : engine.GetBenutzerAufgabe(t.get());
@@ -131,9 +132,8 @@ void WriteEventList(OmbraKalender& engine, const WebSessionState& state, const c
         const XDatum linkDate = OccurrenceOr(*e, e->GetVon());
         const int32_t kal = selected ? selected->GetId() : engine.GetBenutzerEreignis(e.get());
         std::string link;
-        Appendf(link, "EditEreignis.add?EreignisId=%d&KalId=%d&EreignisDate=%02d.%02d.%04d&JumpTo=%s",
-                int(e->GetId()), int(kal), linkDate.GetDay(), linkDate.GetMonth(), linkDate.GetYear(),
-                tag.url.c_str());
+        Appendf(link, "EditEreignis.add?EreignisId=%d&KalId=%d&EreignisDate=%02d.%02d.%04d&JumpTo=%s", int(e->GetId()),
+                int(kal), linkDate.GetDay(), linkDate.GetMonth(), linkDate.GetYear(), tag.url.c_str());
         const String colour = HtmlColor(uint32_t(selected ? selected->GetFarbe() : engine.GetColorEreignis(e.get())));
         const bool done = e->GetErledigt() != 0;
         const std::string cell = done && state.DoneEvents == 1 ? "#808080" : colour.GetS();

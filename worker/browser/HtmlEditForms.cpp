@@ -20,22 +20,22 @@ namespace {
 const char NotValidText[] = "The object, which should be changed, is not valid anymore!";
 
 struct FormKind {
-    const char* form;       // "TerminEdit"
-    const char* prefix;     // "Termin": field names and the identifiers
-    int32_t single;         // EditType of the single object
-    int32_t recurring;      // EditType of the recurring object
-    const char* tab;        // first tab image, single
+    const char* form;     // "TerminEdit"
+    const char* prefix;   // "Termin": field names and the identifiers
+    int32_t single;       // EditType of the single object
+    int32_t recurring;    // EditType of the recurring object
+    const char* tab;      // first tab image, single
     int tabWidth;
-    const char* seriesTab;  // first tab image, recurring
+    const char* seriesTab;   // first tab image, recurring
     int seriesTabWidth;
 };
 
-const FormKind TerminKind = {"TerminEdit", "Termin", KalObjectTermin, KalObjectTerminW,
-                             "buttontermin.gif", 102, "buttonterminserie.gif", 173};
-const FormKind EreignisKind = {"EreignisEdit", "Ereignis", KalObjectEreignis, KalObjectEreignisW,
-                               "buttonereignis.gif", 51, "buttonereignisserie.gif", 123};
-const FormKind AufgabeKind = {"AufgabeEdit", "Aufgabe", KalObjectAufgabe, KalObjectAufgabeW,
-                              "buttonaufgabe.gif", 44, "buttonaufgabenserie.gif", 113};
+const FormKind TerminKind = {"TerminEdit",       "Termin", KalObjectTermin,         KalObjectTerminW,
+                             "buttontermin.gif", 102,      "buttonterminserie.gif", 173};
+const FormKind EreignisKind = {"EreignisEdit",       "Ereignis", KalObjectEreignis,         KalObjectEreignisW,
+                               "buttonereignis.gif", 51,         "buttonereignisserie.gif", 123};
+const FormKind AufgabeKind = {"AufgabeEdit",       "Aufgabe", KalObjectAufgabe,          KalObjectAufgabeW,
+                              "buttonaufgabe.gif", 44,        "buttonaufgabenserie.gif", 113};
 
 std::string Name(const FormKind& kind, const char* field)
 {
@@ -46,7 +46,8 @@ std::string Name(const FormKind& kind, const char* field)
 // dropped by every browser, so a text that begins with a line break keeps it.
 std::string TextArea(const std::string& name, int rows, const char* text, size_t length)
 {
-    std::string f = "<textarea name=\"" + name + "\" rows=\"" + std::to_string(rows) + "\" cols=\"30\"" + InputStyle + ">\n";
+    std::string f =
+        "<textarea name=\"" + name + "\" rows=\"" + std::to_string(rows) + "\" cols=\"30\"" + InputStyle + ">\n";
     AppendField(f, text, length);
     f += "</textarea>";
     return f;
@@ -122,8 +123,9 @@ void TerminRows(std::string& h, const OmbraTermin& t, int32_t editType)
     }
     std::string von = t.GetVon().IsValid() ? HtmlTime(t.GetVon()).GetS() : "";
     std::string bis = t.GetBis().IsValid() ? HtmlTime(t.GetBis()).GetS() : "";
-    AppendEditRow(h, "Time:", TextInput(Name(k, "Start"), 6, von) + "-" + TextInput(Name(k, "End"), 6, bis) +
-                                  Hint(" (HH:MM (PM)-HH:MM (PM))"));
+    AppendEditRow(h, "Time:",
+                  TextInput(Name(k, "Start"), 6, von) + "-" + TextInput(Name(k, "End"), 6, bis) +
+                      Hint(" (HH:MM (PM)-HH:MM (PM))"));
     AppendSpacerRow(h, 6);
     AppendEditRow(h, "Type:", SelectOf(Name(k, "Typ"), ObjectTypes, 6, t.GetTyp()));
     AppendSpacerRow(h, 6);
@@ -148,11 +150,12 @@ template <class Object>
 void DateRows(std::string& h, const FormKind& k, const Object& o, bool recurring)
 {
     if (recurring)
-        AppendEditRow(h, "Duration:", TextInput(Name(k, "Dauer"), 4, Days(o.GetBis())) + " " + Hint("days"), false, true);
+        AppendEditRow(h, "Duration:", TextInput(Name(k, "Dauer"), 4, Days(o.GetBis())) + " " + Hint("days"), false,
+                      true);
     else
-        AppendEditRow(h, "Duration:", TextInput(Name(k, "Start"), 12, DateText(o.GetVon())) + "-" +
-                                          TextInput(Name(k, "End"), 12, DateText(o.GetBis())) +
-                                          Hint(" (M/D/YYYY-M/D/YYYY)"));
+        AppendEditRow(h, "Duration:",
+                      TextInput(Name(k, "Start"), 12, DateText(o.GetVon())) + "-" +
+                          TextInput(Name(k, "End"), 12, DateText(o.GetBis())) + Hint(" (M/D/YYYY-M/D/YYYY)"));
     AppendSpacerRow(h, 6);
 }
 
@@ -250,13 +253,15 @@ int EditForm(WebPageContext& page, const char* parameter, OutputBuffer* output, 
     return 1;
 }
 
-}  // namespace
+}   // namespace
 
 int HtmlEditTerminForm(WebPageContext& page, const char* parameter, OutputBuffer* output)
 {
     return EditForm(
         page, parameter, output, TerminKind,
-        [](std::string& h, const OmbraObject& o, int32_t type) { TerminRows(h, static_cast<const OmbraTermin&>(o), type); },
+        [](std::string& h, const OmbraObject& o, int32_t type) {
+            TerminRows(h, static_cast<const OmbraTermin&>(o), type);
+        },
         [](const OmbraObject& o) { return dynamic_cast<const OmbraTermin*>(&o) != nullptr; });
 }
 

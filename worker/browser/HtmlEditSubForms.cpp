@@ -58,7 +58,7 @@ const char* const Months[] = {"January", "February", "March",     "April",   "Ma
                               "July",    "August",   "September", "October", "November", "December"};
 
 struct KindInputs {
-    std::vector<std::pair<std::string, const char*>> inputs;  // name, "text" / "select" / "check"
+    std::vector<std::pair<std::string, const char*>> inputs;   // name, "text" / "select" / "check"
 };
 
 std::vector<KindInputs> SerieInputs()
@@ -122,11 +122,11 @@ std::string Radio(int value, int checked)
     return f;
 }
 
-}  // namespace
+}   // namespace
 
 int HtmlSerieEdit(WebPageContext& page, const std::string& pageUrl, const std::string& saveUrl,
-                  const std::string& cancelUrl, OutputBuffer* output, const OmbraWiederkehrend* w,
-                  const char* firstTab, int firstTabWidth)
+                  const std::string& cancelUrl, OutputBuffer* output, const OmbraWiederkehrend* w, const char* firstTab,
+                  int firstTabWidth)
 {
     (void)page;
     if (!w)
@@ -146,16 +146,17 @@ int HtmlSerieEdit(WebPageContext& page, const std::string& pageUrl, const std::s
     const XDatum begin = w->GetBeginW();
     const XDatum end = w->GetEndW();
     const int maxCount = w->GetMaxZahlW();
-    SerieRow(h, "", Font("Begins:") + " " +
-                        Input("SerieStart", 12, begin.IsValid() ? HtmlDate(begin).GetS() : "") + " " +
-                        Font("(M/D/YYYY)"));
+    SerieRow(h, "",
+             Font("Begins:") + " " + Input("SerieStart", 12, begin.IsValid() ? HtmlDate(begin).GetS() : "") + " " +
+                 Font("(M/D/YYYY)"));
     AppendSpacerRow(h, 4);
     static const char* const ends[] = {"Never", "On the:", "Occurrences:"};
     const int endType = end.IsValid() ? 1 : (maxCount >= 1 ? 2 : 0);
     const std::string endParam =
         end.IsValid() ? std::string(HtmlDate(end).GetS()) : (maxCount > 0 ? std::to_string(maxCount) : std::string());
-    SerieRow(h, "", Font("Ends") + " " + SelectOf("SerieEndType", ends, 3, endType, " OnChange=\"UpdateEnd();\"") + " " +
-                        Input("SerieEndParam", 12, endParam));
+    SerieRow(h, "",
+             Font("Ends") + " " + SelectOf("SerieEndType", ends, 3, endType, " OnChange=\"UpdateEnd();\"") + " " +
+                 Input("SerieEndParam", 12, endParam));
     AppendSpacerRow(h, 4);
 
     const char* box = " style=\"border-top: 1px solid #808080\"";
@@ -246,7 +247,8 @@ int HtmlCalEdit(WebPageContext& page, const std::string& pageUrl, const std::str
         AppendLeftBorder(h);
         h += std::string("<td width=\"9%\"") + cell + "><input type=\"hidden\" name=\"CalEdit" + n + "\" value=\"\">";
         AppendCheckBox(h, ("CalCheck" + n).c_str(), list.IsIdIn(cal.first) != 0);
-        h += std::string("</td><td width=\"27%\"") + cell + "><font face=\"Arial,Helvetica\" size=\"2\" color=\"#000080\"><b>";
+        h += std::string("</td><td width=\"27%\"") + cell +
+             "><font face=\"Arial,Helvetica\" size=\"2\" color=\"#000080\"><b>";
         AppendShown(h, cal.second);
         h += std::string("</b></font></td><td width=\"27%\"") + cell + ">";
         h += SelectOf("CalAsk" + n, asks, 4, list.GetAsk(cal.first));
@@ -326,7 +328,8 @@ int HtmlAlarmEdit(WebPageContext& page, const std::string& pageUrl, const std::s
     auto row = [&](const std::string& left, const std::string& right) {
         h += "<tr>";
         AppendLeftBorder(h);
-        h += "<td width=\"30%\" valign=\"top\">" + left + "</td><td width=\"10%\">&nbsp;</td><td width=\"50%\">" + right + "</td>";
+        h += "<td width=\"30%\" valign=\"top\">" + left + "</td><td width=\"10%\">&nbsp;</td><td width=\"50%\">" +
+             right + "</td>";
         AppendRightBorder(h);
         h += "</tr>\r\n";
     };
@@ -361,8 +364,7 @@ int HtmlAlarmEdit(WebPageContext& page, const std::string& pageUrl, const std::s
         AppendCheckBox(left, "AlarmCheckType2", fixed, " onClick=\"UpdateSecond();UpdateEMail();\"");
         AppendLabel(left, "Reminder");
         std::string right = Font("on the ");
-        right += Input("AlarmType2Date", 12,
-                       fixed && r.GetDatum().IsValid() ? HtmlDate(r.GetDatum()).GetS() : "");
+        right += Input("AlarmType2Date", 12, fixed && r.GetDatum().IsValid() ? HtmlDate(r.GetDatum()).GetS() : "");
         right += small(" (M/D/YYYY)") + "<br>" + Font("at ");
         right += Input("AlarmType2Time", 6,
                        fixed && r.GetZeitEntered().IsValid() ? HtmlTime(r.GetZeitEntered()).GetS() : "");
@@ -392,14 +394,16 @@ int HtmlAlarmEdit(WebPageContext& page, const std::string& pageUrl, const std::s
     }
     h += "<tr>";
     AppendLeftBorder(h);
-    h += "<td width=\"90%\" colspan=\"3\" align=\"right\"><a href=\"" + SubmitLink("AlarmEdit", pageUrl, "&ObjectPage=2") +
+    h += "<td width=\"90%\" colspan=\"3\" align=\"right\"><a href=\"" +
+         SubmitLink("AlarmEdit", pageUrl, "&ObjectPage=2") +
          "\"><img src=\"buttondot.gif\" width=\"36\" height=\"26\" border=\"0\"></a></td>";
     AppendRightBorder(h);
     h += "</tr>\r\n";
     AppendSpacerRow(h, 5);
     AppendButtonRows(h, "AlarmEdit", nullptr, saveUrl, cancelUrl, 5);
     AppendFormEnd(h);
-    h += "<script type=\"text/javascript\">\r\n<!--\r\nUpdateFirst();UpdateSecond();UpdateEMail();\r\n//-->\r\n</script>\r\n";
+    h += "<script "
+         "type=\"text/javascript\">\r\n<!--\r\nUpdateFirst();UpdateSecond();UpdateEMail();\r\n//-->\r\n</script>\r\n";
     AppendTo(output, h);
     return 1;
 }

@@ -37,7 +37,7 @@ void FitDay(int& d, int m, int y)
         --d;
 }
 
-}  // namespace
+}   // namespace
 
 void WriteMonthNavigator(OmbraKalender& engine, const WebSessionState& state, const char* parameter, XDatum today,
                          std::string& out)
@@ -140,7 +140,8 @@ void WriteMonthNavigator(OmbraKalender& engine, const WebSessionState& state, co
                     "  <td align=\"center\"%s%s><a href=\"javascript:AdaptDate('Date%02d.%02d.%04d')\"><span "
                     "style=\"Font-Size:12px; Font-Family:Arial,Helvetica; color:%s\">%s%d%s</span></a></td>",
                     current ? " bgcolor=\"#000080\"" : "",
-                    day == today ? "style=\"border-width:3; border-style:solid; border-color:#FF0000; padding: 0\"" : "",
+                    day == today ? "style=\"border-width:3; border-style:solid; border-color:#FF0000; padding: 0\""
+                                 : "",
                     dd, dm, dy, current ? "#FFFFFF" : "#000000", bold ? "<b>" : "", dd, bold ? "</b>" : "");
         }
         out += "  <td><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"1\"></td> </tr>";

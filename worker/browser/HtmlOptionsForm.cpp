@@ -62,8 +62,8 @@ struct Box {
 
 std::string Boxes(const char* prefix, int mask, bool withPriority)
 {
-    static const Box All[] = {{"Alarm", 2, 256},  {"Series", 4, 257}, {"Notice", 8, 258},
-                              {"Ask", 1, 259},    {"Privat", 16, 346}, {"Prioritaet", 32, 580}};
+    static const Box All[] = {{"Alarm", 2, 256}, {"Series", 4, 257},  {"Notice", 8, 258},
+                              {"Ask", 1, 259},   {"Privat", 16, 346}, {"Prioritaet", 32, 580}};
     const int count = withPriority ? 6 : 5;
     std::string s;
     for (int i = 0; i < count; ++i)
@@ -95,7 +95,7 @@ std::string Piece(const char*& p)
     return piece;
 }
 
-}  // namespace
+}   // namespace
 
 std::string OptionsFormTime(int minutes)
 {
@@ -154,7 +154,8 @@ void WriteOptionsForm(OmbraKalender& engine, const WebSessionState& state, const
             continue;
         std::string name;
         daypage::AppendEscaped(name, c->GetText());
-        const bool isShown = std::find(state.ShowCals.begin(), state.ShowCals.end(), c->GetId()) != state.ShowCals.end();
+        const bool isShown =
+            std::find(state.ShowCals.begin(), state.ShowCals.end(), c->GetId()) != state.ShowCals.end();
         Option(shown, c->GetId(), isShown, name.c_str());
         Option(current, c->GetId(), c->GetId() == state.ActCal, name.c_str());
     }

@@ -47,7 +47,8 @@ void SearchFormHead(std::string& h, const char* form)
 {
     h += "<form method=\"POST\" action=\"definedlater\" name=\"";
     h += form;
-    h += "\" accept-charset=\"windows-1252\"><center><table border=\"0\" width=\"460\" bgcolor=\"#D7EBFF\" cellspacing=\"0\"><tr><td width=\"5%\" "
+    h += "\" accept-charset=\"windows-1252\"><center><table border=\"0\" width=\"460\" bgcolor=\"#D7EBFF\" "
+         "cellspacing=\"0\"><tr><td width=\"5%\" "
          "style=\"border-left-style: solid; border-left-color: #808080; border-top-style: solid; border-top-color: "
          "#808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"3\"></td><td width=\"40%\" "
          "style=\"border-top-style: solid; border-top-color: #808080\">&nbsp;</td><td width=\"10%\" colspan=\"2\" "
@@ -61,29 +62,34 @@ void SearchFormHead(std::string& h, const char* form)
 // cancel to the cancel url), the bottom border row, and the end of the table and the form.
 void SearchClosingRows(std::string& h, const char* form, const std::string& actionUrl, const std::string& cancelUrl)
 {
-    h += "<tr><td width=\"5%\" style=\"border-left-style: solid; border-left-color: #808080\"><img border=\"0\" "
-         "src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td><td width=\"90%\" colspan=\"4\">&nbsp</td><td width=\"5%\" "
-         "style=\"border-right-style: solid; border-right-color: #808080\"><img border=\"0\" src=\"pixtrans.gif\" "
-         "width=\"1\" height=\"6\"></td></tr>\r\n<tr>";
+    h +=
+        "<tr><td width=\"5%\" style=\"border-left-style: solid; border-left-color: #808080\"><img border=\"0\" "
+        "src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td><td width=\"90%\" colspan=\"4\">&nbsp</td><td width=\"5%\" "
+        "style=\"border-right-style: solid; border-right-color: #808080\"><img border=\"0\" src=\"pixtrans.gif\" "
+        "width=\"1\" height=\"6\"></td></tr>\r\n<tr>";
     h += LeftCell;
-    h += "<td width=\"45%\" colspan=\"2\" align=\"left\">&nbsp;</td><td width=\"45%\" colspan=\"2\" align=\"right\"><a href=\"" +
+    h += "<td width=\"45%\" colspan=\"2\" align=\"left\">&nbsp;</td><td width=\"45%\" colspan=\"2\" align=\"right\"><a "
+         "href=\"" +
          SubmitLink(form, actionUrl) +
-         "\"><img border=\"0\" src=\"buttonok.gif\" width=\"36\" height=\"26\"></a><img border=\"0\" src=\"pixtrans.gif\" "
-         "width=\"3\" height=\"3\"><a href=\"" + cancelUrl +
-         "\"><img border=\"0\" src=\"buttonabbrechen.gif\" width=\"59\" height=\"26\"></a></td>";
+         "\"><img border=\"0\" src=\"buttonok.gif\" width=\"36\" height=\"26\"></a><img border=\"0\" "
+         "src=\"pixtrans.gif\" "
+         "width=\"3\" height=\"3\"><a href=\"" +
+         cancelUrl + "\"><img border=\"0\" src=\"buttonabbrechen.gif\" width=\"59\" height=\"26\"></a></td>";
     h += RightCell;
-    h += "</tr>\r\n<tr><td width=\"5%\" style=\"border-left-style: solid; border-left-color: #808080; "
-         "border-bottom-style: solid; border-bottom-color: #808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" "
-         "height=\"6\"></td><td width=\"90%\" style=\"border-bottom-style: solid; border-bottom-color: #808080\" "
-         "colspan=\"4\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td><td width=\"5%\" "
-         "style=\"border-right-style: solid; border-right-color: #808080; border-bottom-style: solid; "
-         "border-bottom-color: #808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td></tr>"
-         "</table></center></form>\r\n";
+    h +=
+        "</tr>\r\n<tr><td width=\"5%\" style=\"border-left-style: solid; border-left-color: #808080; "
+        "border-bottom-style: solid; border-bottom-color: #808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" "
+        "height=\"6\"></td><td width=\"90%\" style=\"border-bottom-style: solid; border-bottom-color: #808080\" "
+        "colspan=\"4\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td><td width=\"5%\" "
+        "style=\"border-right-style: solid; border-right-color: #808080; border-bottom-style: solid; "
+        "border-bottom-color: #808080\"><img border=\"0\" src=\"pixtrans.gif\" width=\"1\" height=\"6\"></td></tr>"
+        "</table></center></form>\r\n";
 }
 
 std::string TextInput(const char* name, int size, const char* value, size_t length)
 {
-    std::string f = std::string("<input type=\"text\" name=\"") + name + "\" size=\"" + std::to_string(size) + "\" value=\"";
+    std::string f =
+        std::string("<input type=\"text\" name=\"") + name + "\" size=\"" + std::to_string(size) + "\" value=\"";
     AppendField(f, value, length);
     f += "\"";
     f += InputStyle;
@@ -143,7 +149,7 @@ std::string TimeText(const XTime& t)
     return t.GetValue() > 0 ? std::string(HtmlTime(t).GetS()) : std::string();
 }
 
-}  // namespace
+}   // namespace
 
 int HtmlSearchForm(WebPageContext& page, const char* parameter, OutputBuffer* output)
 {
@@ -188,8 +194,9 @@ int HtmlSearchForm(WebPageContext& page, const char* parameter, OutputBuffer* ou
     SearchRow(h, "Type:", typ);
     SearchRow(h, "Completed:", Criterion("SearchErledigt", s.Erledigt));
     SearchRow(h, "Private:", Criterion("SearchPrivat", s.Privat));
-    SearchRow(h, "Note:", Criterion("SearchNotiz", s.Notiz, " OnChange=\"UpdateNotiz();\"") + " " +
-                              TextInput("SearchNotizText", 20, s.NotizText));
+    SearchRow(h, "Note:",
+              Criterion("SearchNotiz", s.Notiz, " OnChange=\"UpdateNotiz();\"") + " " +
+                  TextInput("SearchNotizText", 20, s.NotizText));
     SearchRow(h, "Calendars:",
               "<select name=\"SearchCals\" size=\"5\" multiple" + std::string(InputStyle) + ">" +
                   CalendarOptions(page.engine, s.Kals) + "</select><br>" + Small("(Ctrl selects multiple)"),
@@ -226,24 +233,24 @@ int HtmlSearchFreeForm(WebPageContext& page, const char* parameter, OutputBuffer
     const KalSearch& s = page.state.Search;
 
     std::string days;
-    static const char* const dayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    static const char* const dayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                           "Friday", "Saturday", "Sunday"};
     std::string enable, disable;
     for (const char* d : dayNames) {
         enable += std::string("document.SearchFree.SearchFree") + d + ".disabled = 0;";
         disable += std::string("document.SearchFree.SearchFree") + d + ".disabled = 1;";
     }
-    std::string h = Script(
-        "function UpdateBetween() {\r\nif (document.SearchFree.SearchFreeBetween.checked) {"
-        "document.SearchFree.SearchFreeBetweenStart.readOnly = 0;"
-        "document.SearchFree.SearchFreeBetweenStart.style.backgroundColor = \"white\";"
-        "document.SearchFree.SearchFreeBetweenEnd.readOnly = 0;"
-        "document.SearchFree.SearchFreeBetweenEnd.style.backgroundColor = \"white\";} else {"
-        "document.SearchFree.SearchFreeBetweenStart.readOnly = 1;"
-        "document.SearchFree.SearchFreeBetweenStart.style.backgroundColor = \"#C0C0C0\";"
-        "document.SearchFree.SearchFreeBetweenEnd.readOnly = 1;"
-        "document.SearchFree.SearchFreeBetweenEnd.style.backgroundColor = \"#C0C0C0\";}\r\n}\r\n"
-        "function UpdateWeekdays() {\r\nif (document.SearchFree.SearchFreeWeekdays.checked) {" +
-        enable + "} else {" + disable + "}\r\n}\r\n");
+    std::string h = Script("function UpdateBetween() {\r\nif (document.SearchFree.SearchFreeBetween.checked) {"
+                           "document.SearchFree.SearchFreeBetweenStart.readOnly = 0;"
+                           "document.SearchFree.SearchFreeBetweenStart.style.backgroundColor = \"white\";"
+                           "document.SearchFree.SearchFreeBetweenEnd.readOnly = 0;"
+                           "document.SearchFree.SearchFreeBetweenEnd.style.backgroundColor = \"white\";} else {"
+                           "document.SearchFree.SearchFreeBetweenStart.readOnly = 1;"
+                           "document.SearchFree.SearchFreeBetweenStart.style.backgroundColor = \"#C0C0C0\";"
+                           "document.SearchFree.SearchFreeBetweenEnd.readOnly = 1;"
+                           "document.SearchFree.SearchFreeBetweenEnd.style.backgroundColor = \"#C0C0C0\";}\r\n}\r\n"
+                           "function UpdateWeekdays() {\r\nif (document.SearchFree.SearchFreeWeekdays.checked) {" +
+                           enable + "} else {" + disable + "}\r\n}\r\n");
     SearchFormHead(h, "SearchFree");
     SearchRow(h, "Begin on the:",
               TextInput("SearchFreeFrom", 12, s.From.IsValid() ? HtmlDate(s.From) : String("")) + Small(" (M/D/YYYY)"));
@@ -298,8 +305,8 @@ std::string LinkDate(XDatum d)
 
 std::string DateLink(XDatum d, const std::string& jumpTo)
 {
-    return "<a href=\"ChangeDate.add?ChangeDate=Date" + LinkDate(d) + "&JumpTo=" + jumpTo + "\">" +
-           HtmlDate(d).GetS() + "</a>";
+    return "<a href=\"ChangeDate.add?ChangeDate=Date" + LinkDate(d) + "&JumpTo=" + jumpTo + "\">" + HtmlDate(d).GetS() +
+           "</a>";
 }
 
 std::string Times(const XTime& von, const XTime& bis)
@@ -374,8 +381,8 @@ bool HitCells(OmbraKalender& k, const WebSessionState& state, const OmbraObject&
         const XDatum d = Occurrence(o, e->GetVon());
         cells[0] = DateLink(d, jump[0]);
         cells[1] = CalendarNames(k, list, false);
-        cells[2] = textLink("EditEreignis.add?EreignisId=" + std::to_string(o.GetId()) + "&KalId=" +
-                                std::to_string(kal) + "&EreignisDate=" + LinkDate(d) + "&JumpTo=" + jump[2],
+        cells[2] = textLink("EditEreignis.add?EreignisId=" + std::to_string(o.GetId()) +
+                                "&KalId=" + std::to_string(kal) + "&EreignisDate=" + LinkDate(d) + "&JumpTo=" + jump[2],
                             e->GetText(), state.EventBitm, e->GetTyp());
         return true;
     }
@@ -414,16 +421,16 @@ bool HitCells(OmbraKalender& k, const WebSessionState& state, const OmbraObject&
         cells[0] = DateLink(t->GetDatum(), jump[0]) + Times(t->GetVon(), t->GetBis());
         cells[1] = CalendarNames(k, list, true);
         cells[2] = std::string(CellFont) + " <a href=\"CreateNewTermin.Add?Date=" + LinkDate(t->GetDatum()) +
-                   "&TimeValue=" + std::to_string(Minutes(t->GetVon())) + "&EndValue=" +
-                   std::to_string(Minutes(t->GetBis())) + "&KalId=" + std::to_string(freeKal) + "&JumpTo=" + jump[1] +
-                   "\">Click hier to create a new appointment.</a></font>";
+                   "&TimeValue=" + std::to_string(Minutes(t->GetVon())) +
+                   "&EndValue=" + std::to_string(Minutes(t->GetBis())) + "&KalId=" + std::to_string(freeKal) +
+                   "&JumpTo=" + jump[1] + "\">Click hier to create a new appointment.</a></font>";
         return true;
     }
     default: return false;
     }
 }
 
-}  // namespace
+}   // namespace
 
 int HtmlSearchResult(WebPageContext& page, const char* parameter, OutputBuffer* output)
 {
@@ -492,8 +499,8 @@ int HtmlSearchResult(WebPageContext& page, const char* parameter, OutputBuffer* 
     else if (cut)
         message = "More entries have been found than one page lists. Narrow the search to see the others.";
     if (message)
-        h += std::string("<tr><td colspan=\"3\"><font face=\"Arial,Helvetica\" size=\"2\" color=\"#000080\">") + message +
-             "</font></td></tr>\r\n";
+        h += std::string("<tr><td colspan=\"3\"><font face=\"Arial,Helvetica\" size=\"2\" color=\"#000080\">") +
+             message + "</font></td></tr>\r\n";
     h += "</table>";
     AppendTo(output, h);
     return 1;

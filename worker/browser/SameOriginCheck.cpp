@@ -38,7 +38,7 @@ std::string Trimmed(const std::string& value)
     return value.substr(from, to - from + 1);
 }
 
-}  // namespace
+}   // namespace
 
 bool IsSameOriginRequest(const IServerRequest& request)
 {

@@ -88,8 +88,8 @@ std::string SubmitLink(const char* form, const std::string& url, const char* suf
 
 namespace {
 
-void AppendTab(std::string& h, const char* form, const std::string& pageUrl, const char* image, int width,
-               int number, int ownPage)
+void AppendTab(std::string& h, const char* form, const std::string& pageUrl, const char* image, int width, int number,
+               int ownPage)
 {
     std::string img = "<img src=\"";
     img += image;
@@ -102,10 +102,10 @@ void AppendTab(std::string& h, const char* form, const std::string& pageUrl, con
     h += "<a href=\"" + SubmitLink(form, pageUrl, suffix.c_str()) + "\">" + img + " border=\"0\"></a>";
 }
 
-}  // namespace
+}   // namespace
 
-void AppendTabBar(std::string& h, const char* form, const std::string& pageUrl, const char* firstTab,
-                  int firstTabWidth, int ownPage, bool withSeries, int columns)
+void AppendTabBar(std::string& h, const char* form, const std::string& pageUrl, const char* firstTab, int firstTabWidth,
+                  int ownPage, bool withSeries, int columns)
 {
     h += "<tr><td width=\"100%\" colspan=\"" + std::to_string(columns) +
          "\" bgcolor=\"#C0C0C0\" style=\"border-left: 1px solid #808080; border-right: 1px solid #808080; "
@@ -132,7 +132,7 @@ void AppendBorder(std::string& h, const char* side, int height, bool bottom, con
     h += "\"><img src=\"pixtrans.gif\" width=\"1\" height=\"" + std::to_string(height) + "\"></td>";
 }
 
-}  // namespace
+}   // namespace
 
 void AppendLeftBorder(std::string& h, int height, bool bottom, const char* width)
 {
@@ -148,8 +148,8 @@ void AppendSpacerRow(std::string& h, int columns, int height)
 {
     h += "<tr>";
     AppendLeftBorder(h, height);
-    h += "<td width=\"90%\" colspan=\"" + std::to_string(columns - 2) + "\"><img src=\"pixtrans.gif\" width=\"1\" height=\"" +
-         std::to_string(height) + "\"></td>";
+    h += "<td width=\"90%\" colspan=\"" + std::to_string(columns - 2) +
+         "\"><img src=\"pixtrans.gif\" width=\"1\" height=\"" + std::to_string(height) + "\"></td>";
     AppendRightBorder(h, height);
     h += "</tr>\r\n";
 }
@@ -181,14 +181,16 @@ void AppendButtonRows(std::string& h, const char* form, const std::string* delet
     AppendLeftBorder(h);
     h += "<td width=\"45%\" colspan=\"" + std::to_string(leftSpan) + "\" align=\"left\">";
     if (deleteUrl)
-        h += "<a href=\"" + *deleteUrl + "\"><img src=\"buttonloeschen.gif\" width=\"54\" height=\"26\" border=\"0\"></a>";
+        h += "<a href=\"" + *deleteUrl +
+             "\"><img src=\"buttonloeschen.gif\" width=\"54\" height=\"26\" border=\"0\"></a>";
     else
         h += "&nbsp;";
     h += "</td><td width=\"45%\" colspan=\"" + std::to_string(rightSpan) + "\" align=\"right\">";
     h += "<a href=\"" + SubmitLink(form, saveUrl) +
          "\"><img src=\"buttonok.gif\" width=\"36\" height=\"26\" border=\"0\"></a>"
          "<img src=\"pixtrans.gif\" width=\"3\" height=\"3\">"
-         "<a href=\"" + cancelUrl + "\"><img src=\"buttonabbrechen.gif\" width=\"59\" height=\"26\" border=\"0\"></a>";
+         "<a href=\"" +
+         cancelUrl + "\"><img src=\"buttonabbrechen.gif\" width=\"59\" height=\"26\" border=\"0\"></a>";
     h += "</td>";
     AppendRightBorder(h);
     h += "</tr>\r\n<tr>";
@@ -266,12 +268,30 @@ std::string LoginName(FileSet* fs, int32_t id)
     return name;
 }
 
-int ObjectFacts::HasAnyAsk(int state) const { return m_o.GetIdList().HasAnyAsk(state); }
-int ObjectFacts::GetAsk(long calendarId) const { return m_o.GetIdList().GetAsk(int32_t(calendarId)); }
-int ObjectFacts::HasValidReminder() const { return m_o.GetErinnerung().GetValid(); }
-int ObjectFacts::IsWiederkehrend() const { return m_o.IsWiederkehrend(); }
-int ObjectFacts::HasNotiz() const { return m_o.HasNotiz(); }
-int ObjectFacts::GetPrivate() const { return m_o.GetPrivate(); }
+int ObjectFacts::HasAnyAsk(int state) const
+{
+    return m_o.GetIdList().HasAnyAsk(state);
+}
+int ObjectFacts::GetAsk(long calendarId) const
+{
+    return m_o.GetIdList().GetAsk(int32_t(calendarId));
+}
+int ObjectFacts::HasValidReminder() const
+{
+    return m_o.GetErinnerung().GetValid();
+}
+int ObjectFacts::IsWiederkehrend() const
+{
+    return m_o.IsWiederkehrend();
+}
+int ObjectFacts::HasNotiz() const
+{
+    return m_o.HasNotiz();
+}
+int ObjectFacts::GetPrivate() const
+{
+    return m_o.GetPrivate();
+}
 
 void AppendConfirmRow(std::string& h, OmbraKalender& engine, const OmbraObject& object, int32_t editKal,
                       const char* selectName)
@@ -346,7 +366,7 @@ std::vector<std::pair<int32_t, String>> LocalCalendars(OmbraKalender& engine, in
     return cals;
 }
 
-}  // namespace webforms
+}   // namespace webforms
 
 std::vector<std::string> ReadTagParameters(const char* parameter, size_t count)
 {
@@ -369,7 +389,7 @@ void Separate(std::string& url)
     url += url.find('?') != std::string::npos ? '&' : '?';
 }
 
-}  // namespace
+}   // namespace
 
 EditFormUrls EditFormUrls::Read(const char* parameter)
 {

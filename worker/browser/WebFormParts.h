@@ -42,8 +42,8 @@ std::string SubmitLink(const char* form, const std::string& url, const char* suf
 // The tab bar across `columns` columns. `ownPage` is the page shown (a plain framed image);
 // the others submit the form to the page url with "&ObjectPage=" and their number. The series
 // tab is written only with `withSeries`.
-void AppendTabBar(std::string& h, const char* form, const std::string& pageUrl, const char* firstTab,
-                  int firstTabWidth, int ownPage, bool withSeries, int columns);
+void AppendTabBar(std::string& h, const char* form, const std::string& pageUrl, const char* firstTab, int firstTabWidth,
+                  int ownPage, bool withSeries, int columns);
 
 // The border cells of a row (grey line outside, a transparent 1 by `height` image inside).
 void AppendLeftBorder(std::string& h, int height = 3, bool bottom = false, const char* width = "5%");
@@ -51,8 +51,7 @@ void AppendRightBorder(std::string& h, int height = 3, bool bottom = false, cons
 // A spacer row: the borders and one cell over the inner columns with a 1 by `height` image.
 void AppendSpacerRow(std::string& h, int columns, int height = 3);
 // A row of the six-column edit frame: label (may be empty), then the field cell's HTML.
-void AppendEditRow(std::string& h, const char* label, const std::string& field, bool top = false,
-                   bool left = false);
+void AppendEditRow(std::string& h, const char* label, const std::string& field, bool top = false, bool left = false);
 // The button row (delete link only when `deleteUrl` is given) and the closing row.
 void AppendButtonRows(std::string& h, const char* form, const std::string* deleteUrl, const std::string& saveUrl,
                       const std::string& cancelUrl, int columns);
@@ -93,4 +92,4 @@ void AppendConfirmRow(std::string& h, OmbraKalender& engine, const OmbraObject& 
 // family 0: every local calendar.
 std::vector<std::pair<int32_t, String>> LocalCalendars(OmbraKalender& engine, int family = 0);
 
-}  // namespace webforms
+}   // namespace webforms

@@ -15,11 +15,11 @@ class WebSessionState;
 class KalWebServer;
 
 struct WebPageContext {
-    OmbraKalender* engine;          // the pooled engine of the request (never null)
-    WebSessionState& state;         // the session's state, locked shared by the frame
-    IServerConnection* connection;  // the accepted connection
-    IServerRequest* request;        // the parsed request (query and form fields)
-    KalWebServer* server = nullptr; // the web server (login page url, pool); may be null in tests
+    OmbraKalender* engine;            // the pooled engine of the request (never null)
+    WebSessionState& state;           // the session's state, locked shared by the frame
+    IServerConnection* connection;    // the accepted connection
+    IServerRequest* request;          // the parsed request (query and form fields)
+    KalWebServer* server = nullptr;   // the web server (login page url, pool); may be null in tests
 };
 
 // A page generator: `parameter` is the tag text after its keyword (may be empty, never null).

@@ -88,7 +88,7 @@ void AppendEscaped(OutputBuffer* output, const String& text, int keepBr)
     output->Append(escaped.GetS(), size_t(escaped.Length()));
 }
 
-}  // namespace
+}   // namespace
 
 std::string WebNotLoggedInText(const std::string& loginPage)
 {
@@ -107,7 +107,7 @@ void InstallWebTags(KalWebServer& server)
         const TagEntry* e = &entry;
         size_t length = std::strlen(entry.keyword);
         server.tags.Add(entry.keyword, [s, e, length](const char* tag, IServerConnection* connection,
-                                                       IServerRequest* request, OutputBuffer* output) {
+                                                      IServerRequest* request, OutputBuffer* output) {
             return RunTag(*s, *e, tag + length, connection, request, output);
         });
     }

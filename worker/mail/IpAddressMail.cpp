@@ -34,13 +34,13 @@ bool ThreeNumbers(const std::string& text, char separator, int values[3])
     return true;
 }
 
-} // namespace
+}   // namespace
 
 std::string IpAddressMailBody(const std::string& server, const XDateTime& t, const std::vector<std::string>& addresses)
 {
-    std::string body = MailFormat("\n--Tidora Ip Mail\n--Server: %s\n--Date: %02d.%02d.%04d\n--Time: %02d:%02d:%02d",
-                                  server.c_str(), t.GetDay(), t.GetMonth(), t.GetYear(), t.GetHour(), t.GetMinute(),
-                                  t.GetSecond());
+    std::string body =
+        MailFormat("\n--Tidora Ip Mail\n--Server: %s\n--Date: %02d.%02d.%04d\n--Time: %02d:%02d:%02d", server.c_str(),
+                   t.GetDay(), t.GetMonth(), t.GetYear(), t.GetHour(), t.GetMinute(), t.GetSecond());
     body += "\n";
     for (const std::string& a : addresses)
         body += "--Ip: " + a + "\n";

@@ -34,7 +34,8 @@ struct IpAddressMailContent {
     std::vector<std::string> addresses;
 };
 
-std::string IpAddressMailBody(const std::string& server, const XDateTime& local, const std::vector<std::string>& addresses);
+std::string IpAddressMailBody(const std::string& server, const XDateTime& local,
+                              const std::vector<std::string>& addresses);
 bool IsIpMailSubject(const std::string& subject);
 bool ParseIpAddressMail(const std::string& body, IpAddressMailContent& content);
 // The text of a POP3 message that has the IP mail's shape; false for any other shape.

@@ -38,7 +38,11 @@ public:
     void ResetBuffer() { m_position = m_count = 0; }
 
     // The reader's own messages: level 1 error, 2 warning, 4 information, 8 detail.
-    virtual void LogProtocol(int level, const char* text) { (void)level; (void)text; }
+    virtual void LogProtocol(int level, const char* text)
+    {
+        (void)level;
+        (void)text;
+    }
 
 protected:
     // Reads at most `size` bytes into the buffer: 0 with at least one byte in `received`.

@@ -48,7 +48,7 @@ private:
     bool m_done = false;
 };
 
-} // namespace
+}   // namespace
 
 MailExchange::MailExchange(unsigned windowParam, MailLogSink log, int runsAsService, OmbraKalender* calendar,
                            int mapiMode, const char* user, const char* domain, const char* password,
@@ -90,9 +90,9 @@ bool MailExchange::IpMailHasTarget(const IpAddressMailContent& ip) const
     return false;
 }
 
-MailExchange::Outcome MailExchange::ProcessIpMail(const IpAddressMailContent& ip, const std::string& sender,
-                                                  const std::string& ipSenders,
-                                                  const std::function<void(const std::string&, const std::string&)>& reply)
+MailExchange::Outcome
+MailExchange::ProcessIpMail(const IpAddressMailContent& ip, const std::string& sender, const std::string& ipSenders,
+                            const std::function<void(const std::string&, const std::string&)>& reply)
 {
     if (!SenderAllowed(sender, ipSenders)) {
         Log(2, MailFormat("Ignored and deleted mail from %s because the sender is not allowed for ip import.",
@@ -136,9 +136,9 @@ MailExchange::Outcome MailExchange::ProcessIpMail(const IpAddressMailContent& ip
     return Outcome::Delete;
 }
 
-MailExchange::Outcome MailExchange::ProcessObjectMail(const ObjectMailContent& mail, const std::string& sender,
-                                                      bool viaMapi,
-                                                      const std::function<void(const std::string&, const std::string&)>& reply)
+MailExchange::Outcome
+MailExchange::ProcessObjectMail(const ObjectMailContent& mail, const std::string& sender, bool viaMapi,
+                                const std::function<void(const std::string&, const std::string&)>& reply)
 {
     if (!SenderAllowed(sender, acceptedSenders)) {
         Log(2, MailFormat("Ignored and deleted mail from %s because the sender is not allowed for mail import.",
@@ -368,8 +368,8 @@ int MailExchange::ExportSmtp(SmtpClient& smtp, const char* server, const char* s
         }
         const MailAttachment attachment(mail.attachmentName, mail.attachmentName, mail.attachment.data(),
                                         mail.attachment.size());
-        const int rc = smtp.Send(MailMessage(sender ? sender : "", mail.recipient, "", "", mail.subject, mail.body,
-                                             &attachment));
+        const int rc =
+            smtp.Send(MailMessage(sender ? sender : "", mail.recipient, "", "", mail.subject, mail.body, &attachment));
         if (rc == 0) {
             MailSent(ids[i]);
             continue;

@@ -93,7 +93,8 @@ public:
     int ExportMapi();
     int SendIpMapi(const std::vector<std::string>& addresses, const char* ownServerName, const std::string& recipients);
     // The reminder mail, already composed, to its recipients in order (ReminderMail.h).
-    int SendReminderMapi(const std::string& subject, const std::string& body, const std::vector<std::string>& recipients);
+    int SendReminderMapi(const std::string& subject, const std::string& body,
+                         const std::vector<std::string>& recipients);
     bool HasMapiSession() const;
     int BeginAsUser();
     void EndAsUser();

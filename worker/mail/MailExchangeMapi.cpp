@@ -42,7 +42,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, bool& ope
     return n == bytes.size() && n > 0 && closed;
 }
 
-} // namespace
+}   // namespace
 
 void MailExchange::OpenMapi(std::unique_ptr<MailMapi> mapi, std::unique_ptr<MailAsUser> asUser, const char* domain,
                             const char* password)
@@ -57,7 +57,8 @@ void MailExchange::OpenMapi(std::unique_ptr<MailMapi> mapi, std::unique_ptr<Mail
     m_mapiLoaded = true;
     if (m_runsAsService) {
         std::string failure;
-        if (!m_asUser || !m_asUser->Logon(m_userName.c_str(), domain ? domain : "", password ? password : "", failure)) {
+        if (!m_asUser ||
+            !m_asUser->Logon(m_userName.c_str(), domain ? domain : "", password ? password : "", failure)) {
             Log(1, failure.empty() ? std::string("LogonUser failed") : failure);
             return;
         }

@@ -20,14 +20,14 @@
 #include <vector>
 
 struct MapiRecipient {
-    int recipClass = 1;      // 0 originator, 1 to
+    int recipClass = 1;   // 0 originator, 1 to
     std::string name;
     std::string address;
 };
 
 struct MapiFile {
-    std::string path;        // the file on disk
-    std::string fileName;    // the name shown
+    std::string path;       // the file on disk
+    std::string fileName;   // the name shown
 };
 
 struct MapiMail {

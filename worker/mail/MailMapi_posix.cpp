@@ -11,7 +11,7 @@ public:
     void End() override {}
 };
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<MailMapi> MailMapi::Platform()
 {

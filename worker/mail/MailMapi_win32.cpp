@@ -13,13 +13,28 @@ using namespace simplemapi;
 
 namespace {
 
-const char* const EntryNames[15] = {"MAPIAddress",     "MAPIDeleteMail",    "MAPIDetails",     "MAPIFindNext",
-                                    "MAPIFreeBuffer",  "MAPILogoff",        "MAPILogon",       "MAPILogonEx",
-                                    "MAPIReadMail",    "MAPIResolveName",   "MAPISaveMail",    "MAPISendDocuments",
-                                    "MAPISendMail",    "MAPIInitialize",    "MAPIUninitialize"};
+const char* const EntryNames[15] = {"MAPIAddress",    "MAPIDeleteMail",  "MAPIDetails",     "MAPIFindNext",
+                                    "MAPIFreeBuffer", "MAPILogoff",      "MAPILogon",       "MAPILogonEx",
+                                    "MAPIReadMail",   "MAPIResolveName", "MAPISaveMail",    "MAPISendDocuments",
+                                    "MAPISendMail",   "MAPIInitialize",  "MAPIUninitialize"};
 
-enum Entry { Address, DeleteMail, Details, FindNext, FreeBuffer, Logoff, Logon, LogonEx, ReadMail, ResolveName,
-             SaveMail, SendDocuments, SendMail, Initialize, Uninitialize };
+enum Entry {
+    Address,
+    DeleteMail,
+    Details,
+    FindNext,
+    FreeBuffer,
+    Logoff,
+    Logon,
+    LogonEx,
+    ReadMail,
+    ResolveName,
+    SaveMail,
+    SendDocuments,
+    SendMail,
+    Initialize,
+    Uninitialize
+};
 
 std::string Text(const char* s)
 {
@@ -82,8 +97,7 @@ public:
         if (!m_entries[Entry::Logon])
             return long(MAPI_E_NOT_SUPPORTED);
         LHANDLE handle = 0;
-        const ULONG rc = EntryAs<MapiLogonFn>(m_entries[Entry::Logon])(uiParam, nullptr, nullptr, flags, 0,
-                                                                                 &handle);
+        const ULONG rc = EntryAs<MapiLogonFn>(m_entries[Entry::Logon])(uiParam, nullptr, nullptr, flags, 0, &handle);
         session = handle;
         return long(rc);
     }
@@ -102,8 +116,8 @@ public:
             return long(MAPI_E_NOT_SUPPORTED);
         char seedBuffer[512] = {}, id[512] = {};
         std::strncpy(seedBuffer, seed.c_str(), sizeof seedBuffer - 1);
-        const ULONG rc = EntryAs<MapiFindNextFn>(m_entries[Entry::FindNext])(
-            LHANDLE(session), uiParam, nullptr, seedBuffer, LongMessageIds, 0, id);
+        const ULONG rc = EntryAs<MapiFindNextFn>(m_entries[Entry::FindNext])(LHANDLE(session), uiParam, nullptr,
+                                                                             seedBuffer, LongMessageIds, 0, id);
         next = id;
         return long(rc);
     }
@@ -115,8 +129,8 @@ public:
             return long(MAPI_E_NOT_SUPPORTED);
         MapiMessage* m = nullptr;
         std::string idCopy = id;
-        const ULONG rc = EntryAs<MapiReadMailFn>(m_entries[Entry::ReadMail])(LHANDLE(session), uiParam,
-                                                                                       idCopy.data(), flags, 0, &m);
+        const ULONG rc =
+            EntryAs<MapiReadMailFn>(m_entries[Entry::ReadMail])(LHANDLE(session), uiParam, idCopy.data(), flags, 0, &m);
         if (rc != 0 || !m)
             return long(rc ? rc : MAPI_E_FAILURE);
         mail = MapiMail();
@@ -138,8 +152,8 @@ public:
         if (!m_entries[Entry::DeleteMail])
             return long(MAPI_E_NOT_SUPPORTED);
         std::string idCopy = id;
-        return long(EntryAs<MapiDeleteMailFn>(m_entries[Entry::DeleteMail])(LHANDLE(session), uiParam,
-                                                                                      idCopy.data(), 0, 0));
+        return long(
+            EntryAs<MapiDeleteMailFn>(m_entries[Entry::DeleteMail])(LHANDLE(session), uiParam, idCopy.data(), 0, 0));
     }
 
     long ResolveName(unsigned long long session, unsigned long uiParam, const std::string& name,
@@ -149,8 +163,8 @@ public:
             return long(MAPI_E_NOT_SUPPORTED);
         MapiRecipDesc* r = nullptr;
         std::string nameCopy = name;
-        const ULONG rc = EntryAs<MapiResolveNameFn>(m_entries[Entry::ResolveName])(
-            LHANDLE(session), uiParam, nameCopy.data(), 0, 0, &r);
+        const ULONG rc = EntryAs<MapiResolveNameFn>(m_entries[Entry::ResolveName])(LHANDLE(session), uiParam,
+                                                                                   nameCopy.data(), 0, 0, &r);
         if (rc != 0 || !r)
             return long(rc ? rc : MAPI_E_FAILURE);
         recipient.recipClass = int(r->ulRecipClass);
@@ -176,8 +190,12 @@ public:
         }
         std::vector<MapiRecipDesc> recipients(mail.recipients.size());
         for (size_t i = 0; i < recipients.size(); ++i)
-            recipients[i] = MapiRecipDesc{0, ULONG(mail.recipients[i].recipClass), names[i].data(),
-                                          addresses[i].empty() ? nullptr : addresses[i].data(), 0, nullptr};
+            recipients[i] = MapiRecipDesc{0,
+                                          ULONG(mail.recipients[i].recipClass),
+                                          names[i].data(),
+                                          addresses[i].empty() ? nullptr : addresses[i].data(),
+                                          0,
+                                          nullptr};
         std::vector<MapiFileDesc> files(mail.files.size());
         for (size_t i = 0; i < files.size(); ++i)
             files[i] = MapiFileDesc{0, 0, ULONG(-1), paths[i].data(), fileNames[i].data(), nullptr};
@@ -299,7 +317,7 @@ private:
     std::string m_user;
 };
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<MailMapi> MailMapi::Platform()
 {

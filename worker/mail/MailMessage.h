@@ -9,7 +9,9 @@
 
 struct MailAttachment {
     MailAttachment(std::string name, std::string fileName, const void* data, size_t size)
-        : name(std::move(name)), fileName(std::move(fileName)), data(data), size(size) {}
+        : name(std::move(name)), fileName(std::move(fileName)), data(data), size(size)
+    {
+    }
     std::string name;
     std::string fileName;
     const void* data;
@@ -20,13 +22,15 @@ struct MailMessage {
     MailMessage(std::string sender, std::string first, std::string second, std::string third, std::string subject,
                 std::string body, const MailAttachment* attachment)
         : sender(std::move(sender)), first(std::move(first)), second(std::move(second)), third(std::move(third)),
-          subject(std::move(subject)), body(std::move(body)), attachment(attachment) {}
+          subject(std::move(subject)), body(std::move(body)), attachment(attachment)
+    {
+    }
     std::string sender;
     std::string first;
     std::string second;
     std::string third;
     std::string subject;
     std::string body;
-    const MailAttachment* attachment;   // not owned; may be null
+    const MailAttachment* attachment;                        // not owned; may be null
     std::vector<const MailAttachment*> furtherAttachments;   // not owned; only beside an attachment
 };

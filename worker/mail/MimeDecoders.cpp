@@ -78,7 +78,7 @@ std::string QDecode(const char* text, size_t length, bool underscoreIsBlank)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 std::string QuotedPrintableDecode(const char* text, size_t length)
 {

@@ -12,7 +12,7 @@ bool CopiedAsItIs(unsigned char c)
     return (c >= 33 && c <= 60) || (c >= 62 && c <= 126);
 }
 
-} // namespace
+}   // namespace
 
 std::string QuotedPrintableEncode(const std::string& text, int startColumn)
 {

@@ -43,7 +43,7 @@ int BoundaryKind(const std::string& line, const std::string& boundary)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 void MimeParser::Clear()
 {

@@ -51,7 +51,7 @@ bool HasLineLongerThan(const std::string& text, size_t limit)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 SmtpClient::~SmtpClient()
 {

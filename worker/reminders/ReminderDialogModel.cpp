@@ -34,16 +34,10 @@ std::string ReminderDialogTextFor(OmbraKalender& kalender, const OmbraErinnerung
     if (object) {
         switch (kind) {
         case KalObjectTermin:
-        case KalObjectTerminW:
-            text = static_cast<OmbraTermin*>(object.get())->GetText().GetS();
-            break;
+        case KalObjectTerminW: text = static_cast<OmbraTermin*>(object.get())->GetText().GetS(); break;
         case KalObjectAufgabe:
-        case KalObjectAufgabeW:
-            text = static_cast<OmbraAufgabe*>(object.get())->GetText().GetS();
-            break;
-        default:
-            text = static_cast<OmbraEreignis*>(object.get())->GetText().GetS();
-            break;
+        case KalObjectAufgabeW: text = static_cast<OmbraAufgabe*>(object.get())->GetText().GetS(); break;
+        default: text = static_cast<OmbraEreignis*>(object.get())->GetText().GetS(); break;
         }
     }
     return ReminderDialogText(date, rights && object, text);

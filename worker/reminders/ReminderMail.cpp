@@ -19,25 +19,30 @@ namespace {
 
 // The string resources of the reminder mail.
 const char* const S559 = "Reminder of '%s' at the %s at %s";
-const char* const S560 = "This is a mail from the program Tidora, to remind you of the following appointment:\n\n%s\n\nat "
-                         "the %s from %s to %s\n%s%s\n\n";
+const char* const S560 =
+    "This is a mail from the program Tidora, to remind you of the following appointment:\n\n%s\n\nat "
+    "the %s from %s to %s\n%s%s\n\n";
 const char* const S561 = "\nThe following note exists:\n\n";
 const char* const S563 = "Reminder of  '%s'";
 const char* const S564 = " until the %s";
 const char* const S565 = "beginning at the %s ";
 const char* const S566 = "until the %s ";
-const char* const S567 = "This is a mail from the program Tidora to remind you of the following task:\n\n%s\n\n%s\n%s%s\n\n";
+const char* const S567 =
+    "This is a mail from the program Tidora to remind you of the following task:\n\n%s\n\n%s\n%s%s\n\n";
 const char* const S568 = "Reminder of  '%s' until the %s";
-const char* const S569 = "This is a mail from the program Tidora, to remind you of the following task:\n\n%s\n\nbeginning "
-                         "at the %s until the %s\n\n%s%s\n\n";
+const char* const S569 =
+    "This is a mail from the program Tidora, to remind you of the following task:\n\n%s\n\nbeginning "
+    "at the %s until the %s\n\n%s%s\n\n";
 const char* const S570 = "Reminder of  '%s' at the %s";
 const char* const S571 = "at the %s";
 const char* const S572 = "beginning at the  %s, ending at the %s";
-const char* const S573 = "This is a mail from the program Tidora, to remind you of the following event:\n\n%s\n\n%s\n%s%s\n\n";
+const char* const S573 =
+    "This is a mail from the program Tidora, to remind you of the following event:\n\n%s\n\n%s\n%s%s\n\n";
 const char* const S574 = "Reminder of '%s' at the %s";
 const char* const S575 = "on the %s";
 const char* const S576 = "beginning on the %s, ending on the %s";
-const char* const S577 = "This is  a mail from the program Tidora, to remind you of the following event:\n\n%s\n\n%s\n%s%s\n\n";
+const char* const S577 =
+    "This is  a mail from the program Tidora, to remind you of the following event:\n\n%s\n\n%s\n%s%s\n\n";
 
 // The format with each "%s" replaced by the next text, in order (texts of any length).
 std::string Fill(const char* format, std::initializer_list<std::string> texts)
@@ -66,7 +71,7 @@ std::string Time(XTime t)
     return LocaleZeitText(t).GetS();
 }
 
-} // namespace
+}   // namespace
 
 ReminderMailText ComposeReminderMail(const OmbraErinnerung& reminder, OmbraObject& object)
 {
@@ -78,8 +83,9 @@ ReminderMailText ComposeReminderMail(const OmbraErinnerung& reminder, OmbraObjec
     case KalObjectTerminW: {
         auto& a = static_cast<OmbraTermin&>(object);
         const std::string text = a.GetText().GetS();
-        const XDatum date = object.GetKalObjectType() == KalObjectTermin ? a.GetDatum()
-                                                                         : FindReminderOccurrence(reminder, object).start;
+        const XDatum date = object.GetKalObjectType() == KalObjectTermin
+                                ? a.GetDatum()
+                                : FindReminderOccurrence(reminder, object).start;
         m.subject = Fill(S559, {text, Date(date), Time(a.GetVon())});
         m.body = Fill(S560, {text, Date(date), Time(a.GetVon()), Time(a.GetBis()), noteHeader, note});
         break;
@@ -110,8 +116,8 @@ ReminderMailText ComposeReminderMail(const OmbraErinnerung& reminder, OmbraObjec
         auto& e = static_cast<OmbraEreignis&>(object);
         const std::string text = e.GetText().GetS();
         m.subject = Fill(S570, {text, Date(e.GetVon())});
-        const std::string dates =
-            e.GetBis() == e.GetVon() ? Fill(S571, {Date(e.GetVon())}) : Fill(S572, {Date(e.GetVon()), Date(e.GetBis())});
+        const std::string dates = e.GetBis() == e.GetVon() ? Fill(S571, {Date(e.GetVon())})
+                                                           : Fill(S572, {Date(e.GetVon()), Date(e.GetBis())});
         m.body = Fill(S573, {text, dates, noteHeader, note});
         break;
     }
@@ -125,8 +131,7 @@ ReminderMailText ComposeReminderMail(const OmbraErinnerung& reminder, OmbraObjec
         m.body = Fill(S577, {text, dates, noteHeader, note});
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return m;
 }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int SearchDays = 3000;
 
-} // namespace
+}   // namespace
 
 ReminderOccurrence FindReminderOccurrence(const OmbraErinnerung& reminder, OmbraObject& object)
 {
@@ -57,8 +57,7 @@ XDatum ReminderObjectDate(const OmbraErinnerung& reminder, OmbraObject* object)
     if (!object)
         return XDatum();
     switch (object->GetKalObjectType()) {
-    case KalObjectTermin:
-        return static_cast<OmbraTermin*>(object)->GetDatum();
+    case KalObjectTermin: return static_cast<OmbraTermin*>(object)->GetDatum();
     case KalObjectAufgabe: {
         auto* t = static_cast<OmbraAufgabe*>(object);
         if (t->GetBis().IsValid())
@@ -67,16 +66,13 @@ XDatum ReminderObjectDate(const OmbraErinnerung& reminder, OmbraObject* object)
             return t->GetVon();
         return reminder.GetDatum();
     }
-    case KalObjectEreignis:
-        return static_cast<OmbraEreignis*>(object)->GetVon();
+    case KalObjectEreignis: return static_cast<OmbraEreignis*>(object)->GetVon();
     case KalObjectTerminW:
-    case KalObjectEreignisW:
-        return FindReminderOccurrence(reminder, *object).start;
+    case KalObjectEreignisW: return FindReminderOccurrence(reminder, *object).start;
     case KalObjectAufgabeW: {
         const ReminderOccurrence o = FindReminderOccurrence(reminder, *object);
         return static_cast<OmbraAufgabe*>(object)->GetAlarmBis() ? o.end : o.start;
     }
-    default:
-        return reminder.GetDatum();
+    default: return reminder.GetDatum();
     }
 }

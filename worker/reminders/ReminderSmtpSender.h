@@ -30,7 +30,9 @@ struct ReminderSmtpSettings {
 class ReminderSmtpSender {
 public:
     ReminderSmtpSender(const ReminderSmtpSettings& settings, Pop3Client& pop3, SmtpClient& smtp)
-        : m_settings(settings), m_pop3(pop3), m_smtp(smtp) {}
+        : m_settings(settings), m_pop3(pop3), m_smtp(smtp)
+    {
+    }
     int Send(const std::string& subject, const std::string& body, const std::vector<std::string>& recipients);
 
 private:

@@ -102,13 +102,10 @@ std::string ObjectText(OmbraObject* object, int32_t kind)
         return std::string();
     switch (kind) {
     case KalObjectTermin:
-    case KalObjectTerminW:
-        return static_cast<OmbraTermin*>(object)->GetText().GetS();
+    case KalObjectTerminW: return static_cast<OmbraTermin*>(object)->GetText().GetS();
     case KalObjectAufgabe:
-    case KalObjectAufgabeW:
-        return static_cast<OmbraAufgabe*>(object)->GetText().GetS();
-    default:
-        return static_cast<OmbraEreignis*>(object)->GetText().GetS();
+    case KalObjectAufgabeW: return static_cast<OmbraAufgabe*>(object)->GetText().GetS();
+    default: return static_cast<OmbraEreignis*>(object)->GetText().GetS();
     }
 }
 
@@ -144,14 +141,12 @@ void OnCommand(HWND window, int id)
     DestroyWindow(window);
 }
 
-} // namespace
+}   // namespace
 
 INT_PTR CALLBACK WorkerReminderDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        OnInit(window, reinterpret_cast<ReminderDialogHost*>(lParam));
-        return TRUE;
+    case WM_INITDIALOG: OnInit(window, reinterpret_cast<ReminderDialogHost*>(lParam)); return TRUE;
     case WM_COMMAND:
         if (HIWORD(wParam) == 0)
             OnCommand(window, LOWORD(wParam));
@@ -160,8 +155,7 @@ INT_PTR CALLBACK WorkerReminderDlgProc(HWND window, UINT message, WPARAM wParam,
         delete static_cast<OmbraErinnerung*>(RemovePropA(window, ReminderProperty));
         RemovePropA(window, HostProperty);
         return FALSE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

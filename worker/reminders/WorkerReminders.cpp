@@ -34,7 +34,7 @@ private:
     bool m_locked = false;
 };
 
-} // namespace
+}   // namespace
 
 void RunRestrictedNoteScript(const std::string& text)
 {
@@ -60,8 +60,9 @@ bool WorkerReminders::IsDue(const KalReminderEntry& e, const XDateTime& now)
 bool WorkerReminders::IsHandled(const KalReminderEntry& e, const XDateTime& handledUpTo)
 {
     const XDatum d = e.reminder.GetDatum();
-    const bool notYet = d > handledUpTo.GetDatum() ||
-                        (d == handledUpTo.GetDatum() && e.reminder.GetZeit().GetValue() >= handledUpTo.GetTime().GetValue());
+    const bool notYet =
+        d > handledUpTo.GetDatum() ||
+        (d == handledUpTo.GetDatum() && e.reminder.GetZeit().GetValue() >= handledUpTo.GetTime().GetValue());
     return !notYet;
 }
 
@@ -91,19 +92,12 @@ int WorkerReminders::CheckReminderRights(int32_t objectId)
     int yes = 0;
     switch (kind) {
     case KalObjectTermin:
-    case KalObjectTerminW:
-        yes = m_kalender.IsToShowTerminDetail(static_cast<const OmbraTermin*>(object.get()));
-        break;
+    case KalObjectTerminW: yes = m_kalender.IsToShowTerminDetail(static_cast<const OmbraTermin*>(object.get())); break;
     case KalObjectAufgabe:
-    case KalObjectAufgabeW:
-        yes = m_kalender.CanSeeAufgabe(static_cast<const OmbraAufgabe*>(object.get()));
-        break;
+    case KalObjectAufgabeW: yes = m_kalender.CanSeeAufgabe(static_cast<const OmbraAufgabe*>(object.get())); break;
     case KalObjectEreignis:
-    case KalObjectEreignisW:
-        yes = m_kalender.CanSeeEreignis(static_cast<const OmbraEreignis*>(object.get()));
-        break;
-    default:
-        break;
+    case KalObjectEreignisW: yes = m_kalender.CanSeeEreignis(static_cast<const OmbraEreignis*>(object.get())); break;
+    default: break;
     }
     return yes ? 1 : 0;
 }

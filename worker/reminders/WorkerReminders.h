@@ -62,7 +62,9 @@ public:
     // The engine (the context's, on file set 30, with the alarm login logged in when there is
     // one) and the actions are not owned and must outlive this object.
     WorkerReminders(OmbraKalender& kalender, const ReminderSettings& settings, ReminderActions& actions)
-        : m_kalender(kalender), m_settings(settings), m_actions(actions) {}
+        : m_kalender(kalender), m_settings(settings), m_actions(actions)
+    {
+    }
 
     void DuePass(KalReminderList& dayList, const XDateTime& handledUpTo, const XDateTime& now);
     void Handle(const KalReminderEntry& entry);

@@ -117,8 +117,7 @@ TEST(KalPoolTest, AThousandThreadsAreAllServedByNoMoreEnginesThanSlots)
                     sharedSlot = true;
             }
             int now = ++inUse;
-            for (int m = mostInUse; now > m && !mostInUse.compare_exchange_weak(m, now);) {
-            }
+            for (int m = mostInUse; now > m && !mostInUse.compare_exchange_weak(m, now);) {}
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             --inUse;
             {
@@ -200,9 +199,9 @@ TEST(KalWebServerTest, LogLinesReachTheWorkersLogAtTheirLevels)
         server.LogError(4, "dropped by the error mask");
         server.LogInfo(1, "dropped by the information mask");
     }
-    EXPECT_EQ(folder.Lines(), (std::vector<std::string>{"E error line", "W warning line", "I information line",
-                                                        "I detail line", "I lowest bit decides", "E socket error",
-                                                        "I socket detail"}));
+    EXPECT_EQ(folder.Lines(),
+              (std::vector<std::string>{"E error line", "W warning line", "I information line", "I detail line",
+                                        "I lowest bit decides", "E socket error", "I socket detail"}));
     EXPECT_EQ(folder.events, (std::vector<std::string>{"1 error line", "2 warning line", "4 information line",
                                                        "4 lowest bit decides"}));
 }
@@ -314,4 +313,4 @@ TEST(KalWebServerTest, DeletingTheServerWaitsForARequestThatHoldsAnEngine)
     client.join();
 }
 
-}  // namespace
+}   // namespace

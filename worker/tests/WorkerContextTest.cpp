@@ -80,7 +80,10 @@ protected:
         WorkerExtensions::Current() = WorkerExtensions();
         RemoveFolder(folder);
     }
-    std::string Setting(WorkerContext& c, const std::string& key) { return c.GetKalender()->GetSetting(key.c_str()).GetS(); }
+    std::string Setting(WorkerContext& c, const std::string& key)
+    {
+        return c.GetKalender()->GetSetting(key.c_str()).GetS();
+    }
 
     std::string folder, data;
 };
@@ -132,8 +135,8 @@ TEST_F(WorkerContextTest, TwoProcessesAtOnceNeverShareANumber)
     std::vector<TestProcess> children;
     for (int i = 0; i < 4; ++i) {
         inis.push_back(MakeIni(folder, "child" + std::to_string(i) + ".ini", data));
-        children.push_back(
-            TestProcess::Start("WorkerContextChild.TakesAWorkstationNumber", {{"TIDORA_WORKER_CHILD_INI", inis.back()}}));
+        children.push_back(TestProcess::Start("WorkerContextChild.TakesAWorkstationNumber",
+                                              {{"TIDORA_WORKER_CHILD_INI", inis.back()}}));
         ASSERT_TRUE(children.back().Started());
     }
     for (auto& child : children)
@@ -265,4 +268,4 @@ TEST_F(WorkerContextTest, StartedWebServerServesFilesAndTemplatesOverHttpAndHttp
 }
 #endif
 
-}  // namespace
+}   // namespace

@@ -81,8 +81,8 @@ bool HaveUnixCurl()
 std::string UnixCurl(const std::string& url, const std::string& expected, const std::string& folder)
 {
     static int calls = 0;
-    std::string out = "/tmp/tidora-worker-curl-" + std::to_string(GetCurrentProcessId()) + "-" +
-                      std::to_string(++calls) + ".txt";
+    std::string out =
+        "/tmp/tidora-worker-curl-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++calls) + ".txt";
     std::string err = out + ".err";
     Process curl;
     std::string line = "start.exe /unix /usr/bin/curl -s -S --max-time 10 --cacert " + std::string(TIDORA_TESTDATA) +
@@ -133,10 +133,11 @@ protected:
         WriteText(folder + "\\web\\page.xtm", "<p><!--@@Anything@@--></p>");
         WriteText(folder + "\\web\\date.xtm", "[<!--@@CurrentDate@@-->][<!--@@EditErrorText@@-->]");
         // An appointment's edit page and a day's grid whose links open it.
-        WriteText(folder + "\\web\\termin.xtm",
-                  "<!--@@ProcessFormParameters@@-->[<!--@@EditErrorText@@-->]"
-                  "<!--@@EditTerminForm#/termin.xtm#/savetermin.add?JumpToOk=/grid.xtm&JumpToError=/termin.xtm"
-                  "#/canceledit.add?JumpTo=/grid.xtm#/deletetermin.add?JumpToOk=/grid.xtm&JumpToError=/termin.xtm@@-->");
+        WriteText(
+            folder + "\\web\\termin.xtm",
+            "<!--@@ProcessFormParameters@@-->[<!--@@EditErrorText@@-->]"
+            "<!--@@EditTerminForm#/termin.xtm#/savetermin.add?JumpToOk=/grid.xtm&JumpToError=/termin.xtm"
+            "#/canceledit.add?JumpTo=/grid.xtm#/deletetermin.add?JumpToOk=/grid.xtm&JumpToError=/termin.xtm@@-->");
         WriteText(folder + "\\web\\grid.xtm", "<!--@@Appointments#termin.xtm#0@@-->");
         ini = folder + "\\qu.ini";
         WriteText(ini, "[Allgemein]\r\nUnserPlatz=0\r\n[Pfade]\r\nDaten=" + folder + "\\data\r\n");
@@ -336,13 +337,15 @@ TEST_F(WorkerProgram, ProgramModeServesTheBrowserToALogin)
         EXPECT_EQ(HeaderOf(answer, "Location"), "/date.xtm") << answer;
         answer = Ask(port, "GET", "/date.xtm", cookie);
         EXPECT_NE(answer.find(std::string("[<!--@@CurrentDate@@-->") + st.shown + "]"), std::string::npos)
-            << st.value << "\n" << answer;
+            << st.value << "\n"
+            << answer;
     }
 
     std::string evil = Ask(port, "POST", "/setsettings.add", cookie, "CalWidth=777&JumpTo=/date.xtm",
                            "Origin: http://evil.example\r\n");
     EXPECT_EQ(evil.substr(9, 3), "403") << evil;
-    answer = Ask(port, "POST", "/setsettings.add", cookie, "EntryHeight=5&StartTime=9:00&EndTime=8:00&JumpTo=/date.xtm");
+    answer =
+        Ask(port, "POST", "/setsettings.add", cookie, "EntryHeight=5&StartTime=9:00&EndTime=8:00&JumpTo=/date.xtm");
     EXPECT_EQ(HeaderOf(answer, "Location"), "/date.xtm") << answer;
     // An appointment created, filled in and saved through the edit actions, shown on the day's
     // grid and read back into its form (the current date is 29 February 2008 by now, the day
@@ -359,7 +362,9 @@ TEST_F(WorkerProgram, ProgramModeServesTheBrowserToALogin)
     EXPECT_EQ(HeaderOf(answer, "Location"), "/grid.xtm") << answer;
     answer = Ask(port, "GET", "/grid.xtm", cookie);
     std::smatch link;
-    ASSERT_TRUE(std::regex_search(answer, link, std::regex("EditTermin\\.add\\?TerminId=[0-9]+&KalId=[0-9]+&TerminDate=29\\.02\\.2008&JumpTo=termin\\.xtm")))
+    ASSERT_TRUE(std::regex_search(
+        answer, link,
+        std::regex("EditTermin\\.add\\?TerminId=[0-9]+&KalId=[0-9]+&TerminDate=29\\.02\\.2008&JumpTo=termin\\.xtm")))
         << answer;
     EXPECT_NE(answer.find("09:00 AM-09:20 AM Budget talk"), std::string::npos) << answer;
     answer = Ask(port, "GET", "/" + link.str(), cookie);
@@ -715,13 +720,13 @@ TEST_F(WorkerProgram, SettingsSheetStoresEveryPageAndReloadsARunningWorker)
     RunTool("/e /x");
     EXPECT_EQ(worker.Wait(30000), 0u);
 
-    auto stored = Read({"TDWMaxLogFileSizePlatz0", "TDWMaxLogFilesPlatz0", "TDWLogWhatToEventPlatz0",
-                        "TDWLogWhatToFilePlatz0", "TDWTrayIconPlatz0", "TDWEMailModePlatz0", "TDWMAPIUsernamePlatz0",
-                        "TDWMAPIPasswordPlatz0", "TDWIServerPortPlatz0", "TDWIServerMaxClientsPlatz0",
-                        "TDWIServerSslModePlatz0", "TDWIServerCertNamePlatz0", "TDWExportIpEmailsPlatz0",
-                        "TDWIpEmailsTo0Platz0", "TDWIpEmailsTo1Platz0", "TDWAlarmForKals0Platz0",
-                        "TDWAlarmForKals1Platz0", "TDWAlarmLoginPlatz0", "TDWAlarmLoginPwdPlatz0",
-                        "TDWImportMailsPlatz0", "TDWAcceptEMailsFrom0Platz0"});
+    auto stored = Read({"TDWMaxLogFileSizePlatz0",    "TDWMaxLogFilesPlatz0",    "TDWLogWhatToEventPlatz0",
+                        "TDWLogWhatToFilePlatz0",     "TDWTrayIconPlatz0",       "TDWEMailModePlatz0",
+                        "TDWMAPIUsernamePlatz0",      "TDWMAPIPasswordPlatz0",   "TDWIServerPortPlatz0",
+                        "TDWIServerMaxClientsPlatz0", "TDWIServerSslModePlatz0", "TDWIServerCertNamePlatz0",
+                        "TDWExportIpEmailsPlatz0",    "TDWIpEmailsTo0Platz0",    "TDWIpEmailsTo1Platz0",
+                        "TDWAlarmForKals0Platz0",     "TDWAlarmForKals1Platz0",  "TDWAlarmLoginPlatz0",
+                        "TDWAlarmLoginPwdPlatz0",     "TDWImportMailsPlatz0",    "TDWAcceptEMailsFrom0Platz0"});
     const std::map<std::string, std::string> expected = {
         {"TDWMaxLogFileSizePlatz0", "10000"},
         {"TDWMaxLogFilesPlatz0", "2"},
@@ -931,4 +936,4 @@ TEST_F(WorkerProgram, ServiceWithoutDatabaseStopsWithItsStartupError)
     EXPECT_EQ(RunTool("/d /x"), 0u);
 }
 
-}  // namespace
+}   // namespace

@@ -57,7 +57,7 @@ TEST(WorkerSettingsPagesTest, CalendarListsShowOnlyLocalCalendarsAndDropTheOther
     EXPECT_EQ(JoinRows({"a@x", "", "b@y", ""}), "a@x\nb@y");
 }
 
-}  // namespace
+}   // namespace
 
 #include "WorkerService.h"
 
@@ -71,4 +71,4 @@ TEST(WorkerServiceTest, DependenciesOnlyWhenAskedWithTheDatabaseServerOfTheSameI
     EXPECT_EQ(WorkerService::Dependencies(8, true), std::string("Tidora Database Server 8\0LanmanWorkstation\0", 43));
 }
 
-}  // namespace
+}   // namespace

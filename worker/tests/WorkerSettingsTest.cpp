@@ -43,9 +43,9 @@ protected:
     void SetUp() override
     {
 #ifndef _WIN32
-        keyFile = (std::filesystem::temp_directory_path() /
-                   ("tidora-worker-settings-" + std::to_string(::getpid()) + ".key"))
-                      .string();
+        keyFile =
+            (std::filesystem::temp_directory_path() / ("tidora-worker-settings-" + std::to_string(::getpid()) + ".key"))
+                .string();
         setenv("TIDORA_SECRET_KEY_FILE", keyFile.c_str(), 1);
 #endif
     }
@@ -76,7 +76,7 @@ TEST_F(WorkerSettingsTest, ValueFormsAsStored)
     auto cert = [](const WorkerSettings& s) { return std::to_string(s.iServerCertName.size()); };
     auto name = [](const WorkerSettings& s) { return std::to_string(s.ipOwnServername.size()); };
     const Case cases[] = {
-        {"TDWTrayIconPlatz3", "", tray, "yes"},            // unset: the default
+        {"TDWTrayIconPlatz3", "", tray, "yes"},   // unset: the default
         {"TDWTrayIconPlatz3", "Nein", tray, "no"},
         {"TDWTrayIconPlatz3", "0", tray, "no"},
         {"TDWTrayIconPlatz3", "false", tray, "no"},
@@ -88,7 +88,7 @@ TEST_F(WorkerSettingsTest, ValueFormsAsStored)
         {"TDWIServerPortPlatz3", "  -12", port, "-12"},
         {"TDWIServerPortPlatz3", "", port, "80"},
         {"TDWMaxLogFileSizePlatz3", "2000000", size, "2000000"},
-        {"TDWLogDirPlatz3", "", dir, ".\\Log"},           // empty keeps the default
+        {"TDWLogDirPlatz3", "", dir, ".\\Log"},   // empty keeps the default
         {"TDWLogDirPlatz3", "D:\\logs", dir, "D:\\logs"},
         {"TDWAlarmLoginPlatz3", "", login, ""},
         {"TDWIServerCertNamePlatz3", "", cert, "0"},
@@ -112,19 +112,21 @@ TEST_F(WorkerSettingsTest, ValueFormsAsStored)
 
 TEST_F(WorkerSettingsTest, ListsReadUpToTheFirstGapAndWriteAnEndMarker)
 {
-    store.values = {{"TDWAlarmForKals0Platz3", "101"}, {"TDWAlarmForKals1Platz3", "102"},
-                    {"TDWAlarmForKals3Platz3", "104"}};
+    store.values = {
+        {"TDWAlarmForKals0Platz3", "101"}, {"TDWAlarmForKals1Platz3", "102"}, {"TDWAlarmForKals3Platz3", "104"}};
     WorkerSettings settings;
     settings.Read(store, 3);
     EXPECT_EQ(settings.alarmForKals, "101\n102");
 
     // A shorter list over a longer one: entries 0, 1 and an empty 2; entry 3 stays stored.
-    store.values = {{"TDWIpEmailsTo0Platz3", "a@x"}, {"TDWIpEmailsTo1Platz3", "b@x"},
-                    {"TDWIpEmailsTo2Platz3", "c@x"}, {"TDWIpEmailsTo3Platz3", "d@x"}};
+    store.values = {{"TDWIpEmailsTo0Platz3", "a@x"},
+                    {"TDWIpEmailsTo1Platz3", "b@x"},
+                    {"TDWIpEmailsTo2Platz3", "c@x"},
+                    {"TDWIpEmailsTo3Platz3", "d@x"}};
     store.writes.clear();
     EXPECT_EQ(WorkerSettings::WriteList(store, "IpEmailsTo", 3, "\nA@y\n\nB@y\n"), 0);
-    EXPECT_EQ(store.writes, (std::vector<std::string>{"TDWIpEmailsTo0Platz3", "TDWIpEmailsTo1Platz3",
-                                                      "TDWIpEmailsTo2Platz3"}));
+    EXPECT_EQ(store.writes,
+              (std::vector<std::string>{"TDWIpEmailsTo0Platz3", "TDWIpEmailsTo1Platz3", "TDWIpEmailsTo2Platz3"}));
     EXPECT_EQ(store.values["TDWIpEmailsTo3Platz3"], "d@x");
     EXPECT_EQ(WorkerSettings::ReadList(store, "IpEmailsTo", 3), "A@y\nB@y");
     EXPECT_EQ(WorkerSettings::ReadList(store, "IpEmailsFrom", 3), "");
@@ -201,33 +203,78 @@ TEST_F(WorkerSettingsTest, GoldenKeysAndOrderOfWorkstation3)
     w.alarmForKals = "101\n102";
     w.ipEmailsTo = "a@x";
     ASSERT_EQ(w.Write(store, 3), 0);
-    const std::vector<std::string> expected = {
-        "TDWShowAlarmDialogPlatz3", "TDWAlarmLoginPlatz3", "TDWAlarmLoginPwdPlatz3", "TDWTrayIconPlatz3",
-        "TDWImportMailsPlatz3", "TDWExportMailsPlatz3", "TDWImportMailsAskPlatz3", "TDWImportMailsAskOverlapPlatz3",
-        "TDWAcceptEMailsFrom0Platz3", "TDWEntryEMailsIntoCal0Platz3", "TDWAlarmForKals0Platz3",
-        "TDWAlarmForKals1Platz3", "TDWAlarmForKals2Platz3", "TDWAlarmsAddEmailsTo0Platz3", "TDWLogDirPlatz3",
-        "TDWMaxLogFileSizePlatz3", "TDWMaxLogFilesPlatz3", "TDWFlushLogFileAlwaysPlatz3", "TDWLogWhatToEventPlatz3",
-        "TDWLogWhatToFilePlatz3", "TDWStartIServerPlatz3", "TDWIServerPortPlatz3", "TDWIServerMaxClientsPlatz3",
-        "TDWIServerContentPathPlatz3", "TDWIServerSessionTimPlatz3", "TDWIServerSslModePlatz3",
-        "TDWIServerSslPortPlatz3", "TDWIServerCertNamePlatz3", "TDWIServerMinEStrengthPlatz3",
-        "TDWIServerMinKStrengthPlatz3", "TDWEMailModePlatz3", "TDWMAPIUsernamePlatz3", "TDWMAPIDomainPlatz3",
-        "TDWMAPIPasswordPlatz3", "TDWMailSenderPlatz3", "TDWSMTPServerPlatz3", "TDWPop3ServerPlatz3",
-        "TDWPop3UsernamePlatz3", "TDWPop3PasswordPlatz3", "TDWConnectPop3SendPlatz3", "TDWSmtpAuthPlatz3",
-        "TDWImportIpEmailsPlatz3", "TDWExportIpEmailsPlatz3", "TDWIpOwnServernamePlatz3", "TDWIpEmailsTo0Platz3",
-        "TDWIpEmailsTo1Platz3", "TDWIpEmailsFrom0Platz3", "TDWNoPrivateIpPlatz3"};
+    const std::vector<std::string> expected = {"TDWShowAlarmDialogPlatz3",
+                                               "TDWAlarmLoginPlatz3",
+                                               "TDWAlarmLoginPwdPlatz3",
+                                               "TDWTrayIconPlatz3",
+                                               "TDWImportMailsPlatz3",
+                                               "TDWExportMailsPlatz3",
+                                               "TDWImportMailsAskPlatz3",
+                                               "TDWImportMailsAskOverlapPlatz3",
+                                               "TDWAcceptEMailsFrom0Platz3",
+                                               "TDWEntryEMailsIntoCal0Platz3",
+                                               "TDWAlarmForKals0Platz3",
+                                               "TDWAlarmForKals1Platz3",
+                                               "TDWAlarmForKals2Platz3",
+                                               "TDWAlarmsAddEmailsTo0Platz3",
+                                               "TDWLogDirPlatz3",
+                                               "TDWMaxLogFileSizePlatz3",
+                                               "TDWMaxLogFilesPlatz3",
+                                               "TDWFlushLogFileAlwaysPlatz3",
+                                               "TDWLogWhatToEventPlatz3",
+                                               "TDWLogWhatToFilePlatz3",
+                                               "TDWStartIServerPlatz3",
+                                               "TDWIServerPortPlatz3",
+                                               "TDWIServerMaxClientsPlatz3",
+                                               "TDWIServerContentPathPlatz3",
+                                               "TDWIServerSessionTimPlatz3",
+                                               "TDWIServerSslModePlatz3",
+                                               "TDWIServerSslPortPlatz3",
+                                               "TDWIServerCertNamePlatz3",
+                                               "TDWIServerMinEStrengthPlatz3",
+                                               "TDWIServerMinKStrengthPlatz3",
+                                               "TDWEMailModePlatz3",
+                                               "TDWMAPIUsernamePlatz3",
+                                               "TDWMAPIDomainPlatz3",
+                                               "TDWMAPIPasswordPlatz3",
+                                               "TDWMailSenderPlatz3",
+                                               "TDWSMTPServerPlatz3",
+                                               "TDWPop3ServerPlatz3",
+                                               "TDWPop3UsernamePlatz3",
+                                               "TDWPop3PasswordPlatz3",
+                                               "TDWConnectPop3SendPlatz3",
+                                               "TDWSmtpAuthPlatz3",
+                                               "TDWImportIpEmailsPlatz3",
+                                               "TDWExportIpEmailsPlatz3",
+                                               "TDWIpOwnServernamePlatz3",
+                                               "TDWIpEmailsTo0Platz3",
+                                               "TDWIpEmailsTo1Platz3",
+                                               "TDWIpEmailsFrom0Platz3",
+                                               "TDWNoPrivateIpPlatz3"};
     EXPECT_EQ(store.writes, expected);
     const std::map<std::string, std::string> values = {
-        {"TDWShowAlarmDialogPlatz3", "Ja"},    {"TDWTrayIconPlatz3", "Ja"},
-        {"TDWImportMailsPlatz3", "Nein"},      {"TDWLogDirPlatz3", ".\\Log"},
-        {"TDWMaxLogFileSizePlatz3", "1048576"}, {"TDWMaxLogFilesPlatz3", "10"},
-        {"TDWLogWhatToEventPlatz3", "Warning"}, {"TDWLogWhatToFilePlatz3", "Warning"},
-        {"TDWIServerPortPlatz3", "80"},         {"TDWIServerMaxClientsPlatz3", "200"},
-        {"TDWIServerSessionTimPlatz3", "15"},   {"TDWIServerContentPathPlatz3", ".\\Web"},
-        {"TDWIServerSslModePlatz3", "0"},       {"TDWIServerSslPortPlatz3", "443"},
-        {"TDWIServerMinEStrengthPlatz3", "128"}, {"TDWIServerMinKStrengthPlatz3", "1024"},
-        {"TDWEMailModePlatz3", "1"},            {"TDWConnectPop3SendPlatz3", "Ja"},
-        {"TDWSmtpAuthPlatz3", "Nein"},          {"TDWNoPrivateIpPlatz3", "Ja"},
-        {"TDWAlarmForKals0Platz3", "101"},      {"TDWAlarmForKals1Platz3", "102"},
+        {"TDWShowAlarmDialogPlatz3", "Ja"},
+        {"TDWTrayIconPlatz3", "Ja"},
+        {"TDWImportMailsPlatz3", "Nein"},
+        {"TDWLogDirPlatz3", ".\\Log"},
+        {"TDWMaxLogFileSizePlatz3", "1048576"},
+        {"TDWMaxLogFilesPlatz3", "10"},
+        {"TDWLogWhatToEventPlatz3", "Warning"},
+        {"TDWLogWhatToFilePlatz3", "Warning"},
+        {"TDWIServerPortPlatz3", "80"},
+        {"TDWIServerMaxClientsPlatz3", "200"},
+        {"TDWIServerSessionTimPlatz3", "15"},
+        {"TDWIServerContentPathPlatz3", ".\\Web"},
+        {"TDWIServerSslModePlatz3", "0"},
+        {"TDWIServerSslPortPlatz3", "443"},
+        {"TDWIServerMinEStrengthPlatz3", "128"},
+        {"TDWIServerMinKStrengthPlatz3", "1024"},
+        {"TDWEMailModePlatz3", "1"},
+        {"TDWConnectPop3SendPlatz3", "Ja"},
+        {"TDWSmtpAuthPlatz3", "Nein"},
+        {"TDWNoPrivateIpPlatz3", "Ja"},
+        {"TDWAlarmForKals0Platz3", "101"},
+        {"TDWAlarmForKals1Platz3", "102"},
         {"TDWIpEmailsTo0Platz3", "a@x"},
     };
     for (const auto& [key, value] : values)
@@ -244,4 +291,4 @@ TEST_F(WorkerSettingsTest, GoldenKeysAndOrderOfWorkstation3)
     EXPECT_EQ(again.values, store.values);
 }
 
-}  // namespace
+}   // namespace

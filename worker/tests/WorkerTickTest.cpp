@@ -179,7 +179,7 @@ TEST_F(WorkerTickTest, OutboxMailQueuedAfterARunIsSentOneMinuteAfterIt)
     env.outbox = 1;   // queued 30 s after the run
     RunFor(29);       // 59 s after the run
     EXPECT_TRUE(mail.Take().empty());
-    RunFor(2);        // 61 s
+    RunFor(2);   // 61 s
     EXPECT_EQ(mail.Take(), (std::vector<std::string>{"Pop3Login", "ExportSmtp"}));
     EXPECT_GT(env.outboxCounts, 60) << "the outbox is counted at every tick";
 
@@ -247,10 +247,12 @@ TEST_F(WorkerTickTest, FailedMapiOperationIsLoggedAndTriedAgainInsteadOfStopping
 TEST_F(WorkerTickTest, MissedDaysAreCaughtUpDayByDayInTheFirstTick)
 {
     settings.alarmForKals = "101";
-    env.stored = "150620261700";       // Monday 17:00
+    env.stored = "150620261700";                   // Monday 17:00
     clock.now = XDateTime(17, 6, 2026, 9, 0, 0);   // Wednesday 09:00
-    env.reminders = {{1, XDateTime(15, 6, 2026, 16, 0)}, {2, XDateTime(15, 6, 2026, 18, 0)},
-                     {3, XDateTime(16, 6, 2026, 8, 0)},  {4, XDateTime(17, 6, 2026, 8, 59)},
+    env.reminders = {{1, XDateTime(15, 6, 2026, 16, 0)},
+                     {2, XDateTime(15, 6, 2026, 18, 0)},
+                     {3, XDateTime(16, 6, 2026, 8, 0)},
+                     {4, XDateTime(17, 6, 2026, 8, 59)},
                      {5, XDateTime(17, 6, 2026, 9, 30)}};
     Make();
     EXPECT_EQ(WorkerTick::FormatReminderTime(tick->reminderTime), "150620261700");
@@ -339,4 +341,4 @@ TEST_F(WorkerTickTest, RemindersWithoutAHandlerDoNothingAndKeepTheStoredTime)
     EXPECT_EQ(env.stored, "150620260800");
 }
 
-}  // namespace
+}   // namespace

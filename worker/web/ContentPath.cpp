@@ -40,13 +40,13 @@ bool IsDeviceName(const std::string& part)
             c = char(c - 'a' + 'A');
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
         return true;
-    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-        base[3] >= '1' && base[3] <= '9')
+    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+        base[3] <= '9')
         return true;
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 bool IsAllowedByte(unsigned char c)
 {
@@ -129,4 +129,4 @@ bool IsInside(const std::string& canonicalFolder, const std::string& path)
 #endif
 }
 
-}  // namespace ContentPath
+}   // namespace ContentPath

@@ -23,4 +23,4 @@ std::string CanonicalFolder(const std::string& folder);
 // system has no links to follow.
 bool IsInside(const std::string& canonicalFolder, const std::string& path);
 
-}  // namespace ContentPath
+}   // namespace ContentPath

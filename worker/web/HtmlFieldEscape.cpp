@@ -12,7 +12,7 @@ const unsigned short Cp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-}  // namespace
+}   // namespace
 
 void HtmlFieldEscapeAppend(std::string& out, const char* text, size_t length)
 {

@@ -20,7 +20,7 @@ inline int HexValue(char c)
     return -1;
 }
 
-}  // namespace
+}   // namespace
 
 bool EqualsNoCase(const char* a, const char* b)
 {

@@ -19,14 +19,12 @@
 namespace {
 
 const char BadRequestPage[] = "<head><title>Bad request</title></head><body><h1>Bad request</h1></body>";
-const char NotImplementedPage[] =
-    "<head><title>Not implemented</title></head><body><h1>Not implemented</h1></body>";
+const char NotImplementedPage[] = "<head><title>Not implemented</title></head><body><h1>Not implemented</h1></body>";
 const char ForbiddenPage[] =
     "<head><title>Forbidden character in URL</title></head><body><h1>Forbidden character in URL</h1></body>";
 const char NotFoundPage[] = "<head><title>Not found</title></head><body><h1>Not found</h1></body>";
-const char UnavailablePage[] =
-    "<head><title>Service unavailable</title></head><body><h1>Service unavailable</h1>"
-    "<p>The server is busy. Please try again.</p></body>";
+const char UnavailablePage[] = "<head><title>Service unavailable</title></head><body><h1>Service unavailable</h1>"
+                               "<p>The server is busy. Please try again.</p></body>";
 const char ContinueAnswer[] = "HTTP/1.1 100 Continue\r\nContent-Length:0\r\n\r\n";
 
 // Bytes of a file answer gathered before one Write: the header and the first part of the file
@@ -156,14 +154,12 @@ void ReadCookieNumbers(const std::string& value, long long* first, long long* se
 
 const char SessionCookiePrefix[] = "Set-Cookie: TidoraSession=";
 
-}  // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------------------
 // IServerConnection
 
-IServerConnection::IServerConnection(IServer* server, int tls) : SysSslSocket(tls), m_server(server)
-{
-}
+IServerConnection::IServerConnection(IServer* server, int tls) : SysSslSocket(tls), m_server(server) {}
 
 IServerConnection::~IServerConnection() = default;
 
@@ -180,7 +176,8 @@ int IServerConnection::ShallCancel()
 void IServerConnection::LogMessage(int level, const char* text)
 {
     if ((level == LogLevel::LogError || level == LogLevel::LogWarning || level == LogLevel::LogInformation ||
-         level == LogLevel::LogDetail) && (level & m_server->informationMask))
+         level == LogLevel::LogDetail) &&
+        (level & m_server->informationMask))
         m_server->LogInfo(level, text);
 }
 
@@ -514,8 +511,8 @@ int IServer::ServeStaticFile(IServerConnection* connection, IServerRequest* requ
             }
             left -= (long long)(filled - start);
             if (filled > 0 && connection->Write(out.data(), int(filled)) != 0) {
-                LogConnection(LogLevel::LogInformation, connection, first ? "Error writing header => disconnect"
-                                                   : "Error writing body => disconnect");
+                LogConnection(LogLevel::LogInformation, connection,
+                              first ? "Error writing header => disconnect" : "Error writing body => disconnect");
                 return 0;
             }
             if (left <= 0)
@@ -528,7 +525,8 @@ int IServer::ServeStaticFile(IServerConnection* connection, IServerRequest* requ
             first = false;
         }
     }
-    LogConnection(LogLevel::LogInformation, connection, "sent URL %s in type %s with %lld bytes", request->url.c_str(), contentType, size);
+    LogConnection(LogLevel::LogInformation, connection, "sent URL %s in type %s with %lld bytes", request->url.c_str(),
+                  contentType, size);
     return 1;
 }
 
@@ -589,8 +587,7 @@ int IServer::ServeTemplate(IServerConnection* connection, IServerRequest* reques
 // ---------------------------------------------------------------------------------------
 // Answers
 
-int IServer::SendErrorPage(IServerConnection* connection, IServerRequest* request, const char* status,
-                           const char* page)
+int IServer::SendErrorPage(IServerConnection* connection, IServerRequest* request, const char* status, const char* page)
 {
     std::string answer = Format("HTTP/1.1 %s\r\nContent-Type: text/html\r\nContent-Length: %d\r\n%s%s\r\n%s", status,
                                 int(std::strlen(page)), request->IsHttp11() ? "Connection: close\r\n" : "",
@@ -644,8 +641,9 @@ int IServer::SendRedirect(IServerConnection* connection, IServerRequest* request
         LogConnection(LogLevel::LogWarning, connection, "unsafe redirect location refused, sent to /");
         location = "/";
     }
-    std::string page = "<HTML><HEAD><TITLE>302 Found</TITLE></HEAD><BODY><H1>Found</H1>The document has moved <A HREF=\"" +
-                       HtmlAttributeText(location) + "\">here</A>.<P></BODY></HTML>";
+    std::string page =
+        "<HTML><HEAD><TITLE>302 Found</TITLE></HEAD><BODY><H1>Found</H1>The document has moved <A HREF=\"" +
+        HtmlAttributeText(location) + "\">here</A>.<P></BODY></HTML>";
     std::string answer =
         Format("HTTP/1.1 302 Found\r\nContent-Type: text/html\r\nContent-Length: %d\r\nLocation: %s\r\n%s\r\n",
                int(page.size()), location, request->extraHeaders.c_str());

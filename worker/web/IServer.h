@@ -118,12 +118,12 @@ public:
     int errorMask = 3;
     int port = 80;
     int maxClients = 1000;
-    int receiveTimeout = 120;       // seconds
-    int sessionTimeout = 15;        // minutes, capped at 35000
+    int receiveTimeout = 120;                           // seconds
+    int sessionTimeout = 15;                            // minutes, capped at 35000
     std::string contentFolder = "C:\\iservercontent";   // at most 499 characters are used
-    std::string listenAddress;      // empty: every address
+    std::string listenAddress;                          // empty: every address
     int tlsPort = 443;
-    int tlsMode = 0;                // 0 plain only, 1 TLS only, 2 both
+    int tlsMode = 0;   // 0 plain only, 1 TLS only, 2 both
     std::string certificateName;
     int minEncryptionStrength = 128;
     int minKeyExchange = 1024;
@@ -146,8 +146,7 @@ private:
     int ServeTemplate(IServerConnection* connection, IServerRequest* request, const std::string& path);
     int SendFileHeader(IServerConnection* connection, IServerRequest* request, const char* contentType,
                        long long length, std::string* into);
-    int SendErrorPage(IServerConnection* connection, IServerRequest* request, const char* status,
-                      const char* page);
+    int SendErrorPage(IServerConnection* connection, IServerRequest* request, const char* status, const char* page);
     IServerSession* NewSessionLocked(IServerConnection* connection, IServerRequest* request);
     void DeleteSessionLocked(IServerSession* session);
     std::string CanonicalContentFolder();

@@ -22,18 +22,18 @@ using RequestFieldList = std::vector<RequestField>;
 const RequestField* FindParameter(const RequestFieldList& list, const char* name, int n = 0);
 
 struct IServerRequest {
-    int major = 0;                 // HTTP version
+    int major = 0;   // HTTP version
     int minor = 0;
-    std::string method;            // as sent (at most 50 characters)
-    std::string url;               // decoded path without the query string; "/" became "\"
-    std::string extraHeaders;      // complete header lines ending in CR LF that every answer carries
-    std::vector<char> body;        // the body bytes followed by one zero byte; empty without body
-    int bodyLength = 0;            // 0 when there is no body
-    bool extraHeadersOwned = true; // kept for copies made by handlers; std::string owns its text
-    int receiveTimeout = 120;      // seconds; the connection's next reads use what a handler leaves here
+    std::string method;              // as sent (at most 50 characters)
+    std::string url;                 // decoded path without the query string; "/" became "\"
+    std::string extraHeaders;        // complete header lines ending in CR LF that every answer carries
+    std::vector<char> body;          // the body bytes followed by one zero byte; empty without body
+    int bodyLength = 0;              // 0 when there is no body
+    bool extraHeadersOwned = true;   // kept for copies made by handlers; std::string owns its text
+    int receiveTimeout = 120;        // seconds; the connection's next reads use what a handler leaves here
     RequestFieldList headers;
     RequestFieldList parameters;
-    bool tls = false;              // the request came over a TLS connection
+    bool tls = false;   // the request came over a TLS connection
 
     const char* Body() const { return body.empty() ? nullptr : body.data(); }
     // HTTP/1.1 or later.

@@ -43,8 +43,8 @@ private:
     Clock::time_point m_created;
     Clock::time_point m_lastUsed;
     IServer* m_server = nullptr;
-    bool m_listed = true;   // still in the server's list (false after a renewal took its place)
-    bool m_secure = false;  // made over TLS
+    bool m_listed = true;    // still in the server's list (false after a renewal took its place)
+    bool m_secure = false;   // made over TLS
     std::vector<Entry> m_values;
     // Values replaced while another request still held the session: deleted when the last
     // reference is given back, so that no running handler loses the value it works with.

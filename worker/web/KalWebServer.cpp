@@ -20,7 +20,7 @@ int WrittenLevel(int level)
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 KalWebServer::KalWebServer(LogWriter* log, int serviceFlag)
     : m_log(log), m_serviceFlag(serviceFlag),
@@ -82,9 +82,10 @@ int KalWebServer::AcquireKalender()
     KalPool::Failure failure = KalPool::Failure::None;
     int slot = m_pool.Acquire(maxClients, poolWaitLimitMs, &failure);
     if (failure == KalPool::Failure::Busy)
-        LogError(LogLevel::LogWarning, ("Every calendar engine stayed busy for " + std::to_string(poolWaitLimitMs / 1000) +
-                     " s; the request was answered with 503")
-                        .c_str());
+        LogError(LogLevel::LogWarning,
+                 ("Every calendar engine stayed busy for " + std::to_string(poolWaitLimitMs / 1000) +
+                  " s; the request was answered with 503")
+                     .c_str());
     else if (failure == KalPool::Failure::NoEngine)
         LogError(LogLevel::LogError, "A calendar engine could not be made; the request was answered with 503");
     return slot;

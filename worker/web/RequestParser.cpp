@@ -37,7 +37,7 @@ std::string Trimmed(const std::string& text)
     return text.substr(a, b - a);
 }
 
-}  // namespace
+}   // namespace
 
 RequestParser::RequestParser()
 {

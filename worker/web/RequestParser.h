@@ -20,9 +20,9 @@
 
 class RequestParser {
 public:
-    static constexpr size_t MaxLine = 2000;          // bytes of one line, CR LF included
+    static constexpr size_t MaxLine = 2000;   // bytes of one line, CR LF included
     static constexpr size_t MaxUrl = 999;
-    static constexpr int MaxEmptyLines = 1000;       // the 1000th empty line is refused
+    static constexpr int MaxEmptyLines = 1000;   // the 1000th empty line is refused
     static constexpr int MaxHeaderFields = 100;
     static constexpr size_t MaxFieldName = 253;
     static constexpr size_t MaxFieldValue = 30000;   // with its terminating zero byte

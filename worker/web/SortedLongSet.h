@@ -11,7 +11,7 @@ public:
     // Inserts the number at its place; nothing when it is there already. Returns 0, or -1
     // when no memory could be had.
     int Insert(int32_t number);
-    void Free();                 // frees the data; the set is empty again
+    void Free();   // frees the data; the set is empty again
 
     const int32_t* Data() const { return m_data.get(); }
     int Count() const { return m_count; }

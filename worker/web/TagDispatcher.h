@@ -12,8 +12,8 @@
 
 class TagDispatcher {
 public:
-    using Generator =
-        std::function<int(const char* tag, IServerConnection* connection, IServerRequest* request, OutputBuffer* output)>;
+    using Generator = std::function<int(const char* tag, IServerConnection* connection, IServerRequest* request,
+                                        OutputBuffer* output)>;
 
     void Add(const char* keyword, Generator generator);
     // The generator of the first keyword the tag begins with, or null.

@@ -3,7 +3,7 @@
 namespace {
 const char Opening[] = "<!--@@";
 const char Closing[] = "@-->";
-}  // namespace
+}   // namespace
 
 bool TemplateMarkerScanner::Step(char c)
 {

@@ -38,6 +38,6 @@ public:
     const std::string& Name() const { return m_name; }
 
 private:
-    int m_state = 0;        // 0..5 opening matched so far, 6 name, 7..10 closing "@-->"
+    int m_state = 0;   // 0..5 opening matched so far, 6 name, 7..10 closing "@-->"
     std::string m_name;
 };

@@ -22,13 +22,15 @@ constexpr UINT kStoreRange = 1692;
 
 const int kPickerBases[4] = {kBegin1, kEnd1, kBegin2, kEnd2};
 
-XTime PickerTime(HWND dialog, int id) {
+XTime PickerTime(HWND dialog, int id)
+{
     SYSTEMTIME t = {};
     SendDlgItemMessageA(dialog, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t));
     return XTime(t.wHour, t.wMinute);
 }
 
-void SetPickerTime(HWND dialog, int id, XTime time) {
+void SetPickerTime(HWND dialog, int id, XTime time)
+{
     SYSTEMTIME t = {};
     t.wYear = 2000;
     t.wMonth = 1;
@@ -39,9 +41,11 @@ void SetPickerTime(HWND dialog, int id, XTime time) {
 }
 
 // The dates of a picker that may be switched to "no date": an empty XDatum then.
-XDatum PickerDate(HWND dialog, int id) {
+XDatum PickerDate(HWND dialog, int id)
+{
     SYSTEMTIME t = {};
-    if (SendDlgItemMessageA(dialog, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t)) != GDT_VALID) return XDatum();
+    if (SendDlgItemMessageA(dialog, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t)) != GDT_VALID)
+        return XDatum();
     return XDatum(t.wDay, t.wMonth, t.wYear);
 }
 
@@ -51,7 +55,8 @@ public:
     XDatum von, bis;
 
 protected:
-    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override {
+    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override
+    {
         if (message == WM_INITDIALOG) {
             const std::string picture = DateTimeTexts().GetShortDatePicture();
             SYSTEMTIME today = {};
@@ -68,7 +73,8 @@ protected:
             SendDlgItemMessageA(dialog, kNewEnd, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&next));
             return TRUE;
         }
-        if (message != WM_COMMAND || !Clicked(wParam)) return FALSE;
+        if (message != WM_COMMAND || !Clicked(wParam))
+            return FALSE;
         if (LOWORD(wParam) == IDOK) {
             von = PickerDate(dialog, kNewBegin);
             bis = PickerDate(dialog, kNewEnd);
@@ -93,7 +99,8 @@ public:
     bool storeFailed = false;
 
 protected:
-    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override {
+    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override
+    {
         switch (message) {
         case WM_INITDIALOG: Start(dialog); return TRUE;
         case kStoreRange: StoreRange(dialog); return TRUE;
@@ -103,12 +110,14 @@ protected:
     }
 
 private:
-    OmbraBenutzer* Calendar() {
+    OmbraBenutzer* Calendar()
+    {
         const std::vector<OmbraBenutzer*> local = LocalCalendars(K());
         return m_kalIndex >= 0 && size_t(m_kalIndex) < local.size() ? local[size_t(m_kalIndex)] : nullptr;
     }
 
-    void Start(HWND dialog) {
+    void Start(HWND dialog)
+    {
         HWND list = GetDlgItem(dialog, kCalendarList);
         for (OmbraBenutzer* kal : LocalCalendars(K()))
             SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kal->GetText().GetS()));
@@ -122,10 +131,12 @@ private:
         CalendarChosen(dialog);
     }
 
-    void CalendarChosen(HWND dialog) {
+    void CalendarChosen(HWND dialog)
+    {
         SendMessageA(dialog, kStoreRange, 0, 0);
         const int index = int(SendDlgItemMessageA(dialog, kCalendarList, CB_GETCURSEL, 0, 0));
-        if (index < 0) return;
+        if (index < 0)
+            return;
         m_kalIndex = index;
         m_rangeIndex = -1;
         HWND ranges = GetDlgItem(dialog, kRangeList);
@@ -137,9 +148,11 @@ private:
             if (!von.IsValid() && !bis.IsValid()) {
                 text = AdminText(191);
             } else {
-                if (von.IsValid()) text += m_texts.GetDatumText(von).GetS();
+                if (von.IsValid())
+                    text += m_texts.GetDatumText(von).GetS();
                 text += "-";
-                if (bis.IsValid()) text += m_texts.GetDatumText(bis).GetS();
+                if (bis.IsValid())
+                    text += m_texts.GetDatumText(bis).GetS();
             }
             SendMessageA(ranges, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         }
@@ -147,12 +160,14 @@ private:
         RangeChosen(dialog);
     }
 
-    void RangeChosen(HWND dialog) {
+    void RangeChosen(HWND dialog)
+    {
         SendMessageA(dialog, kStoreRange, 0, 0);
         const int index = int(SendDlgItemMessageA(dialog, kRangeList, LB_GETCURSEL, 0, 0));
         OmbraBenutzer* kal = Calendar();
         XDatum von, bis;
-        if (index < 0 || !kal || !kal->GetArbeitszeitBereich(index, von, bis)) return;
+        if (index < 0 || !kal || !kal->GetArbeitszeitBereich(index, von, bis))
+            return;
         m_rangeIndex = index;
         for (int d = 0; d < 7; ++d) {
             XTime times[4];
@@ -161,15 +176,18 @@ private:
             CheckDlgButton(dialog, kFirstDay + d, working ? 1 : 0);
             for (int p = 0; p < 4; ++p) {
                 EnableWindow(GetDlgItem(dialog, kPickerBases[p] + d), working);
-                if (working) SetPickerTime(dialog, kPickerBases[p] + d, times[p]);
+                if (working)
+                    SetPickerTime(dialog, kPickerBases[p] + d, times[p]);
             }
         }
     }
 
-    void StoreRange(HWND dialog) {
+    void StoreRange(HWND dialog)
+    {
         OmbraBenutzer* kal = Calendar();
         XDatum von, bis;
-        if (!kal || m_rangeIndex < 0 || !kal->GetArbeitszeitBereich(m_rangeIndex, von, bis)) return;
+        if (!kal || m_rangeIndex < 0 || !kal->GetArbeitszeitBereich(m_rangeIndex, von, bis))
+            return;
         for (int d = 0; d < 7; ++d) {
             if (IsDlgButtonChecked(dialog, kFirstDay + d) == 1)
                 kal->SetArbeitszeit(von, bis, d, PickerTime(dialog, kBegin1 + d), PickerTime(dialog, kEnd1 + d),
@@ -179,21 +197,25 @@ private:
         }
         if (int rc = K().SaveBenutzer(kal)) {
             storeFailed = true;
-            AdminBoxText(dialog, FormatAdminText(admintext::kStoreFailed, {std::to_string(rc)}), admintext::kStoreCaption,
-                         MB_OK | MB_ICONHAND);
+            AdminBoxText(dialog, FormatAdminText(admintext::kStoreFailed, {std::to_string(rc)}),
+                         admintext::kStoreCaption, MB_OK | MB_ICONHAND);
         }
     }
 
-    INT_PTR Command(HWND dialog, int id, int code) {
+    INT_PTR Command(HWND dialog, int id, int code)
+    {
         if (id == kCalendarList) {
-            if (code == CBN_SELCHANGE) CalendarChosen(dialog);
+            if (code == CBN_SELCHANGE)
+                CalendarChosen(dialog);
             return TRUE;
         }
         if (id == kRangeList) {
-            if (code == LBN_SELCHANGE) RangeChosen(dialog);
+            if (code == LBN_SELCHANGE)
+                RangeChosen(dialog);
             return TRUE;
         }
-        if (code != BN_CLICKED) return FALSE;
+        if (code != BN_CLICKED)
+            return FALSE;
         switch (id) {
         case IDOK:
             SendMessageA(dialog, kStoreRange, 0, 0);
@@ -201,9 +223,11 @@ private:
             return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
         case kNew: {
-            if (!Calendar()) return TRUE;
+            if (!Calendar())
+                return TRUE;
             NewRangeDialog range(m_window);
-            if (range.Run(kNewRangeDialog, dialog, false) != 1) return TRUE;
+            if (range.Run(kNewRangeDialog, dialog, false) != 1)
+                return TRUE;
             SendMessageA(dialog, kStoreRange, 0, 0);
             m_rangeIndex = -1;
             Calendar()->CreateBereich(range.von, range.bis);
@@ -213,7 +237,8 @@ private:
         case kDelete: {
             OmbraBenutzer* kal = Calendar();
             XDatum von, bis;
-            if (!kal || m_rangeIndex < 0 || !kal->GetArbeitszeitBereich(m_rangeIndex, von, bis)) return TRUE;
+            if (!kal || m_rangeIndex < 0 || !kal->GetArbeitszeitBereich(m_rangeIndex, von, bis))
+                return TRUE;
             if (!von.IsValid() && !bis.IsValid()) {
                 AdminBox(dialog, 192, 193, MB_OK | MB_ICONHAND);
                 return TRUE;
@@ -237,15 +262,17 @@ private:
     int m_rangeIndex = -1;
 };
 
-} // namespace
+}   // namespace
 
-void EditArbeitszeitCommand(KalWindow& window) {
+void EditArbeitszeitCommand(KalWindow& window)
+{
     ArbeitszeitDialog dialog(window);
     if (dialog.Run(kWorkingTimeDialog, window.GetHwnd(), true) != 1) {
         // Cancel: what the window holds becomes what is stored again.
         OmbraKalender& k = window.GetKalender();
         for (OmbraBenutzer* kal = k.GetBenutzer(); kal; kal = kal->GetNext())
-            if (!kal->IsLinked()) kal->LoadArbeitszeit(k.GetFileSet());
+            if (!kal->IsLinked())
+                kal->LoadArbeitszeit(k.GetFileSet());
     }
     window.ExecuteCommand(IDM_REFRESH);
 }

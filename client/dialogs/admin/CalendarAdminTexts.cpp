@@ -92,14 +92,17 @@ const AdminTextEntry kTexts[] = {
     {admintext::kStoreCaption, "Error"},
 };
 
-} // namespace
+}   // namespace
 
-const char* AdminText(int id) {
+const char* AdminText(int id)
+{
     for (const AdminTextEntry& entry : kTexts)
-        if (entry.id == id) return entry.text;
+        if (entry.id == id)
+            return entry.text;
     return "";
 }
 
-std::string FormatAdminText(int id, std::initializer_list<std::string> arguments) {
+std::string FormatAdminText(int id, std::initializer_list<std::string> arguments)
+{
     return FormatTextWith(AdminText(id), arguments);
 }

@@ -11,11 +11,11 @@
 #include <string>
 
 namespace admintext {
-constexpr int kTooLong = 9000;         // "%d": the longest text the field takes
-constexpr int kLineBreak = 9001;       // a list entry with a tab or a line break
-constexpr int kStoreFailed = 9002;     // "%s": what the store said
+constexpr int kTooLong = 9000;       // "%d": the longest text the field takes
+constexpr int kLineBreak = 9001;     // a list entry with a tab or a line break
+constexpr int kStoreFailed = 9002;   // "%s": what the store said
 constexpr int kStoreCaption = 9003;
-} // namespace admintext
+}   // namespace admintext
 
 // The text of a string id; the empty text for an id this table does not hold.
 const char* AdminText(int id);

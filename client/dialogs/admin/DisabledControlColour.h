@@ -4,8 +4,10 @@
 // dialog around it; enabled controls keep the system's colours (the answer FALSE). Win32 only.
 #include <windows.h>
 
-inline INT_PTR DisabledControlColour(WPARAM hdc, LPARAM control) {
-    if (IsWindowEnabled(reinterpret_cast<HWND>(control))) return FALSE;
+inline INT_PTR DisabledControlColour(WPARAM hdc, LPARAM control)
+{
+    if (IsWindowEnabled(reinterpret_cast<HWND>(control)))
+        return FALSE;
     SetBkColor(reinterpret_cast<HDC>(hdc), GetSysColor(COLOR_BTNFACE));
     return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
 }

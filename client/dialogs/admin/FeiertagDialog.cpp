@@ -23,7 +23,8 @@ public:
     using AdminDialog::AdminDialog;
 
 protected:
-    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override {
+    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override
+    {
         switch (message) {
         case WM_INITDIALOG: {
             SetDlgItemTextA(dialog, kYear, std::to_string(K().GetDatum().GetYear()).c_str());
@@ -45,13 +46,16 @@ protected:
 private:
     bool Leave(HWND dialog) { return SendMessageA(dialog, kMayLeave, 0, 0) != 0; }
     bool Changed(HWND dialog) { return m_changed || SendDlgItemMessageA(dialog, kName, EM_GETMODIFY, 0, 0); }
-    void Unchanged(HWND dialog) {
+    void Unchanged(HWND dialog)
+    {
         m_changed = false;
         SendDlgItemMessageA(dialog, kName, EM_SETMODIFY, FALSE, 0);
     }
 
-    void Fill(HWND dialog) {
-        if (!Leave(dialog)) return;
+    void Fill(HWND dialog)
+    {
+        if (!Leave(dialog))
+            return;
         Unchanged(dialog);
         m_year = HolidayYear(std::atol(ControlText(dialog, kYear, 20).c_str()), K().GetDatum());
         SetDlgItemTextA(dialog, kYear, std::to_string(m_year).c_str());
@@ -65,8 +69,10 @@ private:
         SendMessageA(dialog, kShow, 0, 0);
     }
 
-    void Show(HWND dialog) {
-        if (!Leave(dialog)) return;
+    void Show(HWND dialog)
+    {
+        if (!Leave(dialog))
+            return;
         Unchanged(dialog);
         HWND list = GetDlgItem(dialog, kList);
         m_listIndex = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
@@ -107,18 +113,19 @@ private:
         SendDlgItemMessageA(dialog, kName, EM_SETMODIFY, FALSE, 0);
     }
 
-    XDatum ShownDate(HWND dialog) {
+    XDatum ShownDate(HWND dialog)
+    {
         SYSTEMTIME time = {};
         SendDlgItemMessageA(dialog, kDate, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
         return XDatum(time.wDay, time.wMonth, time.wYear);
     }
 
     // 1 stored, 0 refused (shown).
-    int Store(HWND dialog) {
-        const int rc = StoreHoliday(Fs(), KalWindow::GetHolidayCountry(), ShownDate(dialog),
-                                    ControlText(dialog, kName, kHolidayNameLimit),
-                                    IsDlgButtonChecked(dialog, kActivated) == 1,
-                                    IsDlgButtonChecked(dialog, kDeactivated) == 1);
+    int Store(HWND dialog)
+    {
+        const int rc = StoreHoliday(
+            Fs(), KalWindow::GetHolidayCountry(), ShownDate(dialog), ControlText(dialog, kName, kHolidayNameLimit),
+            IsDlgButtonChecked(dialog, kActivated) == 1, IsDlgButtonChecked(dialog, kDeactivated) == 1);
         if (rc != 0) {
             const std::string text = rc == admintext::kTooLong
                                          ? FormatAdminText(admintext::kTooLong, {std::to_string(kHolidayNameLimit)})
@@ -131,8 +138,10 @@ private:
         return 1;
     }
 
-    int MayLeave(HWND dialog) {
-        if (!Changed(dialog)) return 1;
+    int MayLeave(HWND dialog)
+    {
+        if (!Changed(dialog))
+            return 1;
         switch (AdminBox(dialog, 196, 197, MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES: return SendMessageA(dialog, kStore, 0, 0) != 0;
         case IDNO: Unchanged(dialog); return 1;
@@ -140,13 +149,16 @@ private:
         }
     }
 
-    INT_PTR Command(HWND dialog, int id, int code) {
+    INT_PTR Command(HWND dialog, int id, int code)
+    {
         if (id == kName && code == EN_KILLFOCUS) {
-            if (SendDlgItemMessageA(dialog, kName, EM_GETMODIFY, 0, 0)) m_changed = true;
+            if (SendDlgItemMessageA(dialog, kName, EM_GETMODIFY, 0, 0))
+                m_changed = true;
             return TRUE;
         }
         if (id == kYear && code == EN_KILLFOCUS) {
-            if (!SendDlgItemMessageA(dialog, kYear, EM_GETMODIFY, 0, 0)) return TRUE;
+            if (!SendDlgItemMessageA(dialog, kYear, EM_GETMODIFY, 0, 0))
+                return TRUE;
             if (Leave(dialog)) {
                 SendDlgItemMessageA(dialog, kYear, EM_SETMODIFY, FALSE, 0);
                 SendMessageA(dialog, kFill, 0, 0);
@@ -159,20 +171,24 @@ private:
         if (id == kList && code == LBN_SELCHANGE) {
             const int chosen = int(SendDlgItemMessageA(dialog, kList, LB_GETCURSEL, 0, 0));
             SendDlgItemMessageA(dialog, kList, LB_SETCURSEL, WPARAM(m_listIndex), 0);
-            if (!Leave(dialog)) return TRUE;
+            if (!Leave(dialog))
+                return TRUE;
             SendDlgItemMessageA(dialog, kList, LB_SETCURSEL, WPARAM(chosen), 0);
             SendMessageA(dialog, kShow, 0, 0);
             return TRUE;
         }
-        if (code != BN_CLICKED) return FALSE;
+        if (code != BN_CLICKED)
+            return FALSE;
         switch (id) {
         case kActivated:
         case kDeactivated:
             m_changed = true;
-            if (IsDlgButtonChecked(dialog, id) == 1) CheckDlgButton(dialog, id == kActivated ? kDeactivated : kActivated, 0);
+            if (IsDlgButtonChecked(dialog, id) == 1)
+                CheckDlgButton(dialog, id == kActivated ? kDeactivated : kActivated, 0);
             return TRUE;
         case kNew:
-            if (!Leave(dialog)) return TRUE;
+            if (!Leave(dialog))
+                return TRUE;
             SendDlgItemMessageA(dialog, kList, LB_SETCURSEL, WPARAM(-1), 0);
             SendMessageA(dialog, kShow, 0, 0);
             return TRUE;
@@ -187,14 +203,17 @@ private:
             } else {
                 SetDlgItemTextA(dialog, kName, "");
             }
-            if (SendMessageA(dialog, kStore, 0, 0)) SendMessageA(dialog, kFill, 0, 0);
+            if (SendMessageA(dialog, kStore, 0, 0))
+                SendMessageA(dialog, kFill, 0, 0);
             return TRUE;
         case kSave:
-            if (SendMessageA(dialog, kStore, 0, 0)) SendMessageA(dialog, kFill, 0, 0);
+            if (SendMessageA(dialog, kStore, 0, 0))
+                SendMessageA(dialog, kFill, 0, 0);
             return TRUE;
         case IDOK:
         case IDCANCEL:
-            if (Leave(dialog)) EndDialog(dialog, id == IDOK ? 1 : 0);
+            if (Leave(dialog))
+                EndDialog(dialog, id == IDOK ? 1 : 0);
             return TRUE;
         default: return FALSE;
         }
@@ -205,9 +224,10 @@ private:
     int m_year = 0;
 };
 
-} // namespace
+}   // namespace
 
-void EditFeiertageCommand(KalWindow& window) {
+void EditFeiertageCommand(KalWindow& window)
+{
     FeiertagDialog dialog(window);
     dialog.Run(kHolidayDialog, window.GetHwnd(), true);
     window.GetKalender().InvalidateFeierTageCache();

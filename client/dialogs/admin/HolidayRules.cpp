@@ -16,16 +16,25 @@ namespace U = KalHolidayField;
 constexpr int32_t kNoState = 50;
 constexpr int32_t kEverywhere = 99;
 
-TBed* Equal(short field, long value) { return new TBed(field, TBed::Equal, value); }
-TBed* And(TBed* a, TBed* b) { return new TBed(a, TBed::And, b); }
+TBed* Equal(short field, long value)
+{
+    return new TBed(field, TBed::Equal, value);
+}
+TBed* And(TBed* a, TBed* b)
+{
+    return new TBed(a, TBed::And, b);
+}
 
-} // namespace
+}   // namespace
 
-DefaultHoliday FindDefaultHoliday(FileSet* fs, int zone, XDatum date) {
+DefaultHoliday FindDefaultHoliday(FileSet* fs, int zone, XDatum date)
+{
     DefaultHoliday holiday;
-    if (!fs || !date.IsValid()) return holiday;
+    if (!fs || !date.IsValid())
+        return holiday;
     KalTransaction tx(1);
-    if (tx.Begun() != 0) return holiday;
+    if (tx.Begun() != 0)
+        return holiday;
     std::unique_ptr<TBed> condition(And(And(Equal(H::Country, zone), Equal(H::Year, date.GetYear())),
                                         And(Equal(H::Month, date.GetMonth()), Equal(H::Day, date.GetDay()))));
     {
@@ -48,11 +57,14 @@ DefaultHoliday FindDefaultHoliday(FileSet* fs, int zone, XDatum date) {
     return holiday;
 }
 
-UserHoliday FindUserHoliday(FileSet* fs, XDatum date) {
+UserHoliday FindUserHoliday(FileSet* fs, XDatum date)
+{
     UserHoliday holiday;
-    if (!fs) return holiday;
+    if (!fs)
+        return holiday;
     KalTransaction tx(1);
-    if (tx.Begun() != 0) return holiday;
+    if (tx.Begun() != 0)
+        return holiday;
     {
         KalRow row = KalRow::ByKey(fs, KalTable::Holiday, KalKey().Date(date.GetValue()).Data());
         if (row && !row.IsNew()) {
@@ -65,44 +77,57 @@ UserHoliday FindUserHoliday(FileSet* fs, XDatum date) {
     return holiday;
 }
 
-std::string GetBundeslandName(int country, int state, FileSet* fs) {
+std::string GetBundeslandName(int country, int state, FileSet* fs)
+{
     std::string name;
-    if (!fs) return name;
+    if (!fs)
+        return name;
     KalTransaction tx(1);
-    if (tx.Begun() != 0) return name;
+    if (tx.Begun() != 0)
+        return name;
     {
-        KalRow row = KalRow::ByKey(fs, KalTable::HolidayState, KalKey().Int(int16_t(country)).Int(int16_t(state)).Data());
-        if (row && !row.IsNew()) name = row.Text(4);
+        KalRow row =
+            KalRow::ByKey(fs, KalTable::HolidayState, KalKey().Int(int16_t(country)).Int(int16_t(state)).Data());
+        if (row && !row.IsNew())
+            name = row.Text(4);
     }
     tx.Commit();
     return name;
 }
 
-std::string DescribeDefaultHoliday(const DefaultHoliday& holiday, int zone, FileSet* fs) {
+std::string DescribeDefaultHoliday(const DefaultHoliday& holiday, int zone, FileSet* fs)
+{
     std::string text = AdminText(199);
     const bool everywhere = holiday.states[0] == kEverywhere;
     const int32_t* states = everywhere ? holiday.except : holiday.states;
     const std::string lead = everywhere ? AdminText(200) : "in ";
     for (int i = 0; i < 3; ++i) {
-        if (states[i] >= kNoState) continue;
-        if (i == 0) text += lead;
-        else text += ",";
+        if (states[i] >= kNoState)
+            continue;
+        if (i == 0)
+            text += lead;
+        else
+            text += ",";
         text += GetBundeslandName(zone, states[i], fs);
     }
     return text;
 }
 
-std::vector<HolidayEntry> HolidaysOfYear(FileSet* fs, int zone, int year) {
+std::vector<HolidayEntry> HolidaysOfYear(FileSet* fs, int zone, int year)
+{
     std::map<uint32_t, std::string> entries;
-    if (!fs) return {};
+    if (!fs)
+        return {};
     KalTransaction tx(1);
-    if (tx.Begun() != 0) return {};
+    if (tx.Begun() != 0)
+        return {};
     {
         std::unique_ptr<TBed> condition(And(Equal(H::Country, zone), Equal(H::Year, year)));
         KalSelect select(fs, KalTable::HolidayDate, condition.get());
         for (long i = 0; i < select.Count(); ++i) {
             KalRow row = select.Row(i);
-            if (!row) continue;
+            if (!row)
+                continue;
             const XDatum date(row.Long(H::Day), row.Long(H::Month), year);
             entries.emplace(date.GetValue(), row.Text(H::Name));
         }
@@ -111,21 +136,25 @@ std::vector<HolidayEntry> HolidaysOfYear(FileSet* fs, int zone, int year) {
         KalSelect own(fs, KalTable::Holiday, range.get());
         for (long i = 0; i < own.Count(); ++i) {
             KalRow row = own.Row(i);
-            if (row) entries[row.Date(U::Datum).GetValue()] = row.Text(U::Name);
+            if (row)
+                entries[row.Date(U::Datum).GetValue()] = row.Text(U::Name);
         }
     }
     tx.Commit();
     std::vector<HolidayEntry> list;
-    for (auto& [date, text] : entries) list.push_back({text, date});
+    for (auto& [date, text] : entries)
+        list.push_back({text, date});
     return list;
 }
 
-int HolidayYear(long typed, XDatum current) {
+int HolidayYear(long typed, XDatum current)
+{
     return typed < 1901 || typed > 9999 ? current.GetYear() : int(typed);
 }
 
 HolidayStore DecideHolidayStore(const DefaultHoliday& holiday, const std::string& typed, bool activated,
-                                bool deactivated) {
+                                bool deactivated)
+{
     HolidayStore store;
     if (holiday.found) {
         if (typed == holiday.name && !activated && !deactivated) {
@@ -142,50 +171,65 @@ HolidayStore DecideHolidayStore(const DefaultHoliday& holiday, const std::string
     return store;
 }
 
-int StoreHoliday(FileSet* fs, int zone, XDatum date, const std::string& typed, bool activated, bool deactivated) {
-    if (!fs || !date.IsValid()) return -1;
+int StoreHoliday(FileSet* fs, int zone, XDatum date, const std::string& typed, bool activated, bool deactivated)
+{
+    if (!fs || !date.IsValid())
+        return -1;
     const HolidayStore store = DecideHolidayStore(FindDefaultHoliday(fs, zone, date), typed, activated, deactivated);
-    if (!store.remove && int(store.name.size()) > kHolidayNameLimit) return admintext::kTooLong;
+    if (!store.remove && int(store.name.size()) > kHolidayNameLimit)
+        return admintext::kTooLong;
     KalTransaction tx(0);
-    if (tx.Begun() != 0) return tx.Begun();
+    if (tx.Begun() != 0)
+        return tx.Begun();
     {
         KalRow row = KalRow::ByKey(fs, KalTable::Holiday, KalKey().Date(date.GetValue()).Data());
-        if (!row) return KalErrorCode(-1);
+        if (!row)
+            return KalErrorCode(-1);
         if (store.remove) {
-            if (int rc = row.Delete()) return rc;
+            if (int rc = row.Delete())
+                return rc;
         } else {
             row.SetText(U::Name, store.name);
             row.Set(U::State, store.state);
-            if (int rc = row.Save()) return rc;
+            if (int rc = row.Save())
+                return rc;
         }
     }
     return tx.Commit();
 }
 
-std::vector<HolidayChoice> HolidayCountries(FileSet* fs) {
+std::vector<HolidayChoice> HolidayCountries(FileSet* fs)
+{
     std::vector<HolidayChoice> list;
-    if (!fs) return list;
+    if (!fs)
+        return list;
     KalTransaction tx(1);
-    if (tx.Begun() != 0) return list;
+    if (tx.Begun() != 0)
+        return list;
     {
         KalSelect select(fs, KalTable::HolidayCountry, nullptr);
         for (long i = 0; i < select.Count(); ++i)
-            if (KalRow row = select.Row(i)) list.push_back({row.Long(1), row.Text(3)});
+            if (KalRow row = select.Row(i))
+                list.push_back({row.Long(1), row.Text(3)});
     }
     tx.Commit();
     return list;
 }
 
-std::vector<HolidayChoice> HolidayStates(FileSet* fs, int country) {
+std::vector<HolidayChoice> HolidayStates(FileSet* fs, int country)
+{
     std::vector<HolidayChoice> list;
-    if (!fs) return list;
+    if (!fs)
+        return list;
     KalTransaction tx(1);
-    if (tx.Begun() != 0) return list;
+    if (tx.Begun() != 0)
+        return list;
     {
         TBed condition(1, TBed::Equal, long(country));
         KalSelect select(fs, KalTable::HolidayState, &condition);
         for (long i = 0; i < select.Count(); ++i)
-            if (KalRow row = select.Row(i)) list.push_back({row.Long(2), row.Text(4)});
+            if (KalRow row = select.Row(i))
+                list.push_back({row.Long(2), row.Text(4)});
     }
     tx.Commit();
     return list;

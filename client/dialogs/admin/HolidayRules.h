@@ -26,8 +26,8 @@ class FileSet;
 struct DefaultHoliday {
     bool found = false;
     std::string name;
-    int32_t states[3] = {50, 50, 50};    // fields 7 to 9 (99 in the first: everywhere but ...)
-    int32_t except[3] = {50, 50, 50};    // fields 10 to 12
+    int32_t states[3] = {50, 50, 50};   // fields 7 to 9 (99 in the first: everywhere but ...)
+    int32_t except[3] = {50, 50, 50};   // fields 10 to 12
 };
 
 struct HolidayEntry {

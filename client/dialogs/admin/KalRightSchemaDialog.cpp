@@ -20,11 +20,15 @@ constexpr int32_t kDefaultKalEntry = 1;
 
 using namespace AdminMessage;
 
-LRESULT Send(HWND dialog, UINT message, WPARAM wParam = 0) { return SendMessageA(dialog, message, wParam, 0); }
+LRESULT Send(HWND dialog, UINT message, WPARAM wParam = 0)
+{
+    return SendMessageA(dialog, message, wParam, 0);
+}
 
-} // namespace
+}   // namespace
 
-INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
     KalUserDialogState& state = UserDialogs();
     FileSet* fs = m_kalender.GetFileSet();
     switch (message) {
@@ -35,7 +39,8 @@ INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         SendDlgItemMessageA(dialog, kName, EM_LIMITTEXT, kNameText, 0);
         AddItem(dialog, kKalList, false, UserDialogText(UserText::SchemaDefaultCalendar), kDefaultKalEntry);
         AddLocalCalendars(dialog, kKalList, false, m_kalender);
-        if (OmbraBenutzer* current = m_kalender.GetAktBenutzer()) SelectItemData(dialog, kKalList, false, current->GetId());
+        if (OmbraBenutzer* current = m_kalender.GetAktBenutzer())
+            SelectItemData(dialog, kKalList, false, current->GetId());
         Send(dialog, FillList);
         Send(dialog, ShowRights);
         return TRUE;
@@ -43,7 +48,8 @@ INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, 
     case FillList: {
         const int32_t shown = state.EditSchema ? state.EditSchema->GetId() : 0;
         ClearItems(dialog, kSchemaList, true);
-        for (const LoginRow& row : ReadSchemaRows(fs)) AddItem(dialog, kSchemaList, true, row.name, row.id);
+        for (const LoginRow& row : ReadSchemaRows(fs))
+            AddItem(dialog, kSchemaList, true, row.name, row.id);
         SelectItemData(dialog, kSchemaList, true, shown);
         Send(dialog, LoadSelected);
         return AnswerDialogMessage(dialog, 0);
@@ -53,8 +59,10 @@ INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         state.EditSchema.reset();
         state.SchemaChanged = 0;
         const int32_t id = SelectedItemData(dialog, kSchemaList, true);
-        if (id != 0) state.EditSchema = std::make_unique<OmbraLogin>(fs, id, 1);
-        for (int control : {kName, kKalList, kDelete}) EnableWindow(GetDlgItem(dialog, control), state.EditSchema != nullptr);
+        if (id != 0)
+            state.EditSchema = std::make_unique<OmbraLogin>(fs, id, 1);
+        for (int control : {kName, kKalList, kDelete})
+            EnableWindow(GetDlgItem(dialog, control), state.EditSchema != nullptr);
         SetDlgItemTextA(dialog, kName, state.EditSchema ? state.EditSchema->GetName().GetS() : "");
         Send(dialog, ShowRights);
         return AnswerDialogMessage(dialog, 0);
@@ -76,22 +84,27 @@ INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, 
     case TakeRights:
         if (state.EditSchema && state.SchemaKalId >= 1) {
             const int32_t mask = TickedRightsMask(dialog);
-            if (mask != (state.EditSchema->GetKalRecht(state.SchemaKalId) & kRightsBoxBits)) state.SchemaChanged = 1;
+            if (mask != (state.EditSchema->GetKalRecht(state.SchemaKalId) & kRightsBoxBits))
+                state.SchemaChanged = 1;
             state.EditSchema->SetKalRecht(state.SchemaKalId, mask);
         }
         return AnswerDialogMessage(dialog, 0);
 
     case StoreShown: {
         Send(dialog, TakeRights);
-        if (!state.EditSchema) return AnswerDialogMessage(dialog, 1);
+        if (!state.EditSchema)
+            return AnswerDialogMessage(dialog, 1);
         const std::string name = DialogItemText(dialog, kName, kNameText);
         const bool changed = name != state.EditSchema->GetName().GetS() || state.SchemaChanged;
         if (wParam == 1) {
-            if (!changed) return AnswerDialogMessage(dialog, 1);
+            if (!changed)
+                return AnswerDialogMessage(dialog, 1);
             const int answer =
                 ShowUserText(dialog, UserText::SaveChanges, UserText::Question, MB_YESNOCANCEL | MB_ICONQUESTION);
-            if (answer == IDNO) return AnswerDialogMessage(dialog, 1);
-            if (answer != IDYES) return AnswerDialogMessage(dialog, 0);
+            if (answer == IDNO)
+                return AnswerDialogMessage(dialog, 1);
+            if (answer != IDYES)
+                return AnswerDialogMessage(dialog, 0);
         }
         state.EditSchema->SetName(name.c_str());
         if (state.EditSchema->SaveRightSchema(fs) != 0) {
@@ -102,19 +115,18 @@ INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         return AnswerDialogMessage(dialog, 1);
     }
 
-    case WM_CTLCOLORSTATIC:
-        return DisabledControlColour(wParam, lParam);
+    case WM_CTLCOLORSTATIC: return DisabledControlColour(wParam, lParam);
 
-    case WM_COMMAND:
-        break;
-    default:
-        return FALSE;
+    case WM_COMMAND: break;
+    default: return FALSE;
     }
 
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == kSchemaList && code == CBN_SELCHANGE) {
-        if (Send(dialog, StoreShown, 1)) Send(dialog, LoadSelected);
-        else SelectItemData(dialog, kSchemaList, true, state.EditSchema ? state.EditSchema->GetId() : 0);
+        if (Send(dialog, StoreShown, 1))
+            Send(dialog, LoadSelected);
+        else
+            SelectItemData(dialog, kSchemaList, true, state.EditSchema ? state.EditSchema->GetId() : 0);
         return TRUE;
     }
     if (id == kKalList && code == LBN_SELCHANGE) {
@@ -122,21 +134,27 @@ INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         Send(dialog, ShowRights);
         return TRUE;
     }
-    if (code != BN_CLICKED) return FALSE;
-    if (OnRightsAllBox(dialog, id) || OnRightsBox(dialog, id)) return TRUE;
+    if (code != BN_CLICKED)
+        return FALSE;
+    if (OnRightsAllBox(dialog, id) || OnRightsBox(dialog, id))
+        return TRUE;
     switch (id) {
     case kNew: {
-        if (!Send(dialog, StoreShown, 1)) return TRUE;
+        if (!Send(dialog, StoreShown, 1))
+            return TRUE;
         state.EditSchema.reset();
         const int32_t newId = CreateNewSchema(m_kalender);
-        if (newId == 0) ShowStoreFailed(dialog);
-        else state.EditSchema = std::make_unique<OmbraLogin>(fs, newId, 1);
+        if (newId == 0)
+            ShowStoreFailed(dialog);
+        else
+            state.EditSchema = std::make_unique<OmbraLogin>(fs, newId, 1);
         state.SchemaChanged = 0;
         Send(dialog, FillList);
         return TRUE;
     }
     case kDelete:
-        if (!state.EditSchema) return TRUE;
+        if (!state.EditSchema)
+            return TRUE;
         if (DeleteSchema(fs, state.EditSchema->GetId()) != 0) {
             ShowStoreFailed(dialog);
             return TRUE;
@@ -147,11 +165,11 @@ INT_PTR KalWindow::RightSchemaDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         return TRUE;
     case IDOK:
     case IDCANCEL:
-        if (!Send(dialog, StoreShown, id == IDOK ? 0 : 1)) return TRUE;
+        if (!Send(dialog, StoreShown, id == IDOK ? 0 : 1))
+            return TRUE;
         state.EditSchema.reset();
         EndDialog(dialog, id == IDOK ? 1 : 0);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

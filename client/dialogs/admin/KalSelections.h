@@ -78,14 +78,16 @@ void MoveSelectedUp(std::vector<T>& items, std::vector<bool>& selected);
 template <class T>
 void MoveSelectedDown(std::vector<T>& items, std::vector<bool>& selected);
 
-inline void SwapFlags(std::vector<bool>& flags, size_t i) {
+inline void SwapFlags(std::vector<bool>& flags, size_t i)
+{
     const bool was = flags[i];
     flags[i] = flags[i - 1];
     flags[i - 1] = was;
 }
 
 template <class T>
-void MoveSelectedUp(std::vector<T>& items, std::vector<bool>& selected) {
+void MoveSelectedUp(std::vector<T>& items, std::vector<bool>& selected)
+{
     for (size_t i = 1; i < items.size() && i < selected.size(); ++i)
         if (selected[i] && !selected[i - 1]) {
             std::swap(items[i], items[i - 1]);
@@ -94,7 +96,8 @@ void MoveSelectedUp(std::vector<T>& items, std::vector<bool>& selected) {
 }
 
 template <class T>
-void MoveSelectedDown(std::vector<T>& items, std::vector<bool>& selected) {
+void MoveSelectedDown(std::vector<T>& items, std::vector<bool>& selected)
+{
     const size_t n = std::min(items.size(), selected.size());
     for (size_t i = n; i-- > 1;)
         if (selected[i - 1] && !selected[i]) {

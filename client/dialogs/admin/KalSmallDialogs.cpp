@@ -27,14 +27,18 @@ constexpr int kDayText = 199;   // WM_GETTEXT reads at most 198 characters
 constexpr int kPassword = 1009;
 constexpr int kNoRightsText = 1019, kLeaveOut = 1018, kWithMark = 3;
 
-bool Clicked(WPARAM wParam) { return HIWORD(wParam) == 0; }
+bool Clicked(WPARAM wParam)
+{
+    return HIWORD(wParam) == 0;
+}
 
 // Ends the dialog with the result listed for the command: TRUE; FALSE for a command not listed.
 struct CommandEnd {
     int command;
     INT_PTR result;
 };
-INT_PTR EndOnCommand(HWND dialog, WPARAM wParam, std::initializer_list<CommandEnd> ends) {
+INT_PTR EndOnCommand(HWND dialog, WPARAM wParam, std::initializer_list<CommandEnd> ends)
+{
     for (const CommandEnd& end : ends)
         if (LOWORD(wParam) == end.command) {
             EndDialog(dialog, end.result);
@@ -43,9 +47,10 @@ INT_PTR EndOnCommand(HWND dialog, WPARAM wParam, std::initializer_list<CommandEn
     return FALSE;
 }
 
-} // namespace
+}   // namespace
 
-void InstallSmallDialogs(KalWindowOpeners& openers) {
+void InstallSmallDialogs(KalWindowOpeners& openers)
+{
     openers.dialogs[kGeneralSettingsDialog] = [](KalWindow& window, HWND owner) {
         return DialogBoxParamA(window.Instance(), MAKEINTRESOURCEA(kGeneralSettingsDialog), owner,
                                &KalDialogThunk<KalWindow, &KalWindow::GeneralSettingsDlgProc>,
@@ -53,17 +58,18 @@ void InstallSmallDialogs(KalWindowOpeners& openers) {
     };
 }
 
-int AskNoAccessRights(KalWindow& window, const std::string& text, int offerMark) {
+int AskNoAccessRights(KalWindow& window, const std::string& text, int offerMark)
+{
     window.SetNoRights(text, offerMark);
-    const INT_PTR answer = DialogBoxParamA(window.Instance(), MAKEINTRESOURCEA(kNoAccessRightsDialog),
-                                           ApplicationManager::mainwin,
-                                           &KalDialogThunk<KalWindow, &KalWindow::NoAccessRightsDlgProc>,
-                                           reinterpret_cast<LPARAM>(&window));
+    const INT_PTR answer = DialogBoxParamA(
+        window.Instance(), MAKEINTRESOURCEA(kNoAccessRightsDialog), ApplicationManager::mainwin,
+        &KalDialogThunk<KalWindow, &KalWindow::NoAccessRightsDlgProc>, reinterpret_cast<LPARAM>(&window));
     window.SetNoRights(std::string(), 0);
     return answer < 0 ? 0 : int(answer);
 }
 
-int ConfirmPassword(KalWindow& window, HWND owner, const char* password) {
+int ConfirmPassword(KalWindow& window, HWND owner, const char* password)
+{
     const INT_PTR answer = RunOwnedDialog(window, window.Instance(), kConfirmPasswordDialog, owner,
                                           &KalDialogThunk<KalWindow, &KalWindow::ConfirmPasswordDlgProc>);
     if (answer != 1) {
@@ -75,21 +81,26 @@ int ConfirmPassword(KalWindow& window, HWND owner, const char* password) {
     return same;
 }
 
-INT_PTR KalWindow::GeneralSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::GeneralSettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     if (message == WM_INITDIALOG) {
-        for (int i = 0; i < 4; ++i) CheckDlgButton(dialog, kStartFlags[i], m_settings.startSearches[i] ? 1 : 0);
+        for (int i = 0; i < 4; ++i)
+            CheckDlgButton(dialog, kStartFlags[i], m_settings.startSearches[i] ? 1 : 0);
         SetDlgItemTextA(dialog, kCheckOverlapDays, std::to_string(m_settings.checkOverlapDays).c_str());
         CheckDlgButton(dialog, kCheckOverlap, m_settings.checkOverlap ? 1 : 0);
-        if (!m_settings.checkOverlap) EnableWindow(GetDlgItem(dialog, kCheckOverlapDays), FALSE);
+        if (!m_settings.checkOverlap)
+            EnableWindow(GetDlgItem(dialog, kCheckOverlapDays), FALSE);
         return TRUE;
     }
-    if (message != WM_COMMAND || !Clicked(wParam)) return FALSE;
+    if (message != WM_COMMAND || !Clicked(wParam))
+        return FALSE;
     switch (LOWORD(wParam)) {
     case kCheckOverlap:
         EnableWindow(GetDlgItem(dialog, kCheckOverlapDays), IsDlgButtonChecked(dialog, kCheckOverlap) == 1);
         return FALSE;
     case IDOK: {
-        for (int i = 0; i < 4; ++i) m_settings.startSearches[i] = IsDlgButtonChecked(dialog, kStartFlags[i]) == 1;
+        for (int i = 0; i < 4; ++i)
+            m_settings.startSearches[i] = IsDlgButtonChecked(dialog, kStartFlags[i]) == 1;
         char days[kDayText] = {};
         SendDlgItemMessageA(dialog, kCheckOverlapDays, WM_GETTEXT, kDayText, reinterpret_cast<LPARAM>(days));
         m_settings.checkOverlapDays = ParseDayCount(days);
@@ -97,29 +108,35 @@ INT_PTR KalWindow::GeneralSettingsDlgProc(HWND dialog, UINT message, WPARAM wPar
         EndDialog(dialog, 1);
         return TRUE;
     }
-    default:
-        return EndOnCommand(dialog, wParam, {{IDCANCEL, 0}});
+    default: return EndOnCommand(dialog, wParam, {{IDCANCEL, 0}});
     }
 }
 
-INT_PTR KalWindow::ConfirmPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::ConfirmPasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     if (message == WM_INITDIALOG) {
         SetDlgItemTextA(dialog, kPassword, "");
         CentreOnScreen(dialog);
         return TRUE;
     }
-    if (message != WM_COMMAND || !Clicked(wParam)) return FALSE;
-    if (LOWORD(wParam) == IDOK) GetDlgItemTextA(dialog, kPassword, m_password, kMaxLoginText + 1);
+    if (message != WM_COMMAND || !Clicked(wParam))
+        return FALSE;
+    if (LOWORD(wParam) == IDOK)
+        GetDlgItemTextA(dialog, kPassword, m_password, kMaxLoginText + 1);
     return EndOnCommand(dialog, wParam, {{IDOK, 1}, {IDCANCEL, 0}});
 }
 
-INT_PTR KalWindow::NoAccessRightsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::NoAccessRightsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     if (message == WM_INITDIALOG) {
         SetDlgItemTextA(dialog, kNoRightsText, m_noRightsText.c_str());
-        if (!m_noRightsOfferMark) ShowWindow(GetDlgItem(dialog, kWithMark), SW_HIDE);
+        if (!m_noRightsOfferMark)
+            ShowWindow(GetDlgItem(dialog, kWithMark), SW_HIDE);
         return TRUE;
     }
-    if (message != WM_COMMAND || !Clicked(wParam)) return FALSE;
-    if (LOWORD(wParam) == kWithMark && !m_noRightsOfferMark) return FALSE;   // hidden: 2 cannot occur
+    if (message != WM_COMMAND || !Clicked(wParam))
+        return FALSE;
+    if (LOWORD(wParam) == kWithMark && !m_noRightsOfferMark)
+        return FALSE;   // hidden: 2 cannot occur
     return EndOnCommand(dialog, wParam, {{kLeaveOut, 1}, {kWithMark, 2}, {IDCANCEL, 0}});
 }

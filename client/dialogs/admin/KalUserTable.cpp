@@ -25,33 +25,52 @@ constexpr int kTableDlgCode = 0x85;
 constexpr char kTicked[] = {kCheckMark, 'X', 0};
 constexpr char kClear[] = {kCheckMark, ' ', 0};
 
-const char* Check(bool on) { return on ? kTicked : kClear; }
-bool IsTicked(const char* cell) { return cell[0] == kCheckMark && cell[1] == 'X'; }
+const char* Check(bool on)
+{
+    return on ? kTicked : kClear;
+}
+bool IsTicked(const char* cell)
+{
+    return cell[0] == kCheckMark && cell[1] == 'X';
+}
 
 struct ColumnTitle {
     int column, text, width;
 };
 const ColumnTitle kTitles[] = {
-    {UserColumn::Delete, UserText::TableDelete, 0},      {UserColumn::Name, 748, 200},
-    {UserColumn::Password, 749, 200},                    {UserColumn::Confirm, UserText::TableConfirmPassword, 200},
-    {UserColumn::DefaultKal, 750, 200},                  {UserColumn::Admin, 751, 0},
-    {UserColumn::Web, 752, 0},                           {UserColumn::Schema, 753, 200},
+    {UserColumn::Delete, UserText::TableDelete, 0},
+    {UserColumn::Name, 748, 200},
+    {UserColumn::Password, 749, 200},
+    {UserColumn::Confirm, UserText::TableConfirmPassword, 200},
+    {UserColumn::DefaultKal, 750, 200},
+    {UserColumn::Admin, 751, 0},
+    {UserColumn::Web, 752, 0},
+    {UserColumn::Schema, 753, 200},
 };
 
-bool IsPasswordColumn(int column) { return column == UserColumn::Password || column == UserColumn::Confirm; }
+bool IsPasswordColumn(int column)
+{
+    return column == UserColumn::Password || column == UserColumn::Confirm;
+}
 
-int LastRow(const SysGrid& grid) { return grid.GetExtentY() - 1; }
+int LastRow(const SysGrid& grid)
+{
+    return grid.GetExtentY() - 1;
+}
 
-void GiveListCells(KalUserDialogState& state, int row) {
+void GiveListCells(KalUserDialogState& state, int row)
+{
     state.UserGrid->SetControl(UserColumn::DefaultKal, row, state.kalComboNumber);
     state.UserGrid->SetControl(UserColumn::Schema, row, state.schemaComboNumber);
 }
 
 // The cells of an empty row (the last one, for a new login).
-void FillEmptyRow(KalUserDialogState& state, int row) {
+void FillEmptyRow(KalUserDialogState& state, int row)
+{
     SysGrid& grid = *state.UserGrid;
     grid.Input(UserColumn::Delete, row, Check(false));
-    for (int column : {UserColumn::Name, UserColumn::Password, UserColumn::Confirm}) grid.Input(column, row, "");
+    for (int column : {UserColumn::Name, UserColumn::Password, UserColumn::Confirm})
+        grid.Input(column, row, "");
     grid.Input(UserColumn::DefaultKal, row, "0");
     grid.Input(UserColumn::Admin, row, Check(false));
     grid.Input(UserColumn::Web, row, Check(false));
@@ -60,7 +79,8 @@ void FillEmptyRow(KalUserDialogState& state, int row) {
     GiveListCells(state, row);
 }
 
-SysGridControlCombo* MakeList(KalUserDialogState& state, std::vector<int32_t>& ids, int& number) {
+SysGridControlCombo* MakeList(KalUserDialogState& state, std::vector<int32_t>& ids, int& number)
+{
     auto* combo = new SysGridControlCombo(1, 0, 1);
     number = state.UserGrid->RegisterControl(combo);
     combo->AddString("");
@@ -68,18 +88,22 @@ SysGridControlCombo* MakeList(KalUserDialogState& state, std::vector<int32_t>& i
     return combo;
 }
 
-void AddEntry(SysGridControlCombo* combo, std::vector<int32_t>& ids, const std::string& text, int32_t id) {
+void AddEntry(SysGridControlCombo* combo, std::vector<int32_t>& ids, const std::string& text, int32_t id)
+{
     combo->AddString(text.c_str());
     ids.push_back(id);
 }
 
-int IndexOf(const std::vector<int32_t>& ids, int32_t id) {
+int IndexOf(const std::vector<int32_t>& ids, int32_t id)
+{
     for (size_t i = 1; i < ids.size(); ++i)
-        if (ids[i] == id) return int(i);
+        if (ids[i] == id)
+            return int(i);
     return 0;
 }
 
-std::vector<UserTableRow> ReadRows(const SysGrid& grid) {
+std::vector<UserTableRow> ReadRows(const SysGrid& grid)
+{
     std::vector<UserTableRow> rows;
     for (int r = 1; r < LastRow(grid); ++r) {
         UserTableRow row;
@@ -97,20 +121,23 @@ std::vector<UserTableRow> ReadRows(const SysGrid& grid) {
     return rows;
 }
 
-RECT ChildRect(HWND dialog, int id) {
+RECT ChildRect(HWND dialog, int id)
+{
     RECT r;
     GetWindowRect(GetDlgItem(dialog, id), &r);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
 
-} // namespace
+}   // namespace
 
-INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
     KalUserDialogState& state = UserDialogs();
     FileSet* fs = m_kalender.GetFileSet();
     if (message >= UINT(kNotifyBase) && message <= UINT(kNotifyBase + kSgnLast)) {
-        if (!state.UserGrid) return FALSE;
+        if (!state.UserGrid)
+            return FALSE;
         SysGrid& grid = *state.UserGrid;
         const int last = LastRow(grid);
         switch (int(message) - kNotifyBase) {
@@ -120,7 +147,8 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
         }
         case SGN_COMMIT: {
             const int row = grid.GetCursorY();
-            if (row != last) return AnswerDialogMessage(dialog, 1);
+            if (row != last)
+                return AnswerDialogMessage(dialog, 1);
             grid.SetExtents(-1, last + 2);
             grid.Input(int(wParam), row, reinterpret_cast<const char*>(lParam));
             FillEmptyRow(state, last + 1);
@@ -139,24 +167,29 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
         }
         case SGN_PASTEROWS: {
             const auto* paste = reinterpret_cast<const GridPasteRecord*>(lParam);
-            if (!paste || paste->gridWindow != grid.GetHwnd() || paste->rows <= 0) return AnswerDialogMessage(dialog, 0);
+            if (!paste || paste->gridWindow != grid.GetHwnd() || paste->rows <= 0)
+                return AnswerDialogMessage(dialog, 0);
             const int row = grid.GetCursorY();
             grid.InsertRows(row, paste->rows);
-            for (int r = row; r <= LastRow(grid); ++r) GiveListCells(state, r);
+            for (int r = row; r <= LastRow(grid); ++r)
+                GiveListCells(state, r);
             grid.SetCursor(0, row);
             return AnswerDialogMessage(dialog, 1);
         }
         case SGN_ROWSPASTED: {
             const auto* paste = reinterpret_cast<const GridPasteRecord*>(lParam);
             const int row = grid.GetCursorY();
-            for (int r = row; paste && r < row + paste->rows && r < LastRow(grid); ++r) grid.Input(UserColumn::Id, r, "0");
+            for (int r = row; paste && r < row + paste->rows && r < LastRow(grid); ++r)
+                grid.Input(UserColumn::Id, r, "0");
             return AnswerDialogMessage(dialog, 0);
         }
         case SGN_MAYPASTECOLUMN: return AnswerDialogMessage(dialog, 1);
         case SGN_DELETELINE: {
             const int row = int(lParam);
-            if (row <= 0 || row >= last) return AnswerDialogMessage(dialog, 0);
-            if (std::string(grid.GetTextDirect(UserColumn::Id, row)) == "0") return AnswerDialogMessage(dialog, 2);
+            if (row <= 0 || row >= last)
+                return AnswerDialogMessage(dialog, 0);
+            if (std::string(grid.GetTextDirect(UserColumn::Id, row)) == "0")
+                return AnswerDialogMessage(dialog, 2);
             grid.Input(UserColumn::Delete, row, Check(true));
             return AnswerDialogMessage(dialog, 0);
         }
@@ -166,7 +199,8 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
 
     switch (message) {
     case WM_INITDIALOG: {
-        const RECT place = ChildRect(dialog, kPlaceholder), ok = ChildRect(dialog, IDOK), cancel = ChildRect(dialog, IDCANCEL);
+        const RECT place = ChildRect(dialog, kPlaceholder), ok = ChildRect(dialog, IDOK),
+                   cancel = ChildRect(dialog, IDCANCEL);
         RECT client;
         GetClientRect(dialog, &client);
         state.okLeft = ok.left;
@@ -192,7 +226,8 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
             if (kal->GetServerName().Length() == 0)
                 AddEntry(state.UserKalCombo, state.lists.kalIds, kal->GetText().GetS(), kal->GetId());
         for (const LoginRow& schema : ReadSchemaRows(fs))
-            AddEntry(state.UserSchemaCombo, state.lists.schemaIds, OmbraLogin(fs, schema.id, 1).GetName().GetS(), schema.id);
+            AddEntry(state.UserSchemaCombo, state.lists.schemaIds, OmbraLogin(fs, schema.id, 1).GetName().GetS(),
+                     schema.id);
 
         const std::vector<LoginRow> logins = ReadLoginRows(fs);
         const int rows = int(logins.size()) + 2;
@@ -206,7 +241,8 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
         grid.SetMessageStart(kNotifyBase);
         for (const ColumnTitle& title : kTitles) {
             grid.Input(title.column, 0, UserDialogText(title.text));
-            if (title.width) grid.SetColumnWidth(title.column, title.width);
+            if (title.width)
+                grid.SetColumnWidth(title.column, title.width);
         }
         int row = 1;
         for (const LoginRow& entry : logins) {
@@ -215,7 +251,8 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
             grid.Input(UserColumn::Name, row, login.GetName().GetS());
             grid.Input(UserColumn::Password, row, "");
             grid.Input(UserColumn::Confirm, row, "");
-            grid.Input(UserColumn::DefaultKal, row, std::to_string(IndexOf(state.lists.kalIds, login.GetDefaultKal())).c_str());
+            grid.Input(UserColumn::DefaultKal, row,
+                       std::to_string(IndexOf(state.lists.kalIds, login.GetDefaultKal())).c_str());
             grid.Input(UserColumn::Admin, row, Check(login.GetAdmin() != 0));
             grid.Input(UserColumn::Web, row, Check((login.GetRechte() & 1) != 0));
             grid.Input(UserColumn::Schema, row, "0");
@@ -236,8 +273,8 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
         const RECT cancel = ChildRect(dialog, IDCANCEL);
         const int buttonTop = height - state.okBottom;
         SetWindowPos(GetDlgItem(dialog, IDOK), nullptr, state.okLeft, buttonTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        SetWindowPos(GetDlgItem(dialog, IDCANCEL), nullptr, width - state.okLeft - (cancel.right - cancel.left), buttonTop,
-                     0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(GetDlgItem(dialog, IDCANCEL), nullptr, width - state.okLeft - (cancel.right - cancel.left),
+                     buttonTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         if (state.UserGrid)
             SetWindowPos(state.UserGrid->GetHwnd(), nullptr, state.okLeft, state.placeTop, width - 2 * state.okLeft,
                          height - state.placeTop - state.placeBottom, SWP_NOZORDER);
@@ -245,13 +282,16 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
     }
 
     case WM_GETMINMAXINFO: {
-        if (state.inMinMaxQuery || state.minWidth == 0) return FALSE;
+        if (state.inMinMaxQuery || state.minWidth == 0)
+            return FALSE;
         state.inMinMaxQuery = 1;
         SendMessageA(dialog, WM_GETMINMAXINFO, wParam, lParam);
         state.inMinMaxQuery = 0;
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        if (info->ptMinTrackSize.x < state.minWidth) info->ptMinTrackSize.x = state.minWidth;
-        if (info->ptMinTrackSize.y < state.minHeight) info->ptMinTrackSize.y = state.minHeight;
+        if (info->ptMinTrackSize.x < state.minWidth)
+            info->ptMinTrackSize.x = state.minWidth;
+        if (info->ptMinTrackSize.y < state.minHeight)
+            info->ptMinTrackSize.y = state.minHeight;
         return TRUE;
     }
 
@@ -262,7 +302,8 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
         return FALSE;
 
     case WM_COMMAND:
-        if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+        if (HIWORD(wParam) != BN_CLICKED)
+            return FALSE;
         if (LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, 0);
             return TRUE;
@@ -285,7 +326,6 @@ INT_PTR KalWindow::ConfigureUsersDlgProc(HWND dialog, UINT message, WPARAM wPara
             return TRUE;
         }
         return FALSE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

@@ -22,14 +22,20 @@ constexpr int kNameText = 99;
 
 using namespace AdminMessage;
 
-LRESULT Send(HWND dialog, UINT message, WPARAM wParam = 0) { return SendMessageA(dialog, message, wParam, 0); }
-
-void FillSchemas(HWND dialog, FileSet* fs) {
-    ClearItems(dialog, kSchemaList, true);
-    for (const LoginRow& row : ReadSchemaRows(fs)) AddItem(dialog, kSchemaList, true, row.name, row.id);
+LRESULT Send(HWND dialog, UINT message, WPARAM wParam = 0)
+{
+    return SendMessageA(dialog, message, wParam, 0);
 }
 
-LoginEntry ReadEntry(HWND dialog) {
+void FillSchemas(HWND dialog, FileSet* fs)
+{
+    ClearItems(dialog, kSchemaList, true);
+    for (const LoginRow& row : ReadSchemaRows(fs))
+        AddItem(dialog, kSchemaList, true, row.name, row.id);
+}
+
+LoginEntry ReadEntry(HWND dialog)
+{
     LoginEntry entry;
     entry.name = DialogItemText(dialog, kName, kNameText);
     entry.password = DialogItemText(dialog, kPassword, kPasswordEditText);
@@ -39,14 +45,17 @@ LoginEntry ReadEntry(HWND dialog) {
     return entry;
 }
 
-} // namespace
+}   // namespace
 
-KalUserDialogState& KalWindow::UserDialogs() {
-    if (!m_userDialogs) m_userDialogs = std::make_shared<KalUserDialogState>();
+KalUserDialogState& KalWindow::UserDialogs()
+{
+    if (!m_userDialogs)
+        m_userDialogs = std::make_shared<KalUserDialogState>();
     return *m_userDialogs;
 }
 
-void InstallUserDialogs(KalWindowOpeners& openers) {
+void InstallUserDialogs(KalWindowOpeners& openers)
+{
     openers.dialogs[kUsersDialog] = [](KalWindow& window, HWND owner) {
         return RunOwnedDialog(window, window.Instance(), kUsersDialog, owner,
                               &KalDialogThunk<KalWindow, &KalWindow::UsersDlgProc>);
@@ -54,7 +63,8 @@ void InstallUserDialogs(KalWindowOpeners& openers) {
     InstallViewSettings(openers);
 }
 
-INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     KalUserDialogState& state = UserDialogs();
     FileSet* fs = m_kalender.GetFileSet();
     switch (message) {
@@ -67,7 +77,8 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         AddItem(dialog, kDefaultKal, true, "", 0);
         AddLocalCalendars(dialog, kDefaultKal, true, m_kalender);
         AddLocalCalendars(dialog, kKalList, false, m_kalender);
-        if (OmbraBenutzer* current = m_kalender.GetAktBenutzer()) SelectItemData(dialog, kKalList, false, current->GetId());
+        if (OmbraBenutzer* current = m_kalender.GetAktBenutzer())
+            SelectItemData(dialog, kKalList, false, current->GetId());
         FillSchemas(dialog, fs);
         Send(dialog, FillList);
         Send(dialog, ShowRights);
@@ -76,7 +87,8 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case FillList: {
         const int32_t shown = state.EditLogin ? state.EditLogin->GetId() : 0;
         ClearItems(dialog, kLoginList, true);
-        for (const LoginRow& row : ReadLoginRows(fs)) AddItem(dialog, kLoginList, true, row.name, row.id);
+        for (const LoginRow& row : ReadLoginRows(fs))
+            AddItem(dialog, kLoginList, true, row.name, row.id);
         const OmbraLogin* active = m_kalender.GetAktLogin();
         SelectItemData(dialog, kLoginList, true, shown ? shown : (active ? active->GetId() : 0));
         SendDlgItemMessageA(dialog, kSchemaList, CB_SETCURSEL, WPARAM(-1), 0);
@@ -88,8 +100,10 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         state.EditLogin.reset();
         state.LoginRightsChanged = 0;
         const int32_t id = SelectedItemData(dialog, kLoginList, true);
-        if (id != 0) state.EditLogin = std::make_unique<OmbraLogin>(fs, id);
-        for (int control : kLoginControls) EnableWindow(GetDlgItem(dialog, control), state.EditLogin != nullptr);
+        if (id != 0)
+            state.EditLogin = std::make_unique<OmbraLogin>(fs, id);
+        for (int control : kLoginControls)
+            EnableWindow(GetDlgItem(dialog, control), state.EditLogin != nullptr);
         if (state.EditLogin) {
             const OmbraLogin& login = *state.EditLogin;
             SetDlgItemTextA(dialog, kName, login.GetName().GetS());
@@ -97,7 +111,8 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             CheckDlgButton(dialog, kAdmin, login.GetAdmin() ? 1 : 0);
             CheckDlgButton(dialog, kWeb, (login.GetRechte() & 1) ? 1 : 0);
             SelectItemData(dialog, kDefaultKal, true, login.GetDefaultKal());
-            if (login.GetDefaultKal() == 0) SendDlgItemMessageA(dialog, kDefaultKal, CB_SETCURSEL, WPARAM(-1), 0);
+            if (login.GetDefaultKal() == 0)
+                SendDlgItemMessageA(dialog, kDefaultKal, CB_SETCURSEL, WPARAM(-1), 0);
         }
         Send(dialog, ShowRights);
         return AnswerDialogMessage(dialog, 0);
@@ -131,16 +146,19 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
     case StoreShown: {
         Send(dialog, TakeRights);
-        if (!state.EditLogin) return AnswerDialogMessage(dialog, 1);
+        if (!state.EditLogin)
+            return AnswerDialogMessage(dialog, 1);
         OmbraLogin& login = *state.EditLogin;
         const LoginEntry entry = ReadEntry(dialog);
         const bool ask = wParam == 1;
         if (LoginChanged(login, entry, state.LoginRightsChanged != 0)) {
             if (ask) {
-                const int answer = ShowUserText(dialog, UserText::SaveChanges, UserText::Question,
-                                                MB_YESNOCANCEL | MB_ICONQUESTION);
-                if (answer == IDNO) return AnswerDialogMessage(dialog, 1);
-                if (answer != IDYES) return AnswerDialogMessage(dialog, 0);
+                const int answer =
+                    ShowUserText(dialog, UserText::SaveChanges, UserText::Question, MB_YESNOCANCEL | MB_ICONQUESTION);
+                if (answer == IDNO)
+                    return AnswerDialogMessage(dialog, 1);
+                if (answer != IDYES)
+                    return AnswerDialogMessage(dialog, 0);
             }
         } else if (ask) {
             return AnswerDialogMessage(dialog, 1);
@@ -155,7 +173,8 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 return AnswerDialogMessage(dialog, 0);
             }
             const int same = ConfirmPassword(*this, dialog, entry.password.c_str());
-            if (same < 0) return AnswerDialogMessage(dialog, 0);
+            if (same < 0)
+                return AnswerDialogMessage(dialog, 0);
             if (same == 0) {
                 ShowUserText(dialog, UserText::PasswordsDiffer, UserText::PasswordsDifferCaption, MB_OK | MB_ICONSTOP);
                 return AnswerDialogMessage(dialog, 0);
@@ -169,16 +188,16 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return AnswerDialogMessage(dialog, 1);
     }
 
-    case WM_COMMAND:
-        break;
-    default:
-        return FALSE;
+    case WM_COMMAND: break;
+    default: return FALSE;
     }
 
     const int id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == kLoginList && code == CBN_SELCHANGE) {
-        if (Send(dialog, StoreShown, 1)) Send(dialog, LoadSelected);
-        else SelectItemData(dialog, kLoginList, true, state.EditLogin ? state.EditLogin->GetId() : 0);
+        if (Send(dialog, StoreShown, 1))
+            Send(dialog, LoadSelected);
+        else
+            SelectItemData(dialog, kLoginList, true, state.EditLogin ? state.EditLogin->GetId() : 0);
         return TRUE;
     }
     if (id == kKalList && code == LBN_SELCHANGE) {
@@ -195,7 +214,8 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         }
         return TRUE;
     }
-    if (code != BN_CLICKED) return FALSE;
+    if (code != BN_CLICKED)
+        return FALSE;
     if (OnRightsAllBox(dialog, id) || OnRightsBox(dialog, id)) {
         SendDlgItemMessageA(dialog, kSchemaList, CB_SETCURSEL, WPARAM(-1), 0);
         return TRUE;
@@ -204,22 +224,27 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case kAdmin:
         if (state.EditLogin) {
             const int admin = IsDlgButtonChecked(dialog, kAdmin) == BST_CHECKED;
-            if (admin != state.EditLogin->GetAdmin()) state.LoginRightsChanged = 1;
+            if (admin != state.EditLogin->GetAdmin())
+                state.LoginRightsChanged = 1;
             state.EditLogin->SetAdmin(admin);
         }
         return TRUE;
     case kNew: {
-        if (!Send(dialog, StoreShown, 1)) return TRUE;
+        if (!Send(dialog, StoreShown, 1))
+            return TRUE;
         state.EditLogin.reset();
         const int32_t newId = CreateNewLogin(m_kalender);
-        if (newId == 0) ShowStoreFailed(dialog);
-        else state.EditLogin = std::make_unique<OmbraLogin>(fs, newId);
+        if (newId == 0)
+            ShowStoreFailed(dialog);
+        else
+            state.EditLogin = std::make_unique<OmbraLogin>(fs, newId);
         state.LoginRightsChanged = 0;
         Send(dialog, FillList);
         return TRUE;
     }
     case kDelete:
-        if (!state.EditLogin) return TRUE;
+        if (!state.EditLogin)
+            return TRUE;
         switch (DeleteLogin(fs, state.EditLogin->GetId())) {
         case DeleteResult::LastAdministrator:
             ShowUserText(dialog, UserText::LastAdministrator, UserText::LastAdministratorCaption, MB_OK | MB_ICONSTOP);
@@ -237,7 +262,8 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         FillSchemas(dialog, fs);
         return TRUE;
     case kUseTable:
-        if (!Send(dialog, StoreShown, 1)) return TRUE;
+        if (!Send(dialog, StoreShown, 1))
+            return TRUE;
         RunOwnedDialog(*this, Instance(), kUserTableDialog, dialog,
                        &KalDialogThunk<KalWindow, &KalWindow::ConfigureUsersDlgProc>);
         Send(dialog, FillList);
@@ -245,11 +271,11 @@ INT_PTR KalWindow::UsersDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     case IDOK:
     case IDCANCEL:
-        if (!Send(dialog, StoreShown, id == IDOK ? 0 : 1)) return TRUE;
+        if (!Send(dialog, StoreShown, id == IDOK ? 0 : 1))
+            return TRUE;
         state.EditLogin.reset();
         EndDialog(dialog, id == IDOK ? 1 : 0);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

@@ -26,23 +26,27 @@ public:
 
     bool Ticked(int id) override { return IsDlgButtonChecked(m_page, id) == BST_CHECKED; }
     void SetTicked(int id, bool ticked) override { CheckDlgButton(m_page, id, ticked ? BST_CHECKED : BST_UNCHECKED); }
-    std::string Text(int id) override {
+    std::string Text(int id) override
+    {
         char text[kEditText] = {};
         GetDlgItemTextA(m_page, id, text, kEditText);
         return text;
     }
-    void SetText(int id, const std::string& text) override {
+    void SetText(int id, const std::string& text) override
+    {
         SendDlgItemMessageA(m_page, id, EM_LIMITTEXT, kEditLimit, 0);
         SetDlgItemTextA(m_page, id, text.c_str());
     }
-    void SetMinutesList(int id, int selected) override {
+    void SetMinutesList(int id, int selected) override
+    {
         SendDlgItemMessageA(m_page, id, CB_RESETCONTENT, 0, 0);
         for (int i = 0; i < 10; ++i)
             SendDlgItemMessageA(m_page, id, CB_ADDSTRING, 0, LPARAM(UserDialogText(UserText::MinutesFirst + i)));
         SendDlgItemMessageA(m_page, id, CB_SETCURSEL, WPARAM(selected), 0);
     }
     int MinutesSelection(int id) override { return int(SendDlgItemMessageA(m_page, id, CB_GETCURSEL, 0, 0)); }
-    void SetTimeMinutes(int id, int32_t minutes) override {
+    void SetTimeMinutes(int id, int32_t minutes) override
+    {
         HWND picker = GetDlgItem(m_page, id);
         SendMessageA(picker, DTM_SETFORMATA, 0, LPARAM(DateTimeTexts().GetTimePicture().c_str()));
         const int32_t shown = minutes < 0 ? 0 : (minutes > 23 * 60 + 59 ? 23 * 60 + 59 : minutes);
@@ -55,9 +59,11 @@ public:
         time.wMinute = WORD(shown % 60);
         SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&time));
     }
-    int32_t TimeMinutes(int id) override {
+    int32_t TimeMinutes(int id) override
+    {
         SYSTEMTIME time = {};
-        if (SendDlgItemMessageA(m_page, id, DTM_GETSYSTEMTIME, 0, LPARAM(&time)) != GDT_VALID) return 0;
+        if (SendDlgItemMessageA(m_page, id, DTM_GETSYSTEMTIME, 0, LPARAM(&time)) != GDT_VALID)
+            return 0;
         return time.wHour * 60 + time.wMinute;
     }
 
@@ -65,19 +71,22 @@ private:
     HWND m_page;
 };
 
-ViewSettingAccess SettingsOf(KalWindow& window) {
+ViewSettingAccess SettingsOf(KalWindow& window)
+{
     KalWindowSettings& settings = window.GetSettings();
     return {[&settings](const char* key) { return settings.Option(key); },
             [&settings](const char* key, int32_t value) { settings.SetOption(key, value); }};
 }
 
-INT_PTR PageMessage(KalWindow& window, const ViewPage& page, HWND dialog, UINT message, LPARAM lParam) {
+INT_PTR PageMessage(KalWindow& window, const ViewPage& page, HWND dialog, UINT message, LPARAM lParam)
+{
     if (message == WM_INITDIALOG) {
         PageControls controls(dialog);
         LoadViewPage(page, controls, SettingsOf(window));
         return TRUE;
     }
-    if (message != WM_NOTIFY) return FALSE;
+    if (message != WM_NOTIFY)
+        return FALSE;
     switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
     case PSN_APPLY: {
         PageControls controls(dialog);
@@ -89,9 +98,10 @@ INT_PTR PageMessage(KalWindow& window, const ViewPage& page, HWND dialog, UINT m
     }
 }
 
-} // namespace
+}   // namespace
 
-void InstallViewSettings(KalWindowOpeners& openers) {
+void InstallViewSettings(KalWindowOpeners& openers)
+{
     openers.editViewSettings = [](KalWindow& window) {
         const KalSheetPage pages[4] = {
             {kViewPages[0].templateId, kViewPages[0].icon, kViewPages[0].title,
@@ -110,18 +120,22 @@ void InstallViewSettings(KalWindowOpeners& openers) {
     };
 }
 
-INT_PTR KalWindow::DayViewPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::DayViewPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return PageMessage(*this, kViewPages[0], page, message, lParam);
 }
 
-INT_PTR KalWindow::WeekViewPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::WeekViewPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return PageMessage(*this, kViewPages[1], page, message, lParam);
 }
 
-INT_PTR KalWindow::TaskViewPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::TaskViewPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return PageMessage(*this, kViewPages[2], page, message, lParam);
 }
 
-INT_PTR KalWindow::MonthNavigatorPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::MonthNavigatorPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return PageMessage(*this, kViewPages[3], page, message, lParam);
 }

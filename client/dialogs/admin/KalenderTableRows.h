@@ -39,9 +39,27 @@ class OmbraKalender;
 namespace kaltable {
 
 enum Column : int {
-    kSelect = 0, kDelete = 1, kName = 2, kRed = 3, kGreen = 4, kBlue = 5, kColour = 6, kAlarmEMail = 7,
-    kPartners = 8, kLinked = 9, kServer = 10, kRemoteName = 11, kUser = 12, kPassword = 13, kIps = 14,
-    kIpChange = 15, kSsl = 16, kCheckCertificate = 17, kMinEncryption = 18, kMinKeyExchange = 19, kId = 20,
+    kSelect = 0,
+    kDelete = 1,
+    kName = 2,
+    kRed = 3,
+    kGreen = 4,
+    kBlue = 5,
+    kColour = 6,
+    kAlarmEMail = 7,
+    kPartners = 8,
+    kLinked = 9,
+    kServer = 10,
+    kRemoteName = 11,
+    kUser = 12,
+    kPassword = 13,
+    kIps = 14,
+    kIpChange = 15,
+    kSsl = 16,
+    kCheckCertificate = 17,
+    kMinEncryption = 18,
+    kMinKeyExchange = 19,
+    kId = 20,
 };
 constexpr int kColumns = 21;
 constexpr int kShownColumns = 20;
@@ -81,10 +99,10 @@ bool ArrangeEvenly(std::vector<Row>& rows, int first, int last);
 void RandomColours(std::vector<Row>& rows, int first, int last, const std::function<int()>& random);
 
 struct CheckResult {
-    int text = 0;        // 0 passed; 778, 779, admintext::kTooLong, admintext::kLineBreak; 780 declined
-    int row = -1;        // index of the row
-    int column = 0;      // the cell for the cursor
-    int limit = 0;       // kTooLong: the field's longest text
+    int text = 0;     // 0 passed; 778, 779, admintext::kTooLong, admintext::kLineBreak; 780 declined
+    int row = -1;     // index of the row
+    int column = 0;   // the cell for the cursor
+    int limit = 0;    // kTooLong: the field's longest text
 };
 // The checks of OK; askDelete asks question 780 and answers true for Yes.
 CheckResult CheckRows(const std::vector<Row>& rows, const std::function<bool()>& askDelete);
@@ -93,4 +111,4 @@ CheckResult CheckRows(const std::vector<Row>& rows, const std::function<bool()>&
 // slot. New calendars' ids are written back into column 20 only when everything was stored.
 int StoreRows(OmbraKalender& engine, std::vector<Row>& rows);
 
-} // namespace kaltable
+}   // namespace kaltable

@@ -14,9 +14,9 @@ struct RightsBox {
 
 inline constexpr RightsBox kRightsBoxes[13] = {
     {1013, 0x4, 0},    {1014, 0x1, 0},   {1015, 0x2, 0},   {1018, 0x200, 0},   // view
-    {1016, 0x20, 1},   {1017, 0x8, 1},   {1079, 0x10, 1},                       // edit
-    {1019, 0x100, 2},  {1020, 0x40, 2},  {1080, 0x80, 2},                       // confirm-mark
-    {1124, 0x1000, 3}, {1123, 0x400, 3}, {1125, 0x800, 3},                      // private
+    {1016, 0x20, 1},   {1017, 0x8, 1},   {1079, 0x10, 1},                      // edit
+    {1019, 0x100, 2},  {1020, 0x40, 2},  {1080, 0x80, 2},                      // confirm-mark
+    {1124, 0x1000, 3}, {1123, 0x400, 3}, {1125, 0x800, 3},                     // private
 };
 // The "All" box of each group, by group.
 inline constexpr int kRightsAllBoxes[4] = {1022, 1023, 1024, 1025};

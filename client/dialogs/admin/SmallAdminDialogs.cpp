@@ -29,13 +29,15 @@ public:
     XDatum chosen;
 
 protected:
-    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override {
+    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override
+    {
         if (message == WM_INITDIALOG) {
             const std::string picture = DateTimeTexts().GetShortDatePicture();
             SendDlgItemMessageA(dialog, kDeleteOlderDate, DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>(picture.c_str()));
             return TRUE;
         }
-        if (message != WM_COMMAND || !Clicked(wParam)) return FALSE;
+        if (message != WM_COMMAND || !Clicked(wParam))
+            return FALSE;
         if (LOWORD(wParam) == IDOK) {
             SYSTEMTIME time = {};
             SendDlgItemMessageA(dialog, kDeleteOlderDate, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
@@ -61,7 +63,8 @@ public:
     using AdminDialog::AdminDialog;
 
 protected:
-    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override {
+    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override
+    {
         HWND list = GetDlgItem(dialog, kReminderList);
         KalAMInst* instance = KalAMInst::Current();
         if (message == WM_INITDIALOG) {
@@ -70,21 +73,27 @@ protected:
                 SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kal->GetText().GetS()));
             const int32_t watched = instance ? instance->GetAlarmKal() : 0;
             int index = -1;
-            if (watched == -1) index = 0;
-            else if (int local = LocalCalendarIndex(m_window.GetKalender(), watched); local >= 0) index = local + 1;
+            if (watched == -1)
+                index = 0;
+            else if (int local = LocalCalendarIndex(m_window.GetKalender(), watched); local >= 0)
+                index = local + 1;
             SendMessageA(list, LB_SETCURSEL, WPARAM(index), 0);
             CheckDlgButton(dialog, kReminderMail, instance && instance->GetAlarmMail() ? 1 : 0);
             CheckDlgButton(dialog, kReminderDone, instance && instance->GetAlarmErledigt() ? 1 : 0);
             return TRUE;
         }
-        if (message != WM_COMMAND) return FALSE;
-        if (LOWORD(wParam) == kReminderList && HIWORD(wParam) == LBN_DBLCLK) return Ok(dialog);
-        if (!Clicked(wParam)) return FALSE;
+        if (message != WM_COMMAND)
+            return FALSE;
+        if (LOWORD(wParam) == kReminderList && HIWORD(wParam) == LBN_DBLCLK)
+            return Ok(dialog);
+        if (!Clicked(wParam))
+            return FALSE;
         switch (LOWORD(wParam)) {
         case kReminderCurrent: {
             const OmbraBenutzer* current = m_window.GetKalender().GetAktBenutzer();
             const int index = current ? LocalCalendarIndex(m_window.GetKalender(), current->GetId()) : -1;
-            if (index >= 0) SendMessageA(list, LB_SETCURSEL, WPARAM(index + 1), 0);
+            if (index >= 0)
+                SendMessageA(list, LB_SETCURSEL, WPARAM(index + 1), 0);
             return TRUE;
         }
         case IDOK: return Ok(dialog);
@@ -94,15 +103,18 @@ protected:
     }
 
 private:
-    INT_PTR Ok(HWND dialog) {
+    INT_PTR Ok(HWND dialog)
+    {
         KalAMInst* instance = KalAMInst::Current();
         if (instance) {
             instance->SetAlarmMail(IsDlgButtonChecked(dialog, kReminderMail) == 1);
             instance->SetAlarmErledigt(IsDlgButtonChecked(dialog, kReminderDone) == 1);
             const LRESULT index = SendDlgItemMessageA(dialog, kReminderList, LB_GETCURSEL, 0, 0);
             const std::vector<OmbraBenutzer*> local = LocalCalendars(m_window.GetKalender());
-            if (index == 0) instance->SetAlarmKal(-1);
-            else if (index > 0 && size_t(index) <= local.size()) instance->SetAlarmKal(local[size_t(index) - 1]->GetId());
+            if (index == 0)
+                instance->SetAlarmKal(-1);
+            else if (index > 0 && size_t(index) <= local.size())
+                instance->SetAlarmKal(local[size_t(index) - 1]->GetId());
             KalSettingEnding ending;
             ending.perUser = m_window.GetSavePerUser() != 0;
             const OmbraLogin* login = m_window.GetKalender().GetAktLogin();
@@ -130,33 +142,41 @@ public:
     using AdminDialog::AdminDialog;
 
 protected:
-    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override {
+    INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM) override
+    {
         FileSet* fs = m_window.GetKalender().GetFileSet();
         HWND countries = GetDlgItem(dialog, kCountryList);
         HWND states = GetDlgItem(dialog, kStateList);
         if (message == WM_INITDIALOG) {
-            for (const HolidayChoice& c : HolidayCountries(fs)) AddListEntry(countries, false, c.name, c.id);
+            for (const HolidayChoice& c : HolidayCountries(fs))
+                AddListEntry(countries, false, c.name, c.id);
             const bool selected = SelectListData(countries, false, KalWindow::GetHolidayCountry()) >= 0;
             SendMessageA(dialog, kFillStates, 0, 0);
-            if (selected) SelectListData(states, false, KalWindow::GetHolidayState());
+            if (selected)
+                SelectListData(states, false, KalWindow::GetHolidayState());
             return TRUE;
         }
         if (message == kFillStates) {
             SendMessageA(states, LB_RESETCONTENT, 0, 0);
             const LRESULT country = ListSelectionData(countries, false, -1);
             if (SendMessageA(countries, LB_GETCURSEL, 0, 0) >= 0)
-                for (const HolidayChoice& s : HolidayStates(fs, int(country))) AddListEntry(states, false, s.name, s.id);
+                for (const HolidayChoice& s : HolidayStates(fs, int(country)))
+                    AddListEntry(states, false, s.name, s.id);
             return TRUE;
         }
-        if (message != WM_COMMAND) return FALSE;
+        if (message != WM_COMMAND)
+            return FALSE;
         const int id = LOWORD(wParam);
         if (id == kCountryList && HIWORD(wParam) == LBN_SELCHANGE) {
             SendMessageA(dialog, kFillStates, 0, 0);
             return TRUE;
         }
-        if ((id == kCountryList || id == kStateList) && HIWORD(wParam) == LBN_DBLCLK) return Ok(dialog);
-        if (!Clicked(wParam)) return FALSE;
-        if (id == IDOK) return Ok(dialog);
+        if ((id == kCountryList || id == kStateList) && HIWORD(wParam) == LBN_DBLCLK)
+            return Ok(dialog);
+        if (!Clicked(wParam))
+            return FALSE;
+        if (id == IDOK)
+            return Ok(dialog);
         if (id == IDCANCEL) {
             EndDialog(dialog, 0);
             return TRUE;
@@ -165,7 +185,8 @@ protected:
     }
 
 private:
-    INT_PTR Ok(HWND dialog) {
+    INT_PTR Ok(HWND dialog)
+    {
         HWND countries = GetDlgItem(dialog, kCountryList);
         HWND states = GetDlgItem(dialog, kStateList);
         if (SendMessageA(countries, LB_GETCURSEL, 0, 0) < 0) {
@@ -190,33 +211,40 @@ private:
     }
 };
 
-} // namespace
+}   // namespace
 
-void DeleteOlderCommand(KalWindow& window) {
+void DeleteOlderCommand(KalWindow& window)
+{
     DeleteOlderDialog dialog(window);
-    if (dialog.Run(kDeleteOlderDialog, window.GetHwnd(), true) != 1) return;
+    if (dialog.Run(kDeleteOlderDialog, window.GetHwnd(), true) != 1)
+        return;
     const std::string text = FormatAdminText(347, {DateTimeTexts().GetDatumText(dialog.chosen).GetS()});
-    if (AdminBoxText(window.GetHwnd(), text, 348, MB_YESNOCANCEL | MB_ICONHAND) != IDYES) return;
+    if (AdminBoxText(window.GetHwnd(), text, 348, MB_YESNOCANCEL | MB_ICONHAND) != IDYES)
+        return;
     window.GetKalender().DeleteOlderThan(dialog.chosen);
     window.ExecuteCommand(IDM_REFRESH);
 }
 
-INT_PTR RunReminderKalenderDialog(KalWindow& window, HWND owner) {
+INT_PTR RunReminderKalenderDialog(KalWindow& window, HWND owner)
+{
     ReminderKalenderDialog dialog(window);
     return dialog.Run(kReminderDialog, owner, false);
 }
 
-INT_PTR RunZoneDialog(KalWindow& window, HWND owner) {
+INT_PTR RunZoneDialog(KalWindow& window, HWND owner)
+{
     ZoneDialog dialog(window);
     return dialog.Run(kZoneDialog, owner, false);
 }
 
-void ApplyKalSelectionCommand(KalWindow& window, int32_t selectionId) {
+void ApplyKalSelectionCommand(KalWindow& window, int32_t selectionId)
+{
     const KalSelectionReload reload = ApplyKalSelection(window.GetKalender(), selectionId);
     window.ReloadPanes(reload.mode, reload.kalId);
 }
 
-void InstallCalendarAdmin(KalWindowOpeners& openers) {
+void InstallCalendarAdmin(KalWindowOpeners& openers)
+{
     openers.deleteOlder = &DeleteOlderCommand;
     openers.applyKalSelection = &ApplyKalSelectionCommand;
     openers.dialogs[kZoneDialog] = &RunZoneDialog;

@@ -50,10 +50,12 @@ const UserTextEntry kTexts[] = {
     {3113, "Error"},
 };
 
-} // namespace
+}   // namespace
 
-const char* UserDialogText(int id) {
+const char* UserDialogText(int id)
+{
     for (const UserTextEntry& entry : kTexts)
-        if (entry.id == id) return entry.text;
+        if (entry.id == id)
+            return entry.text;
     return "";
 }

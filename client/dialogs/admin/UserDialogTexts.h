@@ -3,7 +3,7 @@
 // and the display properties sheet, by string id. Portable.
 namespace UserText {
 enum : int {
-    MinutesFirst = 214,        // 214 .. 223: "5 minutes" .. "4 hours"
+    MinutesFirst = 214,   // 214 .. 223: "5 minutes" .. "4 hours"
     SaveChanges = 297,
     Question = 298,
     NameTaken = 299,
@@ -16,22 +16,22 @@ enum : int {
     AdministratorRightsCaption = 306,
     LastAdministrator = 307,
     LastAdministratorCaption = 308,
-    DayPage = 342,             // 342 .. 346: string resources (KalUserDialogs.rc), not in this table
+    DayPage = 342,   // 342 .. 346: string resources (KalUserDialogs.rc), not in this table
     WeekPage = 343,
     TaskPage = 344,
     CalendarPage = 345,
     DisplayProperties = 346,
     SchemaDefaultCalendar = 745,
-    TableDelete = 747,         // 747 .. 753 the user table's column titles 1, 2, 3, 5, 6, 7, 8
+    TableDelete = 747,   // 747 .. 753 the user table's column titles 1, 2, 3, 5, 6, 7, 8
     TableConfirmPassword = 754,
     TableNoName = 755,
     TableNameTwice = 756,
     TablePasswordsDiffer = 757,
     TableNote = 179,
     // Texts of our own.
-    PasswordTooLong = 3110,    // "%d" the limit
+    PasswordTooLong = 3110,   // "%d" the limit
     NewLoginNeedsPassword = 3111,
-    StoreFailed = 3112,        // "%s" the store's error
+    StoreFailed = 3112,   // "%s" the store's error
     StoreFailedCaption = 3113,
 };
 }

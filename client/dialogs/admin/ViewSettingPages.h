@@ -20,11 +20,11 @@ enum class ViewControlKind { Flag, Number, Minutes, StartMinute, Radio };
 
 struct ViewControl {
     ViewControlKind kind;
-    int id;                // the control; for a radio group its first button
-    const char* key;       // the setting's base name
+    int id;                                     // the control; for a radio group its first button
+    const char* key;                            // the setting's base name
     int32_t min = INT32_MIN, max = INT32_MAX;   // bounds of a number
-    int radios[4] = {};    // a radio group's buttons (0 ends)
-    int32_t firstValue = 0;   // the value of a radio group's first button
+    int radios[4] = {};                         // a radio group's buttons (0 ends)
+    int32_t firstValue = 0;                     // the value of a radio group's first button
 };
 
 struct ViewPage {

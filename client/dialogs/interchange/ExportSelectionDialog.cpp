@@ -19,7 +19,8 @@ constexpr int kCalendars = 106, kAll = 103, kCurrent = 104, kTasks = 1024, kEven
               kPrivate = 1122, kBegin = 1003, kEnd = 1004;
 
 // Selects only the entry of the current calendar (none when it is not listed).
-void SelectCurrent(HWND list, OmbraKalender& engine) {
+void SelectCurrent(HWND list, OmbraKalender& engine)
+{
     const OmbraBenutzer* current = engine.GetAktBenutzer();
     const int32_t currentId = current ? current->GetId() : 0;
     const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
@@ -27,7 +28,8 @@ void SelectCurrent(HWND list, OmbraKalender& engine) {
         SendMessageA(list, LB_SETSEL, SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) == currentId, LPARAM(i));
 }
 
-XDatum PickedDate(HWND dialog, int id) {
+XDatum PickedDate(HWND dialog, int id)
+{
     SYSTEMTIME st = {};
     XDatum date;
     if (SendDlgItemMessageA(dialog, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)) == GDT_VALID)
@@ -35,11 +37,15 @@ XDatum PickedDate(HWND dialog, int id) {
     return date;
 }
 
-bool Ticked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+bool Ticked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
 
-} // namespace
+}   // namespace
 
-INT_PTR KalWindow::ExportSelectionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::ExportSelectionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     HWND list = GetDlgItem(dialog, kCalendars);
     if (message == WM_INITDIALOG) {
         const std::string picture = DateTimeTexts::LocaleShortDatePicture();
@@ -47,18 +53,22 @@ INT_PTR KalWindow::ExportSelectionDlgProc(HWND dialog, UINT message, WPARAM wPar
             SendDlgItemMessageA(dialog, picker, DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>(picture.c_str()));
             SendDlgItemMessageA(dialog, picker, DTM_SETSYSTEMTIME, GDT_NONE, 0);
         }
-        for (int box : {kTasks, kEvents, kAppointments}) CheckDlgButton(dialog, box, BST_CHECKED);
+        for (int box : {kTasks, kEvents, kAppointments})
+            CheckDlgButton(dialog, box, BST_CHECKED);
         CheckDlgButton(dialog, kPrivate, BST_UNCHECKED);
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
         for (OmbraBenutzer* kal = m_kalender.GetBenutzer(); kal; kal = kal->GetNext()) {
-            if (kal->GetServerName().Length() > 0) continue;
+            if (kal->GetServerName().Length() > 0)
+                continue;
             LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kal->GetText().GetS()));
-            if (at >= 0) SendMessageA(list, LB_SETITEMDATA, WPARAM(at), LPARAM(kal->GetId()));
+            if (at >= 0)
+                SendMessageA(list, LB_SETITEMDATA, WPARAM(at), LPARAM(kal->GetId()));
         }
         SelectCurrent(list, m_kalender);
         return TRUE;
     }
-    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
     switch (LOWORD(wParam)) {
     case kAll: SendMessageA(list, LB_SETSEL, TRUE, LPARAM(-1)); return TRUE;
     case kCurrent: SelectCurrent(list, m_kalender); return TRUE;
@@ -83,7 +93,8 @@ INT_PTR KalWindow::ExportSelectionDlgProc(HWND dialog, UINT message, WPARAM wPar
     }
 }
 
-void InstallExportSelectionDialog(KalWindowOpeners& openers) {
+void InstallExportSelectionDialog(KalWindowOpeners& openers)
+{
     openers.dialogs[kExportSelectionDialog] = [](KalWindow& window, HWND owner) {
         return DialogBoxParamA(window.Instance(), MAKEINTRESOURCEA(kExportSelectionDialog), owner,
                                &KalDialogThunk<KalWindow, &KalWindow::ExportSelectionDlgProc>,

@@ -29,7 +29,8 @@ constexpr int kNoteCaption = 293;
 
 // No date is set with a record given all the same: some date pickers refuse the message
 // without one.
-void ShowDate(HWND dialog, int id, const XDatum& date) {
+void ShowDate(HWND dialog, int id, const XDatum& date)
+{
     SYSTEMTIME st = {};
     GetLocalTime(&st);
     if (!date.IsValid()) {
@@ -43,7 +44,8 @@ void ShowDate(HWND dialog, int id, const XDatum& date) {
     SendDlgItemMessageA(dialog, id, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st));
 }
 
-XDatum PickedDate(HWND dialog, int id) {
+XDatum PickedDate(HWND dialog, int id)
+{
     SYSTEMTIME st = {};
     XDatum date;
     if (SendDlgItemMessageA(dialog, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)) == GDT_VALID)
@@ -51,26 +53,40 @@ XDatum PickedDate(HWND dialog, int id) {
     return date;
 }
 
-void Show(HWND dialog, int id, int32_t flag) { CheckDlgButton(dialog, id, flag ? BST_CHECKED : BST_UNCHECKED); }
-int32_t Ticked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0; }
+void Show(HWND dialog, int id, int32_t flag)
+{
+    CheckDlgButton(dialog, id, flag ? BST_CHECKED : BST_UNCHECKED);
+}
+int32_t Ticked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
+}
 
 // The string id of the first right the login lacks for the chosen kinds, 0 when it has them.
-int MissingRight(const OutlookSyncOptions& o, int32_t rights) {
+int MissingRight(const OutlookSyncOptions& o, int32_t rights)
+{
     auto has = [&](int32_t bits) { return (rights & bits) == bits; };
-    if (o.tasks && !has(KalRechtViewAufgabe | KalRechtChangeAufgabe)) return 290;
-    if (o.appointments && !has(KalRechtViewTermin | KalRechtChangeTermin)) return 291;
-    if (o.events && !has(KalRechtViewEreignis | KalRechtChangeEreignis)) return 292;
+    if (o.tasks && !has(KalRechtViewAufgabe | KalRechtChangeAufgabe))
+        return 290;
+    if (o.appointments && !has(KalRechtViewTermin | KalRechtChangeTermin))
+        return 291;
+    if (o.events && !has(KalRechtViewEreignis | KalRechtChangeEreignis))
+        return 292;
     if (o.privateEntries) {
-        if (o.tasks && !has(KalRechtPrivateAufgabe)) return 647;
-        if (o.appointments && !has(KalRechtPrivateTermin)) return 648;
-        if (o.events && !has(KalRechtPrivateEreignis)) return 646;
+        if (o.tasks && !has(KalRechtPrivateAufgabe))
+            return 647;
+        if (o.appointments && !has(KalRechtPrivateTermin))
+            return 648;
+        if (o.events && !has(KalRechtPrivateEreignis))
+            return 646;
     }
     return 0;
 }
 
-} // namespace
+}   // namespace
 
-INT_PTR KalWindow::OutlookSyncOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::OutlookSyncOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     HWND combo = GetDlgItem(dialog, kCalendar);
     const OmbraBenutzer* own = m_kalender.GetAktBenutzer();
     const int32_t ownId = own ? own->GetId() : 0;
@@ -88,26 +104,33 @@ INT_PTR KalWindow::OutlookSyncOptionsDlgProc(HWND dialog, UINT message, WPARAM w
         SendMessageA(combo, CB_RESETCONTENT, 0, 0);
         const int32_t wanted = o.kalId != 0 ? o.kalId : ownId;
         for (OmbraBenutzer* kal = m_kalender.GetBenutzer(); kal; kal = kal->GetNext()) {
-            if (kal->GetServerName().Length() > 0) continue;
+            if (kal->GetServerName().Length() > 0)
+                continue;
             LRESULT at = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kal->GetText().GetS()));
-            if (at < 0) continue;
+            if (at < 0)
+                continue;
             SendMessageA(combo, CB_SETITEMDATA, WPARAM(at), LPARAM(kal->GetId()));
-            if (kal->GetId() == wanted) SendMessageA(combo, CB_SETCURSEL, WPARAM(at), 0);
+            if (kal->GetId() == wanted)
+                SendMessageA(combo, CB_SETCURSEL, WPARAM(at), 0);
         }
         Show(dialog, kCreateTidora, o.createTidora);
         Show(dialog, kCreateOutlook, o.createOutlook);
         Show(dialog, kDeleteTidora, o.deleteTidora);
         Show(dialog, kDeleteOutlook, o.deleteOutlook);
-        for (int id = kFirstOption; id <= kLastOption; ++id) CheckDlgButton(dialog, id, BST_UNCHECKED);
-        if (o.conflictOption >= 0 && o.conflictOption <= 4) CheckDlgButton(dialog, kFirstOption + o.conflictOption, BST_CHECKED);
+        for (int id = kFirstOption; id <= kLastOption; ++id)
+            CheckDlgButton(dialog, id, BST_UNCHECKED);
+        if (o.conflictOption >= 0 && o.conflictOption <= 4)
+            CheckDlgButton(dialog, kFirstOption + o.conflictOption, BST_CHECKED);
         return TRUE;
     }
-    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
     if (LOWORD(wParam) == IDCANCEL) {
         EndDialog(dialog, 0);
         return TRUE;
     }
-    if (LOWORD(wParam) != IDOK) return FALSE;
+    if (LOWORD(wParam) != IDOK)
+        return FALSE;
 
     OutlookSyncOptions o = OutlookSyncOptions::FromSettings(m_settings);
     o.appointments = Ticked(dialog, kAppointments);
@@ -142,7 +165,8 @@ INT_PTR KalWindow::OutlookSyncOptionsDlgProc(HWND dialog, UINT message, WPARAM w
     return TRUE;
 }
 
-void RunOutlookSync(KalWindow& window, std::shared_ptr<AutomationProvider> automation) {
+void RunOutlookSync(KalWindow& window, std::shared_ptr<AutomationProvider> automation)
+{
     const OutlookSyncOptions options = OutlookSyncOptions::FromSettings(window.GetSettings());
     std::string error, log;
     window.SuspendRefresh();
@@ -163,7 +187,8 @@ void RunOutlookSync(KalWindow& window, std::shared_ptr<AutomationProvider> autom
         window.ShowWarnings(log);
 }
 
-void InstallOutlookSyncDialog(KalWindowOpeners& openers) {
+void InstallOutlookSyncDialog(KalWindowOpeners& openers)
+{
     openers.dialogs[KalWindow::kOutlookSyncOptionsDialog] = [](KalWindow& window, HWND owner) {
         return DialogBoxParamA(window.Instance(), MAKEINTRESOURCEA(KalWindow::kOutlookSyncOptionsDialog), owner,
                                &KalDialogThunk<KalWindow, &KalWindow::OutlookSyncOptionsDlgProc>,

@@ -59,7 +59,9 @@
 class GuardedSave {
 public:
     GuardedSave(OmbraKalender& engine, SaveQuestions& questions, KalConnection& connection)
-        : m_engine(engine), m_questions(questions), m_connection(connection) {}
+        : m_engine(engine), m_questions(questions), m_connection(connection)
+    {
+    }
 
     int Save(OmbraObject* previous, OmbraObject* edited, int32_t* changedExternalKal);
     int CheckChanged(const OmbraObject& object);
@@ -68,7 +70,8 @@ public:
     int SaveExternal(const OmbraObject* previous, OmbraObject* edited);
 
     // The overlap check's settings (General Settings): on/off and the days searched ahead.
-    void SetOverlapCheck(int32_t on, int32_t days) {
+    void SetOverlapCheck(int32_t on, int32_t days)
+    {
         m_overlapOn = on;
         m_overlapDays = days;
     }

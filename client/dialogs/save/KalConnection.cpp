@@ -2,14 +2,16 @@
 
 namespace {
 
-int FamilyOf(const OmbraObject* previous, const OmbraObject* edited) {
+int FamilyOf(const OmbraObject* previous, const OmbraObject* edited)
+{
     const OmbraObject* any = edited ? edited : previous;
     return any ? any->GetKalObjectType() : 0;
 }
 
-} // namespace
+}   // namespace
 
-int EngineConnection::Save(const OmbraObject* previous, OmbraObject* edited, int overwrite) {
+int EngineConnection::Save(const OmbraObject* previous, OmbraObject* edited, int overwrite)
+{
     switch (FamilyOf(previous, edited)) {
     case KalObjectTermin:
     case KalObjectTerminW:
@@ -23,7 +25,6 @@ int EngineConnection::Save(const OmbraObject* previous, OmbraObject* edited, int
     case KalObjectAufgabeW:
         return m_engine.ConnectionSaveAufgabe(static_cast<const OmbraAufgabe*>(previous),
                                               static_cast<OmbraAufgabe*>(edited), overwrite);
-    default:
-        return 0;
+    default: return 0;
     }
 }

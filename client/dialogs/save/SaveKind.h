@@ -5,13 +5,13 @@
 #include <cstdint>
 
 struct SaveKind {
-    int32_t family;          // KalObjectTermin, KalObjectEreignis or KalObjectAufgabe
-    int32_t changeRight;     // KalRechtMask bit to change objects of the family
-    int32_t markRight;       // bit to enter them with a confirmation mark
-    bool viewCheck;          // appointments: the view check of the stored calendars (0x1)
-    int importText;          // imported-object warning
+    int32_t family;        // KalObjectTermin, KalObjectEreignis or KalObjectAufgabe
+    int32_t changeRight;   // KalRechtMask bit to change objects of the family
+    int32_t markRight;     // bit to enter them with a confirmation mark
+    bool viewCheck;        // appointments: the view check of the stored calendars (0x1)
+    int importText;        // imported-object warning
     const char* importCaption;
-    int importCaptionId;     // 0: importCaption is the caption itself
+    int importCaptionId;   // 0: importCaption is the caption itself
     int rightsText, rightsCaption;
     int noRightsText, noRightsMarkText;   // dialog 139 without / with the confirm-mark button
     int viewText, viewCaption;            // 0 when the family has no view check

@@ -6,10 +6,10 @@
 
 // The message-box styles the saves use and the answers they read (the platform's values).
 enum SaveStyle : int {
-    kStyleReport = 0x10,        // OK, stop icon
-    kStyleOkCancel = 0x11,      // OK and Cancel, stop icon: OK goes on without this change
-    kStyleYesNo = 0x34,         // Yes and No, exclamation icon
-    kStyleYesNoCancel = 0x133,  // Yes, No and Cancel, exclamation icon, No the default
+    kStyleReport = 0x10,         // OK, stop icon
+    kStyleOkCancel = 0x11,       // OK and Cancel, stop icon: OK goes on without this change
+    kStyleYesNo = 0x34,          // Yes and No, exclamation icon
+    kStyleYesNoCancel = 0x133,   // Yes, No and Cancel, exclamation icon, No the default
 };
 enum SaveAnswer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
 

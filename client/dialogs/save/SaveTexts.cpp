@@ -129,19 +129,23 @@ const SaveTextEntry kTexts[] = {
     {3101, "The changes could not be stored!"},
 };
 
-} // namespace
+}   // namespace
 
-const char* SaveText(int id) {
+const char* SaveText(int id)
+{
     for (const SaveTextEntry& entry : kTexts)
-        if (entry.id == id) return entry.text;
+        if (entry.id == id)
+            return entry.text;
     return "";
 }
 
-std::string FormatSaveText(int id, std::initializer_list<std::string> arguments) {
+std::string FormatSaveText(int id, std::initializer_list<std::string> arguments)
+{
     return FormatTextWith(SaveText(id), arguments);
 }
 
-std::string FormatTextWith(const char* format, std::initializer_list<std::string> arguments) {
+std::string FormatTextWith(const char* format, std::initializer_list<std::string> arguments)
+{
     const std::string text = format ? format : "";
     std::string out;
     auto next = arguments.begin();
@@ -154,7 +158,8 @@ std::string FormatTextWith(const char* format, std::initializer_list<std::string
                 continue;
             }
             if (c == 's' || c == 'd') {
-                if (next != arguments.end()) out += *next++;
+                if (next != arguments.end())
+                    out += *next++;
                 ++i;
                 continue;
             }

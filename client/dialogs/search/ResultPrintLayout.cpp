@@ -5,23 +5,28 @@
 #include "ResultRows.h"
 #include "ResultTexts.h"
 
-ResultPrintMetrics ResultPrintMetricsFor(int printableHeight, int gridRows) {
+ResultPrintMetrics ResultPrintMetricsFor(int printableHeight, int gridRows)
+{
     ResultPrintMetrics m;
     const int a = printableHeight - 20;
     m.usableHeight = a;
     int q = gridRows > 0 ? a / gridRows : a;
-    if (q < 4) q = 4;
-    if (q > a / 50) q = a / 50;
+    if (q < 4)
+        q = 4;
+    if (q > a / 50)
+        q = a / 50;
     m.lineHeight = std::max(q - 1, a / 70);
     m.margin = m.lineHeight / 6;
     m.fontHeight = m.lineHeight - 2 * m.margin;
     int b = m.lineHeight <= 18 ? 8 : (m.lineHeight - 2) / 16 * 16;
-    if (b > m.lineHeight + 2) b = m.lineHeight + 2;
+    if (b > m.lineHeight + 2)
+        b = m.lineHeight + 2;
     m.iconSize = std::max(b, 0);
     return m;
 }
 
-ResultPrintColumns ResultPrintColumnsFor(int searchFor, int a, int iconSize) {
+ResultPrintColumns ResultPrintColumnsFor(int searchFor, int a, int iconSize)
+{
     ResultPrintColumns c;
     const int x0 = 20;
     switch (searchFor) {
@@ -51,13 +56,13 @@ ResultPrintColumns ResultPrintColumnsFor(int searchFor, int a, int iconSize) {
         c.tickX = x0 + 5 * a / 2 - iconSize / 2;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return c;
 }
 
-std::vector<ResultPrintPlace> ResultPrintPlaces(const std::vector<int>& hitLines, const ResultPrintMetrics& m) {
+std::vector<ResultPrintPlace> ResultPrintPlaces(const std::vector<int>& hitLines, const ResultPrintMetrics& m)
+{
     std::vector<ResultPrintPlace> places;
     places.reserve(hitLines.size());
     const int first = 2 * m.lineHeight + 10;
@@ -71,7 +76,8 @@ std::vector<ResultPrintPlace> ResultPrintPlaces(const std::vector<int>& hitLines
             pageEmpty = true;
             bottom = y + (long long)std::max(lines, 1) * m.lineHeight;
         }
-        if (bottom >= m.usableHeight) bottom = std::max(m.usableHeight, y);   // taller than a page: cut
+        if (bottom >= m.usableHeight)
+            bottom = std::max(m.usableHeight, y);   // taller than a page: cut
         places.push_back({page, y, int(bottom)});
         y = int(bottom);
         pageEmpty = false;
@@ -79,10 +85,12 @@ std::vector<ResultPrintPlace> ResultPrintPlaces(const std::vector<int>& hitLines
     return places;
 }
 
-int ResultPrintPageCount(const std::vector<ResultPrintPlace>& places) {
+int ResultPrintPageCount(const std::vector<ResultPrintPlace>& places)
+{
     return places.empty() ? 0 : places.back().page + 1;
 }
 
-int ResultTextLines(const std::string& text) {
+int ResultTextLines(const std::string& text)
+{
     return 1 + int(std::count(text.begin(), text.end(), '\r'));
 }

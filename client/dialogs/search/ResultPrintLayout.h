@@ -35,18 +35,18 @@ struct ResultPrintMetrics {
 ResultPrintMetrics ResultPrintMetricsFor(int printableHeight, int gridRows);
 
 struct ResultPrintColumns {
-    std::vector<int> cellX;       // x of each shown cell before the text column; -1: the tick
+    std::vector<int> cellX;   // x of each shown cell before the text column; -1: the tick
     std::vector<int> separators;
-    std::vector<int> titleIds;    // string resources, one per shown column (0: the tick)
+    std::vector<int> titleIds;   // string resources, one per shown column (0: the tick)
     int textX = 0;
-    int tickX = -1;               // left edge of the tick (tasks), else -1
+    int tickX = -1;   // left edge of the tick (tasks), else -1
 };
 
 // Empty (no cells, textX 0) for a kind without a printout.
 ResultPrintColumns ResultPrintColumnsFor(int searchFor, int averageCharWidth, int iconSize);
 
 struct ResultPrintPlace {
-    int page = 0;     // 0 = the first page
+    int page = 0;   // 0 = the first page
     int top = 0;
     int bottom = 0;   // cut at A for a hit taller than a page
 };

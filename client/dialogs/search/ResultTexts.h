@@ -9,7 +9,7 @@
 #define IDS_SEARCH_FOR_COUNT 4
 
 // The printout of the result list.
-#define IDS_PRINT_PAGE 262          // "Page: %d"
+#define IDS_PRINT_PAGE 262   // "Page: %d"
 #define IDS_PRINT_DATE 263
 #define IDS_PRINT_BEGIN 264
 #define IDS_PRINT_END 265

@@ -23,30 +23,40 @@ namespace {
 constexpr int kSearchDialog = 120, kFreeTimeDialog = 125, kResultDialog = 122;
 
 // Dialog 120.
-constexpr int kSearchFor = 1083, kStartDate = 1084, kText = 1010, kType = 1005, kCompleted = 1033,
-              kPrivate = 1122, kHasNote = 1088, kNoteText = 1011, kCalendars = 106, kAll = 103, kCurrent = 104,
-              kAskOpen = 1021, kAskAccepted = 1067, kAskDenied = 1068, kAskLogin = 1008, kToList = 1089;
+constexpr int kSearchFor = 1083, kStartDate = 1084, kText = 1010, kType = 1005, kCompleted = 1033, kPrivate = 1122,
+              kHasNote = 1088, kNoteText = 1011, kCalendars = 106, kAll = 103, kCurrent = 104, kAskOpen = 1021,
+              kAskAccepted = 1067, kAskDenied = 1068, kAskLogin = 1008, kToList = 1089;
 constexpr int kMaxText = 298;
 // Dialog 125.
 constexpr int kDuration = 101, kMorning = 1093, kAfternoon = 1067, kBetween = 1068, kFrom = 1003, kTo = 1004,
               kOnWeekdays = 1070;
 constexpr int kWeekdays[7] = {1066, 1073, 1074, 1075, 1076, 1077, 1078};
 
-bool Clicked(WPARAM wParam) { return HIWORD(wParam) == BN_CLICKED; }
-bool Ticked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+bool Clicked(WPARAM wParam)
+{
+    return HIWORD(wParam) == BN_CLICKED;
+}
+bool Ticked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
 
-void FillCalendarList(HWND list, OmbraKalender& engine, const std::vector<int32_t>* only) {
+void FillCalendarList(HWND list, OmbraKalender& engine, const std::vector<int32_t>* only)
+{
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     for (OmbraBenutzer* kal = engine.GetBenutzer(); kal; kal = kal->GetNext()) {
-        if (only && std::find(only->begin(), only->end(), kal->GetId()) == only->end()) continue;
+        if (only && std::find(only->begin(), only->end(), kal->GetId()) == only->end())
+            continue;
         LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kal->GetText().GetS()));
-        if (at >= 0) SendMessageA(list, LB_SETITEMDATA, WPARAM(at), LPARAM(kal->GetId()));
+        if (at >= 0)
+            SendMessageA(list, LB_SETITEMDATA, WPARAM(at), LPARAM(kal->GetId()));
     }
 }
 
 // Selects the entries whose calendar the test accepts and deselects the others.
 template <class Test>
-void SelectCalendars(HWND list, Test accept) {
+void SelectCalendars(HWND list, Test accept)
+{
     const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         auto id = int32_t(SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0));
@@ -54,13 +64,15 @@ void SelectCalendars(HWND list, Test accept) {
     }
 }
 
-void SelectCurrentCalendar(HWND list, OmbraKalender& engine) {
+void SelectCurrentCalendar(HWND list, OmbraKalender& engine)
+{
     const OmbraBenutzer* current = engine.GetAktBenutzer();
     const int32_t currentId = current ? current->GetId() : 0;
     SelectCalendars(list, [&](int32_t id) { return id == currentId; });
 }
 
-std::vector<int32_t> ChosenCalendars(HWND list) {
+std::vector<int32_t> ChosenCalendars(HWND list)
+{
     std::vector<int32_t> ids;
     const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i)
@@ -69,23 +81,27 @@ std::vector<int32_t> ChosenCalendars(HWND list) {
     return ids;
 }
 
-void AddStrings(HWND combo, HINSTANCE instance, int first, int count) {
+void AddStrings(HWND combo, HINSTANCE instance, int first, int count)
+{
     for (int id = first; id < first + count; ++id)
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(instance, id).c_str()));
 }
 
-int32_t CurrentLoginId(OmbraKalender& engine) {
+int32_t CurrentLoginId(OmbraKalender& engine)
+{
     const OmbraLogin* login = engine.GetAktLogin();
     return login ? login->GetId() : 0;
 }
 
-String ItemText(HWND dialog, int id) {
+String ItemText(HWND dialog, int id)
+{
     char text[kMaxText + 2] = {};
     GetDlgItemTextA(dialog, id, text, kMaxText + 1);
     return String(text);
 }
 
-XDatum PickerDate(HWND dialog, int id) {
+XDatum PickerDate(HWND dialog, int id)
+{
     SYSTEMTIME st = {};
     XDatum date;
     if (SendDlgItemMessageA(dialog, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)) == GDT_VALID)
@@ -93,18 +109,20 @@ XDatum PickerDate(HWND dialog, int id) {
     return date;
 }
 
-XTime PickerTime(HWND dialog, int id) {
+XTime PickerTime(HWND dialog, int id)
+{
     SYSTEMTIME st = {};
     if (SendDlgItemMessageA(dialog, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st)) != GDT_VALID)
         return XTime();
     return XTime(st.wHour, st.wMinute);
 }
 
-} // namespace
+}   // namespace
 
 // ---- dialog 120 --------------------------------------------------------------------------------
 
-INT_PTR KalWindow::SearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::SearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     HINSTANCE instance = Instance();
     if (message == WM_INITDIALOG) {
         const SearchModePreset preset = SearchPresetOf(m_searchMode);
@@ -113,7 +131,8 @@ INT_PTR KalWindow::SearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         SendDlgItemMessageA(dialog, kText, EM_LIMITTEXT, kMaxText, 0);
         SendDlgItemMessageA(dialog, kNoteText, EM_LIMITTEXT, kMaxText, 0);
         EnableWindow(GetDlgItem(dialog, kNoteText), FALSE);
-        for (int box : {kPrivate, kCompleted, kHasNote}) CheckDlgButton(dialog, box, BST_INDETERMINATE);
+        for (int box : {kPrivate, kCompleted, kHasNote})
+            CheckDlgButton(dialog, box, BST_INDETERMINATE);
         const std::string picture = DateTimeTexts::LocaleShortDatePicture();
         SendDlgItemMessageA(dialog, kStartDate, DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>(picture.c_str()));
 
@@ -144,16 +163,21 @@ INT_PTR KalWindow::SearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             SendMessageA(logins, CB_SETITEMDATA, WPARAM(SendMessageA(logins, CB_ADDSTRING, 0, LPARAM(""))), 0);
             for (const SearchLoginChoice& choice : SearchLoginChoices(m_kalender)) {
                 LRESULT at = SendMessageA(logins, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.name.c_str()));
-                if (at < 0) continue;
+                if (at < 0)
+                    continue;
                 SendMessageA(logins, CB_SETITEMDATA, WPARAM(at), LPARAM(choice.id));
-                if (preset.currentLogin && choice.id == loginId) SendMessageA(logins, CB_SETCURSEL, WPARAM(at), 0);
+                if (preset.currentLogin && choice.id == loginId)
+                    SendMessageA(logins, CB_SETCURSEL, WPARAM(at), 0);
             }
         }
-        if (preset.ask == SearchPresetAsk::Open) CheckDlgButton(dialog, kAskOpen, BST_CHECKED);
-        if (preset.ask == SearchPresetAsk::Denied) CheckDlgButton(dialog, kAskDenied, BST_CHECKED);
+        if (preset.ask == SearchPresetAsk::Open)
+            CheckDlgButton(dialog, kAskOpen, BST_CHECKED);
+        if (preset.ask == SearchPresetAsk::Denied)
+            CheckDlgButton(dialog, kAskDenied, BST_CHECKED);
         return TRUE;
     }
-    if (message != WM_COMMAND || !Clicked(wParam)) return FALSE;
+    if (message != WM_COMMAND || !Clicked(wParam))
+        return FALSE;
     switch (LOWORD(wParam)) {
     case kAll: SelectCalendars(GetDlgItem(dialog, kCalendars), [](int32_t) { return true; }); return TRUE;
     case kCurrent: SelectCurrentCalendar(GetDlgItem(dialog, kCalendars), m_kalender); return TRUE;
@@ -191,16 +215,18 @@ INT_PTR KalWindow::SearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 // ---- dialog 125 --------------------------------------------------------------------------------
 
-INT_PTR KalWindow::FreeTimeSearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR KalWindow::FreeTimeSearchDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     auto enableGroup = [dialog](std::initializer_list<int> ids, bool on) {
-        for (int id : ids) EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE);
+        for (int id : ids)
+            EnableWindow(GetDlgItem(dialog, id), on ? TRUE : FALSE);
     };
     const std::initializer_list<int> weekdays = {kWeekdays[0], kWeekdays[1], kWeekdays[2], kWeekdays[3],
                                                  kWeekdays[4], kWeekdays[5], kWeekdays[6]};
     if (message == WM_INITDIALOG) {
         const std::string date = DateTimeTexts::LocaleShortDatePicture();
-        const std::string time = TimePictureWithoutSeconds(DateTimeTexts::LocaleTimeFormat(),
-                                                           DateTimeTexts::LocaleTimeSeparator());
+        const std::string time =
+            TimePictureWithoutSeconds(DateTimeTexts::LocaleTimeFormat(), DateTimeTexts::LocaleTimeSeparator());
         SendDlgItemMessageA(dialog, kStartDate, DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>(date.c_str()));
         for (int picker : {kFrom, kTo})
             SendDlgItemMessageA(dialog, picker, DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>(time.c_str()));
@@ -216,7 +242,8 @@ INT_PTR KalWindow::FreeTimeSearchDlgProc(HWND dialog, UINT message, WPARAM wPara
         enableGroup(weekdays, false);
         return TRUE;
     }
-    if (message != WM_COMMAND || !Clicked(wParam)) return FALSE;
+    if (message != WM_COMMAND || !Clicked(wParam))
+        return FALSE;
     switch (LOWORD(wParam)) {
     case kBetween: enableGroup({kFrom, kTo}, Ticked(dialog, kBetween)); return TRUE;
     case kOnWeekdays: enableGroup(weekdays, Ticked(dialog, kOnWeekdays)); return TRUE;
@@ -230,15 +257,17 @@ INT_PTR KalWindow::FreeTimeSearchDlgProc(HWND dialog, UINT message, WPARAM wPara
         s.FreeFrom = XTime();
         s.FreeTo = XTime();
         bool days[7];
-        for (int i = 0; i < 7; ++i) days[i] = Ticked(dialog, kWeekdays[i]);
-        s.FreeTimeFlags = FreeTimeFlagsOf(Ticked(dialog, kMorning), Ticked(dialog, kAfternoon),
-                                          Ticked(dialog, kOnWeekdays), days);
+        for (int i = 0; i < 7; ++i)
+            days[i] = Ticked(dialog, kWeekdays[i]);
+        s.FreeTimeFlags =
+            FreeTimeFlagsOf(Ticked(dialog, kMorning), Ticked(dialog, kAfternoon), Ticked(dialog, kOnWeekdays), days);
         if (Ticked(dialog, kBetween)) {
             s.FreeFrom = PickerTime(dialog, kFrom);
             s.FreeTo = PickerTime(dialog, kTo);
         }
         s.LocalKalIds.ClearList();
-        for (int32_t id : ChosenCalendars(GetDlgItem(dialog, kCalendars))) s.LocalKalIds.AddId(id);
+        for (int32_t id : ChosenCalendars(GetDlgItem(dialog, kCalendars)))
+            s.LocalKalIds.AddId(id);
         char duration[32] = {};
         GetDlgItemTextA(dialog, kDuration, duration, sizeof duration);
         s.Duration = FreeTimeDurationOf(duration);
@@ -256,36 +285,43 @@ INT_PTR KalWindow::FreeTimeSearchDlgProc(HWND dialog, UINT message, WPARAM wPara
 
 namespace {
 
-void OpenSearch(KalWindow& window, int mode) {
+void OpenSearch(KalWindow& window, int mode)
+{
     KalBusyScope busy(window);
     window.SetSearchMode(mode);
     const INT_PTR ok = RunOwnedDialog(window, window.Instance(), kSearchDialog, window.GetHwnd(),
                                       &KalDialogThunk<KalWindow, &KalWindow::SearchDlgProc>);
-    if (ok != 1 || busy.Gone()) return;
+    if (ok != 1 || busy.Gone())
+        return;
     window.GetSearch().ClearPending();
     window.BeginSearch();
-    if (!window.GetSearchToList() || busy.Gone()) return;
+    if (!window.GetSearchToList() || busy.Gone())
+        return;
     window.SetFocusAfterDialog(nullptr);
     DialogBoxParamA(window.Instance(), MAKEINTRESOURCEA(kResultDialog), window.GetHwnd(),
                     &KalDialogThunk<KalWindow, &KalWindow::SearchResultDlgProc>, reinterpret_cast<LPARAM>(&window));
-    if (!busy.Gone() && window.GetFocusAfterDialog()) SetFocus(window.GetFocusAfterDialog());
+    if (!busy.Gone() && window.GetFocusAfterDialog())
+        SetFocus(window.GetFocusAfterDialog());
 }
 
-void OpenFreeTimeSearch(KalWindow& window) {
+void OpenFreeTimeSearch(KalWindow& window)
+{
     KalBusyScope busy(window);
     const INT_PTR ok = RunOwnedDialog(window, window.Instance(), kFreeTimeDialog, window.GetHwnd(),
                                       &KalDialogThunk<KalWindow, &KalWindow::FreeTimeSearchDlgProc>);
-    if (ok != 1 || busy.Gone()) return;
+    if (ok != 1 || busy.Gone())
+        return;
     window.GetSearch().ClearPending();
     window.SetSearchToList(0);
     window.BeginSearch();
 }
 
-} // namespace
+}   // namespace
 
 void InstallConfirmationDialogs(KalWindowOpeners& openers);   // ResultListDialogs.cpp
 
-void InstallSearchDialogs(KalWindowOpeners& openers) {
+void InstallSearchDialogs(KalWindowOpeners& openers)
+{
     openers.search = OpenSearch;
     openers.searchFreeTime = OpenFreeTimeSearch;
     InstallConfirmationDialogs(openers);

@@ -27,42 +27,56 @@ constexpr int kTickColumn = 0, kNameColumn = 1, kStateColumn = 2, kLoginColumn =
 const char kTicked[] = "\x01X";
 const char kUnticked[] = "\x01 ";
 
-bool IsTicked(SysGrid& grid, int row) { return grid.GetTextDirect(kTickColumn, row)[1] == 'X'; }
+bool IsTicked(SysGrid& grid, int row)
+{
+    return grid.GetTextDirect(kTickColumn, row)[1] == 'X';
+}
 
-int32_t CalendarId(SysGrid& grid, int row) { return int32_t(atol(grid.GetTextDirect(kIdColumn, row))); }
+int32_t CalendarId(SysGrid& grid, int row)
+{
+    return int32_t(atol(grid.GetTextDirect(kIdColumn, row)));
+}
 
 // The combo entries of the logins of table 15, in table order, each with its id.
-void FillLogins(SysGridControlCombo& combo, FileSet* fs) {
-    if (!fs) return;
+void FillLogins(SysGridControlCombo& combo, FileSet* fs)
+{
+    if (!fs)
+        return;
     SubTransaction tx(1);
     std::unique_ptr<Select> rows(fs->SelectTables(KalTable::Login, static_cast<TBed*>(nullptr)));
     for (long i = 0; rows && i < rows->GetCount(); ++i) {
         Table* row = rows->GetTable(i);
-        if (!row) continue;
+        if (!row)
+            continue;
         long id = 0;
         String name;
         (*row)(1) >> id;
         (*row)(2) >> name;
         fs->FreeTable(row);
         const int index = combo.AddString(name.GetS());
-        if (index >= 0) SendMessageA(combo.GetWindow(), CB_SETITEMDATA, WPARAM(index), LPARAM(id));
+        if (index >= 0)
+            SendMessageA(combo.GetWindow(), CB_SETITEMDATA, WPARAM(index), LPARAM(id));
     }
 }
 
-int LoginIndex(SysGridControlCombo& combo, int32_t login) {
+int LoginIndex(SysGridControlCombo& combo, int32_t login)
+{
     const int count = int(SendMessageA(combo.GetWindow(), CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i)
-        if (int32_t(SendMessageA(combo.GetWindow(), CB_GETITEMDATA, WPARAM(i), 0)) == login) return i;
+        if (int32_t(SendMessageA(combo.GetWindow(), CB_GETITEMDATA, WPARAM(i), 0)) == login)
+            return i;
     return -1;
 }
 
-void InitPage(KalWindow& window, KalObjectSheet& sheet, HWND page) {
+void InitPage(KalWindow& window, KalObjectSheet& sheet, HWND page)
+{
     HINSTANCE instance = window.Instance();
     OmbraKalender& engine = window.GetKalender();
     const OmbraBenIdList& list = sheet.EditObject->GetIdList();
 
     auto* states = new SysGridControlCombo();
-    for (int i = 0; i < 4; ++i) states->AddString(LoadResString(instance, UINT(IDS_ASK_NO + i)).c_str());
+    for (int i = 0; i < 4; ++i)
+        states->AddString(LoadResString(instance, UINT(IDS_ASK_NO + i)).c_str());
     auto* logins = new SysGridControlCombo();
     FillLogins(*logins, engine.GetFileSet());
 
@@ -85,7 +99,8 @@ void InitPage(KalWindow& window, KalObjectSheet& sheet, HWND page) {
     const int loginControl = grid->RegisterControl(logins);
 
     int n = 0;
-    for (OmbraBenutzer* kal = engine.GetBenutzer(); kal; kal = kal->GetNext()) ++n;
+    for (OmbraBenutzer* kal = engine.GetBenutzer(); kal; kal = kal->GetNext())
+        ++n;
     grid->SetMaxExtents(5, n + 1);
     grid->SetExtents(4, n + 1);
     grid->SetHeader(0, 1);
@@ -118,7 +133,8 @@ void InitPage(KalWindow& window, KalObjectSheet& sheet, HWND page) {
     SetFocus(grid->hwnd);
 }
 
-void TickRows(KalWindow& window, SysGrid& grid, bool onlyCurrent) {
+void TickRows(KalWindow& window, SysGrid& grid, bool onlyCurrent)
+{
     OmbraBenutzer* current = window.GetKalender().GetAktBenutzer();
     const int32_t currentId = current ? current->GetId() : 0;
     for (int row = 1; row < grid.GetExtentY(); ++row) {
@@ -128,7 +144,8 @@ void TickRows(KalWindow& window, SysGrid& grid, bool onlyCurrent) {
     InvalidateRect(grid.hwnd, nullptr, TRUE);
 }
 
-INT_PTR Apply(KalWindow& window, KalObjectSheet& sheet, HWND page) {
+INT_PTR Apply(KalWindow& window, KalObjectSheet& sheet, HWND page)
+{
     SysGrid* grid = sheet.KalenderGrid;
     OmbraBenIdList& list = sheet.EditObject->GetIdList();
     if (grid) {
@@ -140,13 +157,15 @@ INT_PTR Apply(KalWindow& window, KalObjectSheet& sheet, HWND page) {
             }
             list.AddId(id);
             int32_t state = int32_t(atol(grid->GetTextDirect(kStateColumn, row)));
-            if (state < 0) state = 0;
+            if (state < 0)
+                state = 0;
             const char* loginText = grid->GetTextDirect(kLoginColumn, row);
             const long index = *loginText ? atol(loginText) : -1;
             int32_t login = 0;
             if (index >= 0 && sheet.AskLoginCombo)
                 login = int32_t(SendMessageA(sheet.AskLoginCombo->GetWindow(), CB_GETITEMDATA, WPARAM(index), 0));
-            if (login == CB_ERR) login = 0;
+            if (login == CB_ERR)
+                login = 0;
             list.SetAsk(id, state, login);
         }
     }
@@ -158,15 +177,15 @@ INT_PTR Apply(KalWindow& window, KalObjectSheet& sheet, HWND page) {
     return FALSE;
 }
 
-} // namespace
+}   // namespace
 
-INT_PTR KalWindow::KalenderPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR KalWindow::KalenderPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
     KalObjectSheet* sheet = GetObjectSheet();
-    if (!sheet || !sheet->EditObject) return FALSE;
-    switch (message) {
-    case WM_INITDIALOG:
-        InitPage(*this, *sheet, page);
+    if (!sheet || !sheet->EditObject)
         return FALSE;
+    switch (message) {
+    case WM_INITDIALOG: InitPage(*this, *sheet, page); return FALSE;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && sheet->KalenderGrid &&
             (LOWORD(wParam) == IDC_KAL_ALL || LOWORD(wParam) == IDC_KAL_CURRENT)) {
@@ -174,17 +193,14 @@ INT_PTR KalWindow::KalenderPageProc(HWND page, UINT message, WPARAM wParam, LPAR
             return TRUE;
         }
         return FALSE;
-    case WM_NOTIFY:
-        return AnswerPageNotify(page, lParam, [&] { return Apply(*this, *sheet, page); });
+    case WM_NOTIFY: return AnswerPageNotify(page, lParam, [&] { return Apply(*this, *sheet, page); });
     case kGridBase + sysgrid::SGN_MAYEDIT:
         return AnswerSheet(page, int(wParam) != kNameColumn && int(lParam) > 0 ? 1 : 0);
-    case kGridBase + sysgrid::SGN_COMMIT:
-        return AnswerSheet(page, 1);
+    case kGridBase + sysgrid::SGN_COMMIT: return AnswerSheet(page, 1);
     case WM_DESTROY:
         sheet->KalenderGrid = nullptr;   // the grid goes with the page's window
         sheet->AskLoginCombo = nullptr;
         return FALSE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

@@ -8,7 +8,8 @@ namespace MultipleEntries {
 
 namespace {
 
-KalObjectType SingleKind(KalObjectType kind) {
+KalObjectType SingleKind(KalObjectType kind)
+{
     switch (kind) {
     case KalObjectTerminW: return KalObjectTermin;
     case KalObjectEreignisW: return KalObjectEreignis;
@@ -17,13 +18,15 @@ KalObjectType SingleKind(KalObjectType kind) {
     }
 }
 
-int Length(const OmbraWiederkehrend& recurrence) {
+int Length(const OmbraWiederkehrend& recurrence)
+{
     const int64_t days = recurrence.GetOccurrenceDays();
     return days < 1 ? 1 : days > 366 ? 366 : int(days);
 }
 
 // The single made from the series for the occurrence at date; false for an unknown kind.
-bool FillSingle(const OmbraObject& series, OmbraObject& single, XDatum date, int length) {
+bool FillSingle(const OmbraObject& series, OmbraObject& single, XDatum date, int length)
+{
     const int32_t id = single.GetId();
     switch (series.GetKalObjectType()) {
     case KalObjectTerminW: {
@@ -54,37 +57,46 @@ bool FillSingle(const OmbraObject& series, OmbraObject& single, XDatum date, int
     single.ClearExtRef();
     single.ClearStatus();
     OmbraErinnerung& reminder = single.GetErinnerung();
-    if (reminder.GetValid()) reminder.CalculateDatum(single.GetBaseDate(), single.GetBaseTime());
+    if (reminder.GetValid())
+        reminder.CalculateDatum(single.GetBaseDate(), single.GetBaseTime());
     return true;
 }
 
-} // namespace
+}   // namespace
 
-int32_t CombineExternal(int32_t sofar, int32_t next) {
-    if (next == 0 || next == sofar) return sofar;
+int32_t CombineExternal(int32_t sofar, int32_t next)
+{
+    if (next == 0 || next == sofar)
+        return sofar;
     return sofar == 0 ? next : -1;
 }
 
-int CountOccurrences(const OmbraObject& series, int limit) {
+int CountOccurrences(const OmbraObject& series, int limit)
+{
     const OmbraWiederkehrend* recurrence = series.GetWiederkehrend();
-    if (!recurrence) return 0;
+    if (!recurrence)
+        return 0;
     const int length = Length(*recurrence);
     int count = 0;
     XDatum o = recurrence->GetBeginW();
-    if (!o.IsValid()) return 0;
+    if (!o.IsValid())
+        return 0;
     while (count <= limit) {
         o = recurrence->GetNextDatumW(o);
-        if (!o.IsValid()) break;
+        if (!o.IsValid())
+            break;
         ++count;
         o += length;
     }
     return count;
 }
 
-Outcome Expand(const OmbraObject& series, OmbraObject* previous, const Hooks& hooks, int limit) {
+Outcome Expand(const OmbraObject& series, OmbraObject* previous, const Hooks& hooks, int limit)
+{
     Outcome outcome;
     const OmbraWiederkehrend* recurrence = series.GetWiederkehrend();
-    if (!recurrence) return outcome;
+    if (!recurrence)
+        return outcome;
     const int length = Length(*recurrence);
     const KalObjectType kind = SingleKind(series.GetKalObjectType());
     XDatum o = recurrence->GetBeginW();
@@ -113,7 +125,8 @@ Outcome Expand(const OmbraObject& series, OmbraObject* previous, const Hooks& ho
             break;
         }
         ++steps;
-        if (saved > 0) ++outcome.made;
+        if (saved > 0)
+            ++outcome.made;
         o += length;
     }
     if (ended && previous && steps > 0) {
@@ -125,4 +138,4 @@ Outcome Expand(const OmbraObject& series, OmbraObject* previous, const Hooks& ho
     return outcome;
 }
 
-} // namespace MultipleEntries
+}   // namespace MultipleEntries

@@ -39,9 +39,9 @@ struct Hooks {
 };
 
 struct Outcome {
-    int made = 0;               // singles stored (a save answering 0 went on without storing)
-    bool cancelled = false;     // a save answered -1
-    bool bounded = false;       // the bound stopped the conversion
+    int made = 0;             // singles stored (a save answering 0 went on without storing)
+    bool cancelled = false;   // a save answered -1
+    bool bounded = false;     // the bound stopped the conversion
     bool seriesDeleted = false;
     int32_t changedExternal = 0;
 };
@@ -57,4 +57,4 @@ Outcome Expand(const OmbraObject& series, OmbraObject* previous, const Hooks& ho
 // The combination of the external values of several saves.
 int32_t CombineExternal(int32_t sofar, int32_t next);
 
-} // namespace MultipleEntries
+}   // namespace MultipleEntries

@@ -81,4 +81,4 @@ constexpr int kTaskTypeTexts[] = {165, 167, 168, 169, 170};
 constexpr int kPriorityNone = 781;
 constexpr int kPriorityCount = 11;
 
-} // namespace ObjectPageRules
+}   // namespace ObjectPageRules

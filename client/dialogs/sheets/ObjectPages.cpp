@@ -27,10 +27,17 @@ constexpr int kDurationRead = 20;
 
 enum class PageKind { Termin, TerminW, Ereignis, EreignisW, Aufgabe, AufgabeW };
 
-bool IsAppointment(PageKind k) { return k == PageKind::Termin || k == PageKind::TerminW; }
-bool IsTask(PageKind k) { return k == PageKind::Aufgabe || k == PageKind::AufgabeW; }
+bool IsAppointment(PageKind k)
+{
+    return k == PageKind::Termin || k == PageKind::TerminW;
+}
+bool IsTask(PageKind k)
+{
+    return k == PageKind::Aufgabe || k == PageKind::AufgabeW;
+}
 
-std::string NoteText(HWND page) {
+std::string NoteText(HWND page)
+{
     HWND note = GetDlgItem(page, IDC_OBJ_NOTE);
     const int length = GetWindowTextLengthA(note);
     std::vector<char> text(size_t(length) + 1, '\0');
@@ -38,13 +45,15 @@ std::string NoteText(HWND page) {
     return text.data();
 }
 
-int UnitOf(KalWindow& window) {
+int UnitOf(KalWindow& window)
+{
     const KalWindowSettings& settings = window.GetSettings();
     return rules::UnitMinutes(window.GetDisplayMode(), settings.Option("TagEintragMinuten"),
                               settings.Option("WochEintragMinuten"));
 }
 
-void InitPage(KalWindow& window, KalObjectSheet& sheet, HWND page, PageKind kind) {
+void InitPage(KalWindow& window, KalObjectSheet& sheet, HWND page, PageKind kind)
+{
     OmbraObject& object = *sheet.EditObject;
     HINSTANCE instance = window.Instance();
     InstallEnterEscEdit(GetDlgItem(page, IDC_OBJ_TEXT));
@@ -108,7 +117,8 @@ void InitPage(KalWindow& window, KalObjectSheet& sheet, HWND page, PageKind kind
     Check(page, IDC_OBJ_PRIVATE, object.GetPrivate() != 0);
 }
 
-void ApplyPage(KalObjectSheet& sheet, HWND page, PageKind kind) {
+void ApplyPage(KalObjectSheet& sheet, HWND page, PageKind kind)
+{
     OmbraObject& object = *sheet.EditObject;
     const String text(GetText(page, IDC_OBJ_TEXT, kTextRead).c_str());
     const int typ = GetSelection(page, IDC_OBJ_TYPE);
@@ -122,7 +132,8 @@ void ApplyPage(KalObjectSheet& sheet, HWND page, PageKind kind) {
         rules::TimeRange times = rules::ApplyTimes(GetTime(page, IDC_OBJ_BEGIN), GetTime(page, IDC_OBJ_END));
         termin.SetVon(times.von);
         termin.SetBis(times.bis);
-        if (typ >= 0) termin.SetTyp(int16_t(typ));
+        if (typ >= 0)
+            termin.SetTyp(int16_t(typ));
     } else if (IsTask(kind)) {
         auto& task = dynamic_cast<OmbraAufgabe&>(object);
         task.SetText(text);
@@ -136,9 +147,11 @@ void ApplyPage(KalObjectSheet& sheet, HWND page, PageKind kind) {
             length.SetValue(rules::DurationValue(GetText(page, IDC_OBJ_DURATION, kDurationRead)));
             task.SetBis(length);
         }
-        if (typ >= 0) task.SetTyp(typ);
+        if (typ >= 0)
+            task.SetTyp(typ);
         const int priority = GetSelection(page, IDC_TASK_PRIORITY);
-        if (priority >= 0) task.SetPrioritaet(priority);
+        if (priority >= 0)
+            task.SetPrioritaet(priority);
         task.SetAlarmBis(IsChecked(page, IDC_TASK_ALARM_BIS) ? 1 : 0);
     } else {
         auto& event = dynamic_cast<OmbraEreignis&>(object);
@@ -153,7 +166,8 @@ void ApplyPage(KalObjectSheet& sheet, HWND page, PageKind kind) {
             length.SetValue(rules::DurationValue(GetText(page, IDC_OBJ_DURATION, kDurationRead)));
             event.SetBis(length);
         }
-        if (typ >= 0) event.SetTyp(int16_t(typ));
+        if (typ >= 0)
+            event.SetTyp(int16_t(typ));
     }
     object.SetPrivate(IsChecked(page, IDC_OBJ_PRIVATE) ? 1 : 0);
     object.SetNotiz(rules::TrimNote(NoteText(page)).c_str());
@@ -161,39 +175,47 @@ void ApplyPage(KalObjectSheet& sheet, HWND page, PageKind kind) {
 }
 
 // A picker left: the corrections of its kind.
-void PickerLeft(KalWindow& window, HWND page, PageKind kind, int id) {
+void PickerLeft(KalWindow& window, HWND page, PageKind kind, int id)
+{
     if (IsAppointment(kind)) {
         const int unit = UnitOf(window);
         const XTime begin = GetTime(page, IDC_OBJ_BEGIN), end = GetTime(page, IDC_OBJ_END);
-        if (id == IDC_OBJ_BEGIN) SetTime(page, IDC_OBJ_END, rules::EndAfterBeginLeft(begin, end, unit));
-        else SetTime(page, IDC_OBJ_BEGIN, rules::BeginAfterEndLeft(begin, end, unit));
+        if (id == IDC_OBJ_BEGIN)
+            SetTime(page, IDC_OBJ_END, rules::EndAfterBeginLeft(begin, end, unit));
+        else
+            SetTime(page, IDC_OBJ_BEGIN, rules::BeginAfterEndLeft(begin, end, unit));
     } else if (kind == PageKind::Ereignis) {
         const XDatum first = GetDate(page, IDC_OBJ_BEGIN), last = GetDate(page, IDC_OBJ_END);
-        if (id == IDC_OBJ_BEGIN) SetDate(page, IDC_OBJ_END, rules::EventLastAfterFirstLeft(first, last));
-        else SetDate(page, IDC_OBJ_BEGIN, rules::EventFirstAfterLastLeft(first, last));
+        if (id == IDC_OBJ_BEGIN)
+            SetDate(page, IDC_OBJ_END, rules::EventLastAfterFirstLeft(first, last));
+        else
+            SetDate(page, IDC_OBJ_BEGIN, rules::EventFirstAfterLastLeft(first, last));
     } else if (kind == PageKind::Aufgabe) {
         const XDatum begin = GetDate(page, IDC_OBJ_BEGIN), end = GetDate(page, IDC_OBJ_END);
         const bool leftBegin = id == IDC_OBJ_BEGIN;
-        rules::TaskProposal p = leftBegin ? rules::TaskEndAfterBeginLeft(begin, end)
-                                          : rules::TaskBeginAfterEndLeft(begin, end);
-        if (!p.change) return;
+        rules::TaskProposal p =
+            leftBegin ? rules::TaskEndAfterBeginLeft(begin, end) : rules::TaskBeginAfterEndLeft(begin, end);
+        if (!p.change)
+            return;
         const int other = leftBegin ? IDC_OBJ_END : IDC_OBJ_BEGIN;
         const bool wasEmpty = !(leftBegin ? end : begin).IsValid();
         SetDate(page, other, p.date);
-        if (wasEmpty) SendDlgItemMessageA(page, other, DTM_SETSYSTEMTIME, GDT_NONE, 0);
+        if (wasEmpty)
+            SendDlgItemMessageA(page, other, DTM_SETSYSTEMTIME, GDT_NONE, 0);
     }
 }
 
-INT_PTR ObjectPage(KalWindow& window, HWND page, UINT message, LPARAM lParam, PageKind kind) {
+INT_PTR ObjectPage(KalWindow& window, HWND page, UINT message, LPARAM lParam, PageKind kind)
+{
     KalObjectSheet* sheet = window.GetObjectSheet();
-    if (!sheet || !sheet->EditObject) return FALSE;
+    if (!sheet || !sheet->EditObject)
+        return FALSE;
     switch (message) {
-    case WM_INITDIALOG:
-        InitPage(window, *sheet, page, kind);
-        return TRUE;
+    case WM_INITDIALOG: InitPage(window, *sheet, page, kind); return TRUE;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->code == UINT(PSN_KILLACTIVE)) return AllowLeavingPage(page);
+        if (header->code == UINT(PSN_KILLACTIVE))
+            return AllowLeavingPage(page);
         if (header->code == UINT(PSN_APPLY)) {
             ApplyPage(*sheet, page, kind);
             return FALSE;
@@ -207,28 +229,33 @@ INT_PTR ObjectPage(KalWindow& window, HWND page, UINT message, LPARAM lParam, Pa
                    rules::AlarmBisEnabled(GetDate(page, IDC_OBJ_BEGIN), GetDate(page, IDC_OBJ_END)));
         return FALSE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
-} // namespace
+}   // namespace
 
-INT_PTR KalWindow::TerminPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::TerminPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return ObjectPage(*this, page, message, lParam, PageKind::Termin);
 }
-INT_PTR KalWindow::TerminWPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::TerminWPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return ObjectPage(*this, page, message, lParam, PageKind::TerminW);
 }
-INT_PTR KalWindow::EreignisPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::EreignisPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return ObjectPage(*this, page, message, lParam, PageKind::Ereignis);
 }
-INT_PTR KalWindow::EreignisWPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::EreignisWPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return ObjectPage(*this, page, message, lParam, PageKind::EreignisW);
 }
-INT_PTR KalWindow::AufgabePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::AufgabePageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return ObjectPage(*this, page, message, lParam, PageKind::Aufgabe);
 }
-INT_PTR KalWindow::AufgabeWPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR KalWindow::AufgabeWPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
+{
     return ObjectPage(*this, page, message, lParam, PageKind::AufgabeW);
 }

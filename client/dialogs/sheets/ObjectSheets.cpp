@@ -28,31 +28,67 @@ struct SheetKind {
 };
 
 template <INT_PTR (KalWindow::*Handler)(HWND, UINT, WPARAM, LPARAM)>
-constexpr DLGPROC Thunk() { return &KalPageThunk<KalWindow, Handler>; }
+constexpr DLGPROC Thunk()
+{
+    return &KalPageThunk<KalWindow, Handler>;
+}
 
 const SheetKind kSheets[] = {
-    {KalObjectEreignis, {IDD_PAGE_EREIGNIS, IDI_SHEET_EREIGNIS, 309, Thunk<&KalWindow::EreignisPageProc>()}, 0, 310, 311,
-     IDI_SHEET_EREIGNIS, 313},
-    {KalObjectEreignisW, {IDD_PAGE_EREIGNISW, IDI_SHEET_EREIGNISW, 314, Thunk<&KalWindow::EreignisWPageProc>()}, 315, 316,
-     317, IDI_SHEET_EREIGNISW, 319},
-    {KalObjectTermin, {IDD_PAGE_TERMIN, IDI_SHEET_TERMIN, 320, Thunk<&KalWindow::TerminPageProc>()}, 0, 321, 322,
-     IDI_SHEET_TERMIN, 324},
-    {KalObjectTerminW, {IDD_PAGE_TERMINW, IDI_SHEET_TERMINW, 325, Thunk<&KalWindow::TerminWPageProc>()}, 326, 327, 328,
-     IDI_SHEET_TERMINW, 330},
-    {KalObjectAufgabe, {IDD_PAGE_AUFGABE, IDI_SHEET_AUFGABE, 331, Thunk<&KalWindow::AufgabePageProc>()}, 0, 332, 333,
-     IDI_SHEET_AUFGABE, 335},
-    {KalObjectAufgabeW, {IDD_PAGE_AUFGABEW, IDI_SHEET_AUFGABEW, 336, Thunk<&KalWindow::AufgabeWPageProc>()}, 337, 338,
-     339, IDI_SHEET_AUFGABEW, 341},
+    {KalObjectEreignis,
+     {IDD_PAGE_EREIGNIS, IDI_SHEET_EREIGNIS, 309, Thunk<&KalWindow::EreignisPageProc>()},
+     0,
+     310,
+     311,
+     IDI_SHEET_EREIGNIS,
+     313},
+    {KalObjectEreignisW,
+     {IDD_PAGE_EREIGNISW, IDI_SHEET_EREIGNISW, 314, Thunk<&KalWindow::EreignisWPageProc>()},
+     315,
+     316,
+     317,
+     IDI_SHEET_EREIGNISW,
+     319},
+    {KalObjectTermin,
+     {IDD_PAGE_TERMIN, IDI_SHEET_TERMIN, 320, Thunk<&KalWindow::TerminPageProc>()},
+     0,
+     321,
+     322,
+     IDI_SHEET_TERMIN,
+     324},
+    {KalObjectTerminW,
+     {IDD_PAGE_TERMINW, IDI_SHEET_TERMINW, 325, Thunk<&KalWindow::TerminWPageProc>()},
+     326,
+     327,
+     328,
+     IDI_SHEET_TERMINW,
+     330},
+    {KalObjectAufgabe,
+     {IDD_PAGE_AUFGABE, IDI_SHEET_AUFGABE, 331, Thunk<&KalWindow::AufgabePageProc>()},
+     0,
+     332,
+     333,
+     IDI_SHEET_AUFGABE,
+     335},
+    {KalObjectAufgabeW,
+     {IDD_PAGE_AUFGABEW, IDI_SHEET_AUFGABEW, 336, Thunk<&KalWindow::AufgabeWPageProc>()},
+     337,
+     338,
+     339,
+     IDI_SHEET_AUFGABEW,
+     341},
 };
 
-const SheetKind* FindSheet(KalObjectType kind) {
+const SheetKind* FindSheet(KalObjectType kind)
+{
     for (const SheetKind& sheet : kSheets)
-        if (sheet.kind == kind) return &sheet;
+        if (sheet.kind == kind)
+            return &sheet;
     return nullptr;
 }
 
 // A working copy of the object's own class.
-std::unique_ptr<OmbraObject> MakeCopy(const OmbraObject& object) {
+std::unique_ptr<OmbraObject> MakeCopy(const OmbraObject& object)
+{
     std::unique_ptr<OmbraObject> copy;
     switch (object.GetKalObjectType()) {
     case KalObjectTermin: {
@@ -97,7 +133,8 @@ std::unique_ptr<OmbraObject> MakeCopy(const OmbraObject& object) {
 }
 
 // The guarded save of the object's family.
-int SaveOfKind(KalWindow& window, OmbraObject* previous, OmbraObject* edited, int32_t* out) {
+int SaveOfKind(KalWindow& window, OmbraObject* previous, OmbraObject* edited, int32_t* out)
+{
     const OmbraObject* any = edited ? edited : previous;
     switch (any ? any->GetKalObjectType() : KalObjectTermin) {
     case KalObjectTermin:
@@ -108,11 +145,13 @@ int SaveOfKind(KalWindow& window, OmbraObject* previous, OmbraObject* edited, in
         return window.SaveEreignisChecked(dynamic_cast<OmbraEreignis*>(previous), dynamic_cast<OmbraEreignis*>(edited),
                                           out);
     default:
-        return window.SaveAufgabeChecked(dynamic_cast<OmbraAufgabe*>(previous), dynamic_cast<OmbraAufgabe*>(edited), out);
+        return window.SaveAufgabeChecked(dynamic_cast<OmbraAufgabe*>(previous), dynamic_cast<OmbraAufgabe*>(edited),
+                                         out);
     }
 }
 
-int32_t ConvertToSingles(KalWindow& window, OmbraObject& copy, OmbraObject* previous) {
+int32_t ConvertToSingles(KalWindow& window, OmbraObject& copy, OmbraObject* previous)
+{
     MultipleEntries::Hooks hooks;
     OmbraKalender& engine = window.GetKalender();
     hooks.create = [&engine](KalObjectType kind) -> std::unique_ptr<OmbraObject> {
@@ -135,10 +174,12 @@ int32_t ConvertToSingles(KalWindow& window, OmbraObject& copy, OmbraObject* prev
     return outcome.changedExternal;
 }
 
-int32_t RunSheet(KalWindow& window, OmbraObject& object, int isNew) {
+int32_t RunSheet(KalWindow& window, OmbraObject& object, int isNew)
+{
     const SheetKind* kind = FindSheet(object.GetKalObjectType());
     std::unique_ptr<OmbraObject> copy = MakeCopy(object);
-    if (!kind || !copy) return 0;
+    if (!kind || !copy)
+        return 0;
 
     KalObjectSheet sheet;
     sheet.EditObject = copy.get();
@@ -152,7 +193,8 @@ int32_t RunSheet(KalWindow& window, OmbraObject& object, int isNew) {
     if (kind->recurringTitle)
         pages[count++] = {IDD_PAGE_WIEDERKEHREND, IDI_SHEET_WIEDERKEHREND, kind->recurringTitle,
                           Thunk<&KalWindow::WiederkehrendPageProc>()};
-    pages[count++] = {IDD_PAGE_KALENDER, IDI_SHEET_KALENDER, kind->kalenderTitle, Thunk<&KalWindow::KalenderPageProc>()};
+    pages[count++] = {IDD_PAGE_KALENDER, IDI_SHEET_KALENDER, kind->kalenderTitle,
+                      Thunk<&KalWindow::KalenderPageProc>()};
     pages[count++] = {IDD_PAGE_ERINNERUNG, IDI_SHEET_ERINNERUNG, kind->erinnerungTitle,
                       Thunk<&KalWindow::ErinnerungPageProc>()};
     KalSheetHeader header;
@@ -166,22 +208,26 @@ int32_t RunSheet(KalWindow& window, OmbraObject& object, int isNew) {
     int32_t result = 0;
     OmbraObject* previous = isNew ? nullptr : &object;
     if (sheet.SheetApplied) {
-        if (sheet.CreateMultiple && sheet.EditWiederkehrend) result = ConvertToSingles(window, *copy, previous);
-        else SaveOfKind(window, previous, copy.get(), &result);
+        if (sheet.CreateMultiple && sheet.EditWiederkehrend)
+            result = ConvertToSingles(window, *copy, previous);
+        else
+            SaveOfKind(window, previous, copy.get(), &result);
     }
     window.SetObjectSheet(outer);
     window.ResumeRefresh();
     return result;
 }
 
-} // namespace
+}   // namespace
 
-INT_PTR RefuseObjectApply(KalObjectSheet& sheet, HWND page) {
+INT_PTR RefuseObjectApply(KalObjectSheet& sheet, HWND page)
+{
     sheet.SheetApplied = 0;
     return RefuseApply(page);
 }
 
-void InstallObjectSheets(KalWindowOpeners& openers) {
+void InstallObjectSheets(KalWindowOpeners& openers)
+{
     openers.editSheet = [](KalWindow& window, OmbraObject& object, const char*, int, int isNew) {
         return RunSheet(window, object, isNew);
     };

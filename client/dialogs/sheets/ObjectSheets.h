@@ -23,11 +23,11 @@ struct KalWindowOpeners;
 
 // The sheet open over a calendar window (KalWindow::GetObjectSheet).
 struct KalObjectSheet {
-    OmbraObject* EditObject = nullptr;             // the working copy
+    OmbraObject* EditObject = nullptr;                 // the working copy
     OmbraWiederkehrend* EditWiederkehrend = nullptr;   // its recurrence part (recurring sheets)
     int SheetApplied = 0;
     int CreateMultiple = 0;
-    DateTimeTexts texts;                           // the date and time pictures of the pickers
+    DateTimeTexts texts;   // the date and time pictures of the pickers
     // The calendars page.
     SysGrid* KalenderGrid = nullptr;
     SysGridControlCombo* AskLoginCombo = nullptr;
@@ -44,9 +44,12 @@ INT_PTR RefuseObjectApply(KalObjectSheet& sheet, HWND page);
 // WM_NOTIFY of a page: leaving it is always allowed, PSN_APPLY is answered by apply(); other
 // notifications get FALSE.
 template <class Apply>
-INT_PTR AnswerPageNotify(HWND page, LPARAM lParam, Apply apply) {
+INT_PTR AnswerPageNotify(HWND page, LPARAM lParam, Apply apply)
+{
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header->code == UINT(PSN_KILLACTIVE)) return AllowLeavingPage(page);
-    if (header->code == UINT(PSN_APPLY)) return apply();
+    if (header->code == UINT(PSN_KILLACTIVE))
+        return AllowLeavingPage(page);
+    if (header->code == UINT(PSN_APPLY))
+        return apply();
     return FALSE;
 }

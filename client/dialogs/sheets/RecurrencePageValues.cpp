@@ -6,24 +6,40 @@ namespace RecurrencePage {
 
 namespace {
 
-int AtLeastOne(int32_t n) { return n == 0 ? 1 : int(n); }
-int DayOfMonth(int32_t d) { return d >= 1 && d <= 31 ? int(d) : 1; }
-int ListValue(int index) { return index < 0 ? 0 : index; }
-int ListIndex(int value, int count) { return value >= 0 && value < count ? value : 0; }
+int AtLeastOne(int32_t n)
+{
+    return n == 0 ? 1 : int(n);
+}
+int DayOfMonth(int32_t d)
+{
+    return d >= 1 && d <= 31 ? int(d) : 1;
+}
+int ListValue(int index)
+{
+    return index < 0 ? 0 : index;
+}
+int ListIndex(int value, int count)
+{
+    return value >= 0 && value < count ? value : 0;
+}
 
-} // namespace
+}   // namespace
 
-int32_t EditValue(const std::string& text) {
+int32_t EditValue(const std::string& text)
+{
     int64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') break;
+        if (c < '0' || c > '9')
+            break;
         value = value * 10 + (c - '0');
-        if (value > INT32_MAX) return INT32_MAX;
+        if (value > INT32_MAX)
+            return INT32_MAX;
     }
     return int32_t(value);
 }
 
-Controls FromRecurrence(const OmbraWiederkehrend& r) {
+Controls FromRecurrence(const OmbraWiederkehrend& r)
+{
     Controls c;
     c.begin = r.GetBeginW();
     if (r.GetEndW().IsValid()) {
@@ -66,7 +82,8 @@ Controls FromRecurrence(const OmbraWiederkehrend& r) {
     return c;
 }
 
-void ApplyTo(const Controls& c, OmbraWiederkehrend& r) {
+void ApplyTo(const Controls& c, OmbraWiederkehrend& r)
+{
     r.SetBeginW(c.begin);
     switch (c.end) {
     case kEndNever:
@@ -83,7 +100,8 @@ void ApplyTo(const Controls& c, OmbraWiederkehrend& r) {
         break;
     default: break;
     }
-    if (c.kind < 0 || c.kind > 6) return;
+    if (c.kind < 0 || c.kind > 6)
+        return;
     r.SetTypW(c.kind);
     switch (c.kind) {
     case 0: r.SetParamW(0, AtLeastOne(EditValue(c.edits[kEveryDays]))); break;
@@ -113,9 +131,11 @@ void ApplyTo(const Controls& c, OmbraWiederkehrend& r) {
     }
 }
 
-int EndWithMultiple(int end, bool createMultiple) {
-    if (createMultiple && (end == kEndNever || end == kEndNone)) return kEndAtDate;
+int EndWithMultiple(int end, bool createMultiple)
+{
+    if (createMultiple && (end == kEndNever || end == kEndNone))
+        return kEndAtDate;
     return end;
 }
 
-} // namespace RecurrencePage
+}   // namespace RecurrencePage

@@ -32,13 +32,13 @@ constexpr int kEndTexts = 225, kEndCount3 = 3;
 
 struct Controls {
     XDatum begin;
-    int end = kEndNever;           // EndChoice
+    int end = kEndNever;   // EndChoice
     XDatum endDate;
-    std::string count;             // the count edit's text
-    int kind = -1;                 // the ticked radio, -1 none
+    std::string count;   // the count edit's text
+    int kind = -1;       // the ticked radio, -1 none
     std::string edits[kEditCount] = {"1", "1", "1", "1", "1", "1"};
     int lists[kListCount] = {0, 0, 0, 0, 0, 0};   // selected index, -1 none
-    int weekdayMask = 0;           // Monday 1 ... Sunday 64
+    int weekdayMask = 0;                          // Monday 1 ... Sunday 64
     bool createMultiple = false;
 };
 
@@ -55,4 +55,4 @@ int32_t EditValue(const std::string& text);
 // while multiple entries are asked for.
 int EndWithMultiple(int end, bool createMultiple);
 
-} // namespace RecurrencePage
+}   // namespace RecurrencePage

@@ -30,19 +30,19 @@ class OmbraObject;
 
 namespace ReminderPage {
 
-constexpr int kUnitTexts = 181;      // "minutes" ... "months": 181 to 185
+constexpr int kUnitTexts = 181;   // "minutes" ... "months": 181 to 185
 constexpr size_t kMaxAddressLength = 254;
 
 struct Controls {
-    bool relative = false;       // 1061
-    bool fixed = false;          // 1062
-    int unitIndex = 0;           // 1063, -1 none
-    std::string number;          // 101
-    XTime at;                    // 1013
-    XDatum fixedDate;            // 1016
-    XTime fixedTime;             // 1015
+    bool relative = false;                // 1061
+    bool fixed = false;                   // 1062
+    int unitIndex = 0;                    // 1063, -1 none
+    std::string number;                   // 101
+    XTime at;                             // 1013
+    XDatum fixedDate;                     // 1016
+    XTime fixedTime;                      // 1015
     std::vector<std::string> addresses;   // the grid's address rows, without the empty last row
-    bool mailOnly = false;       // 1030
+    bool mailOnly = false;                // 1030
 };
 
 // The number of entries of the unit list and the stored unit of a list index.
@@ -66,4 +66,4 @@ struct Result {
 // Applies the controls to the object's reminder; now is the local date and time.
 Result Apply(const Controls& controls, OmbraObject& object, XDatum today, XTime now);
 
-} // namespace ReminderPage
+}   // namespace ReminderPage

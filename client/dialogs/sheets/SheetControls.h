@@ -36,4 +36,4 @@ void Show(HWND page, int id, bool on);
 // Is the notification from this control, with that code?
 bool IsFrom(LPARAM lParam, int id, UINT code);
 
-} // namespace sheetctl
+}   // namespace sheetctl

@@ -25,25 +25,32 @@ using namespace kaltable;
 
 namespace {
 
-std::string Name(const OmbraBenutzer* kal) { return kal ? kal->GetText().GetS() : ""; }
+std::string Name(const OmbraBenutzer* kal)
+{
+    return kal ? kal->GetText().GetS() : "";
+}
 
-OmbraBenutzer* Find(OmbraKalender& k, const std::string& name) {
+OmbraBenutzer* Find(OmbraKalender& k, const std::string& name)
+{
     for (OmbraBenutzer* kal = k.GetBenutzer(); kal; kal = kal->GetNext())
-        if (Name(kal) == name) return kal;
+        if (Name(kal) == name)
+            return kal;
     return nullptr;
 }
 
-Row Named(const std::string& name) {
+Row Named(const std::string& name)
+{
     Row row = NewRow();
     row[kName] = name;
     return row;
 }
 
-} // namespace
+}   // namespace
 
 class CalendarAdminTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalPassword::SetIterations(1000);
         ASSERT_EQ(data.Open(folder.Path()), "");
         office = data.ImportKal();
@@ -60,11 +67,16 @@ protected:
 
 // ---- the table of all calendars ------------------------------------------------------------------
 
-TEST(KalenderTableRowsTest, ArrangeEvenlyStepsTruncateAndClamp) {
+TEST(KalenderTableRowsTest, ArrangeEvenlyStepsTruncateAndClamp)
+{
     const struct {
         int lines, from, to;
         std::vector<int> inner;
-    } cases[] = {{3, 0, 200, {100}}, {5, 0, 255, {63, 126, 189}}, {4, 250, 0, {167, 84}}, {4, 10, 0, {7, 4}}, {3, 300, 310, {255}}};
+    } cases[] = {{3, 0, 200, {100}},
+                 {5, 0, 255, {63, 126, 189}},
+                 {4, 250, 0, {167, 84}},
+                 {4, 10, 0, {7, 4}},
+                 {3, 300, 310, {255}}};
     for (const auto& c : cases) {
         std::vector<Row> rows(size_t(c.lines), NewRow());
         rows.front()[kRed] = std::to_string(c.from);
@@ -80,7 +92,8 @@ TEST(KalenderTableRowsTest, ArrangeEvenlyStepsTruncateAndClamp) {
     EXPECT_FALSE(ArrangeEvenly(two, 0, 1));
 }
 
-TEST(KalenderTableRowsTest, ColoursChannelsAndRandom) {
+TEST(KalenderTableRowsTest, ColoursChannelsAndRandom)
+{
     Row row = NewRow();
     EXPECT_EQ(row[kColour], "255,128,0");
     TakeColourText(row, "0,128,255");
@@ -98,14 +111,16 @@ TEST(KalenderTableRowsTest, ColoursChannelsAndRandom) {
     EXPECT_EQ(rows[2][kColour], "28,35,42");
 }
 
-TEST(KalenderTableRowsTest, CellListsSplitAtSemicolons) {
+TEST(KalenderTableRowsTest, CellListsSplitAtSemicolons)
+{
     EXPECT_EQ(SplitPartners("a@x:Team;b@x"), (std::vector<Partner>{{"a@x", "Team"}, {"b@x", ""}}));
     EXPECT_TRUE(SplitPartners(";;;").empty());
     EXPECT_EQ(SplitPartners(":Team;c@x:A:B"), (std::vector<Partner>{{"c@x", "A:B"}}));
     EXPECT_EQ(SplitIps(";10.0.0.1;;10.0.0.2;"), (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
 }
 
-TEST(KalenderTableRowsTest, CellRulesFollowTheLinkAndSslCells) {
+TEST(KalenderTableRowsTest, CellRulesFollowTheLinkAndSslCells)
+{
     Row row = NewRow();
     EXPECT_FALSE(MayEdit(row, kSelect, false));
     EXPECT_FALSE(MayEdit(row, kDelete, true));
@@ -122,9 +137,13 @@ TEST(KalenderTableRowsTest, CellRulesFollowTheLinkAndSslCells) {
     EXPECT_FALSE(IsGrey(row, kName));
 }
 
-TEST(KalenderTableRowsTest, ChecksStopAtTheFirstFailingCell) {
+TEST(KalenderTableRowsTest, ChecksStopAtTheFirstFailingCell)
+{
     int asked = 0;
-    auto yes = [&] { ++asked; return true; };
+    auto yes = [&] {
+        ++asked;
+        return true;
+    };
     std::vector<Row> rows = {Named("A"), Named(" B "), Named("B"), Named("C")};
     EXPECT_EQ(CheckRows(rows, yes).text, 778);
     EXPECT_EQ(CheckRows(rows, yes).row, 1);
@@ -159,9 +178,11 @@ TEST(KalenderTableRowsTest, ChecksStopAtTheFirstFailingCell) {
     EXPECT_EQ(declined.row, 0);
 }
 
-TEST_F(CalendarAdminTest, TheTableStoresEveryRowInOneTransaction) {
+TEST_F(CalendarAdminTest, TheTableStoresEveryRowInOneTransaction)
+{
     std::vector<Row> rows;
-    for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext()) rows.push_back(RowOf(*kal));
+    for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext())
+        rows.push_back(RowOf(*kal));
     ASSERT_EQ(rows.size(), 2u);
     Row& teamRow = rows[0][kName] == "Team" ? rows[0] : rows[1];
     teamRow[kRed] = "300";
@@ -219,22 +240,30 @@ TEST_F(CalendarAdminTest, TheTableStoresEveryRowInOneTransaction) {
 
 namespace {
 
-void AddDefault(FileSet* fs, int country, XDatum date, const char* name, std::vector<int> states) {
+void AddDefault(FileSet* fs, int country, XDatum date, const char* name, std::vector<int> states)
+{
     namespace H = KalHolidayDateField;
     KalTransaction tx(0);
     KalRow row = KalRow::ByKey(fs, KalTable::HolidayDate,
-                               KalKey().Int(int16_t(country)).Int(int16_t(date.GetYear())).Int(int16_t(date.GetMonth()))
-                                   .Int(int16_t(date.GetDay())).Int(0).Data());
+                               KalKey()
+                                   .Int(int16_t(country))
+                                   .Int(int16_t(date.GetYear()))
+                                   .Int(int16_t(date.GetMonth()))
+                                   .Int(int16_t(date.GetDay()))
+                                   .Int(0)
+                                   .Data());
     ASSERT_TRUE(row);
     row.SetText(H::Name, name);
     const short fields[] = {H::State1, H::State2, H::State3, H::Except1, H::Except2, H::Except3};
-    for (size_t i = 0; i < 6; ++i) row.Set(fields[i], i < states.size() ? states[i] : 50);
+    for (size_t i = 0; i < 6; ++i)
+        row.Set(fields[i], i < states.size() ? states[i] : 50);
     ASSERT_EQ(row.Save(), 0);
     row = KalRow();
     ASSERT_EQ(tx.Commit(), 0);
 }
 
-void AddState(FileSet* fs, int country, int state, const char* name) {
+void AddState(FileSet* fs, int country, int state, const char* name)
+{
     KalTransaction tx(0);
     KalRow row = KalRow::ByKey(fs, KalTable::HolidayState, KalKey().Int(int16_t(country)).Int(int16_t(state)).Data());
     row.SetText(4, name);
@@ -243,9 +272,10 @@ void AddState(FileSet* fs, int country, int state, const char* name) {
     ASSERT_EQ(tx.Commit(), 0);
 }
 
-} // namespace
+}   // namespace
 
-TEST_F(CalendarAdminTest, HolidayStoreRules) {
+TEST_F(CalendarAdminTest, HolidayStoreRules)
+{
     const XDatum may1(1, 5, 2026), jul4(4, 7, 2026), aug8(8, 8, 2026);
     AddDefault(Fs(), 10, may1, "Labour Day", {99, 50, 50, 2, 3});
     AddDefault(Fs(), 10, jul4, "Summer Day", {1});
@@ -280,8 +310,8 @@ TEST_F(CalendarAdminTest, HolidayStoreRules) {
     EXPECT_EQ(StoreHoliday(Fs(), 10, aug8, std::string(70, 'x'), false, false), admintext::kTooLong);
     EXPECT_EQ(FindUserHoliday(Fs(), aug8).name, "Party");
     EXPECT_EQ(HolidaysOfYear(Fs(), 10, 2026),
-              (std::vector<HolidayEntry>{{"Labour Day", may1.GetValue()}, {"Company Day", jul4.GetValue()},
-                                         {"Party", aug8.GetValue()}}));
+              (std::vector<HolidayEntry>{
+                  {"Labour Day", may1.GetValue()}, {"Company Day", jul4.GetValue()}, {"Party", aug8.GetValue()}}));
     EXPECT_TRUE(HolidaysOfYear(Fs(), 10, 2025).empty());
 
     EXPECT_EQ(HolidayYear(1800, XDatum(3, 2, 2027)), 2027);
@@ -292,12 +322,14 @@ TEST_F(CalendarAdminTest, HolidayStoreRules) {
 
 // ---- calendar selections ------------------------------------------------------------------------
 
-TEST_F(CalendarAdminTest, ShowKalListEdgeCases) {
+TEST_F(CalendarAdminTest, ShowKalListEdgeCases)
+{
     const int32_t third = dialogtest::AddCalendar(K(), "Third");
     const int32_t linkA = dialogtest::AddCalendar(K(), "LinkA", "a.example");
     const int32_t linkB = dialogtest::AddCalendar(K(), "LinkB", "b.example");
     ASSERT_GT(linkB, 0);
-    for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext()) kal->SetShow(kal->GetId() == office);
+    for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext())
+        kal->SetShow(kal->GetId() == office);
     ASSERT_EQ(K().SetAktBenutzer(team), 0);
 
     // 0 and two calendars: the current one stays and comes first.
@@ -336,7 +368,8 @@ TEST_F(CalendarAdminTest, ShowKalListEdgeCases) {
     EXPECT_EQ(K().GetAktBenutzer()->GetId(), team);
 }
 
-TEST_F(CalendarAdminTest, SelectionsStoreReadApplyAndDelete) {
+TEST_F(CalendarAdminTest, SelectionsStoreReadApplyAndDelete)
+{
     const int32_t id = K().GetNextId(1);
     KalSelectionRecord shown;
     shown.name = "Both";
@@ -379,7 +412,8 @@ TEST_F(CalendarAdminTest, SelectionsStoreReadApplyAndDelete) {
     EXPECT_TRUE(stored.members.empty());
 }
 
-TEST(KalSelectionsTest, FilterAndBlockMoves) {
+TEST(KalSelectionsTest, FilterAndBlockMoves)
+{
     const KalSelectionRow forPlatz{1, "P", 0, 4, 0}, forLogin{2, "L", 1, 0, 12}, forAll{3, "A", 2, 0, 0};
     EXPECT_TRUE(KalSelectionListed(forAll, true, 1, true, 1));
     EXPECT_FALSE(KalSelectionListed(forAll, false, 4, true, 12)) << "everybody's rows: administrators only";
@@ -400,7 +434,8 @@ TEST(KalSelectionsTest, FilterAndBlockMoves) {
 
 // ---- the reminder calendar ----------------------------------------------------------------------
 
-TEST(ReminderKeysTest, KeysForAWorkstationAndForALogin) {
+TEST(ReminderKeysTest, KeysForAWorkstationAndForALogin)
+{
     KalSettingEnding platz;
     platz.platzKey = 5;   // workstation 4
     const ReminderKeys p = ReminderSettingKeys(platz);
@@ -416,11 +451,13 @@ TEST(ReminderKeysTest, KeysForAWorkstationAndForALogin) {
     EXPECT_EQ(u.done, "PlatzAlarmErledigtUser12");
 }
 
-TEST_F(CalendarAdminTest, LocalCalendarsLeaveLinkedOnesOut) {
+TEST_F(CalendarAdminTest, LocalCalendarsLeaveLinkedOnesOut)
+{
     const int32_t linked = dialogtest::AddCalendar(K(), "Linked", "peer.example");
     const int32_t third = dialogtest::AddCalendar(K(), "Third");
     std::vector<std::string> names;
-    for (OmbraBenutzer* kal : LocalCalendars(K())) names.push_back(Name(kal));
+    for (OmbraBenutzer* kal : LocalCalendars(K()))
+        names.push_back(Name(kal));
     EXPECT_EQ(names.size(), 3u);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Linked"), 0);
     EXPECT_EQ(LocalCalendarIndex(K(), linked), -1);

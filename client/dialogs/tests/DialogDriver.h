@@ -20,10 +20,13 @@ struct DialogDrive {
 };
 inline DialogDrive* g_drive = nullptr;
 
-inline VOID CALLBACK DriveDialogTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_drive) return;
+inline VOID CALLBACK DriveDialogTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_drive)
+        return;
     HWND dialog = FindWindowA("QUKalDlg", g_drive->caption.c_str());
-    if (!dialog || !IsWindowVisible(dialog) || GetPropA(dialog, "driven")) return;
+    if (!dialog || !IsWindowVisible(dialog) || GetPropA(dialog, "driven"))
+        return;
     SetPropA(dialog, "driven", reinterpret_cast<HANDLE>(1));
     if (DWORD hold = kalwintest::ScreenshotHold()) {
         const DWORD end = GetTickCount() + hold;
@@ -38,7 +41,8 @@ inline VOID CALLBACK DriveDialogTimer(HWND, UINT, UINT_PTR, DWORD) {
 
 // Runs open with the driver active; open's result. act runs once for each new dialog window.
 template <class Open>
-auto DriveDialog(const char* caption, Open open, std::function<void(HWND)> act) {
+auto DriveDialog(const char* caption, Open open, std::function<void(HWND)> act)
+{
     DialogDrive drive{caption, std::move(act)};
     g_drive = &drive;
     UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveDialogTimer);
@@ -49,7 +53,8 @@ auto DriveDialog(const char* caption, Open open, std::function<void(HWND)> act) 
     return result;
 }
 
-inline bool CentredOnScreen(HWND dialog) {
+inline bool CentredOnScreen(HWND dialog)
+{
     RECT r;
     GetWindowRect(dialog, &r);
     const int dx = (r.left + r.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2;
@@ -57,4 +62,4 @@ inline bool CentredOnScreen(HWND dialog) {
     return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
 }
 
-} // namespace dialogtest
+}   // namespace dialogtest

@@ -58,15 +58,15 @@ constexpr DWORD kShowTimeout = 30000;
 
 struct GalleryEntry {
     const char* name;
-    const char* caption;                        // the dialog's or sheet's window text
-    std::function<void(KalWindow&)> open;       // shows it (returns when it closes)
+    const char* caption;                    // the dialog's or sheet's window text
+    std::function<void(KalWindow&)> open;   // shows it (returns when it closes)
 };
 
 // The window being waited for and what to do with it.
 struct Watch {
     std::string name, caption;
     bool close = false;
-    DWORD hold = 0;          // milliseconds; 0 with close false: stays until closed by hand
+    DWORD hold = 0;   // milliseconds; 0 with close false: stays until closed by hand
     DWORD started = 0, shownAt = 0;
     HWND shown = nullptr;
     bool closing = false;
@@ -75,18 +75,21 @@ Watch g_watch;
 
 // The top-level window of this process with that caption, of the client's dialog class or a
 // property sheet.
-HWND FindShown(const std::string& caption) {
+HWND FindShown(const std::string& caption)
+{
     for (const char* cls : {"QUKalDlg", "#32770"}) {
         for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, cls, caption.c_str()));) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
-            if (pid == GetCurrentProcessId() && IsWindowVisible(w)) return w;
+            if (pid == GetCurrentProcessId() && IsWindowVisible(w))
+                return w;
         }
     }
     return nullptr;
 }
 
-void CloseShown(HWND w) {
+void CloseShown(HWND w)
+{
     char cls[32] = {};
     GetClassNameA(w, cls, sizeof cls);
     if (std::strcmp(cls, "#32770") == 0 && PropSheet_GetTabControl(w))
@@ -96,16 +99,19 @@ void CloseShown(HWND w) {
 }
 
 // Answers the login dialog with the administrator, unless the login dialog is what is shown.
-VOID CALLBACK AnswerLogin(HWND, UINT, UINT_PTR, DWORD) {
+VOID CALLBACK AnswerLogin(HWND, UINT, UINT_PTR, DWORD)
+{
     HWND dialog = FindWindowA("QUKalDlg", "Login");
-    if (!dialog || GetPropA(dialog, "answered")) return;
+    if (!dialog || GetPropA(dialog, "answered"))
+        return;
     SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
     SetDlgItemTextA(dialog, KalWindow::kLoginName, "admin");
     SetDlgItemTextA(dialog, KalWindow::kLoginPassword, kAdminPassword);
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
-VOID CALLBACK WatchTimer(HWND, UINT, UINT_PTR, DWORD) {
+VOID CALLBACK WatchTimer(HWND, UINT, UINT_PTR, DWORD)
+{
     Watch& w = g_watch;
     const DWORD now = GetTickCount();
     if (!w.shown) {
@@ -131,11 +137,14 @@ VOID CALLBACK WatchTimer(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 // The demo data: a second calendar, a login, and something to see today.
-bool Seed(FileSet* fs, int32_t demo) {
+bool Seed(FileSet* fs, int32_t demo)
+{
     OmbraKalender engine(fs);
-    if (!engine.IsReady()) return false;
+    if (!engine.IsReady())
+        return false;
     const int32_t team = dialogtest::AddCalendar(engine, "Team");
-    if (!team || !dialogtest::AddLogin(engine, "anna", {{demo, 0x1ff}, {team, 0x1ff}})) return false;
+    if (!team || !dialogtest::AddLogin(engine, "anna", {{demo, 0x1ff}, {team, 0x1ff}}))
+        return false;
     SYSTEMTIME st;
     GetLocalTime(&st);
     const XDatum today(st.wDay, st.wMonth, st.wYear);
@@ -157,16 +166,14 @@ bool Seed(FileSet* fs, int32_t demo) {
     return engine.SaveObject(event.get()) == 0 && engine.SaveObject(task.get()) == 0;
 }
 
-std::vector<GalleryEntry> Entries() {
+std::vector<GalleryEntry> Entries()
+{
     auto command = [](int id) { return [id](KalWindow& w) { w.ExecuteCommand(id); }; };
-    auto dialog = [](int id) {
-        return [id](KalWindow& w) { GetKalWindowOpeners().dialogs[id](w, w.GetHwnd()); };
-    };
+    auto dialog = [](int id) { return [id](KalWindow& w) { GetKalWindowOpeners().dialogs[id](w, w.GetHwnd()); }; };
     return {
         {"login", "Login", nullptr},
         {"general-settings", "General Settings", command(IDM_GENERAL_SETTINGS)},
-        {"confirm-password", "Confirm password",
-         [](KalWindow& w) { ConfirmPassword(w, w.GetHwnd(), kAdminPassword); }},
+        {"confirm-password", "Confirm password", [](KalWindow& w) { ConfirmPassword(w, w.GetHwnd(), kAdminPassword); }},
         {"no-access-rights", "No access-rights",
          [](KalWindow& w) { AskNoAccessRights(w, "You have no right to change this appointment.", 0); }},
         {"no-access-rights-mark", "No access-rights",
@@ -236,7 +243,8 @@ std::vector<GalleryEntry> Entries() {
     };
 }
 
-void InstallClientParts() {
+void InstallClientParts()
+{
     KalPaneFactory panes;
     panes.taskPane = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskPane(k); };
     panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
@@ -253,12 +261,14 @@ void InstallClientParts() {
     SetKalWindowOpeners(openers);
 }
 
-int Usage() {
+int Usage()
+{
     std::fprintf(stderr, "usage: dialog_gallery NAME [/close | /hold SECONDS]\n       dialog_gallery /list\n");
     return 2;
 }
 
-int Run(const GalleryEntry& entry, const std::filesystem::path& folder) {
+int Run(const GalleryEntry& entry, const std::filesystem::path& folder)
+{
     auto files = std::make_unique<FileManager>();
     auto memory = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
     auto database = std::make_unique<DataBase>();
@@ -292,7 +302,8 @@ int Run(const GalleryEntry& entry, const std::filesystem::path& folder) {
         UINT_PTR login = entry.open ? SetTimer(nullptr, 0, 30, &AnswerLogin) : 0;
         auto* window = new KalWindow(nullptr, 12);
         window->Open();
-        if (login) KillTimer(nullptr, login);
+        if (login)
+            KillTimer(nullptr, login);
         if (window->GetHwnd() && entry.open) {
             ApplicationManager::ShowWindow(window->GetHwnd(), 3);
             entry.open(*window);
@@ -303,9 +314,11 @@ int Run(const GalleryEntry& entry, const std::filesystem::path& folder) {
         else
             delete window;
         rc = g_watch.shown ? 0 : 1;
-        if (!g_watch.shown) std::fprintf(stderr, "dialog_gallery: \"%s\" did not show\n", entry.caption);
+        if (!g_watch.shown)
+            std::fprintf(stderr, "dialog_gallery: \"%s\" did not show\n", entry.caption);
     }
-    if (ApplicationManager::mainwin) DestroyWindow(ApplicationManager::mainwin);
+    if (ApplicationManager::mainwin)
+        DestroyWindow(ApplicationManager::mainwin);
     SetKalPaneFactory(KalPaneFactory{});
     SetKalWindowOpeners(KalWindowOpeners{});
     manager.reset();
@@ -318,18 +331,22 @@ int Run(const GalleryEntry& entry, const std::filesystem::path& folder) {
     return rc;
 }
 
-} // namespace
+}   // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::vector<GalleryEntry> entries = Entries();
     if (argc == 2 && std::strcmp(argv[1], "/list") == 0) {
-        for (const GalleryEntry& e : entries) std::printf("%-24s %s\n", e.name, e.caption);
+        for (const GalleryEntry& e : entries)
+            std::printf("%-24s %s\n", e.name, e.caption);
         return 0;
     }
-    if (argc < 2) return Usage();
+    if (argc < 2)
+        return Usage();
     const GalleryEntry* entry = nullptr;
     for (const GalleryEntry& e : entries)
-        if (std::strcmp(e.name, argv[1]) == 0) entry = &e;
+        if (std::strcmp(e.name, argv[1]) == 0)
+            entry = &e;
     if (!entry) {
         std::fprintf(stderr, "dialog_gallery: no dialog \"%s\" (dialog_gallery /list names them)\n", argv[1]);
         return 2;
@@ -341,7 +358,8 @@ int main(int argc, char** argv) {
     } else if (argc == 4 && std::strcmp(argv[2], "/hold") == 0) {
         char* end = nullptr;
         const long seconds = std::strtol(argv[3], &end, 10);
-        if (!end || *end || seconds < 1 || seconds > 3600) return Usage();
+        if (!end || *end || seconds < 1 || seconds > 3600)
+            return Usage();
         g_watch.hold = DWORD(seconds) * 1000;
     } else if (argc != 2) {
         return Usage();

@@ -56,4 +56,4 @@ private:
     int Next(int fallback);
 };
 
-} // namespace dialogtest
+}   // namespace dialogtest

@@ -21,14 +21,21 @@ using dialogtest::DriveDialog;
 
 namespace {
 
-void Click(HWND dialog, int id) { SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0); }
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+void Click(HWND dialog, int id)
+{
+    SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0);
+}
+bool Checked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
 
-} // namespace
+}   // namespace
 
 class DialogWinTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalPassword::SetIterations(1000);   // the logins made here need no strong hashes
         KalWindowFixture::SetUp();
         KalWindowOpeners openers;
@@ -36,37 +43,47 @@ protected:
         InstallSmallDialogs(openers);
         SetKalWindowOpeners(openers);
     }
-    void TearDown() override {
-        if (window && window->GetHwnd()) DestroyWindow(window->GetHwnd());
+    void TearDown() override
+    {
+        if (window && window->GetHwnd())
+            DestroyWindow(window->GetHwnd());
         KalWindowFixture::TearDown();
         KalPassword::SetIterations(KalPassword::DefaultIterations);
     }
     KalWindow* window = nullptr;
 };
 
-TEST_F(DialogWinTest, LoginIsCentredAndTakes48Characters) {
+TEST_F(DialogWinTest, LoginIsCentredAndTakes48Characters)
+{
     const std::string longName(60, 'n');
     std::vector<std::string> shown;
     auto* w = new KalWindow(nullptr, 12);
-    DriveDialog("Login", [&] { w->Open(); return 0; }, [&](HWND dialog) {
-        EXPECT_TRUE(dialogtest::CentredOnScreen(dialog));
-        shown.push_back(ItemText(dialog, KalWindow::kLoginName));
-        if (shown.size() == 1) {
-            SetDlgItemTextA(dialog, KalWindow::kLoginName, longName.c_str());
-            SetDlgItemTextA(dialog, KalWindow::kLoginPassword, "wrong");
-            PostMessageA(dialog, WM_COMMAND, 1018, 0);   // another command: nothing happens
-            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        } else {
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        }
-    });
+    DriveDialog(
+        "Login",
+        [&] {
+            w->Open();
+            return 0;
+        },
+        [&](HWND dialog) {
+            EXPECT_TRUE(dialogtest::CentredOnScreen(dialog));
+            shown.push_back(ItemText(dialog, KalWindow::kLoginName));
+            if (shown.size() == 1) {
+                SetDlgItemTextA(dialog, KalWindow::kLoginName, longName.c_str());
+                SetDlgItemTextA(dialog, KalWindow::kLoginPassword, "wrong");
+                PostMessageA(dialog, WM_COMMAND, 1018, 0);   // another command: nothing happens
+                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            } else {
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
     EXPECT_EQ(w->GetHwnd(), nullptr);
     delete w;
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], longName.substr(0, 48));
 }
 
-TEST_F(DialogWinTest, GeneralSettingsStoresTheBoxesAndTheDaysAsTyped) {
+TEST_F(DialogWinTest, GeneralSettingsStoresTheBoxesAndTheDaysAsTyped)
+{
     window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     KalWindowSettings& settings = window->GetSettings();
@@ -74,63 +91,78 @@ TEST_F(DialogWinTest, GeneralSettingsStoresTheBoxesAndTheDaysAsTyped) {
     settings.checkOverlapDays = 365;
     const int32_t start[4] = {1, 0, 1, 0};
     std::copy(start, start + 4, settings.startSearches);
-    DriveDialog("General Settings", [&] { window->ExecuteCommand(IDM_GENERAL_SETTINGS); return 0; },
-                [&](HWND dialog) {
-                    EXPECT_TRUE(Checked(dialog, 1110));
-                    EXPECT_FALSE(Checked(dialog, 1067));
-                    EXPECT_TRUE(Checked(dialog, 1068));
-                    EXPECT_FALSE(Checked(dialog, 1069));
-                    EXPECT_FALSE(Checked(dialog, 1022));
-                    EXPECT_EQ(ItemText(dialog, 1023), "365");
-                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1023)));
-                    Click(dialog, 1022);
-                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1023)));
-                    Click(dialog, 1069);
-                    SetDlgItemTextA(dialog, 1023, "abc");
-                    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-                });
+    DriveDialog(
+        "General Settings",
+        [&] {
+            window->ExecuteCommand(IDM_GENERAL_SETTINGS);
+            return 0;
+        },
+        [&](HWND dialog) {
+            EXPECT_TRUE(Checked(dialog, 1110));
+            EXPECT_FALSE(Checked(dialog, 1067));
+            EXPECT_TRUE(Checked(dialog, 1068));
+            EXPECT_FALSE(Checked(dialog, 1069));
+            EXPECT_FALSE(Checked(dialog, 1022));
+            EXPECT_EQ(ItemText(dialog, 1023), "365");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1023)));
+            Click(dialog, 1022);
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1023)));
+            Click(dialog, 1069);
+            SetDlgItemTextA(dialog, 1023, "abc");
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
     EXPECT_EQ(settings.checkOverlap, 1);
     EXPECT_EQ(settings.checkOverlapDays, 0);
     EXPECT_EQ(std::vector<int32_t>(settings.startSearches, settings.startSearches + 4),
               (std::vector<int32_t>{1, 0, 1, 1}));
 
-    DriveDialog("General Settings", [&] { window->ExecuteCommand(IDM_GENERAL_SETTINGS); return 0; },
-                [&](HWND dialog) {
-                    EXPECT_EQ(ItemText(dialog, 1023), "0");
-                    Click(dialog, 1022);
-                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1023)));
-                    SetDlgItemTextA(dialog, 1023, "12");
-                    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-                });
+    DriveDialog(
+        "General Settings",
+        [&] {
+            window->ExecuteCommand(IDM_GENERAL_SETTINGS);
+            return 0;
+        },
+        [&](HWND dialog) {
+            EXPECT_EQ(ItemText(dialog, 1023), "0");
+            Click(dialog, 1022);
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1023)));
+            SetDlgItemTextA(dialog, 1023, "12");
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
     EXPECT_EQ(settings.checkOverlap, 1);
     EXPECT_EQ(settings.checkOverlapDays, 0);
 }
 
-TEST_F(DialogWinTest, NoAccessRightsOffersTheMarkOnlyWhenAsked) {
+TEST_F(DialogWinTest, NoAccessRightsOffersTheMarkOnlyWhenAsked)
+{
     window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
-    int answer = DriveDialog("No access-rights", [&] { return AskNoAccessRights(*window, "Two buttons", 0); },
-                             [&](HWND dialog) {
-                                 EXPECT_EQ(ItemText(dialog, 1019), "Two buttons");
-                                 EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 3)));
-                                 EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 1018)));
-                                 PostMessageA(dialog, WM_COMMAND, 3, 0);   // hidden: not answered
-                                 HWND focus = GetFocus();
-                                 if (!focus || !IsChild(dialog, focus)) focus = GetDlgItem(dialog, 1018);
-                                 PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 0);
-                             });
+    int answer = DriveDialog(
+        "No access-rights", [&] { return AskNoAccessRights(*window, "Two buttons", 0); },
+        [&](HWND dialog) {
+            EXPECT_EQ(ItemText(dialog, 1019), "Two buttons");
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 3)));
+            EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 1018)));
+            PostMessageA(dialog, WM_COMMAND, 3, 0);   // hidden: not answered
+            HWND focus = GetFocus();
+            if (!focus || !IsChild(dialog, focus))
+                focus = GetDlgItem(dialog, 1018);
+            PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
     EXPECT_EQ(answer, 0);
     for (int button : {1018, 3}) {
-        answer = DriveDialog("No access-rights", [&] { return AskNoAccessRights(*window, "Three buttons", 1); },
-                             [&](HWND dialog) {
-                                 EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 3)));
-                                 Click(dialog, button);
-                             });
+        answer = DriveDialog(
+            "No access-rights", [&] { return AskNoAccessRights(*window, "Three buttons", 1); },
+            [&](HWND dialog) {
+                EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, 3)));
+                Click(dialog, button);
+            });
         EXPECT_EQ(answer, button == 1018 ? 1 : 2);
     }
 }
 
-TEST_F(DialogWinTest, ConfirmPasswordComparesAndWipesWhatWasTyped) {
+TEST_F(DialogWinTest, ConfirmPasswordComparesAndWipesWhatWasTyped)
+{
     window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     const struct {
@@ -139,20 +171,21 @@ TEST_F(DialogWinTest, ConfirmPasswordComparesAndWipesWhatWasTyped) {
         int expected;
     } cases[] = {{"secret", 1, 1}, {"other", 1, 0}, {"secret", 0, -1}};
     for (const auto& c : cases) {
-        const int result = DriveDialog("Confirm password",
-                                       [&] { return ConfirmPassword(*window, ApplicationManager::mainwin, "secret"); },
-                                       [&](HWND dialog) {
-                                           EXPECT_EQ(ItemText(dialog, 1009), "");
-                                           EXPECT_TRUE(dialogtest::CentredOnScreen(dialog));
-                                           SetDlgItemTextA(dialog, 1009, c.typed);
-                                           PostMessageA(dialog, WM_COMMAND, c.ok ? IDOK : IDCANCEL, 0);
-                                       });
+        const int result = DriveDialog(
+            "Confirm password", [&] { return ConfirmPassword(*window, ApplicationManager::mainwin, "secret"); },
+            [&](HWND dialog) {
+                EXPECT_EQ(ItemText(dialog, 1009), "");
+                EXPECT_TRUE(dialogtest::CentredOnScreen(dialog));
+                SetDlgItemTextA(dialog, 1009, c.typed);
+                PostMessageA(dialog, WM_COMMAND, c.ok ? IDOK : IDCANCEL, 0);
+            });
         EXPECT_EQ(result, c.expected) << c.typed;
         EXPECT_STREQ(window->GetLoginPassword(), "");
     }
 }
 
-TEST_F(DialogWinTest, AGuardedSaveAsksThroughMessageBoxesAndDialog139) {
+TEST_F(DialogWinTest, AGuardedSaveAsksThroughMessageBoxesAndDialog139)
+{
     const int32_t team = dialogtest::AddCalendar(*engine, "Team");
     ASSERT_GT(dialogtest::AddLogin(*engine, "clerk", {{kalId, KalRechtViewTermin | KalRechtChangeTermin}}), 0);
     LoginScript script;
@@ -166,14 +199,16 @@ TEST_F(DialogWinTest, AGuardedSaveAsksThroughMessageBoxesAndDialog139) {
     fresh->GetIdList().ClearList();
     fresh->GetIdList().AddId(team);
     int32_t out = 5;
-    const int dropped = DriveDialog("No access-rights",
-                                    [&] { return window->SaveTerminChecked(nullptr, fresh.get(), &out); },
-                                    [&](HWND dialog) {
-                                        EXPECT_EQ(ItemText(dialog, 1019).rfind("You don't have enough rights to save "
-                                                                               "the appointment in the calendar Team.", 0),
-                                                  0u);
-                                        Click(dialog, 1018);
-                                    });
+    const int dropped = DriveDialog(
+        "No access-rights", [&] { return window->SaveTerminChecked(nullptr, fresh.get(), &out); },
+        [&](HWND dialog) {
+            EXPECT_EQ(ItemText(dialog, 1019)
+                          .rfind("You don't have enough rights to save "
+                                 "the appointment in the calendar Team.",
+                                 0),
+                      0u);
+            Click(dialog, 1018);
+        });
     EXPECT_EQ(dropped, 0);
     EXPECT_EQ(out, 0);
     EXPECT_EQ(window->GetRefreshSuspend(), 0);

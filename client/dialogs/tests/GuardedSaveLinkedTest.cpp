@@ -20,7 +20,7 @@ namespace {
 
 struct ScriptedConnection : KalConnection {
     struct Call {
-        int32_t previousId;   // -1: none
+        int32_t previousId;      // -1: none
         std::string calendars;   // of the object sent (edited, else previous)
         int overwrite;
     };
@@ -28,14 +28,16 @@ struct ScriptedConnection : KalConnection {
     std::vector<Call> calls;
     OmbraKalender* engine = nullptr;
 
-    int Save(const OmbraObject* previous, OmbraObject* edited, int overwrite) override {
+    int Save(const OmbraObject* previous, OmbraObject* edited, int overwrite) override
+    {
         const OmbraObject* sent = edited ? edited : previous;
         std::string kals;
         for (int i = 0; i < sent->GetIdList().GetCount(); ++i)
-            kals += (kals.empty() ? "" : ",") +
-                    std::string(engine->GetBenutzer(sent->GetIdList()[i])->GetText().GetS());
+            kals +=
+                (kals.empty() ? "" : ",") + std::string(engine->GetBenutzer(sent->GetIdList()[i])->GetText().GetS());
         calls.push_back({previous ? previous->GetId() : -1, (edited ? "" : "delete ") + kals, overwrite});
-        if (results.empty()) return 1;
+        if (results.empty())
+            return 1;
         const int r = results.front();
         results.pop_front();
         return r;
@@ -43,11 +45,12 @@ struct ScriptedConnection : KalConnection {
     String ErrorText(const OmbraBenutzer*) override { return String("host unreachable"); }
 };
 
-} // namespace
+}   // namespace
 
 class GuardedSaveLinkedTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalPassword::SetIterations(1000);   // the logins made here need no strong hashes
         ASSERT_EQ(data.Open(folder.Path()), "");
         office = data.ImportKal();
@@ -60,7 +63,8 @@ protected:
     void TearDown() override { KalPassword::SetIterations(KalPassword::DefaultIterations); }
     OmbraKalender& K() { return data.Engine(); }
     // An appointment loaded through the linked calendar X.
-    std::unique_ptr<OmbraTermin> FromX() {
+    std::unique_ptr<OmbraTermin> FromX()
+    {
         auto a = std::make_unique<OmbraTermin>();
         a->SetId(500, x);
         a->SetText("There");
@@ -68,14 +72,17 @@ protected:
         a->GetIdList().AddId(x);
         return a;
     }
-    std::unique_ptr<OmbraTermin> New(std::initializer_list<int32_t> kals) {
+    std::unique_ptr<OmbraTermin> New(std::initializer_list<int32_t> kals)
+    {
         auto a = K().CreateTermin();
         a->SetText("New");
         a->GetIdList().ClearList();
-        for (int32_t k : kals) a->GetIdList().AddId(k);
+        for (int32_t k : kals)
+            a->GetIdList().AddId(k);
         return a;
     }
-    std::string Calls() {
+    std::string Calls()
+    {
         std::string s;
         for (const auto& c : connection.calls)
             s += "[" + std::to_string(c.previousId) + " " + c.calendars + " " + std::to_string(c.overwrite) + "]";
@@ -90,7 +97,8 @@ protected:
     int32_t office = 0, x = 0, y = 0;
 };
 
-TEST_F(GuardedSaveLinkedTest, ChangedInPlaceGoesToItsCalendarOnly) {
+TEST_F(GuardedSaveLinkedTest, ChangedInPlaceGoesToItsCalendarOnly)
+{
     auto previous = FromX();
     auto edited = FromX();
     edited->SetText("Changed");
@@ -101,7 +109,8 @@ TEST_F(GuardedSaveLinkedTest, ChangedInPlaceGoesToItsCalendarOnly) {
     EXPECT_TRUE(questions.asked.empty());
 }
 
-TEST_F(GuardedSaveLinkedTest, MovedHomeIsStoredHereWithANewIdAndDeletedThere) {
+TEST_F(GuardedSaveLinkedTest, MovedHomeIsStoredHereWithANewIdAndDeletedThere)
+{
     auto previous = FromX();
     auto edited = FromX();
     edited->GetIdList().ClearList();
@@ -117,7 +126,8 @@ TEST_F(GuardedSaveLinkedTest, MovedHomeIsStoredHereWithANewIdAndDeletedThere) {
     EXPECT_EQ(day[0]->GetLinkedKalId(), 0);
 }
 
-TEST_F(GuardedSaveLinkedTest, NewForTwoLinkedCalendarsIsCreatedInEach) {
+TEST_F(GuardedSaveLinkedTest, NewForTwoLinkedCalendarsIsCreatedInEach)
+{
     auto edited = New({x, y});
     int32_t out = 0;
     EXPECT_EQ(save->Save(nullptr, edited.get(), &out), 1);
@@ -133,7 +143,8 @@ TEST_F(GuardedSaveLinkedTest, NewForTwoLinkedCalendarsIsCreatedInEach) {
     EXPECT_TRUE(K().GetObjectById(mixed->GetId()));
 }
 
-TEST_F(GuardedSaveLinkedTest, AConflictAnsweredYesIsSentAgainWithOverwrite) {
+TEST_F(GuardedSaveLinkedTest, AConflictAnsweredYesIsSentAgainWithOverwrite)
+{
     connection.results = {3, 1};
     questions.answers = {kAnswerYes};
     auto previous = FromX();
@@ -141,11 +152,13 @@ TEST_F(GuardedSaveLinkedTest, AConflictAnsweredYesIsSentAgainWithOverwrite) {
     EXPECT_EQ(save->Save(previous.get(), edited.get(), nullptr), 1);
     EXPECT_EQ(Calls(), "[500 X 0][500 X 1]");
     ASSERT_EQ(questions.asked.size(), 1u);
-    EXPECT_EQ(questions.asked[0].text, std::string(SaveText(125)) + "X" + SaveText(126) + SaveText(127) + SaveText(128));
+    EXPECT_EQ(questions.asked[0].text,
+              std::string(SaveText(125)) + "X" + SaveText(126) + SaveText(127) + SaveText(128));
     EXPECT_EQ(questions.asked[0].style, kStyleYesNoCancel);
 }
 
-TEST_F(GuardedSaveLinkedTest, EachRefusalAsksAndItsAnswerDecides) {
+TEST_F(GuardedSaveLinkedTest, EachRefusalAsksAndItsAnswerDecides)
+{
     const struct {
         int result;
         int answer;
@@ -171,7 +184,8 @@ TEST_F(GuardedSaveLinkedTest, EachRefusalAsksAndItsAnswerDecides) {
     }
 }
 
-TEST_F(GuardedSaveLinkedTest, CancelStopsTheRestAndKeepsWhatWasStored) {
+TEST_F(GuardedSaveLinkedTest, CancelStopsTheRestAndKeepsWhatWasStored)
+{
     connection.results = {1, 0};
     questions.answers = {kAnswerCancel};
     auto edited = New({x, y, office});
@@ -180,7 +194,8 @@ TEST_F(GuardedSaveLinkedTest, CancelStopsTheRestAndKeepsWhatWasStored) {
     EXPECT_FALSE(K().GetObjectById(edited->GetId()));   // the local part was never reached
 }
 
-TEST_F(GuardedSaveLinkedTest, TheEngineAnswersConnectionFailureForEveryLinkedCalendar) {
+TEST_F(GuardedSaveLinkedTest, TheEngineAnswersConnectionFailureForEveryLinkedCalendar)
+{
     EngineConnection engine(K());
     auto edited = New({x});
     EXPECT_EQ(engine.Save(nullptr, edited.get(), 0), 0);

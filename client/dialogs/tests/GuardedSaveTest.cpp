@@ -25,7 +25,8 @@ namespace {
 
 // No linked calendar is reached in these tests.
 struct NoConnection : KalConnection {
-    int Save(const OmbraObject*, OmbraObject*, int) override {
+    int Save(const OmbraObject*, OmbraObject*, int) override
+    {
         ADD_FAILURE() << "a linked calendar was reached";
         return 0;
     }
@@ -34,40 +35,52 @@ struct NoConnection : KalConnection {
 
 const XDatum kDay(3, 6, 2026);
 
-} // namespace
+}   // namespace
 
 class GuardedSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalPassword::SetIterations(1000);   // the logins made here need no strong hashes
         ASSERT_EQ(data.Open(folder.Path()), "");
         office = data.ImportKal();
         for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext())
-            if (std::string(kal->GetText().GetS()) == "Team") team = kal->GetId();
+            if (std::string(kal->GetText().GetS()) == "Team")
+                team = kal->GetId();
         ASSERT_GT(team, 0);
         K().SetDatum(kDay);
         save = std::make_unique<GuardedSave>(K(), questions, connection);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         save.reset();
         KalPassword::SetIterations(KalPassword::DefaultIterations);
     }
 
     OmbraKalender& K() { return data.Engine(); }
     void LogInAdmin() { ASSERT_EQ(K().Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword), 1); }
-    std::string Stored(int32_t id) {
+    std::string Stored(int32_t id)
+    {
         std::unique_ptr<OmbraObject> o = K().GetObjectById(id);
-        if (!o) return "(none)";
+        if (!o)
+            return "(none)";
         std::string s;
-        if (o->GetKalObjectType() == KalObjectTermin) s = static_cast<OmbraTermin&>(*o).GetText().GetS();
-        else if (o->GetKalObjectType() == KalObjectEreignis) s = static_cast<OmbraEreignis&>(*o).GetText().GetS();
+        if (o->GetKalObjectType() == KalObjectTermin)
+            s = static_cast<OmbraTermin&>(*o).GetText().GetS();
+        else if (o->GetKalObjectType() == KalObjectEreignis)
+            s = static_cast<OmbraEreignis&>(*o).GetText().GetS();
         return s + " in" + Calendars(*o);
     }
-    std::string Calendars(const OmbraObject& o) {
+    std::string Calendars(const OmbraObject& o)
+    {
         std::string s;
         const OmbraBenIdList& list = o.GetIdList();
         for (int i = 0; i < list.GetCount(); ++i)
-            s += std::string(" ") + (list[i] == office ? "O" : list[i] == team ? "T" : "?") + std::to_string(list.GetAsk(list[i]));
+            s += std::string(" ") +
+                 (list[i] == office ? "O"
+                  : list[i] == team ? "T"
+                                    : "?") +
+                 std::to_string(list.GetAsk(list[i]));
         return s;
     }
 
@@ -98,63 +111,282 @@ struct RightsCase {
     int editedPrivate;
     std::vector<int> answers;
     int expected;
-    std::vector<int> styles;    // the questions' styles in order (139: dialog 139)
-    int firstText;              // the string the first question starts with (0: none)
-    const char* after;          // what is stored afterwards ("changed in O0 T1", "(none)", ...)
-    bool sameVerdict;           // the engine's check judges the edit alike
+    std::vector<int> styles;   // the questions' styles in order (139: dialog 139)
+    int firstText;             // the string the first question starts with (0: none)
+    const char* after;         // what is stored afterwards ("changed in O0 T1", "(none)", ...)
+    bool sameVerdict;          // the engine's check judges the edit alike
 };
 
 const RightsCase kRightsCases[] = {
-    {"AdministratorWithoutRights", Appointment, 1, {}, {}, 0, 0, {{'T', 0, false}}, 0, {}, 1, {}, 0,
-     "changed in T0", true},
-    {"OwnOpenMarkKept", Appointment, 0, {{'O', KalRechtViewTermin}}, {{'O', 1, true}}, 0, 0, {{'O', 1, true}}, 0, {}, 1,
-     {}, 0, "changed in O1", true},
-    {"OwnAcceptedMarkSetBackToOpen", Appointment, 0, {{'O', KalRechtViewTermin}}, {{'O', 2, true}}, 0, 0,
-     {{'O', 1, true}}, 0, {}, 1, {}, 0, "changed in O1", true},
-    {"OwnAcceptedMarkSetBackToNone", Appointment, 0, {{'O', KalRechtViewTermin}}, {{'O', 2, true}}, 0, 0,
-     {{'O', 0, false}}, 0, {}, 1, {}, 0, "changed in O0", true},
-    {"OwnAcceptedMarkKeptIsRefused", Appointment, 0, {{'O', KalRechtViewTermin}}, {{'O', 2, true}}, 0, 0,
-     {{'O', 2, true}}, 0, {kAnswerOk}, 0, {kStyleOkCancel}, 152, "Meeting in O2", true},
-    {"ConfirmMarkRightEntersWithMark", Appointment, 0, {{'O', 0x9}, {'T', KalRechtAskTermin}}, {{'O', 0, false}}, 0, 0,
-     {{'O', 0, false}, {'T', 0, false}}, 0, {kNoRightsWithMark}, 1, {139}, 155, "changed in O0 T1", true},
-    {"ConfirmMarkRightLeavesTheCalendarOut", Appointment, 0, {{'O', 0x9}, {'T', KalRechtAskTermin}},
-     {{'O', 0, false}}, 0, 0, {{'O', 0, false}, {'T', 0, false}}, 0, {kNoRightsLeaveOut}, 1, {139}, 155,
-     "changed in O0", true},
-    {"ConfirmMarkRightCancelled", Appointment, 0, {{'O', 0x9}, {'T', KalRechtAskTermin}}, {{'O', 0, false}}, 0, 0,
-     {{'O', 0, false}, {'T', 0, false}}, 0, {kNoRightsCancel}, -1, {139}, 155, "Meeting in O0", true},
-    {"RemovedCalendarWithoutChangeRightOk", Appointment, 0, {{'O', 0x9}, {'T', KalRechtViewTermin}},
-     {{'O', 0, false}, {'T', 0, false}}, 0, 0, {{'O', 0, false}}, 0, {kAnswerOk}, 0, {kStyleOkCancel}, 0,
-     "Meeting in O0 T0", true},
-    {"RemovedCalendarWithoutChangeRightCancel", Appointment, 0, {{'O', 0x9}, {'T', KalRechtViewTermin}},
-     {{'O', 0, false}, {'T', 0, false}}, 0, 0, {{'O', 0, false}}, 0, {kAnswerCancel}, -1, {kStyleOkCancel}, 0,
-     "Meeting in O0 T0", true},
-    {"AppointmentNeedsViewRightWhereItIs", Appointment, 0, {{'O', KalRechtChangeTermin}, {'T', KalRechtChangeTermin}},
-     {{'O', 0, false}}, 0, 0, {{'O', 0, false}, {'T', 0, false}}, 0, {kAnswerOk}, 0, {kStyleOkCancel}, 156,
-     "Meeting in O0", true},
-    {"EventNeedsNoViewRightWhereItIs", Event, 0, {{'O', KalRechtChangeEreignis}, {'T', KalRechtChangeEreignis}},
-     {{'O', 0, false}}, 0, 0, {{'O', 0, false}, {'T', 0, false}}, 0, {}, 1, {}, 0, "changed in O0 T0", true},
-    {"PrivateWithoutPrivateRightOk", Appointment, 0, {{'O', 0x9}}, {{'O', 0, false}}, 0, 0, {{'O', 0, false}}, 1,
-     {kAnswerOk}, 0, {kStyleOkCancel}, 645, "Meeting in O0", true},
-    {"PrivateWithoutPrivateRightCancel", Appointment, 0, {{'O', 0x9}}, {{'O', 0, false}}, 0, 0, {{'O', 0, false}}, 1,
-     {kAnswerCancel}, -1, {kStyleOkCancel}, 645, "Meeting in O0", true},
-    {"NoLongerPrivateWithoutPrivateRight", Appointment, 1, {{'O', 0x9}}, {{'O', 0, false}}, 1, 0, {{'O', 0, false}}, 0,
-     {kAnswerOk}, 0, {kStyleOkCancel}, 645, "Meeting in O0", true},
-    {"EveryCalendarDropped", Appointment, 0, {{'O', 0x9}, {'T', KalRechtViewTermin}}, {{'O', 0, false}}, 0, 0,
-     {{'T', 0, false}}, 0, {kNoRightsLeaveOut}, 0, {139}, 154, "Meeting in O0", true},
-    {"ImportedObjectWarningAnsweredNo", Appointment, 0, {{'O', 0x9}}, {{'O', 0, false}}, 0, 1, {{'O', 0, false}}, 0,
-     {kAnswerNo}, -1, {kStyleYesNo}, 149, "Meeting in O0", false},
+    {"AdministratorWithoutRights",
+     Appointment,
+     1,
+     {},
+     {},
+     0,
+     0,
+     {{'T', 0, false}},
+     0,
+     {},
+     1,
+     {},
+     0,
+     "changed in T0",
+     true},
+    {"OwnOpenMarkKept",
+     Appointment,
+     0,
+     {{'O', KalRechtViewTermin}},
+     {{'O', 1, true}},
+     0,
+     0,
+     {{'O', 1, true}},
+     0,
+     {},
+     1,
+     {},
+     0,
+     "changed in O1",
+     true},
+    {"OwnAcceptedMarkSetBackToOpen",
+     Appointment,
+     0,
+     {{'O', KalRechtViewTermin}},
+     {{'O', 2, true}},
+     0,
+     0,
+     {{'O', 1, true}},
+     0,
+     {},
+     1,
+     {},
+     0,
+     "changed in O1",
+     true},
+    {"OwnAcceptedMarkSetBackToNone",
+     Appointment,
+     0,
+     {{'O', KalRechtViewTermin}},
+     {{'O', 2, true}},
+     0,
+     0,
+     {{'O', 0, false}},
+     0,
+     {},
+     1,
+     {},
+     0,
+     "changed in O0",
+     true},
+    {"OwnAcceptedMarkKeptIsRefused",
+     Appointment,
+     0,
+     {{'O', KalRechtViewTermin}},
+     {{'O', 2, true}},
+     0,
+     0,
+     {{'O', 2, true}},
+     0,
+     {kAnswerOk},
+     0,
+     {kStyleOkCancel},
+     152,
+     "Meeting in O2",
+     true},
+    {"ConfirmMarkRightEntersWithMark",
+     Appointment,
+     0,
+     {{'O', 0x9}, {'T', KalRechtAskTermin}},
+     {{'O', 0, false}},
+     0,
+     0,
+     {{'O', 0, false}, {'T', 0, false}},
+     0,
+     {kNoRightsWithMark},
+     1,
+     {139},
+     155,
+     "changed in O0 T1",
+     true},
+    {"ConfirmMarkRightLeavesTheCalendarOut",
+     Appointment,
+     0,
+     {{'O', 0x9}, {'T', KalRechtAskTermin}},
+     {{'O', 0, false}},
+     0,
+     0,
+     {{'O', 0, false}, {'T', 0, false}},
+     0,
+     {kNoRightsLeaveOut},
+     1,
+     {139},
+     155,
+     "changed in O0",
+     true},
+    {"ConfirmMarkRightCancelled",
+     Appointment,
+     0,
+     {{'O', 0x9}, {'T', KalRechtAskTermin}},
+     {{'O', 0, false}},
+     0,
+     0,
+     {{'O', 0, false}, {'T', 0, false}},
+     0,
+     {kNoRightsCancel},
+     -1,
+     {139},
+     155,
+     "Meeting in O0",
+     true},
+    {"RemovedCalendarWithoutChangeRightOk",
+     Appointment,
+     0,
+     {{'O', 0x9}, {'T', KalRechtViewTermin}},
+     {{'O', 0, false}, {'T', 0, false}},
+     0,
+     0,
+     {{'O', 0, false}},
+     0,
+     {kAnswerOk},
+     0,
+     {kStyleOkCancel},
+     0,
+     "Meeting in O0 T0",
+     true},
+    {"RemovedCalendarWithoutChangeRightCancel",
+     Appointment,
+     0,
+     {{'O', 0x9}, {'T', KalRechtViewTermin}},
+     {{'O', 0, false}, {'T', 0, false}},
+     0,
+     0,
+     {{'O', 0, false}},
+     0,
+     {kAnswerCancel},
+     -1,
+     {kStyleOkCancel},
+     0,
+     "Meeting in O0 T0",
+     true},
+    {"AppointmentNeedsViewRightWhereItIs",
+     Appointment,
+     0,
+     {{'O', KalRechtChangeTermin}, {'T', KalRechtChangeTermin}},
+     {{'O', 0, false}},
+     0,
+     0,
+     {{'O', 0, false}, {'T', 0, false}},
+     0,
+     {kAnswerOk},
+     0,
+     {kStyleOkCancel},
+     156,
+     "Meeting in O0",
+     true},
+    {"EventNeedsNoViewRightWhereItIs",
+     Event,
+     0,
+     {{'O', KalRechtChangeEreignis}, {'T', KalRechtChangeEreignis}},
+     {{'O', 0, false}},
+     0,
+     0,
+     {{'O', 0, false}, {'T', 0, false}},
+     0,
+     {},
+     1,
+     {},
+     0,
+     "changed in O0 T0",
+     true},
+    {"PrivateWithoutPrivateRightOk",
+     Appointment,
+     0,
+     {{'O', 0x9}},
+     {{'O', 0, false}},
+     0,
+     0,
+     {{'O', 0, false}},
+     1,
+     {kAnswerOk},
+     0,
+     {kStyleOkCancel},
+     645,
+     "Meeting in O0",
+     true},
+    {"PrivateWithoutPrivateRightCancel",
+     Appointment,
+     0,
+     {{'O', 0x9}},
+     {{'O', 0, false}},
+     0,
+     0,
+     {{'O', 0, false}},
+     1,
+     {kAnswerCancel},
+     -1,
+     {kStyleOkCancel},
+     645,
+     "Meeting in O0",
+     true},
+    {"NoLongerPrivateWithoutPrivateRight",
+     Appointment,
+     1,
+     {{'O', 0x9}},
+     {{'O', 0, false}},
+     1,
+     0,
+     {{'O', 0, false}},
+     0,
+     {kAnswerOk},
+     0,
+     {kStyleOkCancel},
+     645,
+     "Meeting in O0",
+     true},
+    {"EveryCalendarDropped",
+     Appointment,
+     0,
+     {{'O', 0x9}, {'T', KalRechtViewTermin}},
+     {{'O', 0, false}},
+     0,
+     0,
+     {{'T', 0, false}},
+     0,
+     {kNoRightsLeaveOut},
+     0,
+     {139},
+     154,
+     "Meeting in O0",
+     true},
+    {"ImportedObjectWarningAnsweredNo",
+     Appointment,
+     0,
+     {{'O', 0x9}},
+     {{'O', 0, false}},
+     0,
+     1,
+     {{'O', 0, false}},
+     0,
+     {kAnswerNo},
+     -1,
+     {kStyleYesNo},
+     149,
+     "Meeting in O0",
+     false},
 };
 
-} // namespace
+}   // namespace
 
-TEST_F(GuardedSaveTest, EveryRightsCaseAsTheEngineJudgesIt) {
+TEST_F(GuardedSaveTest, EveryRightsCaseAsTheEngineJudgesIt)
+{
     int n = 0;
     for (const RightsCase& c : kRightsCases) {
         SCOPED_TRACE(c.name);
         LogInAdmin();
         const std::string loginName = "user" + std::to_string(++n);
         std::map<int32_t, int32_t> rights;
-        for (const auto& [role, mask] : c.rights) rights[role == 'O' ? office : team] = mask;
+        for (const auto& [role, mask] : c.rights)
+            rights[role == 'O' ? office : team] = mask;
         const int32_t me = AddLogin(K(), loginName.c_str(), rights, c.admin);
         ASSERT_GT(me, 0);
         auto kalOf = [&](char role) { return role == 'O' ? office : team; };
@@ -186,14 +418,16 @@ TEST_F(GuardedSaveTest, EveryRightsCaseAsTheEngineJudgesIt) {
         std::unique_ptr<OmbraObject> edited = fresh->GetCopy();
         fill(*edited, c.edited);
         edited->SetPrivate(c.editedPrivate);
-        if (c.family == Appointment) static_cast<OmbraTermin&>(*edited).SetText("changed");
-        else static_cast<OmbraEreignis&>(*edited).SetText("changed");
+        if (c.family == Appointment)
+            static_cast<OmbraTermin&>(*edited).SetText("changed");
+        else
+            static_cast<OmbraEreignis&>(*edited).SetText("changed");
         ASSERT_TRUE(LogInAs(K(), loginName.c_str()));
 
         std::vector<KalSaveProblem> problems;
         std::unique_ptr<OmbraObject> probe = edited->GetCopy();
-        const int verdict = K().SaveObjectWithAll(edited->GetKalObjectType(), previous.get(), probe.get(), 1, 1, 0, 0,
-                                                  problems);
+        const int verdict =
+            K().SaveObjectWithAll(edited->GetKalObjectType(), previous.get(), probe.get(), 1, 1, 0, 0, problems);
         questions.asked.clear();
         questions.answers.assign(c.answers.begin(), c.answers.end());
         int32_t out = 99;
@@ -203,7 +437,8 @@ TEST_F(GuardedSaveTest, EveryRightsCaseAsTheEngineJudgesIt) {
         EXPECT_EQ(out, 0);
         EXPECT_TRUE(questions.answers.empty());
         std::vector<int> styles;
-        for (const AskedQuestion& q : questions.asked) styles.push_back(q.style);
+        for (const AskedQuestion& q : questions.asked)
+            styles.push_back(q.style);
         EXPECT_EQ(styles, c.styles);
         if (c.firstText && !questions.asked.empty()) {
             const std::string start = std::string(SaveText(c.firstText)).substr(0, 30);
@@ -224,7 +459,8 @@ TEST_F(GuardedSaveTest, EveryRightsCaseAsTheEngineJudgesIt) {
     }
 }
 
-TEST_F(GuardedSaveTest, TheRefusedCalendarIsNamed) {
+TEST_F(GuardedSaveTest, TheRefusedCalendarIsNamed)
+{
     const int32_t me = AddLogin(K(), "named", {{office, 0x9}, {team, KalRechtViewTermin}});
     ASSERT_GT(me, 0);
     auto a = StoreTermin(K(), kDay, 9, 0, 10, 0, {office, team});
@@ -238,7 +474,8 @@ TEST_F(GuardedSaveTest, TheRefusedCalendarIsNamed) {
     EXPECT_EQ(questions.asked[0].caption, "Note!");
 }
 
-TEST_F(GuardedSaveTest, DeletionNeedsTheChangeRightOrAnOwnMark) {
+TEST_F(GuardedSaveTest, DeletionNeedsTheChangeRightOrAnOwnMark)
+{
     auto mine = StoreTermin(K(), kDay, 9, 0, 10, 0, {office});
     auto other = StoreTermin(K(), kDay, 11, 0, 12, 0, {office});
     const int32_t me = AddLogin(K(), "deleter", {{office, KalRechtViewTermin}});
@@ -253,7 +490,8 @@ TEST_F(GuardedSaveTest, DeletionNeedsTheChangeRightOrAnOwnMark) {
     EXPECT_EQ(Stored(other->GetId()), "Meeting in O0");
 }
 
-TEST_F(GuardedSaveTest, TwoMailFailuresGiveTwoMessagesAndTheSaveStands) {
+TEST_F(GuardedSaveTest, TwoMailFailuresGiveTwoMessagesAndTheSaveStands)
+{
     OmbraBenutzer* kal = K().GetBenutzer(office);
     ASSERT_EQ(kal->AddEMail(std::string(250, 'x').c_str(), ""), 0);
     ASSERT_EQ(kal->AddEMail(std::string(250, 'y').c_str(), ""), 0);
@@ -272,7 +510,8 @@ TEST_F(GuardedSaveTest, TwoMailFailuresGiveTwoMessagesAndTheSaveStands) {
 // A store that refuses the object (a note beyond the largest value it keeps): the
 // sub-transaction is rolled back before the user hears of it (a question asked with one open
 // fails the test), the save answers -1, nothing is stored, and the next save goes through.
-TEST_F(GuardedSaveTest, AStoreThatRefusesTheObjectIsToldAndLeavesNothingHalfDone) {
+TEST_F(GuardedSaveTest, AStoreThatRefusesTheObjectIsToldAndLeavesNothingHalfDone)
+{
     auto refused = K().CreateTermin();
     refused->SetText("Refused");
     const std::string note(size_t(64 << 20) + 1, 'n');
@@ -294,9 +533,11 @@ TEST_F(GuardedSaveTest, AStoreThatRefusesTheObjectIsToldAndLeavesNothingHalfDone
 
 // The child: changes the object TIDORA_SAVE_CHILD_ID of the data folder TIDORA_SAVE_CHILD
 // ("date+member": its date and member link; "state": only its change sequence number).
-TEST(GuardedSaveChild, Main) {
+TEST(GuardedSaveChild, Main)
+{
     const std::string folder = EnvOr("TIDORA_SAVE_CHILD");
-    if (folder.empty()) GTEST_SKIP() << "runs as a child only";
+    if (folder.empty())
+        GTEST_SKIP() << "runs as a child only";
     KalDataFolder data;
     ASSERT_EQ(data.Open(folder), "");
     std::unique_ptr<OmbraObject> o = data.Engine().GetObjectById(std::stoi(EnvOr("TIDORA_SAVE_CHILD_ID")));
@@ -313,19 +554,22 @@ TEST(GuardedSaveChild, Main) {
 
 class GuardedSaveOtherComputerTest : public GuardedSaveTest {
 protected:
-    void ChangeInChild(int32_t id, const char* what) {
+    void ChangeInChild(int32_t id, const char* what)
+    {
         TestProcess child = TestProcess::Start("GuardedSaveChild.Main", {{"TIDORA_SAVE_CHILD", folder.Path()},
-                                                                          {"TIDORA_SAVE_CHILD_ID", std::to_string(id)},
-                                                                          {"TIDORA_SAVE_CHILD_WHAT", what}});
+                                                                         {"TIDORA_SAVE_CHILD_ID", std::to_string(id)},
+                                                                         {"TIDORA_SAVE_CHILD_WHAT", what}});
         ASSERT_TRUE(child.Started());
         ASSERT_EQ(child.Wait(), 0);
     }
-    std::string Question(const char* points) {
+    std::string Question(const char* points)
+    {
         return std::string(SaveText(79)) + points + SaveText(80) + SaveText(81);
     }
 };
 
-TEST_F(GuardedSaveOtherComputerTest, NoOrCancelKeepsTheOtherChangeAndYesOverwritesIt) {
+TEST_F(GuardedSaveOtherComputerTest, NoOrCancelKeepsTheOtherChangeAndYesOverwritesIt)
+{
     auto a = StoreTermin(K(), kDay, 9, 0, 10, 0, {office});
     ChangeInChild(a->GetId(), "date+member");
     for (int answer : {kAnswerNo, kAnswerCancel}) {
@@ -354,7 +598,8 @@ TEST_F(GuardedSaveOtherComputerTest, NoOrCancelKeepsTheOtherChangeAndYesOverwrit
     EXPECT_EQ(static_cast<OmbraTermin&>(*now).GetText().GetS(), std::string("mine"));
 }
 
-TEST_F(GuardedSaveOtherComputerTest, TheStateAloneIsAskedAbout) {
+TEST_F(GuardedSaveOtherComputerTest, TheStateAloneIsAskedAbout)
+{
     auto a = StoreTermin(K(), kDay, 9, 0, 10, 0, {office});
     ChangeInChild(a->GetId(), "state");
     auto edited = a->GetCopy();
@@ -364,7 +609,8 @@ TEST_F(GuardedSaveOtherComputerTest, TheStateAloneIsAskedAbout) {
     EXPECT_EQ(questions.asked[0].text, Question("State (Import/Edit)"));
 }
 
-TEST_F(GuardedSaveOtherComputerTest, CheckChangedLeavesOneSubTransactionOnGoAndNoneOnRefusal) {
+TEST_F(GuardedSaveOtherComputerTest, CheckChangedLeavesOneSubTransactionOnGoAndNoneOnRefusal)
+{
     auto a = StoreTermin(K(), kDay, 9, 0, 10, 0, {office});
     EXPECT_EQ(save->CheckChanged(*a), 1);
     EXPECT_EQ(DataBase::TM->GetSubtransactionDepth(), 1);
@@ -381,7 +627,8 @@ TEST_F(GuardedSaveOtherComputerTest, CheckChangedLeavesOneSubTransactionOnGoAndN
 
 // ---- the list of changed points ------------------------------------------------------------
 
-TEST(ChangeListTextTest, EveryPointInItsOrderAndNothingElse) {
+TEST(ChangeListTextTest, EveryPointInItsOrderAndNothingElse)
+{
     const struct {
         int32_t mask;
         const char* text;

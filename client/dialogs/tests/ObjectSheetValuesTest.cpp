@@ -22,16 +22,21 @@ using namespace ObjectPageRules;
 
 namespace {
 
-XTime T(int h, int m) { return XTime(h, m); }
-std::string Text(XTime t) {
+XTime T(int h, int m)
+{
+    return XTime(h, m);
+}
+std::string Text(XTime t)
+{
     char text[16];
     snprintf(text, sizeof text, "%02d:%02d", t.GetHour(), t.GetMinute());
     return text;
 }
 
-} // namespace
+}   // namespace
 
-TEST(ObjectPageRulesTest, AppointmentTimesAtTheApply) {
+TEST(ObjectPageRulesTest, AppointmentTimesAtTheApply)
+{
     const struct {
         XTime begin, end;
         int32_t von, bis;
@@ -54,7 +59,8 @@ TEST(ObjectPageRulesTest, AppointmentTimesAtTheApply) {
     EXPECT_EQ(Text(ShownTime(XTime(13, 20, 30))), "13:20");
 }
 
-TEST(ObjectPageRulesTest, LeavingABeginOrEndPickerMovesTheOtherByOneUnit) {
+TEST(ObjectPageRulesTest, LeavingABeginOrEndPickerMovesTheOtherByOneUnit)
+{
     EXPECT_EQ(UnitMinutes(0, 15, 30), 15);
     EXPECT_EQ(UnitMinutes(1, 15, 30), 30);
     EXPECT_EQ(UnitMinutes(3, 15, 30), 60);
@@ -67,7 +73,8 @@ TEST(ObjectPageRulesTest, LeavingABeginOrEndPickerMovesTheOtherByOneUnit) {
     EXPECT_EQ(Text(EndAfterBeginLeft(T(10, 0), T(11, 0), 60)), "11:00");
 }
 
-TEST(ObjectPageRulesTest, EventAndTaskDates) {
+TEST(ObjectPageRulesTest, EventAndTaskDates)
+{
     const XDatum may10(10, 5, 2026), may12(12, 5, 2026);
     EXPECT_EQ(EventLastAfterFirstLeft(may12, may10), may12);
     EXPECT_EQ(EventFirstAfterLastLeft(may12, may10), may10);
@@ -88,7 +95,8 @@ TEST(ObjectPageRulesTest, EventAndTaskDates) {
     EXPECT_TRUE(AlarmBisEnabled(may10, may12));
 }
 
-TEST(ObjectPageRulesTest, DurationNoteAndTypeLists) {
+TEST(ObjectPageRulesTest, DurationNoteAndTypeLists)
+{
     EXPECT_EQ(DurationText(0), "1");
     EXPECT_EQ(DurationText(3), "3");
     EXPECT_EQ(DurationValue(""), 0u);
@@ -104,7 +112,8 @@ TEST(ObjectPageRulesTest, DurationNoteAndTypeLists) {
     EXPECT_EQ(std::size(kTaskTypeTexts), 5u);
 }
 
-TEST(RecurrencePageTest, TheEndListAsThePageOpensAndStores) {
+TEST(RecurrencePageTest, TheEndListAsThePageOpensAndStores)
+{
     OmbraTerminW series;
     series.SetBeginW(XDatum(1, 1, 2026));
     series.SetEndW(XDatum(31, 12, 2026));
@@ -134,7 +143,8 @@ TEST(RecurrencePageTest, TheEndListAsThePageOpensAndStores) {
     EXPECT_EQ(RecurrencePage::EndWithMultiple(RecurrencePage::kEndNever, false), RecurrencePage::kEndNever);
 }
 
-TEST(RecurrencePageTest, KindsAndTheirParameters) {
+TEST(RecurrencePageTest, KindsAndTheirParameters)
+{
     using namespace RecurrencePage;
     struct Case {
         const char* name;
@@ -150,7 +160,14 @@ TEST(RecurrencePageTest, KindsAndTheirParameters) {
         {"Wednesday and Friday", 2, {{kEveryWeeks, "2"}}, {}, 4 | 16, 2, 20, -1},
         {"day 0", 3, {{kMonthDay, "0"}, {kMonthDayEvery, "0"}}, {}, 0, 1, 1, -1},
         {"day 45", 3, {{kMonthDay, "45"}, {kMonthDayEvery, "2"}}, {}, 0, 1, 2, -1},
-        {"last Friday every 3 months", 4, {{kMonthWeekdayEvery, "3"}}, {{kMonthOrdinal, 4}, {kMonthWeekday, 4}}, 0, 4, 4, 3},
+        {"last Friday every 3 months",
+         4,
+         {{kMonthWeekdayEvery, "3"}},
+         {{kMonthOrdinal, 4}, {kMonthWeekday, 4}},
+         0,
+         4,
+         4,
+         3},
         {"yearly 29 of month 1", 5, {{kYearDay, "29"}}, {{kYearMonth, 1}}, 0, 29, 1, -1},
         {"second Sunday of March", 6, {}, {{kYearOrdinal, 1}, {kYearWeekday, 6}, {kYearWeekdayMonth, 2}}, 0, 1, 6, 2},
         {"no selection stores 0", 6, {}, {{kYearOrdinal, -1}, {kYearWeekday, -1}, {kYearWeekdayMonth, -1}}, 0, 0, 0, 0},
@@ -163,8 +180,10 @@ TEST(RecurrencePageTest, KindsAndTheirParameters) {
         Controls c;
         c.begin = XDatum(1, 3, 2026);
         c.kind = k.kind;
-        for (const auto& e : k.edits) c.edits[e.first] = e.second;
-        for (const auto& l : k.lists) c.lists[l.first] = l.second;
+        for (const auto& e : k.edits)
+            c.edits[e.first] = e.second;
+        for (const auto& l : k.lists)
+            c.lists[l.first] = l.second;
         c.weekdayMask = k.mask;
         ApplyTo(c, series);
         EXPECT_EQ(series.GetTypW(), k.kind) << k.name;
@@ -190,7 +209,8 @@ TEST(RecurrencePageTest, KindsAndTheirParameters) {
     EXPECT_EQ(series.GetTypW(), 9);
 }
 
-TEST(ReminderPageTest, UnitListsOfObjectsWithAndWithoutTime) {
+TEST(ReminderPageTest, UnitListsOfObjectsWithAndWithoutTime)
+{
     using namespace ReminderPage;
     EXPECT_EQ(UnitCount(true), 5);
     EXPECT_EQ(UnitCount(false), 3);
@@ -212,7 +232,8 @@ TEST(ReminderPageTest, UnitListsOfObjectsWithAndWithoutTime) {
     EXPECT_EQ(c.number, "2");
 }
 
-TEST(ReminderPageTest, ApplyOfRelativeFixedAndNoReminder) {
+TEST(ReminderPageTest, ApplyOfRelativeFixedAndNoReminder)
+{
     using namespace ReminderPage;
     const XDatum today(18, 12, 2026);
     const XTime now(12, 0);
@@ -268,7 +289,8 @@ TEST(ReminderPageTest, ApplyOfRelativeFixedAndNoReminder) {
     EXPECT_EQ(e.GetEMailCount(), count);
 }
 
-TEST(ReminderPageTest, RefusalsLeaveTheReminderAsItWas) {
+TEST(ReminderPageTest, RefusalsLeaveTheReminderAsItWas)
+{
     using namespace ReminderPage;
     // A relative reminder of a task without dates has no base date.
     OmbraAufgabe task;
@@ -283,18 +305,14 @@ TEST(ReminderPageTest, RefusalsLeaveTheReminderAsItWas) {
         std::string address;
         bool ok;
     } cases[] = {
-        {"anna@example.org", true},
-        {"anna@example.org\r\nBcc: x@y", false},
-        {"anna\t@example.org", false},
-        {"anna", false},
-        {"@example.org", false},
-        {"anna@", false},
-        {"anna@@example.org", false},
-        {"anna@example..org", false},
-        {"a b@example.org", false},
-        {std::string(250, 'a').append("@example.org"), false},
+        {"anna@example.org", true},    {"anna@example.org\r\nBcc: x@y", false},
+        {"anna\t@example.org", false}, {"anna", false},
+        {"@example.org", false},       {"anna@", false},
+        {"anna@@example.org", false},  {"anna@example..org", false},
+        {"a b@example.org", false},    {std::string(250, 'a').append("@example.org"), false},
     };
-    for (const auto& k : cases) EXPECT_EQ(IsAcceptableAddress(k.address), k.ok) << k.address;
+    for (const auto& k : cases)
+        EXPECT_EQ(IsAcceptableAddress(k.address), k.ok) << k.address;
 
     OmbraTermin appointment;
     appointment.SetDatum(XDatum(20, 12, 2026));
@@ -323,19 +341,25 @@ struct FakeEngine {
     };
     std::vector<Saved> saves;
 
-    MultipleEntries::Hooks Hooks() {
+    MultipleEntries::Hooks Hooks()
+    {
         MultipleEntries::Hooks hooks;
         hooks.create = [this](KalObjectType kind) -> std::unique_ptr<OmbraObject> {
             std::unique_ptr<OmbraObject> o;
-            if (kind == KalObjectTermin) o = std::make_unique<OmbraTermin>();
-            else if (kind == KalObjectEreignis) o = std::make_unique<OmbraEreignis>();
-            else if (kind == KalObjectAufgabe) o = std::make_unique<OmbraAufgabe>();
-            if (o) o->SetId(nextId++, 0);
+            if (kind == KalObjectTermin)
+                o = std::make_unique<OmbraTermin>();
+            else if (kind == KalObjectEreignis)
+                o = std::make_unique<OmbraEreignis>();
+            else if (kind == KalObjectAufgabe)
+                o = std::make_unique<OmbraAufgabe>();
+            if (o)
+                o->SetId(nextId++, 0);
             return o;
         };
         hooks.save = [this](OmbraObject* previous, OmbraObject* edited, int32_t* out) {
             *out = externalOf;
-            if (int(saves.size()) == cancelAt) return -1;
+            if (int(saves.size()) == cancelAt)
+                return -1;
             if (!edited) {
                 saves.push_back({true, previous->GetId(), {}, {}});
             } else if (auto* t = dynamic_cast<OmbraTermin*>(edited)) {
@@ -351,7 +375,8 @@ struct FakeEngine {
     }
 };
 
-void FillDaily(OmbraTerminW& series, int count) {
+void FillDaily(OmbraTerminW& series, int count)
+{
     series.SetId(7, 0);
     series.SetText("Standing meeting");
     series.SetVon(XTime(9, 0));
@@ -371,9 +396,10 @@ void FillDaily(OmbraTerminW& series, int count) {
     series.GetErinnerung().SetParam(15);
 }
 
-} // namespace
+}   // namespace
 
-TEST(MultipleEntriesTest, ThreeOccurrencesBecomeThreeSinglesAndTheSeriesGoes) {
+TEST(MultipleEntriesTest, ThreeOccurrencesBecomeThreeSinglesAndTheSeriesGoes)
+{
     OmbraTerminW series;
     FillDaily(series, 3);
     OmbraTerminW stored;
@@ -399,14 +425,16 @@ TEST(MultipleEntriesTest, ThreeOccurrencesBecomeThreeSinglesAndTheSeriesGoes) {
     EXPECT_EQ(fresh.saves.size(), 3u);
 }
 
-TEST(MultipleEntriesTest, TheSinglesLoseReferencesAndStatesAndGetTheirOwnReminder) {
+TEST(MultipleEntriesTest, TheSinglesLoseReferencesAndStatesAndGetTheirOwnReminder)
+{
     OmbraTerminW series;
     FillDaily(series, 1);
     std::vector<std::unique_ptr<OmbraObject>> kept;
     FakeEngine engine;
     MultipleEntries::Hooks hooks = engine.Hooks();
     hooks.save = [&](OmbraObject*, OmbraObject* edited, int32_t*) {
-        if (edited) kept.push_back(edited->GetCopy());
+        if (edited)
+            kept.push_back(edited->GetCopy());
         return 1;
     };
     MultipleEntries::Expand(series, nullptr, hooks);
@@ -421,7 +449,8 @@ TEST(MultipleEntriesTest, TheSinglesLoseReferencesAndStatesAndGetTheirOwnReminde
     EXPECT_EQ(single.GetErinnerung().GetZeit(), XTime(8, 45));
 }
 
-TEST(MultipleEntriesTest, EventsSpanTheSeriesLength) {
+TEST(MultipleEntriesTest, EventsSpanTheSeriesLength)
+{
     OmbraEreignisW series;
     series.SetTypW(0);
     series.SetParamW(0, 1);
@@ -440,7 +469,8 @@ TEST(MultipleEntriesTest, EventsSpanTheSeriesLength) {
     EXPECT_EQ(engine.saves[1].to, XDatum(4, 6, 2026));
 }
 
-TEST(MultipleEntriesTest, ACancelStopsAndKeepsTheSeries) {
+TEST(MultipleEntriesTest, ACancelStopsAndKeepsTheSeries)
+{
     OmbraTerminW series;
     FillDaily(series, 3);
     OmbraTerminW stored;
@@ -454,7 +484,8 @@ TEST(MultipleEntriesTest, ACancelStopsAndKeepsTheSeries) {
     EXPECT_EQ(engine.saves.size(), 1u);
 }
 
-TEST(MultipleEntriesTest, AnOpenSeriesStopsAtTheBoundAndIsKept) {
+TEST(MultipleEntriesTest, AnOpenSeriesStopsAtTheBoundAndIsKept)
+{
     OmbraTerminW series;
     FillDaily(series, 0);   // no end, no count
     OmbraTerminW stored;
@@ -470,7 +501,8 @@ TEST(MultipleEntriesTest, AnOpenSeriesStopsAtTheBoundAndIsKept) {
     EXPECT_FALSE(o.seriesDeleted);
 }
 
-TEST(MultipleEntriesTest, ExternalValuesCombine) {
+TEST(MultipleEntriesTest, ExternalValuesCombine)
+{
     using MultipleEntries::CombineExternal;
     EXPECT_EQ(CombineExternal(0, 0), 0);
     EXPECT_EQ(CombineExternal(0, 5), 5);

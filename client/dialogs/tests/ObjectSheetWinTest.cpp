@@ -39,15 +39,16 @@ struct SheetDrive {
 };
 SheetDrive* g_sheet = nullptr;
 
-bool AnswerBoxes(SheetDrive& drive) {
+bool AnswerBoxes(SheetDrive& drive)
+{
     bool answered = false;
     for (HWND box = nullptr; (box = FindWindowExA(nullptr, box, "#32770", nullptr)) != nullptr;) {
         DWORD pid = 0;
         GetWindowThreadProcessId(box, &pid);
         char caption[256] = {}, text[1024] = {};
         GetWindowTextA(box, caption, sizeof caption);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || drive.caption == caption || !GetDlgItem(box, 0xFFFF) ||
-            GetPropA(box, "answered"))
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || drive.caption == caption ||
+            !GetDlgItem(box, 0xFFFF) || GetPropA(box, "answered"))
             continue;
         SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
@@ -58,18 +59,22 @@ bool AnswerBoxes(SheetDrive& drive) {
     return answered;
 }
 
-VOID CALLBACK DriveSheet(HWND, UINT, UINT_PTR, DWORD) {
+VOID CALLBACK DriveSheet(HWND, UINT, UINT_PTR, DWORD)
+{
     SheetDrive* drive = g_sheet;
-    if (!drive || AnswerBoxes(*drive)) return;
+    if (!drive || AnswerBoxes(*drive))
+        return;
     HWND sheet = FindWindowA("#32770", drive->caption.c_str());
-    if (!sheet || !IsWindowVisible(sheet) || drive->next >= drive->steps.size()) return;
+    if (!sheet || !IsWindowVisible(sheet) || drive->next >= drive->steps.size())
+        return;
     g_sheet = nullptr;   // no re-entry while a step runs a modal loop
     drive->steps[drive->next++](sheet);
     g_sheet = drive;
 }
 
 template <class Open>
-int32_t RunSheet(SheetDrive& drive, Open open) {
+int32_t RunSheet(SheetDrive& drive, Open open)
+{
     g_sheet = &drive;
     UINT_PTR timer = SetTimer(nullptr, 0, 40, &DriveSheet);
     int32_t result = open();
@@ -79,14 +84,33 @@ int32_t RunSheet(SheetDrive& drive, Open open) {
     return result;
 }
 
-HWND Page(HWND sheet) { return PropSheet_GetCurrentPageHwnd(sheet); }
-void Go(HWND sheet, int index) { PropSheet_SetCurSel(sheet, nullptr, index); }
-void Ok(HWND sheet) { PropSheet_PressButton(sheet, PSBTN_OK); }
-void Cancel(HWND sheet) { PropSheet_PressButton(sheet, PSBTN_CANCEL); }
-void Click(HWND page, int id) { SendDlgItemMessageA(page, id, BM_CLICK, 0, 0); }
-int CurrentIndex(HWND sheet) { return int(PropSheet_HwndToIndex(sheet, Page(sheet))); }
+HWND Page(HWND sheet)
+{
+    return PropSheet_GetCurrentPageHwnd(sheet);
+}
+void Go(HWND sheet, int index)
+{
+    PropSheet_SetCurSel(sheet, nullptr, index);
+}
+void Ok(HWND sheet)
+{
+    PropSheet_PressButton(sheet, PSBTN_OK);
+}
+void Cancel(HWND sheet)
+{
+    PropSheet_PressButton(sheet, PSBTN_CANCEL);
+}
+void Click(HWND page, int id)
+{
+    SendDlgItemMessageA(page, id, BM_CLICK, 0, 0);
+}
+int CurrentIndex(HWND sheet)
+{
+    return int(PropSheet_HwndToIndex(sheet, Page(sheet)));
+}
 
-void SetPickerTime(HWND page, int id, int hour, int minute) {
+void SetPickerTime(HWND page, int id, int hour, int minute)
+{
     SYSTEMTIME st = {};
     st.wYear = 2000;
     st.wMonth = 1;
@@ -95,7 +119,8 @@ void SetPickerTime(HWND page, int id, int hour, int minute) {
     st.wMinute = WORD(minute);
     SendDlgItemMessageA(page, id, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&st));
 }
-void SetPickerDate(HWND page, int id, XDatum date) {
+void SetPickerDate(HWND page, int id, XDatum date)
+{
     SYSTEMTIME st = {};
     int d, m, y;
     date.Get(&d, &m, &y);
@@ -105,20 +130,25 @@ void SetPickerDate(HWND page, int id, XDatum date) {
     SendDlgItemMessageA(page, id, DTM_SETSYSTEMTIME, GDT_VALID, LPARAM(&st));
 }
 
-std::string PickerText(HWND page, int id) { return ItemText(page, id); }
+std::string PickerText(HWND page, int id)
+{
+    return ItemText(page, id);
+}
 
-void SetKeys(bool shift) {
+void SetKeys(bool shift)
+{
     BYTE state[256] = {};
     GetKeyboardState(state);
     state[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(state);
 }
 
-} // namespace
+}   // namespace
 
 class ObjectSheetWinTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalPassword::SetIterations(1000);
         KalWindowFixture::SetUp();
         KalWindowOpeners openers;
@@ -128,13 +158,16 @@ protected:
         window = OpenAsAdmin();
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override {
-        if (window && window->GetHwnd()) DestroyWindow(window->GetHwnd());
+    void TearDown() override
+    {
+        if (window && window->GetHwnd())
+            DestroyWindow(window->GetHwnd());
         KalWindowFixture::TearDown();
         KalPassword::SetIterations(KalPassword::DefaultIterations);
     }
     OmbraKalender& K() { return window->GetKalender(); }
-    std::unique_ptr<OmbraTermin> NewTermin() {
+    std::unique_ptr<OmbraTermin> NewTermin()
+    {
         auto t = K().CreateTermin();
         t->SetDatum(XDatum(20, 12, 2030));
         t->SetVon(XTime(10, 0));
@@ -142,13 +175,15 @@ protected:
         return t;
     }
     template <class T>
-    bool Stored(int32_t id, T& into) {
+    bool Stored(int32_t id, T& into)
+    {
         return into.Load(K().GetFileSet(), id) == 0;
     }
     KalWindow* window = nullptr;
 };
 
-TEST_F(ObjectSheetWinTest, ANewAppointmentIsSavedAsNewAndAChangeWithCorrectedTimes) {
+TEST_F(ObjectSheetWinTest, ANewAppointmentIsSavedAsNewAndAChangeWithCorrectedTimes)
+{
     auto termin = NewTermin();
     SheetDrive drive{"Appointment-properties"};
     std::string shownEnd;
@@ -189,7 +224,8 @@ TEST_F(ObjectSheetWinTest, ANewAppointmentIsSavedAsNewAndAChangeWithCorrectedTim
     EXPECT_EQ(again.GetBis().GetValue(), XTime(10, 0).GetValue() + 1800001);
 }
 
-TEST_F(ObjectSheetWinTest, AnEmptyCalendarListIsRefusedOnItsPageAndAllStoresEveryCalendar) {
+TEST_F(ObjectSheetWinTest, AnEmptyCalendarListIsRefusedOnItsPageAndAllStoresEveryCalendar)
+{
     const int32_t second = dialogtest::AddCalendar(K(), "Workshop");
     auto termin = NewTermin();
     SheetDrive drive{"Appointment-properties"};
@@ -201,7 +237,8 @@ TEST_F(ObjectSheetWinTest, AnEmptyCalendarListIsRefusedOnItsPageAndAllStoresEver
             ASSERT_NE(grid, nullptr);
             EXPECT_EQ(grid->GetExtentY(), 3);
             EXPECT_STREQ(grid->GetTextDirect(1, 0), "Calendar");
-            for (int row = 1; row < grid->GetExtentY(); ++row) grid->Input(0, row, "\x01 ");
+            for (int row = 1; row < grid->GetExtentY(); ++row)
+                grid->Input(0, row, "\x01 ");
             // The name column and the header cannot be edited.
             EXPECT_EQ(SendMessageA(Page(sheet), 1690, 1, 1), 0);
             EXPECT_EQ(SendMessageA(Page(sheet), 1690, 2, 0), 0);
@@ -225,7 +262,8 @@ TEST_F(ObjectSheetWinTest, AnEmptyCalendarListIsRefusedOnItsPageAndAllStoresEver
     EXPECT_TRUE(stored.GetIdList().IsIdIn(second));
 }
 
-TEST_F(ObjectSheetWinTest, ReminderAddressesFixedReminderInThePastAndRefusals) {
+TEST_F(ObjectSheetWinTest, ReminderAddressesFixedReminderInThePastAndRefusals)
+{
     auto termin = NewTermin();
     SheetDrive drive{"Appointment-properties"};
     bool mailOnlyBefore = true, mailOnlyAfterAdd = false, mailOnlyAfterDelete = true;
@@ -290,7 +328,8 @@ TEST_F(ObjectSheetWinTest, ReminderAddressesFixedReminderInThePastAndRefusals) {
     EXPECT_STREQ(address.GetS(), "kept@example.org");
 }
 
-TEST_F(ObjectSheetWinTest, ARelativeReminderOfATaskWithoutDatesIsRefused) {
+TEST_F(ObjectSheetWinTest, ARelativeReminderOfATaskWithoutDatesIsRefused)
+{
     auto task = K().CreateAufgabe();
     task->SetVon(XDatum());
     task->SetBis(XDatum());
@@ -318,7 +357,8 @@ TEST_F(ObjectSheetWinTest, ARelativeReminderOfATaskWithoutDatesIsRefused) {
     EXPECT_FALSE(Stored(task->GetId(), stored));
 }
 
-TEST_F(ObjectSheetWinTest, EnterInTheNotePressesOkAndShiftEnterMakesANewLine) {
+TEST_F(ObjectSheetWinTest, EnterInTheNotePressesOkAndShiftEnterMakesANewLine)
+{
     auto termin = NewTermin();
     SheetDrive drive{"Appointment-properties"};
     std::string note;
@@ -346,7 +386,8 @@ TEST_F(ObjectSheetWinTest, EnterInTheNotePressesOkAndShiftEnterMakesANewLine) {
     ASSERT_TRUE(Stored(termin->GetId(), stored));   // Enter pressed OK
 }
 
-TEST_F(ObjectSheetWinTest, ARecurringAppointmentBecomesThreeSingleEntries) {
+TEST_F(ObjectSheetWinTest, ARecurringAppointmentBecomesThreeSingleEntries)
+{
     auto series = K().CreateTerminW();
     series->SetText("Course");
     series->SetVon(XTime(9, 0));
@@ -385,7 +426,8 @@ TEST_F(ObjectSheetWinTest, ARecurringAppointmentBecomesThreeSingleEntries) {
     EXPECT_EQ(singles, 3);
 }
 
-TEST_F(ObjectSheetWinTest, MultipleEntriesForceAnEndAndASeriesTooLongIsRefusedOnItsPage) {
+TEST_F(ObjectSheetWinTest, MultipleEntriesForceAnEndAndASeriesTooLongIsRefusedOnItsPage)
+{
     auto series = K().CreateTerminW();
     series->SetText("Shift");
     series->SetVon(XTime(7, 0));
@@ -422,12 +464,14 @@ TEST_F(ObjectSheetWinTest, MultipleEntriesForceAnEndAndASeriesTooLongIsRefusedOn
     int singles = 0;
     for (int32_t id = series->GetId() + 1; id < series->GetId() + 10; ++id) {
         OmbraTermin single;
-        if (Stored(id, single) && std::string(single.GetText().GetS()) == "Shift") ++singles;
+        if (Stored(id, single) && std::string(single.GetText().GetS()) == "Shift")
+            ++singles;
     }
     EXPECT_EQ(singles, 2);
 }
 
-TEST_F(ObjectSheetWinTest, RecurrenceKindsAreStoredFromThePageControls) {
+TEST_F(ObjectSheetWinTest, RecurrenceKindsAreStoredFromThePageControls)
+{
     auto series = K().CreateEreignisW();
     series->SetText("Board");
     series->SetBeginW(XDatum(1, 3, 2030));
@@ -460,7 +504,8 @@ TEST_F(ObjectSheetWinTest, RecurrenceKindsAreStoredFromThePageControls) {
 
 // Every page of the six sheets, held for a screenshot when TIDORA_SCREENSHOT is set (else shown
 // and cancelled at once): each sheet opens and shows its pages in turn.
-TEST_F(ObjectSheetWinTest, EverySheetShowsItsPages) {
+TEST_F(ObjectSheetWinTest, EverySheetShowsItsPages)
+{
     const DWORD hold = ScreenshotHold();
     auto termin = NewTermin();
     termin->SetText("Budget review");
@@ -496,9 +541,11 @@ TEST_F(ObjectSheetWinTest, EverySheetShowsItsPages) {
         int tabs = 0;
         for (int i = 0; i < s.pages; ++i)
             drive.steps.push_back([&, i](HWND sheet) {
-                if (i == 0) tabs = int(SendMessageA(PropSheet_GetTabControl(sheet), TCM_GETITEMCOUNT, 0, 0));
+                if (i == 0)
+                    tabs = int(SendMessageA(PropSheet_GetTabControl(sheet), TCM_GETITEMCOUNT, 0, 0));
                 Go(sheet, i);
-                if (hold) PumpFor(hold);
+                if (hold)
+                    PumpFor(hold);
             });
         drive.steps.push_back([](HWND sheet) { Cancel(sheet); });
         EXPECT_EQ(RunSheet(drive, s.open), 0) << s.caption;
@@ -509,19 +556,20 @@ TEST_F(ObjectSheetWinTest, EverySheetShowsItsPages) {
 // Leaving a picker corrects the other one at once (unit: the day view's 30 minutes a row): an
 // appointment's end before its begin follows the begin, its begin follows the end; an event's
 // days follow the day left. The focus really moves, so the picker reports leaving itself.
-TEST_F(ObjectSheetWinTest, LeavingAPickerCorrectsTheOtherOne) {
+TEST_F(ObjectSheetWinTest, LeavingAPickerCorrectsTheOtherOne)
+{
     ASSERT_EQ(window->GetDisplayMode(), 0);
     struct TimeCase {
         int beginH, beginM, endH, endM;
-        int left;                  // the picker the focus leaves
-        int shownBegin, shownEnd;  // minutes of the day the pickers show then
+        int left;                   // the picker the focus leaves
+        int shownBegin, shownEnd;   // minutes of the day the pickers show then
     };
     const TimeCase times[] = {
-        {14, 0, 13, 0, IDC_OBJ_BEGIN, 14 * 60, 14 * 60 + 30},   // the end follows the begin
-        {14, 0, 13, 0, IDC_OBJ_END, 12 * 60 + 30, 13 * 60},     // the begin follows the end
-        {10, 0, 0, 15, IDC_OBJ_END, 0, 15},                     // not below midnight
+        {14, 0, 13, 0, IDC_OBJ_BEGIN, 14 * 60, 14 * 60 + 30},         // the end follows the begin
+        {14, 0, 13, 0, IDC_OBJ_END, 12 * 60 + 30, 13 * 60},           // the begin follows the end
+        {10, 0, 0, 15, IDC_OBJ_END, 0, 15},                           // not below midnight
         {23, 50, 10, 0, IDC_OBJ_BEGIN, 23 * 60 + 50, 23 * 60 + 59},   // not past the day
-        {9, 0, 10, 0, IDC_OBJ_BEGIN, 9 * 60, 10 * 60},          // in order: nothing moves
+        {9, 0, 10, 0, IDC_OBJ_BEGIN, 9 * 60, 10 * 60},                // in order: nothing moves
     };
     auto pickerMinutes = [](HWND page, int id) {
         SYSTEMTIME st = {};
@@ -567,7 +615,7 @@ TEST_F(ObjectSheetWinTest, LeavingAPickerCorrectsTheOtherOne) {
         SetFocus(GetDlgItem(page, IDC_OBJ_BEGIN));
         SetFocus(GetDlgItem(page, IDC_OBJ_TEXT));
         dates.emplace_back(pickerDate(page, IDC_OBJ_BEGIN), pickerDate(page, IDC_OBJ_END));
-        SetPickerDate(page, IDC_OBJ_END, XDatum(5, 6, 2030));      // before the first day
+        SetPickerDate(page, IDC_OBJ_END, XDatum(5, 6, 2030));   // before the first day
         SetFocus(GetDlgItem(page, IDC_OBJ_END));
         SetFocus(GetDlgItem(page, IDC_OBJ_TEXT));
         dates.emplace_back(pickerDate(page, IDC_OBJ_BEGIN), pickerDate(page, IDC_OBJ_END));
@@ -583,7 +631,8 @@ TEST_F(ObjectSheetWinTest, LeavingAPickerCorrectsTheOtherOne) {
 
 // The calendars page's "Set from" cells choose among the logins of the installation through the
 // grid's combo: the login chosen is stored with the calendar's state, and shown again.
-TEST_F(ObjectSheetWinTest, TheSetFromComboStoresTheLoginChosen) {
+TEST_F(ObjectSheetWinTest, TheSetFromComboStoresTheLoginChosen)
+{
     const int32_t bert = dialogtest::AddLogin(K(), "Bert", {{kalId, 0x1FFF}});
     ASSERT_GT(bert, 0);
     auto termin = NewTermin();
@@ -601,7 +650,8 @@ TEST_F(ObjectSheetWinTest, TheSetFromComboStoresTheLoginChosen) {
                 char text[128] = {};
                 SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
                 entries.push_back(text);
-                if (int32_t(SendMessageA(combo, CB_GETITEMDATA, WPARAM(i), 0)) == bert) bertIndex = i;
+                if (int32_t(SendMessageA(combo, CB_GETITEMDATA, WPARAM(i), 0)) == bert)
+                    bertIndex = i;
             }
             SysGrid* grid = s->KalenderGrid;
             grid->Input(2, 1, "1");   // state "Yes"

@@ -26,36 +26,47 @@ struct NoConnection : KalConnection {
 
 const XDatum kDay(3, 6, 2026);
 
-std::string D(XDatum date) { return LocaleDatumText(date).GetS(); }
-std::string T(int h, int m) { return LocaleZeitText(XTime(h, m)).GetS(); }
+std::string D(XDatum date)
+{
+    return LocaleDatumText(date).GetS();
+}
+std::string T(int h, int m)
+{
+    return LocaleZeitText(XTime(h, m)).GetS();
+}
 
-} // namespace
+}   // namespace
 
 class OverlapCheckTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalPassword::SetIterations(1000);   // the logins made here need no strong hashes
         ASSERT_EQ(data.Open(folder.Path()), "");
         office = data.ImportKal();
         for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext())
-            if (std::string(kal->GetText().GetS()) == "Team") team = kal->GetId();
+            if (std::string(kal->GetText().GetS()) == "Team")
+                team = kal->GetId();
         K().SetDatum(kDay);
         save = std::make_unique<GuardedSave>(K(), questions, connection);
         save->SetOverlapCheck(1, 365);
     }
     void TearDown() override { KalPassword::SetIterations(KalPassword::DefaultIterations); }
     OmbraKalender& K() { return data.Engine(); }
-    int SaveNew(XDatum date, int fh, int fm, int th, int tm, std::initializer_list<int32_t> kals) {
+    int SaveNew(XDatum date, int fh, int fm, int th, int tm, std::initializer_list<int32_t> kals)
+    {
         auto a = K().CreateTermin();
         a->SetDatum(date);
         a->SetVon(XTime(fh, fm));
         a->SetBis(XTime(th, tm));
         a->SetText("Saved");
         a->GetIdList().ClearList();
-        for (int32_t k : kals) a->GetIdList().AddId(k);
+        for (int32_t k : kals)
+            a->GetIdList().AddId(k);
         return save->Save(nullptr, a.get(), nullptr);
     }
-    std::string Message(XDatum date, const char* kal, const std::string& detail) {
+    std::string Message(XDatum date, const char* kal, const std::string& detail)
+    {
         return FormatSaveText(160, {D(date), kal}) + detail + SaveText(163);
     }
 
@@ -67,7 +78,8 @@ protected:
     int32_t office = 0, team = 0;
 };
 
-TEST_F(OverlapCheckTest, TouchingIsNoOverlapAndInsideIs) {
+TEST_F(OverlapCheckTest, TouchingIsNoOverlapAndInsideIs)
+{
     StoreTermin(K(), kDay, 9, 0, 10, 0, {office});
     EXPECT_EQ(SaveNew(kDay, 10, 0, 11, 0, {office}), 1);
     EXPECT_TRUE(questions.asked.empty());
@@ -79,7 +91,8 @@ TEST_F(OverlapCheckTest, TouchingIsNoOverlapAndInsideIs) {
     EXPECT_EQ(questions.asked[0].style, kStyleYesNo);
 }
 
-TEST_F(OverlapCheckTest, OneMessagePerSharedCalendarUntilNo) {
+TEST_F(OverlapCheckTest, OneMessagePerSharedCalendarUntilNo)
+{
     StoreTermin(K(), kDay, 14, 0, 15, 0, {office, team});
     questions.answers = {kAnswerYes, kAnswerYes};
     EXPECT_EQ(SaveNew(kDay, 14, 30, 15, 30, {team, office}), 1);
@@ -92,7 +105,8 @@ TEST_F(OverlapCheckTest, OneMessagePerSharedCalendarUntilNo) {
     EXPECT_EQ(questions.asked.size(), 1u);
 }
 
-TEST_F(OverlapCheckTest, OffOrUnchangedPlaceAsksNothing) {
+TEST_F(OverlapCheckTest, OffOrUnchangedPlaceAsksNothing)
+{
     StoreTermin(K(), kDay, 9, 0, 10, 0, {office});
     auto other = StoreTermin(K(), kDay, 9, 30, 10, 30, {office});
     auto renamed = other->GetCopy();
@@ -108,7 +122,8 @@ TEST_F(OverlapCheckTest, OffOrUnchangedPlaceAsksNothing) {
     EXPECT_TRUE(questions.asked.empty());
 }
 
-TEST_F(OverlapCheckTest, APartnerTheLoginMayNotSeeIsNotDescribed) {
+TEST_F(OverlapCheckTest, APartnerTheLoginMayNotSeeIsNotDescribed)
+{
     StoreTermin(K(), kDay, 9, 0, 10, 0, {office});
     ASSERT_GT(AddLogin(K(), "busy", {{office, KalRechtChangeTermin | KalRechtViewEmptyTermin}}), 0);
     ASSERT_GT(AddLogin(K(), "blind", {{office, KalRechtChangeTermin}}), 0);
@@ -125,19 +140,20 @@ TEST_F(OverlapCheckTest, APartnerTheLoginMayNotSeeIsNotDescribed) {
     EXPECT_EQ(questions.asked[0].text, Message(kDay, "Office", SaveText(162)));
 }
 
-TEST_F(OverlapCheckTest, ADailySeriesIsComparedOverTheDaysAhead) {
-    StoreTermin(K(), kDay + 50, 10, 0, 11, 0, {office});    // touches
-    StoreTermin(K(), kDay + 100, 9, 30, 10, 30, {office});  // overlaps
-    StoreTermin(K(), kDay + 364, 8, 0, 9, 30, {office});    // the last day searched
-    StoreTermin(K(), kDay + 365, 9, 0, 10, 0, {office});    // beyond
-    auto once = K().CreateTerminW();                          // one occurrence, 09:15-09:20
+TEST_F(OverlapCheckTest, ADailySeriesIsComparedOverTheDaysAhead)
+{
+    StoreTermin(K(), kDay + 50, 10, 0, 11, 0, {office});     // touches
+    StoreTermin(K(), kDay + 100, 9, 30, 10, 30, {office});   // overlaps
+    StoreTermin(K(), kDay + 364, 8, 0, 9, 30, {office});     // the last day searched
+    StoreTermin(K(), kDay + 365, 9, 0, 10, 0, {office});     // beyond
+    auto once = K().CreateTerminW();                         // one occurrence, 09:15-09:20
     once->SetBeginW(kDay + 10);
     once->SetMaxZahlW(1);
     once->SetVon(XTime(9, 15));
     once->SetBis(XTime(9, 20));
     ASSERT_EQ(K().SaveTermin(once.get()), 0);
 
-    auto series = K().CreateTerminW();                        // every day from kDay, 09:00-10:00
+    auto series = K().CreateTerminW();   // every day from kDay, 09:00-10:00
     questions.answers = {kAnswerYes, kAnswerYes, kAnswerYes};
     EXPECT_EQ(save->Save(nullptr, series.get(), nullptr), 1);
     ASSERT_EQ(questions.asked.size(), 3u);

@@ -6,7 +6,8 @@
 #include "ResultPrintLayout.h"
 #include "ResultRows.h"
 
-TEST(ResultPrintLayout, MeasuresFollowTheNumberOfHits) {
+TEST(ResultPrintLayout, MeasuresFollowTheNumberOfHits)
+{
     struct Case {
         int a, hits, l, p, f, b;
     } cases[] = {
@@ -24,7 +25,8 @@ TEST(ResultPrintLayout, MeasuresFollowTheNumberOfHits) {
     }
 }
 
-TEST(ResultPrintLayout, TwoHundredSingleLineHitsFill67RowsAPage) {
+TEST(ResultPrintLayout, TwoHundredSingleLineHitsFill67RowsAPage)
+{
     ResultPrintMetrics m = ResultPrintMetricsFor(6600, 201);
     std::vector<ResultPrintPlace> places = ResultPrintPlaces(std::vector<int>(200, 1), m);
     ASSERT_EQ(places.size(), 200u);
@@ -34,13 +36,15 @@ TEST(ResultPrintLayout, TwoHundredSingleLineHitsFill67RowsAPage) {
     EXPECT_EQ(places[67].top, 198);
     EXPECT_EQ(places[199].page, 2);
     EXPECT_EQ(ResultPrintPageCount(places), 3);
-    for (const ResultPrintPlace& p : places) EXPECT_LT(p.bottom, m.usableHeight);
+    for (const ResultPrintPlace& p : places)
+        EXPECT_LT(p.bottom, m.usableHeight);
 }
 
-TEST(ResultPrintLayout, AThreeLineHitMovesToTheNextPageAndAnOverTallOneIsCut) {
+TEST(ResultPrintLayout, AThreeLineHitMovesToTheNextPageAndAnOverTallOneIsCut)
+{
     ResultPrintMetrics m = ResultPrintMetricsFor(6600, 201);   // L 94, rows from 198
     std::vector<int> lines(66, 1);
-    lines.push_back(3);   // bottom 198 + 66 * 94 + 282 >= A
+    lines.push_back(3);     // bottom 198 + 66 * 94 + 282 >= A
     lines.push_back(100);   // taller than a page
     lines.push_back(1);
     std::vector<ResultPrintPlace> places = ResultPrintPlaces(lines, m);
@@ -56,12 +60,14 @@ TEST(ResultPrintLayout, AThreeLineHitMovesToTheNextPageAndAnOverTallOneIsCut) {
     EXPECT_EQ(ResultTextLines(""), 1);
 }
 
-TEST(ResultPrintLayout, NoHitsGiveNoPage) {
+TEST(ResultPrintLayout, NoHitsGiveNoPage)
+{
     ResultPrintMetrics m = ResultPrintMetricsFor(6600, 1);
     EXPECT_EQ(ResultPrintPageCount(ResultPrintPlaces({}, m)), 0);
 }
 
-TEST(ResultPrintLayout, ColumnsByTheAverageCharacterWidth) {
+TEST(ResultPrintLayout, ColumnsByTheAverageCharacterWidth)
+{
     ResultPrintColumns a = ResultPrintColumnsFor(kResultAppointments, 10, 80);
     EXPECT_EQ(a.cellX, (std::vector<int>{20, 190, 290}));
     EXPECT_EQ(a.separators, (std::vector<int>{180, 280, 380}));
@@ -78,7 +84,8 @@ TEST(ResultPrintLayout, ColumnsByTheAverageCharacterWidth) {
     EXPECT_TRUE(ResultPrintColumnsFor(10, 10, 80).titleIds.empty());
 }
 
-TEST(ResultPrintLayout, EveryHitTallerThanAPageGetsAPageOfItsOwn) {
+TEST(ResultPrintLayout, EveryHitTallerThanAPageGetsAPageOfItsOwn)
+{
     ResultPrintMetrics m = ResultPrintMetricsFor(720, 4);   // A = 700, L = 13, rows from 36
     std::vector<ResultPrintPlace> places = ResultPrintPlaces({60, 60, 1, 60}, m);
     ASSERT_EQ(places.size(), 4u);

@@ -17,21 +17,27 @@ namespace {
 const DateTimeTexts kTexts("d.M.yyyy", "HH:mm");
 
 // Every day from the first, positioned on the occurrence of the given day.
-void Daily(OmbraWiederkehrend& series, XDatum first, XDatum shown) {
+void Daily(OmbraWiederkehrend& series, XDatum first, XDatum shown)
+{
     series.SetTypW(0);
     series.SetParamW(0, 1);
     series.SetBeginW(first);
     ASSERT_EQ(series.SetDatumW(shown, 0), 1);
 }
 
-} // namespace
+}   // namespace
 
-TEST(ResultRows, EventsShowTheirDaysWhetherRecurringOrSingle) {
+TEST(ResultRows, EventsShowTheirDaysWhetherRecurringOrSingle)
+{
     OmbraEreignisW recurring;
     recurring.SetId(11, 0);
     recurring.SetText("Fair");
     recurring.SetBis(XDatum());
-    recurring.SetBis([] { XDatum d; d.SetValue(3); return d; }());
+    recurring.SetBis([] {
+        XDatum d;
+        d.SetValue(3);
+        return d;
+    }());
     Daily(recurring, XDatum(1, 5, 2026), XDatum(2, 5, 2026));
     OmbraEreignis single;
     single.SetId(12, 0);
@@ -52,7 +58,8 @@ TEST(ResultRows, EventsShowTheirDaysWhetherRecurringOrSingle) {
     EXPECT_EQ(b[4], "012x" + std::to_string(XDatum(5, 5, 2026).GetValue()) + "y0");
 }
 
-TEST(ResultRows, TaskRangesAndTheQuestionTypeDigit) {
+TEST(ResultRows, TaskRangesAndTheQuestionTypeDigit)
+{
     OmbraAufgabeW recurring;
     recurring.SetId(21, 0);
     recurring.SetText("Report");
@@ -82,7 +89,8 @@ TEST(ResultRows, TaskRangesAndTheQuestionTypeDigit) {
     EXPECT_EQ(ResultRowOf(kResultTasks, none, kTexts)[4], "00x0y0");
 }
 
-TEST(ResultRows, FlagsAndConfirmationDigits) {
+TEST(ResultRows, FlagsAndConfirmationDigits)
+{
     OmbraTermin t;
     t.SetId(5, 0);
     t.SetTyp(3);
@@ -101,7 +109,8 @@ TEST(ResultRows, FlagsAndConfirmationDigits) {
     EXPECT_EQ(ResultRowFlagsOf(t).back(), '1');   // one denied
 }
 
-TEST(ResultRows, AppointmentRowsAndTheConfirmationListsColumns) {
+TEST(ResultRows, AppointmentRowsAndTheConfirmationListsColumns)
+{
     OmbraTerminW weekly;
     weekly.SetId(31, 0);
     weekly.SetText("Stand-up");
@@ -129,7 +138,8 @@ TEST(ResultRows, AppointmentRowsAndTheConfirmationListsColumns) {
     EXPECT_TRUE(ResultRowOf(kResultEvents, weekly, kTexts).empty());   // not the kind searched
 }
 
-TEST(ResultRows, ColumnsByKind) {
+TEST(ResultRows, ColumnsByKind)
+{
     ResultColumns a = ResultColumnsOf(kResultAppointments), e = ResultColumnsOf(kResultEvents),
                   t = ResultColumnsOf(kResultTasks), c = ResultColumnsOf(kResultConfirmations);
     EXPECT_EQ(a.shown.size(), 4u);
@@ -146,7 +156,8 @@ TEST(ResultRows, ColumnsByKind) {
     EXPECT_TRUE(ResultColumnsOf(10).shown.empty());
 }
 
-TEST(ResultRows, KeysReadBackAndDamagedKeysAreRefused) {
+TEST(ResultRows, KeysReadBackAndDamagedKeysAreRefused)
+{
     ResultRowKey k = ParseResultRowKey("1123x46000y7");
     EXPECT_TRUE(k.valid);
     EXPECT_EQ(k.id, 123);
@@ -157,7 +168,8 @@ TEST(ResultRows, KeysReadBackAndDamagedKeysAreRefused) {
     EXPECT_FALSE(ParseResultRowKey("0123x5").valid);
 }
 
-TEST(ResultRows, IconsInTheirOrderAndTheirLayoutInACell) {
+TEST(ResultRows, IconsInTheirOrderAndTheirLayoutInACell)
+{
     // private, recurring, with a note, denied: recurring, note, denied, private.
     std::vector<ResultIcon> icons = ResultRowIcons("0001111", false);
     ASSERT_EQ(icons.size(), 4u);

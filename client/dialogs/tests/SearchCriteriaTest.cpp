@@ -14,7 +14,8 @@
 
 using namespace dialogtest;
 
-TEST(SearchCriteria, EachModePresetsItsKindBoxCalendarsAndLogin) {
+TEST(SearchCriteria, EachModePresetsItsKindBoxCalendarsAndLogin)
+{
     using C = SearchPresetCalendars;
     using A = SearchPresetAsk;
     struct Case {
@@ -23,11 +24,11 @@ TEST(SearchCriteria, EachModePresetsItsKindBoxCalendarsAndLogin) {
         C calendars;
         bool login;
     } cases[] = {
-        {0, 0, A::None, C::Shown, false},    {1, 0, A::Open, C::Current, false},  {2, 1, A::Open, C::Current, false},
-        {3, 2, A::Open, C::Current, false},  {4, 0, A::Denied, C::All, false},    {5, 1, A::Denied, C::All, false},
-        {6, 2, A::Denied, C::All, false},    {7, 0, A::Open, C::All, true},       {8, 0, A::Denied, C::All, true},
-        {9, 1, A::Open, C::All, true},       {10, 1, A::Denied, C::All, true},    {11, 2, A::Open, C::All, true},
-        {12, 2, A::Denied, C::All, true},    {13, 0, A::None, C::Shown, false},
+        {0, 0, A::None, C::Shown, false},   {1, 0, A::Open, C::Current, false}, {2, 1, A::Open, C::Current, false},
+        {3, 2, A::Open, C::Current, false}, {4, 0, A::Denied, C::All, false},   {5, 1, A::Denied, C::All, false},
+        {6, 2, A::Denied, C::All, false},   {7, 0, A::Open, C::All, true},      {8, 0, A::Denied, C::All, true},
+        {9, 1, A::Open, C::All, true},      {10, 1, A::Denied, C::All, true},   {11, 2, A::Open, C::All, true},
+        {12, 2, A::Denied, C::All, true},   {13, 0, A::None, C::Shown, false},
     };
     for (const Case& c : cases) {
         SearchModePreset p = SearchPresetOf(c.mode);
@@ -38,23 +39,27 @@ TEST(SearchCriteria, EachModePresetsItsKindBoxCalendarsAndLogin) {
     }
 }
 
-TEST(SearchCriteria, TaskTypesHaveNoBoldAndTheOthersKeepTheIndex) {
+TEST(SearchCriteria, TaskTypesHaveNoBoldAndTheOthersKeepTheIndex)
+{
     struct Case {
         int searchFor, index, filter;
     } cases[] = {
-        {2, -1, -1}, {2, 0, 0}, {2, 1, 0}, {2, 2, 1}, {2, 3, 2}, {2, 5, 4},   // tasks: Bold is Normal
+        {2, -1, -1}, {2, 0, 0}, {2, 1, 0}, {2, 2, 1}, {2, 3, 2},   {2, 5, 4},   // tasks: Bold is Normal
         {0, 3, 3},   {0, 1, 1}, {1, 5, 5}, {3, 2, 2}, {0, -1, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(SearchTypeFilterOf(c.searchFor, c.index), c.filter) << c.searchFor << "/" << c.index;
+    for (const Case& c : cases)
+        EXPECT_EQ(SearchTypeFilterOf(c.searchFor, c.index), c.filter) << c.searchFor << "/" << c.index;
 }
 
-TEST(SearchCriteria, AnIndeterminateBoxMeansEither) {
+TEST(SearchCriteria, AnIndeterminateBoxMeansEither)
+{
     EXPECT_EQ(TriStateFilterOf(1), 1);
     EXPECT_EQ(TriStateFilterOf(0), 0);
     EXPECT_EQ(TriStateFilterOf(2), -1);   // BST_INDETERMINATE
 }
 
-TEST(SearchCriteria, ALinkedCalendarLandsInTheServerListOnly) {
+TEST(SearchCriteria, ALinkedCalendarLandsInTheServerListOnly)
+{
     FrameTestFolder folder{"searchsplit"};
     KalDataFolder data;
     ASSERT_EQ(data.Open(folder.Path()), "");
@@ -77,7 +82,8 @@ TEST(SearchCriteria, ALinkedCalendarLandsInTheServerListOnly) {
     EXPECT_EQ(search.ServerKalIds.GetCount(), 0);
 }
 
-TEST(SearchCriteria, WeekdayBitsOnlyWithTheWeekdayBoxAndThenAlways0x200) {
+TEST(SearchCriteria, WeekdayBitsOnlyWithTheWeekdayBoxAndThenAlways0x200)
+{
     const bool none[7] = {}, mondayAndSunday[7] = {true, false, false, false, false, false, true};
     EXPECT_EQ(FreeTimeFlagsOf(false, false, false, mondayAndSunday), 0);
     EXPECT_EQ(FreeTimeFlagsOf(false, false, true, none), 0x200);
@@ -86,18 +92,22 @@ TEST(SearchCriteria, WeekdayBitsOnlyWithTheWeekdayBoxAndThenAlways0x200) {
     EXPECT_EQ(FreeTimeFlagsOf(true, false, true, none), 0x201);
 }
 
-TEST(SearchCriteria, AnEmptyZeroOrNonNumberDurationSearchesOneMinute) {
+TEST(SearchCriteria, AnEmptyZeroOrNonNumberDurationSearchesOneMinute)
+{
     struct Case {
         const char* text;
         int32_t minutes;
     } cases[] = {
-        {"", 1}, {"0", 1}, {"abc", 1}, {nullptr, 1}, {"-5", 1}, {"30", 30}, {"  45", 45}, {"90min", 90},
-        {"999999999999999999999", 2147483647},
+        {"", 1},      {"0", 1},      {"abc", 1},
+        {nullptr, 1}, {"-5", 1},     {"30", 30},
+        {"  45", 45}, {"90min", 90}, {"999999999999999999999", 2147483647},
     };
-    for (const Case& c : cases) EXPECT_EQ(FreeTimeDurationOf(c.text), c.minutes) << (c.text ? c.text : "(null)");
+    for (const Case& c : cases)
+        EXPECT_EQ(FreeTimeDurationOf(c.text), c.minutes) << (c.text ? c.text : "(null)");
 }
 
-TEST(SearchCriteria, LoginChoicesInTableOrderAndFreeTimeCalendarsByTheViewRight) {
+TEST(SearchCriteria, LoginChoicesInTableOrderAndFreeTimeCalendarsByTheViewRight)
+{
     KalPassword::SetIterations(1000);
     FrameTestFolder folder{"searchlogins"};
     KalDataFolder data;
@@ -116,7 +126,8 @@ TEST(SearchCriteria, LoginChoicesInTableOrderAndFreeTimeCalendarsByTheViewRight)
     EXPECT_EQ(FreeTimeCalendarsOf(engine), (std::vector<int32_t>{seen}));
     ASSERT_EQ(engine.Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword), 1);
     std::vector<int32_t> every;   // an administrator: every calendar, in the engine's order
-    for (OmbraBenutzer* kal = engine.GetBenutzer(); kal; kal = kal->GetNext()) every.push_back(kal->GetId());
+    for (OmbraBenutzer* kal = engine.GetBenutzer(); kal; kal = kal->GetNext())
+        every.push_back(kal->GetId());
     EXPECT_EQ(FreeTimeCalendarsOf(engine), every);
     EXPECT_NE(std::find(every.begin(), every.end(), office), every.end());
     KalPassword::SetIterations(KalPassword::DefaultIterations);

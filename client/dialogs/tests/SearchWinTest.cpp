@@ -38,14 +38,22 @@ namespace {
 constexpr const char* kSearch = "Search";
 constexpr const char* kResult = "Result of the search";
 
-void Click(HWND dialog, int id) { SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0); }
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+void Click(HWND dialog, int id)
+{
+    SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0);
+}
+bool Checked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
 
-std::vector<std::string> SelectedTexts(HWND list) {
+std::vector<std::string> SelectedTexts(HWND list)
+{
     std::vector<std::string> texts;
     const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        if (SendMessageA(list, LB_GETSEL, WPARAM(i), 0) <= 0) continue;
+        if (SendMessageA(list, LB_GETSEL, WPARAM(i), 0) <= 0)
+            continue;
         char text[128] = {};
         SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
         texts.push_back(text);
@@ -53,7 +61,8 @@ std::vector<std::string> SelectedTexts(HWND list) {
     return texts;
 }
 
-std::vector<std::string> AllTexts(HWND list) {
+std::vector<std::string> AllTexts(HWND list)
+{
     std::vector<std::string> texts;
     const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -64,18 +73,26 @@ std::vector<std::string> AllTexts(HWND list) {
     return texts;
 }
 
-std::string Cell(HWND grid, int column, int row) {
+std::string Cell(HWND grid, int column, int row)
+{
     SendMessageA(grid, sysgrid::SGM_SETINPUTCELL, WPARAM(column), LPARAM(row));
     return reinterpret_cast<const char*>(SendMessageA(grid, sysgrid::SGM_GETTEXT, 0, 0));
 }
 
-int Rows(HWND grid) { return int(SendMessageA(grid, sysgrid::SGM_GETEXTENTY, 0, 0)); }
+int Rows(HWND grid)
+{
+    return int(SendMessageA(grid, sysgrid::SGM_GETEXTENTY, 0, 0));
+}
 
-HWND GridOf(HWND dialog) { return GetDlgItem(dialog, kResultGridId); }
+HWND GridOf(HWND dialog)
+{
+    return GetDlgItem(dialog, kResultGridId);
+}
 
 // Stores an object of the kind on the date in the calendar, with a confirmation mark there.
 void StoreMarked(OmbraKalender& engine, int kind, XDatum date, int32_t kal, int32_t state, int32_t login,
-                 const char* text) {
+                 const char* text)
+{
     std::unique_ptr<OmbraObject> o;
     if (kind == 0) {
         auto t = engine.CreateTermin();
@@ -99,7 +116,8 @@ void StoreMarked(OmbraKalender& engine, int kind, XDatum date, int32_t kal, int3
     }
     o->GetIdList().ClearList();
     o->GetIdList().AddId(kal);
-    if (state) o->GetIdList().SetAsk(kal, state, login);
+    if (state)
+        o->GetIdList().SetAsk(kal, state, login);
     EXPECT_EQ(engine.SaveObject(o.get()), 0) << text;
 }
 
@@ -108,7 +126,8 @@ const XDatum kDay(9, 3, 2026);
 // A white A4 page at 300 dots per inch in a memory device context, 32 bits a pixel.
 struct PageBitmap {
     static constexpr int kWidth = 2480, kHeight = 3508;
-    PageBitmap() {
+    PageBitmap()
+    {
         BITMAPINFO info = {};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = kWidth;
@@ -122,26 +141,32 @@ struct PageBitmap {
         old = SelectObject(dc, bitmap);
         Clear();
     }
-    ~PageBitmap() {
+    ~PageBitmap()
+    {
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);
     }
-    void Clear() {
+    void Clear()
+    {
         RECT all = {0, 0, kWidth, kHeight};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
     uint32_t Pixel(int x, int y) const { return static_cast<const uint32_t*>(bits)[size_t(y) * kWidth + x] & 0xFFFFFF; }
-    int Inked(int x0, int y0, int x1, int y1) const {
+    int Inked(int x0, int y0, int x1, int y1) const
+    {
         int n = 0;
         for (int x = x0; x < x1; ++x)
-            for (int y = y0; y < y1; ++y) n += Pixel(x, y) != 0xFFFFFF;
+            for (int y = y0; y < y1; ++y)
+                n += Pixel(x, y) != 0xFFFFFF;
         return n;
     }
     // TIDORA_PRINT_BMP=<folder>: the page is kept there as a bitmap file to look at.
-    void KeepAs(const char* name) const {
+    void KeepAs(const char* name) const
+    {
         const char* folder = getenv("TIDORA_PRINT_BMP");
-        if (!folder || !*folder) return;
+        if (!folder || !*folder)
+            return;
         GdiFlush();
         const DWORD size = DWORD(kWidth) * kHeight * 4;
         BITMAPFILEHEADER file = {};
@@ -156,7 +181,8 @@ struct PageBitmap {
         file.bfSize = file.bfOffBits + size;
         const std::string path = std::string(folder) + "\\" + name;
         FILE* out = fopen(path.c_str(), "wb");
-        if (!out) return;
+        if (!out)
+            return;
         fwrite(&file, sizeof file, 1, out);
         fwrite(&info, sizeof info, 1, out);
         fwrite(bits, size, 1, out);
@@ -169,7 +195,8 @@ struct PageBitmap {
 };
 
 // A grid on a hidden window with the given rows (cells in column order) below a header row.
-HWND MakeGrid(HWND parent, int shownColumns, const std::vector<std::vector<std::string>>& rows) {
+HWND MakeGrid(HWND parent, int shownColumns, const std::vector<std::vector<std::string>>& rows)
+{
     auto* grid = new SysGrid;
     HWND g = grid->CreateWin(parent, GetModuleHandleA(nullptr), 0, 0, 600, 400);
     SendMessageA(g, sysgrid::SGM_SETMAXEXTENTS, WPARAM(shownColumns + 2), LPARAM(rows.size() + 1));
@@ -191,19 +218,24 @@ struct Act {
 std::vector<Act>* g_acts = nullptr;
 int g_acted = 0;
 
-VOID CALLBACK DriveAll(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_acts) return;
+VOID CALLBACK DriveAll(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_acts)
+        return;
     for (const Act& a : *g_acts) {
         HWND dialog = FindWindowA("QUKalDlg", a.caption);
-        if (!dialog || !IsWindowVisible(dialog) || GetPropA(dialog, "driven")) continue;
+        if (!dialog || !IsWindowVisible(dialog) || GetPropA(dialog, "driven"))
+            continue;
         SetPropA(dialog, "driven", reinterpret_cast<HANDLE>(1));
-        if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+        if (DWORD hold = ScreenshotHold())
+            PumpFor(hold);
         ++g_acted;
         a.act(dialog);
     }
 }
 
-int DriveAllOf(std::vector<Act> acts, const std::function<void()>& open) {
+int DriveAllOf(std::vector<Act> acts, const std::function<void()>& open)
+{
     g_acts = &acts;
     g_acted = 0;
     UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveAll);
@@ -213,7 +245,8 @@ int DriveAllOf(std::vector<Act> acts, const std::function<void()>& open) {
     return g_acted;
 }
 
-void SearchIntoList(HWND dialog) {
+void SearchIntoList(HWND dialog)
+{
     SYSTEMTIME day = {};
     day.wYear = 2026;
     day.wMonth = 3;
@@ -223,11 +256,12 @@ void SearchIntoList(HWND dialog) {
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
-} // namespace
+}   // namespace
 
 class SearchWinTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalPassword::SetIterations(1000);
         KalWindowFixture::SetUp();
         KalWindowOpeners openers;
@@ -236,13 +270,16 @@ protected:
         SetKalWindowOpeners(openers);
         g_paneLog.clear();
     }
-    void TearDown() override {
-        if (window && window->GetHwnd()) DestroyWindow(window->GetHwnd());
+    void TearDown() override
+    {
+        if (window && window->GetHwnd())
+            DestroyWindow(window->GetHwnd());
         RestoreDefaultPanes();
         KalWindowFixture::TearDown();
         KalPassword::SetIterations(KalPassword::DefaultIterations);
     }
-    void Open() {
+    void Open()
+    {
         window = OpenAsAdmin();
         ASSERT_NE(window, nullptr);
         window->SetDatum(kDay);
@@ -251,9 +288,11 @@ protected:
     KalWindow* window = nullptr;
 };
 
-TEST_F(SearchWinTest, ThePlainSearchStartsWithTheShownCalendarsAndCancelKeepsTheRecord) {
+TEST_F(SearchWinTest, ThePlainSearchStartsWithTheShownCalendarsAndCancelKeepsTheRecord)
+{
     Open();
-    for (const char* name : {"Anna", "Boris", "Clara", "Dora"}) AddCalendar(K(), name, "", name[0] == 'B');
+    for (const char* name : {"Anna", "Boris", "Clara", "Dora"})
+        AddCalendar(K(), name, "", name[0] == 'B');
     for (OmbraBenutzer* kal = K().GetBenutzer(); kal; kal = kal->GetNext()) {
         const std::string name = kal->GetText().GetS();
         kal->SetShow(name == "Office" || name == "Boris");
@@ -262,26 +301,32 @@ TEST_F(SearchWinTest, ThePlainSearchStartsWithTheShownCalendarsAndCancelKeepsThe
     record.SearchText = "before";
     record.TypeFilter = 4;
     window->SetSearchToList(0);
-    DriveDialog(kSearch, [&] { window->ExecuteCommand(IDM_SEARCH); return 0; }, [&](HWND dialog) {
-        HWND list = GetDlgItem(dialog, 106);
-        EXPECT_EQ(AllTexts(list).size(), 5u);
-        std::vector<std::string> selected = SelectedTexts(list);
-        std::sort(selected.begin(), selected.end());
-        EXPECT_EQ(selected, (std::vector<std::string>{"Boris", "Office"}));
-        EXPECT_EQ(SendDlgItemMessageA(dialog, 1083, CB_GETCURSEL, 0, 0), 0);
-        EXPECT_EQ(SendDlgItemMessageA(dialog, 1005, CB_GETCURSEL, 0, 0), -1);
-        EXPECT_EQ(IsDlgButtonChecked(dialog, 1033), BST_INDETERMINATE);
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1011)));
-        Click(dialog, 1088);   // indeterminate -> cleared
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1011)));
-        Click(dialog, 1088);   // -> ticked: the note text opens
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1011)));
-        Click(dialog, 104);
-        EXPECT_EQ(SelectedTexts(list), (std::vector<std::string>{"Office"}));
-        SetDlgItemTextA(dialog, 1010, "changed");
-        Click(dialog, 1089);
-        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    });
+    DriveDialog(
+        kSearch,
+        [&] {
+            window->ExecuteCommand(IDM_SEARCH);
+            return 0;
+        },
+        [&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, 106);
+            EXPECT_EQ(AllTexts(list).size(), 5u);
+            std::vector<std::string> selected = SelectedTexts(list);
+            std::sort(selected.begin(), selected.end());
+            EXPECT_EQ(selected, (std::vector<std::string>{"Boris", "Office"}));
+            EXPECT_EQ(SendDlgItemMessageA(dialog, 1083, CB_GETCURSEL, 0, 0), 0);
+            EXPECT_EQ(SendDlgItemMessageA(dialog, 1005, CB_GETCURSEL, 0, 0), -1);
+            EXPECT_EQ(IsDlgButtonChecked(dialog, 1033), BST_INDETERMINATE);
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1011)));
+            Click(dialog, 1088);   // indeterminate -> cleared
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1011)));
+            Click(dialog, 1088);   // -> ticked: the note text opens
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1011)));
+            Click(dialog, 104);
+            EXPECT_EQ(SelectedTexts(list), (std::vector<std::string>{"Office"}));
+            SetDlgItemTextA(dialog, 1010, "changed");
+            Click(dialog, 1089);
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
     EXPECT_EQ(std::string(record.SearchText.GetS()), "before");
     EXPECT_EQ(record.TypeFilter, 4);
     EXPECT_EQ(window->GetSearchToList(), 0);
@@ -291,29 +336,41 @@ TEST_F(SearchWinTest, ThePlainSearchStartsWithTheShownCalendarsAndCancelKeepsThe
     record.AskLogin = 5;
     BoxScript boxes;
     BoxAnswerer answerer(boxes);
-    DriveDialog(kSearch, [&] { window->ExecuteCommand(IDM_SEARCH); return 0; }, [&](HWND dialog) {
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1008)));
-        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    });
+    DriveDialog(
+        kSearch,
+        [&] {
+            window->ExecuteCommand(IDM_SEARCH);
+            return 0;
+        },
+        [&](HWND dialog) {
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1008)));
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
     EXPECT_EQ(record.AskLogin, 0);
 }
 
-TEST_F(SearchWinTest, Mode8PresetsDeniedAppointmentsOfAllCalendarsAndTheLogin) {
+TEST_F(SearchWinTest, Mode8PresetsDeniedAppointmentsOfAllCalendarsAndTheLogin)
+{
     Open();
     AddCalendar(K(), "Branch", "branch.example.org", 0);
     BoxScript boxes;
     BoxAnswerer answerer(boxes);
-    DriveDialog(kSearch, [&] { window->ExecuteCommand(IDM_CONFSEARCH_APPOINTMENT_DENIED_USER); return 0; },
-                [&](HWND dialog) {
-                    EXPECT_EQ(SendDlgItemMessageA(dialog, 1083, CB_GETCURSEL, 0, 0), 0);
-                    EXPECT_TRUE(Checked(dialog, 1068));
-                    EXPECT_FALSE(Checked(dialog, 1021));
-                    EXPECT_EQ(SelectedTexts(GetDlgItem(dialog, 106)).size(), 2u);
-                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1008)));
-                    EXPECT_EQ(ItemText(dialog, 1008), "admin");
-                    SendDlgItemMessageA(dialog, 1005, CB_SETCURSEL, 3, 0);   // Question
-                    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-                });
+    DriveDialog(
+        kSearch,
+        [&] {
+            window->ExecuteCommand(IDM_CONFSEARCH_APPOINTMENT_DENIED_USER);
+            return 0;
+        },
+        [&](HWND dialog) {
+            EXPECT_EQ(SendDlgItemMessageA(dialog, 1083, CB_GETCURSEL, 0, 0), 0);
+            EXPECT_TRUE(Checked(dialog, 1068));
+            EXPECT_FALSE(Checked(dialog, 1021));
+            EXPECT_EQ(SelectedTexts(GetDlgItem(dialog, 106)).size(), 2u);
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1008)));
+            EXPECT_EQ(ItemText(dialog, 1008), "admin");
+            SendDlgItemMessageA(dialog, 1005, CB_SETCURSEL, 3, 0);   // Question
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
     const KalSearch& s = window->GetSearch();
     EXPECT_EQ(s.SearchFor, 0);
     EXPECT_EQ(s.TypeFilter, 3);
@@ -330,24 +387,31 @@ TEST_F(SearchWinTest, Mode8PresetsDeniedAppointmentsOfAllCalendarsAndTheLogin) {
     EXPECT_EQ(boxes.seen[0], "Search finished|No entries found!");
 }
 
-TEST_F(SearchWinTest, FreeTimeWritesItsFlagsAndShowsTheFirstSlot) {
+TEST_F(SearchWinTest, FreeTimeWritesItsFlagsAndShowsTheFirstSlot)
+{
     InstallRecordingPanes();
     Open();
-    DriveDialog("Search for the next free time", [&] { window->ExecuteCommand(IDM_FREE_TIME); return 0; },
-                [&](HWND dialog) {
-                    EXPECT_EQ(ItemText(dialog, 101), "30");
-                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1003)));
-                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1066)));
-                    EXPECT_EQ(AllTexts(GetDlgItem(dialog, 106)), (std::vector<std::string>{"Office"}));
-                    Click(dialog, 1070);
-                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1066)));
-                    for (int day : {1066, 1073, 1074, 1075, 1076, 1077, 1078}) Click(dialog, day);
-                    Click(dialog, 1068);
-                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1003)));
-                    Click(dialog, 1068);   // unticked again: no times
-                    SetDlgItemTextA(dialog, 101, "");
-                    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-                });
+    DriveDialog(
+        "Search for the next free time",
+        [&] {
+            window->ExecuteCommand(IDM_FREE_TIME);
+            return 0;
+        },
+        [&](HWND dialog) {
+            EXPECT_EQ(ItemText(dialog, 101), "30");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1003)));
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1066)));
+            EXPECT_EQ(AllTexts(GetDlgItem(dialog, 106)), (std::vector<std::string>{"Office"}));
+            Click(dialog, 1070);
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1066)));
+            for (int day : {1066, 1073, 1074, 1075, 1076, 1077, 1078})
+                Click(dialog, day);
+            Click(dialog, 1068);
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1003)));
+            Click(dialog, 1068);   // unticked again: no times
+            SetDlgItemTextA(dialog, 101, "");
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
     const KalSearch& s = window->GetSearch();
     EXPECT_EQ(s.SearchFor, 10);
     EXPECT_EQ(s.Duration, 1);
@@ -359,7 +423,8 @@ TEST_F(SearchWinTest, FreeTimeWritesItsFlagsAndShowsTheFirstSlot) {
     EXPECT_TRUE(selected);
 }
 
-TEST_F(SearchWinTest, TheResultListKeepsEveryHitAndOkTakesTheWindowToIt) {
+TEST_F(SearchWinTest, TheResultListKeepsEveryHitAndOkTakesTheWindowToIt)
+{
     InstallRecordingPanes();
     Open();
     for (int i = 0; i < 150; ++i)
@@ -410,7 +475,8 @@ TEST_F(SearchWinTest, TheResultListKeepsEveryHitAndOkTakesTheWindowToIt) {
                             [](const std::string& l) { return l.rfind("day ShowById", 0) == 0; }));
 }
 
-TEST_F(SearchWinTest, TheConfirmationListHasItsSectionsInOrderWithGreyTitleRows) {
+TEST_F(SearchWinTest, TheConfirmationListHasItsSectionsInOrderWithGreyTitleRows)
+{
     Open();
     const char* kinds[3] = {"A", "E", "T"};
     for (int kind = 0; kind < 3; ++kind) {
@@ -427,7 +493,8 @@ TEST_F(SearchWinTest, TheConfirmationListHasItsSectionsInOrderWithGreyTitleRows)
     std::vector<COLORREF> colors;
     DriveAllOf({{"Search for confirmations after the current date",
                  [&](HWND dialog) {
-                     for (int box : {1110, 1067, 1068, 1069}) EXPECT_TRUE(Checked(dialog, box));
+                     for (int box : {1110, 1067, 1068, 1069})
+                         EXPECT_TRUE(Checked(dialog, box));
                      PostMessageA(dialog, WM_COMMAND, IDOK, 0);
                  }},
                 {kResult,
@@ -437,20 +504,36 @@ TEST_F(SearchWinTest, TheConfirmationListHasItsSectionsInOrderWithGreyTitleRows)
                      for (int r = 1; r < Rows(grid); ++r) {
                          column0.push_back(Cell(grid, 0, r));
                          kinds4.push_back(Cell(grid, 4, r));
-                         colors.push_back(COLORREF(SendMessageA(dialog, kResultGridMessages + sysgrid::SGN_CELLCOLOR, 0, r)));
+                         colors.push_back(
+                             COLORREF(SendMessageA(dialog, kResultGridMessages + sysgrid::SGN_CELLCOLOR, 0, r)));
                      }
                      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
                  }}},
                [&] { window->ExecuteCommand(IDM_CONFIRMATIONS_FROM_NOW); });
-    const std::vector<std::string> expected = {
-        "Open confirmations - Appointments", "A open", "Open confirmations - Events", "E open",
-        "Open confirmations - Tasks", "T open",
-        "Denied confirmations - Appointments", "A denied", "Denied confirmations - Events", "E denied",
-        "Denied confirmations - Tasks", "T denied",
-        "Open confirmations - Appointments", "A open", "Open confirmations - Events", "E open",
-        "Open confirmations - Tasks", "T open",
-        "Accepted confirmations  - Appointments", "A accepted", "Accepted confirmations  - Events", "E accepted",
-        "Accepted confirmations  - Tasks", "T accepted"};
+    const std::vector<std::string> expected = {"Open confirmations - Appointments",
+                                               "A open",
+                                               "Open confirmations - Events",
+                                               "E open",
+                                               "Open confirmations - Tasks",
+                                               "T open",
+                                               "Denied confirmations - Appointments",
+                                               "A denied",
+                                               "Denied confirmations - Events",
+                                               "E denied",
+                                               "Denied confirmations - Tasks",
+                                               "T denied",
+                                               "Open confirmations - Appointments",
+                                               "A open",
+                                               "Open confirmations - Events",
+                                               "E open",
+                                               "Open confirmations - Tasks",
+                                               "T open",
+                                               "Accepted confirmations  - Appointments",
+                                               "A accepted",
+                                               "Accepted confirmations  - Events",
+                                               "E accepted",
+                                               "Accepted confirmations  - Tasks",
+                                               "T accepted"};
     EXPECT_EQ(column0, expected);
     int titles = 0;
     for (size_t i = 0; i < kinds4.size(); ++i) {
@@ -466,7 +549,8 @@ TEST_F(SearchWinTest, TheConfirmationListHasItsSectionsInOrderWithGreyTitleRows)
     EXPECT_EQ(window->GetSearchToList(), 0);
 }
 
-TEST_F(SearchWinTest, AnEmptyListFromTheCommandStaysAndAtStartUpClosesAtOnce) {
+TEST_F(SearchWinTest, AnEmptyListFromTheCommandStaysAndAtStartUpClosesAtOnce)
+{
     Open();
     int rows = -1;
     DriveAllOf({{"Search for confirmations after the current date",
@@ -491,7 +575,8 @@ TEST_F(SearchWinTest, AnEmptyListFromTheCommandStaysAndAtStartUpClosesAtOnce) {
     EXPECT_EQ(window->GetStartupConfirmations(), 0);
 }
 
-TEST_F(SearchWinTest, TheExportSelectionListsNoLinkedCalendarAndSelectsTheCurrentOne) {
+TEST_F(SearchWinTest, TheExportSelectionListsNoLinkedCalendarAndSelectsTheCurrentOne)
+{
     Open();
     AddCalendar(K(), "Branch", "branch.example.org", 0);
     AddCalendar(K(), "Room", "", 0);
@@ -522,7 +607,8 @@ TEST_F(SearchWinTest, TheExportSelectionListsNoLinkedCalendarAndSelectsTheCurren
 }
 
 // The printout of 200 hits into a memory device context of an A4 page at 300 dots per inch.
-TEST_F(SearchWinTest, ThePrintoutPutsItsRowsOnPagesWithTitleRowIconsAndNumbers) {
+TEST_F(SearchWinTest, ThePrintoutPutsItsRowsOnPagesWithTitleRowIconsAndNumbers)
+{
     HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, Instance(), nullptr);
     std::vector<std::vector<std::string>> rows;
     for (int r = 1; r <= 200; ++r)
@@ -543,14 +629,14 @@ TEST_F(SearchWinTest, ThePrintoutPutsItsRowsOnPagesWithTitleRowIconsAndNumbers) 
     printout.PrintPage(page.dc, 0, PageBitmap::kWidth, PageBitmap::kHeight);
     GdiFlush();
     const int l = m.lineHeight, a = printout.AverageCharWidth();
-    EXPECT_EQ(page.Pixel(PageBitmap::kWidth / 2, l + 10), 0u);        // the title row's frame
-    EXPECT_EQ(page.Pixel(10, places[0].top + l / 2), 0u);             // a row's left edge
+    EXPECT_EQ(page.Pixel(PageBitmap::kWidth / 2, l + 10), 0u);   // the title row's frame
+    EXPECT_EQ(page.Pixel(10, places[0].top + l / 2), 0u);        // a row's left edge
     EXPECT_EQ(page.Pixel(PageBitmap::kWidth / 2, places[0].bottom), 0u);
     const int textX = 20 + 15 * a + 10 + 10 + 8 * a + 10 + 10 + 8 * a + 10 + 10;
     EXPECT_GT(page.Inked(textX, places[0].top + 2, textX + 2 * m.iconSize, places[0].top + l - 2), m.iconSize);
     EXPECT_GT(page.Inked(textX + 2 * m.iconSize + 10, places[0].top + 2 * l, textX + 2 * m.iconSize + 40 * a,
                          places[0].top + 3 * l),
-              0);   // the third line of its text
+              0);                                                       // the third line of its text
     EXPECT_GT(page.Inked(10, 10, 10 + 10 * a, 10 + m.fontHeight), 0);   // "Page: 1"
     page.KeepAs("result-page1.bmp");
     page.Clear();
@@ -560,10 +646,11 @@ TEST_F(SearchWinTest, ThePrintoutPutsItsRowsOnPagesWithTitleRowIconsAndNumbers) 
 }
 
 // Tasks: the tick in the title row always, in a hit's row only when the task is completed.
-TEST_F(SearchWinTest, ATaskPrintoutTicksTheTitleRowAndCompletedTasksOnly) {
+TEST_F(SearchWinTest, ATaskPrintoutTicksTheTitleRowAndCompletedTasksOnly)
+{
     HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, Instance(), nullptr);
-    HWND g = MakeGrid(parent, 3, {{"\x01X", "1.6.2026-3.6.2026", "Done", "0000000"},
-                                  {"\x01 ", "-30.6.2026", "Open", "3000000"}});
+    HWND g = MakeGrid(parent, 3,
+                      {{"\x01X", "1.6.2026-3.6.2026", "Done", "0000000"}, {"\x01 ", "-30.6.2026", "Open", "3000000"}});
     ResultListPrintout printout(g, 2, Instance());
     PageBitmap page;
     ASSERT_EQ(printout.Prepare(page.dc, PageBitmap::kWidth, PageBitmap::kHeight), 1);
@@ -580,7 +667,8 @@ TEST_F(SearchWinTest, ATaskPrintoutTicksTheTitleRowAndCompletedTasksOnly) {
     DestroyWindow(parent);
 }
 
-TEST_F(SearchWinTest, AnEmptyListPrintsADocumentWithoutPages) {
+TEST_F(SearchWinTest, AnEmptyListPrintsADocumentWithoutPages)
+{
     HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, Instance(), nullptr);
     HWND g = MakeGrid(parent, 4, {});
     ResultListPrintout printout(g, 0, Instance());

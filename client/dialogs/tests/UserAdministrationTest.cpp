@@ -21,22 +21,28 @@ namespace {
 
 const char* const kAnnaPassword = "Anna-Pass1";
 
-long RowsOf(FileSet* fs, long table, int32_t ownerId) {
+long RowsOf(FileSet* fs, long table, int32_t ownerId)
+{
     KalTransaction tx(1);
     TBed cond(1, TBed::Equal, long(ownerId));
     KalSelect select(fs, table, &cond);
     long count = 0;
     for (long i = 0; i < select.Count(); ++i)
-        if (select.Row(i).Long(1) == ownerId) ++count;
+        if (select.Row(i).Long(1) == ownerId)
+            ++count;
     tx.Commit();
     return count;
 }
 
-bool LogsIn(FileSet* fs, const char* name, const char* password) { return OmbraLogin(fs, name, password).IsValid() != 0; }
+bool LogsIn(FileSet* fs, const char* name, const char* password)
+{
+    return OmbraLogin(fs, name, password).IsValid() != 0;
+}
 
-} // namespace
+}   // namespace
 
-TEST(RightsBoxesTest, EachBoxStandsForItsOwnBitAndTheThirteenCoverTheMask) {
+TEST(RightsBoxesTest, EachBoxStandsForItsOwnBitAndTheThirteenCoverTheMask)
+{
     int32_t all = 0;
     for (const RightsBox& box : kRightsBoxes) {
         EXPECT_EQ(all & box.bit, 0) << box.id;
@@ -50,15 +56,19 @@ TEST(RightsBoxesTest, EachBoxStandsForItsOwnBitAndTheThirteenCoverTheMask) {
     for (int32_t mask : {0, 0x1fff, 0x0a5a, 0x7fff0001}) {
         EXPECT_EQ(MaskFromBoxes([&](int id) { return BoxTickedFor(mask, id); }), mask & kRightsBoxBits);
     }
-    const struct { int id, group; } groups[] = {{1013, 0}, {1018, 0}, {1079, 1}, {1080, 2}, {1124, 3}, {1022, -1}};
-    for (auto g : groups) EXPECT_EQ(RightsBoxGroup(g.id), g.group) << g.id;
+    const struct {
+        int id, group;
+    } groups[] = {{1013, 0}, {1018, 0}, {1079, 1}, {1080, 2}, {1124, 3}, {1022, -1}};
+    for (auto g : groups)
+        EXPECT_EQ(RightsBoxGroup(g.id), g.group) << g.id;
     EXPECT_EQ(RightsAllGroup(1024), 2);
     EXPECT_EQ(RightsAllGroup(1013), -1);
 }
 
 class LoginAdministrationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalPassword::SetIterations(1000);   // the logins made here need no strong hashes
         ASSERT_EQ(data.Open(folder.Path()), "");
         fs = data.GetFileSet();
@@ -74,7 +84,8 @@ protected:
     void TearDown() override { KalPassword::SetIterations(KalPassword::DefaultIterations); }
 
     // The entry the users dialog shows for a login, untouched.
-    LoginEntry Shown(const OmbraLogin& login) {
+    LoginEntry Shown(const OmbraLogin& login)
+    {
         return {login.GetName().GetS(), login.GetPassWort().GetS(), login.GetDefaultKal(), login.GetAdmin() != 0,
                 (login.GetRechte() & 1) != 0};
     }
@@ -85,7 +96,8 @@ protected:
     int32_t admin = 0, annaId = 0;
 };
 
-TEST_F(LoginAdministrationTest, AnUntouchedLoginIsUnchangedAndStoringItKeepsThePassword) {
+TEST_F(LoginAdministrationTest, AnUntouchedLoginIsUnchangedAndStoringItKeepsThePassword)
+{
     OmbraLogin anna(fs, annaId);
     const std::string record = anna.GetPasswordRecord();
     LoginEntry entry = Shown(anna);
@@ -98,7 +110,8 @@ TEST_F(LoginAdministrationTest, AnUntouchedLoginIsUnchangedAndStoringItKeepsTheP
     EXPECT_TRUE(LogsIn(fs, "anna", kAnnaPassword));
 }
 
-TEST_F(LoginAdministrationTest, EachFieldCountsAsAChange) {
+TEST_F(LoginAdministrationTest, EachFieldCountsAsAChange)
+{
     OmbraLogin anna(fs, annaId);
     const LoginEntry shown = Shown(anna);
     std::vector<LoginEntry> changed(6, shown);
@@ -108,11 +121,13 @@ TEST_F(LoginAdministrationTest, EachFieldCountsAsAChange) {
     changed[3].admin = true;
     changed[4].web = true;
     changed[5].password = kAnnaPassword;   // the password itself typed again: no change
-    for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(LoginChanged(anna, changed[i], false)) << i;
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(LoginChanged(anna, changed[i], false)) << i;
     EXPECT_FALSE(LoginChanged(anna, changed[5], false));
 }
 
-TEST_F(LoginAdministrationTest, RefusalsOfTheStore) {
+TEST_F(LoginAdministrationTest, RefusalsOfTheStore)
+{
     const std::vector<LoginRow> rows = ReadLoginRows(fs);
     ASSERT_EQ(rows.size(), 2u);
     LoginEntry entry = Shown(OmbraLogin(fs, annaId));
@@ -127,7 +142,8 @@ TEST_F(LoginAdministrationTest, RefusalsOfTheStore) {
     EXPECT_EQ(CheckTypedPassword(std::string(kMaxTypedPassword + 1, 'p')), UserText::PasswordTooLong);
 }
 
-TEST_F(LoginAdministrationTest, ATypedPasswordReplacesTheOldOneAndTheWebBitKeepsTheOthers) {
+TEST_F(LoginAdministrationTest, ATypedPasswordReplacesTheOldOneAndTheWebBitKeepsTheOthers)
+{
     OmbraLogin anna(fs, annaId);
     LoginEntry entry = Shown(anna);
     entry.password = "New pass ";
@@ -143,7 +159,8 @@ TEST_F(LoginAdministrationTest, ATypedPasswordReplacesTheOldOneAndTheWebBitKeeps
     EXPECT_EQ(OmbraLogin(fs, annaId).GetRechte(), 0x6);
 }
 
-TEST_F(LoginAdministrationTest, ANewLoginIsAnAdministratorNobodyCanLogInAs) {
+TEST_F(LoginAdministrationTest, ANewLoginIsAnAdministratorNobodyCanLogInAs)
+{
     const int32_t id = CreateNewLogin(data.Engine());
     ASSERT_GT(id, 0);
     OmbraLogin neu(fs, id);
@@ -155,7 +172,8 @@ TEST_F(LoginAdministrationTest, ANewLoginIsAnAdministratorNobodyCanLogInAs) {
     EXPECT_FALSE(LogsIn(fs, "Neu", neu.GetPasswordRecord().c_str()));
 }
 
-TEST_F(LoginAdministrationTest, DeletingALoginTakesItsRightsRowsAndNeverTheLastAdministrator) {
+TEST_F(LoginAdministrationTest, DeletingALoginTakesItsRightsRowsAndNeverTheLastAdministrator)
+{
     ASSERT_EQ(RowsOf(fs, KalTable::LoginRights, annaId), 1);
     EXPECT_EQ(DeleteLogin(fs, admin), DeleteResult::LastAdministrator);
     EXPECT_TRUE(OmbraLogin(fs, admin).IsStored());
@@ -165,7 +183,8 @@ TEST_F(LoginAdministrationTest, DeletingALoginTakesItsRightsRowsAndNeverTheLastA
     EXPECT_EQ(ReadLoginRows(fs).size(), 1u);
 }
 
-TEST_F(LoginAdministrationTest, SchemasAreMadeAtOnceAndDeletedWithTheirRightsRows) {
+TEST_F(LoginAdministrationTest, SchemasAreMadeAtOnceAndDeletedWithTheirRightsRows)
+{
     const int32_t id = CreateNewSchema(data.Engine());
     ASSERT_GT(id, 0);
     std::vector<LoginRow> schemas = ReadSchemaRows(fs);
@@ -185,7 +204,8 @@ TEST_F(LoginAdministrationTest, SchemasAreMadeAtOnceAndDeletedWithTheirRightsRow
 
 namespace {
 
-UserTableRow Row(const char* name, int32_t id, const char* password = "", const char* confirm = "", bool admin = false) {
+UserTableRow Row(const char* name, int32_t id, const char* password = "", const char* confirm = "", bool admin = false)
+{
     UserTableRow row;
     row.name = name;
     row.password = password;
@@ -195,9 +215,10 @@ UserTableRow Row(const char* name, int32_t id, const char* password = "", const 
     return row;
 }
 
-} // namespace
+}   // namespace
 
-TEST(UserTableRowsTest, ChecksAtOk) {
+TEST(UserTableRowsTest, ChecksAtOk)
+{
     const std::string tooLong(kMaxTypedPassword + 1, 'x');
     const struct {
         const char* what;
@@ -208,14 +229,30 @@ TEST(UserTableRowsTest, ChecksAtOk) {
     } cases[] = {
         {"fine", {Row("admin", 5, "", "", true), Row("bob", 0, "pw", "pw")}, 0, 0, 0},
         {"blank name", {Row("admin", 5, "", "", true), Row("   ", 6)}, UserText::TableNoName, 1, UserColumn::Name},
-        {"name twice", {Row("bob", 6), Row("admin", 5, "", "", true), Row(" bob ", 0, "a", "a")},
-         UserText::TableNameTwice, 0, UserColumn::Name},
-        {"passwords differ", {Row("admin", 5, "a", "b", true)}, UserText::TablePasswordsDiffer, 0, UserColumn::Password},
-        {"trailing blank differs", {Row("admin", 5, "a ", "a", true)}, UserText::TablePasswordsDiffer, 0,
+        {"name twice",
+         {Row("bob", 6), Row("admin", 5, "", "", true), Row(" bob ", 0, "a", "a")},
+         UserText::TableNameTwice,
+         0,
+         UserColumn::Name},
+        {"passwords differ",
+         {Row("admin", 5, "a", "b", true)},
+         UserText::TablePasswordsDiffer,
+         0,
          UserColumn::Password},
-        {"password too long", {Row("admin", 5, tooLong.c_str(), tooLong.c_str(), true)}, UserText::PasswordTooLong, 0,
+        {"trailing blank differs",
+         {Row("admin", 5, "a ", "a", true)},
+         UserText::TablePasswordsDiffer,
+         0,
          UserColumn::Password},
-        {"new login without password", {Row("admin", 5, "", "", true), Row("bob", 0)}, UserText::NewLoginNeedsPassword, 1,
+        {"password too long",
+         {Row("admin", 5, tooLong.c_str(), tooLong.c_str(), true)},
+         UserText::PasswordTooLong,
+         0,
+         UserColumn::Password},
+        {"new login without password",
+         {Row("admin", 5, "", "", true), Row("bob", 0)},
+         UserText::NewLoginNeedsPassword,
+         1,
          UserColumn::Password},
         {"no administrator", {Row("admin", 5), Row("bob", 6)}, UserText::NoAdministrator, 0, UserColumn::Admin},
     };
@@ -235,14 +272,17 @@ TEST(UserTableRowsTest, ChecksAtOk) {
     EXPECT_EQ(CheckUserTableRows(rows).text, UserText::NoAdministrator);
 }
 
-TEST(UserTableRowsTest, ListCellsTakeOnlyTheIndexOfAnEntry) {
+TEST(UserTableRowsTest, ListCellsTakeOnlyTheIndexOfAnEntry)
+{
     const struct {
         const char* text;
         int entries;
         int index;
     } cases[] = {
-        {"", 3, 0}, {"0", 3, 0}, {"2", 3, 2}, {"3", 3, -1}, {"02", 3, 2}, {"-1", 3, -1}, {" 1", 3, -1},
-        {"1x", 3, -1}, {"99999999999999999999", 3, -1}, {"0", 1, 0}, {"1", 1, -1},
+        {"", 3, 0},    {"0", 3, 0},   {"2", 3, 2},
+        {"3", 3, -1},  {"02", 3, 2},  {"-1", 3, -1},
+        {" 1", 3, -1}, {"1x", 3, -1}, {"99999999999999999999", 3, -1},
+        {"0", 1, 0},   {"1", 1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ListCellIndex(c.text, c.entries), c.index) << c.text;
@@ -250,7 +290,8 @@ TEST(UserTableRowsTest, ListCellsTakeOnlyTheIndexOfAnEntry) {
     }
 }
 
-TEST_F(LoginAdministrationTest, TheUserTableStoresEveryRowInOneTransaction) {
+TEST_F(LoginAdministrationTest, TheUserTableStoresEveryRowInOneTransaction)
+{
     const int32_t schemaId = CreateNewSchema(data.Engine());
     OmbraLogin schema(fs, schemaId, 1);
     schema.SetKalRecht(1, 0x3);

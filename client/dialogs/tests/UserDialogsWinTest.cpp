@@ -33,21 +33,28 @@ struct DialogScript {
 };
 std::vector<DialogScript>* g_scripts = nullptr;
 
-VOID CALLBACK DriveScripts(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_scripts) return;
+VOID CALLBACK DriveScripts(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_scripts)
+        return;
     for (DialogScript& script : *g_scripts) {
         HWND dialog = FindWindowA("QUKalDlg", script.caption.c_str());
-        if (!dialog || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog) || GetPropA(dialog, "driven")) continue;
+        if (!dialog || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog) || GetPropA(dialog, "driven"))
+            continue;
         SetPropA(dialog, "driven", reinterpret_cast<HANDLE>(1));
-        if (DWORD hold = ScreenshotHold()) PumpFor(hold);
-        if (script.next < script.acts.size()) script.acts[script.next++](dialog);
-        else PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        if (DWORD hold = ScreenshotHold())
+            PumpFor(hold);
+        if (script.next < script.acts.size())
+            script.acts[script.next++](dialog);
+        else
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         return;
     }
 }
 
 // Runs open while the scripts drive its dialogs and the boxes are answered.
-void Drive(std::vector<DialogScript> scripts, BoxScript& boxes, const std::function<void()>& open) {
+void Drive(std::vector<DialogScript> scripts, BoxScript& boxes, const std::function<void()>& open)
+{
     g_scripts = &scripts;
     BoxAnswerer answerer(boxes);
     const UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveScripts);
@@ -58,24 +65,39 @@ void Drive(std::vector<DialogScript> scripts, BoxScript& boxes, const std::funct
         EXPECT_EQ(script.next, script.acts.size()) << "\"" << script.caption << "\" showed too seldom";
 }
 
-void Click(HWND dialog, int id) { SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0); }
-void Post(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, id, 0); }
+void Click(HWND dialog, int id)
+{
+    SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0);
+}
+void Post(HWND dialog, int id)
+{
+    PostMessageA(dialog, WM_COMMAND, id, 0);
+}
 // Presses a button and waits for everything it opens (the nested dialogs and boxes are driven
 // by the timers meanwhile).
-void Press(HWND dialog, int id) { SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id))); }
-bool Ticked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+void Press(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
+}
+bool Ticked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
 // Chooses the entry of that text in a combo box (or list box) as the user would.
-void Choose(HWND dialog, int id, const char* text, bool combo = true) {
-    const LRESULT index = SendDlgItemMessageA(dialog, id, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, WPARAM(-1),
-                                              LPARAM(text));
+void Choose(HWND dialog, int id, const char* text, bool combo = true)
+{
+    const LRESULT index =
+        SendDlgItemMessageA(dialog, id, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text));
     ASSERT_GE(index, 0) << text;
     SendDlgItemMessageA(dialog, id, combo ? CB_SETCURSEL : LB_SETCURSEL, index, 0);
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, combo ? CBN_SELCHANGE : LBN_SELCHANGE),
                  LPARAM(GetDlgItem(dialog, id)));
 }
-std::string Chosen(HWND dialog, int id) {
+std::string Chosen(HWND dialog, int id)
+{
     const LRESULT index = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
-    if (index < 0) return "(none)";
+    if (index < 0)
+        return "(none)";
     char text[256] = {};
     SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, index, LPARAM(text));
     return text;
@@ -83,11 +105,12 @@ std::string Chosen(HWND dialog, int id) {
 
 const char* const kBoxSaveChanges = "Question|Save changes?";
 
-} // namespace
+}   // namespace
 
 class UserDialogsWinTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalPassword::SetIterations(1000);   // the logins made here need no strong hashes
         KalWindowFixture::SetUp();
         KalWindowOpeners openers;
@@ -102,22 +125,27 @@ protected:
         window = OpenAsAdmin();
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override {
-        if (window && window->GetHwnd()) DestroyWindow(window->GetHwnd());
+    void TearDown() override
+    {
+        if (window && window->GetHwnd())
+            DestroyWindow(window->GetHwnd());
         KalWindowFixture::TearDown();
         KalPassword::SetIterations(KalPassword::DefaultIterations);
     }
-    void Users(std::vector<DialogScript> scripts, BoxScript& boxes) {
+    void Users(std::vector<DialogScript> scripts, BoxScript& boxes)
+    {
         Drive(std::move(scripts), boxes, [&] { window->ExecuteCommand(IDM_USERS); });
     }
     bool LogsIn(const char* name, const char* password) { return OmbraLogin(fs, name, password).IsValid() != 0; }
-    long RightsRows(long table, int32_t owner) {
+    long RightsRows(long table, int32_t owner)
+    {
         KalTransaction tx(1);
         TBed cond(1, TBed::Equal, long(owner));
         KalSelect select(fs, table, &cond);
         long count = 0;
         for (long i = 0; i < select.Count(); ++i)
-            if (select.Row(i).Long(1) == owner) ++count;
+            if (select.Row(i).Long(1) == owner)
+                ++count;
         return count;
     }
 
@@ -126,7 +154,8 @@ protected:
     int32_t annaId = 0;
 };
 
-TEST_F(UserDialogsWinTest, OkWithAnUntouchedPasswordKeepsTheRecord) {
+TEST_F(UserDialogsWinTest, OkWithAnUntouchedPasswordKeepsTheRecord)
+{
     const std::string record = OmbraLogin(fs, adminId).GetPasswordRecord();
     std::string shownLogin, shownPassword;
     BoxScript boxes;
@@ -143,11 +172,11 @@ TEST_F(UserDialogsWinTest, OkWithAnUntouchedPasswordKeepsTheRecord) {
     EXPECT_TRUE(LogsIn("admin", kPassword));
 }
 
-TEST_F(UserDialogsWinTest, ANewPasswordIsConfirmedFirstAndThenAloneLogsIn) {
+TEST_F(UserDialogsWinTest, ANewPasswordIsConfirmedFirstAndThenAloneLogsIn)
+{
     bool stayedAfterRefusals = false;
     BoxScript boxes;
-    Users({{"Users",
-            {[&](HWND d) {
+    Users({{"Users", {[&](HWND d) {
                 Choose(d, 1011, "anna");
                 SetDlgItemTextA(d, 1002, std::string(kMaxTypedPassword + 1, 'p').c_str());
                 Press(d, IDOK);   // refused: too long, nothing asked
@@ -175,7 +204,8 @@ TEST_F(UserDialogsWinTest, ANewPasswordIsConfirmedFirstAndThenAloneLogsIn) {
     EXPECT_FALSE(LogsIn("anna", dialogtest::kUserPassword));
 }
 
-TEST_F(UserDialogsWinTest, OnlyTheWebBoxChangedAsksBeforeAnotherLoginIsShown) {
+TEST_F(UserDialogsWinTest, OnlyTheWebBoxChangedAsksBeforeAnotherLoginIsShown)
+{
     BoxScript boxes;
     boxes.answers = {IDCANCEL, IDNO};
     std::string afterCancel, afterNo;
@@ -195,7 +225,8 @@ TEST_F(UserDialogsWinTest, OnlyTheWebBoxChangedAsksBeforeAnotherLoginIsShown) {
     EXPECT_EQ(OmbraLogin(fs, annaId).GetRechte() & 1, 0);
 }
 
-TEST_F(UserDialogsWinTest, DeleteTakesTheRightsRowsButNeverTheLastAdministrator) {
+TEST_F(UserDialogsWinTest, DeleteTakesTheRightsRowsButNeverTheLastAdministrator)
+{
     BoxScript boxes;
     std::string afterDelete;
     Users({{"Users", {[&](HWND d) {
@@ -214,7 +245,8 @@ TEST_F(UserDialogsWinTest, DeleteTakesTheRightsRowsButNeverTheLastAdministrator)
     EXPECT_EQ(RightsRows(KalTable::LoginRights, annaId), 0);
 }
 
-TEST_F(UserDialogsWinTest, ASchemaReplacesTheRightsAtOnceAndMarksTheLogin) {
+TEST_F(UserDialogsWinTest, ASchemaReplacesTheRightsAtOnceAndMarksTheLogin)
+{
     OmbraLogin schema(fs, engine->GetNextId(1), 1);
     schema.SetName("Readers");
     schema.SetKalRecht(1, 0x7);   // the default calendar of whoever takes it
@@ -241,7 +273,8 @@ TEST_F(UserDialogsWinTest, ASchemaReplacesTheRightsAtOnceAndMarksTheLogin) {
     EXPECT_EQ(OmbraLogin(fs, annaId).GetKalRecht(kalId), 0x7 | 0x20);
 }
 
-TEST_F(UserDialogsWinTest, RightsOfAnAdministratorShowTheNoteAndAreStored) {
+TEST_F(UserDialogsWinTest, RightsOfAnAdministratorShowTheNoteAndAreStored)
+{
     const int32_t before = OmbraLogin(fs, adminId).GetKalRecht(kalId);
     BoxScript boxes;
     Users({{"Users", {[&](HWND d) {
@@ -255,7 +288,8 @@ TEST_F(UserDialogsWinTest, RightsOfAnAdministratorShowTheNoteAndAreStored) {
     EXPECT_EQ(OmbraLogin(fs, adminId).GetKalRecht(kalId), before ^ 0x400);
 }
 
-TEST_F(UserDialogsWinTest, NewStoresANeuThatCannotLogInWithoutAPassword) {
+TEST_F(UserDialogsWinTest, NewStoresANeuThatCannotLogInWithoutAPassword)
+{
     BoxScript boxes;
     std::string shown;
     Users({{"Users", {[&](HWND d) {
@@ -272,10 +306,14 @@ TEST_F(UserDialogsWinTest, NewStoresANeuThatCannotLogInWithoutAPassword) {
     EXPECT_FALSE(LogsIn("Neu", ""));
 }
 
-TEST_F(UserDialogsWinTest, RightSchemasAreMadeAtOnceAndKeepTheDefaultCalendarUnderOne) {
+TEST_F(UserDialogsWinTest, RightSchemasAreMadeAtOnceAndKeepTheDefaultCalendarUnderOne)
+{
     BoxScript boxes;
     std::string firstCalendar;
-    Users({{"Users", {[&](HWND d) { Press(d, 1010); Press(d, IDCANCEL); }}},
+    Users({{"Users", {[&](HWND d) {
+                Press(d, 1010);
+                Press(d, IDCANCEL);
+            }}},
            {"Configure rights schema", {[&](HWND s) {
                 Press(s, 1004);
                 EXPECT_EQ(ReadSchemaRows(fs).size(), 1u);   // stored at once
@@ -295,13 +333,17 @@ TEST_F(UserDialogsWinTest, RightSchemasAreMadeAtOnceAndKeepTheDefaultCalendarUnd
     EXPECT_EQ(OmbraLogin(fs, schemas[0].id, 1).GetKalRecht(1), 0x4);
 }
 
-TEST_F(UserDialogsWinTest, RightSchemaDeleteRemovesItsRows) {
+TEST_F(UserDialogsWinTest, RightSchemaDeleteRemovesItsRows)
+{
     OmbraLogin schema(fs, engine->GetNextId(1), 1);
     schema.SetName("Old");
     schema.SetKalRecht(kalId, 0x1);
     ASSERT_EQ(schema.SaveRightSchema(fs), 0);
     BoxScript boxes;
-    Users({{"Users", {[&](HWND d) { Press(d, 1010); Press(d, IDCANCEL); }}},
+    Users({{"Users", {[&](HWND d) {
+                Press(d, 1010);
+                Press(d, IDCANCEL);
+            }}},
            {"Configure rights schema", {[&](HWND s) {
                 Choose(s, 1011, "Old");
                 Press(s, 1005);
@@ -312,14 +354,18 @@ TEST_F(UserDialogsWinTest, RightSchemaDeleteRemovesItsRows) {
     EXPECT_EQ(RightsRows(KalTable::SchemaRights, schema.GetId()), 0);
 }
 
-TEST_F(UserDialogsWinTest, TheUserTableChecksThenStoresTypedPastedAndMarkedRows) {
+TEST_F(UserDialogsWinTest, TheUserTableChecksThenStoresTypedPastedAndMarkedRows)
+{
     const int32_t carlId = dialogtest::AddLogin(*engine, "carl", {});
     constexpr UINT kBase = 1690;
     BoxScript boxes;
     std::vector<LRESULT> answers;
     int firstRows = 0, gridWidth = 0, clientWidth = 0, okLeft = 0, minWidth = 0, cursorColumn = 0, cursorRow = 0;
     std::string annaKalCell;
-    Users({{"Users", {[&](HWND d) { Press(d, 3); Press(d, IDCANCEL); }}},
+    Users({{"Users", {[&](HWND d) {
+                Press(d, 3);
+                Press(d, IDCANCEL);
+            }}},
            {"Benutzer konfigurieren", {[&](HWND t) {
                 KalUserDialogState& state = window->UserDialogs();
                 ASSERT_NE(state.UserGrid, nullptr);
@@ -327,12 +373,12 @@ TEST_F(UserDialogsWinTest, TheUserTableChecksThenStoresTypedPastedAndMarkedRows)
                 firstRows = grid.GetExtentY();   // title, admin, anna, carl, the empty row
                 annaKalCell = grid.GetTextDirect(5, 2);
                 auto ask = [&](int n, WPARAM w, LPARAM l) { answers.push_back(SendMessageA(t, kBase + n, w, l)); };
-                ask(0, 1, 4);   // "Delete?" of the empty row: no
-                ask(0, 0, 1);   // the title column: no
-                ask(0, 2, 1);   // a name: yes
-                ask(18, 3, 0);  // password columns
+                ask(0, 1, 4);    // "Delete?" of the empty row: no
+                ask(0, 0, 1);    // the title column: no
+                ask(0, 2, 1);    // a name: yes
+                ask(18, 3, 0);   // password columns
                 ask(18, 5, 0);
-                ask(19, 4, 0);  // no copying of passwords
+                ask(19, 4, 0);   // no copying of passwords
                 ask(19, 2, 0);
                 ask(20, 5, LPARAM("1"));   // "Office"
                 ask(20, 5, LPARAM("2"));   // no such calendar entry
@@ -394,7 +440,7 @@ TEST_F(UserDialogsWinTest, TheUserTableChecksThenStoresTypedPastedAndMarkedRows)
     EXPECT_GT(minWidth, 0);
     EXPECT_FALSE(OmbraLogin(fs, carlId).IsStored());
     EXPECT_TRUE(LogsIn("anna", dialogtest::kUserPassword));   // empty password cells: unchanged
-    EXPECT_TRUE(LogsIn("dora", "Dora pw "));                   // trailing blanks kept
+    EXPECT_TRUE(LogsIn("dora", "Dora pw "));                  // trailing blanks kept
     EXPECT_TRUE(LogsIn("emil", "Emil-pw"));
     EXPECT_FALSE(LogsIn("fred", "Fred-pw"));
     EXPECT_FALSE(OmbraLogin(fs, 4711).IsStored());
@@ -407,27 +453,33 @@ namespace {
 // gets the sheet once it shows.
 std::function<void(HWND)>* g_sheetAct = nullptr;
 
-VOID CALLBACK DriveSheet(HWND, UINT, UINT_PTR, DWORD) {
+VOID CALLBACK DriveSheet(HWND, UINT, UINT_PTR, DWORD)
+{
     HWND sheet = FindWindowA("#32770", "Display-properties");
-    if (!g_sheetAct || !sheet || !IsWindowVisible(sheet) || GetPropA(sheet, "driven")) return;
+    if (!g_sheetAct || !sheet || !IsWindowVisible(sheet) || GetPropA(sheet, "driven"))
+        return;
     SetPropA(sheet, "driven", reinterpret_cast<HANDLE>(1));
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
     (*g_sheetAct)(sheet);
 }
 
 // Shows page i and answers its window (pages are made when first shown).
-HWND ShowPage(HWND sheet, int i) {
+HWND ShowPage(HWND sheet, int i)
+{
     PropSheet_SetCurSel(sheet, nullptr, i);
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
     return page;
 }
 
-} // namespace
+}   // namespace
 
 class ViewSettingsWinTest : public UserDialogsWinTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UserDialogsWinTest::SetUp();
         DestroyWindow(window->GetHwnd());   // again, with panes that record the reloads
         InstallRecordingPanes();
@@ -438,12 +490,14 @@ protected:
         settings.SetOption("DayTabShowMode", 7);
         settings.SetOption("TagShowMnr", 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         UserDialogsWinTest::TearDown();
         RestoreDefaultPanes();
     }
     // Opens the sheet, lets act edit it and press a button; true when the views were reloaded.
-    bool RunSheet(std::function<void(HWND)> act) {
+    bool RunSheet(std::function<void(HWND)> act)
+    {
         g_sheetAct = &act;
         const UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveSheet);
         g_paneLog.clear();
@@ -451,13 +505,15 @@ protected:
         KillTimer(nullptr, timer);
         g_sheetAct = nullptr;
         for (const std::string& line : g_paneLog)
-            if (line == "day Reload 1 0") return true;
+            if (line == "day Reload 1 0")
+                return true;
         return false;
     }
     int32_t Option(const char* key) { return window->GetSettings().Option(key); }
 };
 
-TEST_F(ViewSettingsWinTest, OkTakesEveryPageByItsRules) {
+TEST_F(ViewSettingsWinTest, OkTakesEveryPageByItsRules)
+{
     int minutesShown = 0, modeButtons = -1;
     const bool reloaded = RunSheet([&](HWND sheet) {
         HWND day = ShowPage(sheet, 0);
@@ -493,7 +549,8 @@ TEST_F(ViewSettingsWinTest, OkTakesEveryPageByItsRules) {
     EXPECT_EQ(Option("TagShowMnr"), 0);   // no page edits it
 }
 
-TEST_F(ViewSettingsWinTest, CancelKeepsEveryValueAndStillReloadsTheViews) {
+TEST_F(ViewSettingsWinTest, CancelKeepsEveryValueAndStillReloadsTheViews)
+{
     const int32_t before = Option("TagEntrySize");
     const bool reloaded = RunSheet([&](HWND sheet) {
         HWND day = ShowPage(sheet, 0);

@@ -27,21 +27,25 @@ public:
     int32_t TimeMinutes(int id) override { return time[id]; }
 };
 
-const ViewPage& Page(int templateId) {
+const ViewPage& Page(int templateId)
+{
     for (const ViewPage& page : kViewPages)
-        if (page.templateId == templateId) return page;
+        if (page.templateId == templateId)
+            return page;
     return kViewPages[0];
 }
 
 class ViewSettingPagesTest : public ::testing::Test {
 protected:
-    ViewSettingAccess Access() {
+    ViewSettingAccess Access()
+    {
         return {[this](const char* key) { return settings.Option(key); },
                 [this](const char* key, int32_t value) { settings.SetOption(key, value); }};
     }
     // Loads the page, lets edit change its controls, applies it.
     template <class Edit>
-    void Apply(int templateId, Edit edit) {
+    void Apply(int templateId, Edit edit)
+    {
         TableControls controls;
         LoadViewPage(Page(templateId), controls, Access());
         edit(controls);
@@ -50,24 +54,27 @@ protected:
     KalWindowSettings settings;
 };
 
-} // namespace
+}   // namespace
 
-TEST_F(ViewSettingPagesTest, EveryPageKeyIsAWindowSetting) {
+TEST_F(ViewSettingPagesTest, EveryPageKeyIsAWindowSetting)
+{
     for (const ViewPage& page : kViewPages)
-        for (int i = 0; i < page.count; ++i) EXPECT_NE(settings.Option(page.controls[i].key), -1) << page.controls[i].key;
+        for (int i = 0; i < page.count; ++i)
+            EXPECT_NE(settings.Option(page.controls[i].key), -1) << page.controls[i].key;
 }
 
-TEST_F(ViewSettingPagesTest, NumbersAreRaisedOrLoweredToTheirBounds) {
+TEST_F(ViewSettingPagesTest, NumbersAreRaisedOrLoweredToTheirBounds)
+{
     const struct {
         int page, id;
         const char* typed;
         const char* key;
         int32_t stored;
     } cases[] = {
-        {112, 102, "3", "TagEntrySize", 8},       {113, 102, "3", "WochEntrySize", 4},
-        {113, 103, "0", "WochEreignisZeilen", 1}, {115, 102, "25", "VollAufSpalten", 20},
-        {115, 103, "-2", "VollAufZeilen", 1},     {115, 1082, "3", "AufFontHeight", 4},
-        {112, 102, "30px", "TagEntrySize", 30},   {112, 101, "abc", "TagAktualisierenSek", 0},
+        {112, 102, "3", "TagEntrySize", 8},          {113, 102, "3", "WochEntrySize", 4},
+        {113, 103, "0", "WochEreignisZeilen", 1},    {115, 102, "25", "VollAufSpalten", 20},
+        {115, 103, "-2", "VollAufZeilen", 1},        {115, 1082, "3", "AufFontHeight", 4},
+        {112, 102, "30px", "TagEntrySize", 30},      {112, 101, "abc", "TagAktualisierenSek", 0},
         {112, 101, "-5", "TagAktualisierenSek", -5}, {113, 101, "99999999999", "WochAktualisierenSek", INT32_MAX},
     };
     for (const auto& c : cases) {
@@ -76,7 +83,8 @@ TEST_F(ViewSettingPagesTest, NumbersAreRaisedOrLoweredToTheirBounds) {
     }
 }
 
-TEST_F(ViewSettingPagesTest, AMinutesValueOutsideTheListIsKeptUntilAnEntryIsChosen) {
+TEST_F(ViewSettingPagesTest, AMinutesValueOutsideTheListIsKeptUntilAnEntryIsChosen)
+{
     settings.SetOption("TagEintragMinuten", 45);
     TableControls controls;
     LoadViewPage(Page(112), controls, Access());
@@ -91,7 +99,8 @@ TEST_F(ViewSettingPagesTest, AMinutesValueOutsideTheListIsKeptUntilAnEntryIsChos
     EXPECT_EQ(controls.minutes[1060], 3);
 }
 
-TEST_F(ViewSettingPagesTest, StartMinuteLinesAndRadioGroups) {
+TEST_F(ViewSettingPagesTest, StartMinuteLinesAndRadioGroups)
+{
     Apply(112, [](TableControls& c) { c.time[1085] = 7 * 60 + 30; });
     EXPECT_EQ(settings.Option("TagStartAt"), 450);
 
@@ -107,7 +116,8 @@ TEST_F(ViewSettingPagesTest, StartMinuteLinesAndRadioGroups) {
     EXPECT_EQ(written["WochAnsichtZeile1Platz5"], "Nein");
 
     Apply(115, [](TableControls& c) {
-        for (int id : {1003, 1004, 1005}) c.ticked[id] = false;
+        for (int id : {1003, 1004, 1005})
+            c.ticked[id] = false;
         c.ticked[1006] = true;
     });
     EXPECT_EQ(settings.Option("AufErledigtDisplay"), 3);
@@ -127,7 +137,8 @@ TEST_F(ViewSettingPagesTest, StartMinuteLinesAndRadioGroups) {
     EXPECT_EQ(settings.Option("DayTabShowMode"), 3);
 }
 
-TEST_F(ViewSettingPagesTest, LoadingAndApplyingUntouchedPagesChangesNothing) {
+TEST_F(ViewSettingPagesTest, LoadingAndApplyingUntouchedPagesChangesNothing)
+{
     settings.SetOption("TagShowMnr", 0);
     settings.SetOption("TagShowPrivat", 0);
     settings.SetOption("WochEntrySize", 22);

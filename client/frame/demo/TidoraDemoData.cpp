@@ -21,16 +21,19 @@
 #include <string>
 
 namespace {
-std::string RandomPassword() {
+std::string RandomPassword()
+{
     const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     std::random_device device;
     std::string password;
-    for (int i = 0; i < 16; ++i) password += alphabet[device() % (sizeof alphabet - 1)];
+    for (int i = 0; i < 16; ++i)
+        password += alphabet[device() % (sizeof alphabet - 1)];
     return password;
 }
-} // namespace
+}   // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ToolOptions args(argc, argv, {});
     if (!args.Ok() || args.Operands().size() != 1)
         return args.UsageExit("usage: TidoraDemoData <qu.ini>\n");

@@ -19,12 +19,14 @@ public:
 
     void RunScriptFile(const std::string& file) override { log.push_back("script:" + file); }
     void RunScriptConsole() override { log.push_back("console"); }
-    int HandFileToRunningClients(const std::string& name) override {
+    int HandFileToRunningClients(const std::string& name) override
+    {
         int taken = running + (built && ownWindow ? 1 : 0);
         log.push_back("hand:" + name + "=" + std::to_string(taken));
         return taken;
     }
-    void BuildUserInterface() override {
+    void BuildUserInterface() override
+    {
         built = true;
         log.push_back("build");
     }
@@ -40,7 +42,8 @@ struct Case {
     bool built;
 };
 
-TEST(ClientCommandLine, ActionsAndFlags) {
+TEST(ClientCommandLine, ActionsAndFlags)
+{
     const Case cases[] = {
         {"", 0, true, {}, true, false},
         {"   ", 0, true, {}, true, false},
@@ -50,7 +53,11 @@ TEST(ClientCommandLine, ActionsAndFlags) {
         {"/Fword file.ics", 1, true, {"hand:file.ics=1"}, false, false},
         {"/f word file.ics", 1, true, {"hand:file.ics=1"}, false, false},
         {"/q /z file.ics", 1, true, {"hand:file.ics=1"}, false, false},
-        {"\"C:\\My Files\\a b.ics\"  next.vcs", 2, true, {"hand:C:\\My Files\\a b.ics=2", "hand:next.vcs=2"}, false,
+        {"\"C:\\My Files\\a b.ics\"  next.vcs",
+         2,
+         true,
+         {"hand:C:\\My Files\\a b.ics=2", "hand:next.vcs=2"},
+         false,
          false},
         // No client runs: the own window opens, takes the file, and the client stays.
         {"file.ics", 0, true, {"hand:file.ics=0", "build", "hand:file.ics=1"}, true, true},
@@ -75,7 +82,8 @@ TEST(ClientCommandLine, ActionsAndFlags) {
     }
 }
 
-TEST(ClientCommandLine, NullLineChangesNothing) {
+TEST(ClientCommandLine, NullLineChangesNothing)
+{
     Recorder r;
     ClientRunFlags flags;
     RunClientCommandLine(nullptr, r, flags);
@@ -83,4 +91,4 @@ TEST(ClientCommandLine, NullLineChangesNothing) {
     EXPECT_TRUE(flags.runOn);
 }
 
-} // namespace
+}   // namespace

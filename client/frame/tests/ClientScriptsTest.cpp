@@ -18,7 +18,10 @@ struct Message {
     std::string first, second;
 };
 std::vector<Message> g_messages;
-void Record(int id, const std::string& first, const std::string& second) { g_messages.push_back({id, first, second}); }
+void Record(int id, const std::string& first, const std::string& second)
+{
+    g_messages.push_back({id, first, second});
+}
 
 // Feeds console lines and keeps the output.
 class FeedConsole : public IOContext {
@@ -26,8 +29,10 @@ public:
     static std::deque<std::string> lines;
     static std::string output;
     void Output(const char* text) override { output += text; }
-    int Input(std::string& line) override {
-        if (lines.empty()) return -1;
+    int Input(std::string& line) override
+    {
+        if (lines.empty())
+            return -1;
         line = lines.front();
         lines.pop_front();
         return 0;
@@ -35,20 +40,26 @@ public:
 };
 std::deque<std::string> FeedConsole::lines;
 std::string FeedConsole::output;
-std::unique_ptr<IOContext> MakeFeedConsole() { return std::make_unique<FeedConsole>(); }
+std::unique_ptr<IOContext> MakeFeedConsole()
+{
+    return std::make_unique<FeedConsole>();
+}
 
-std::string Quoted(const std::string& path) {
+std::string Quoted(const std::string& path)
+{
     std::string q = "\"";
     for (char c : path) {
         q += c;
-        if (c == '"') q += '"';
+        if (c == '"')
+            q += '"';
     }
     return q + "\"";
 }
 
 class ClientScripts : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         g_messages.clear();
         ClientScriptSetup setup;
         setup.commandLine = "Tidora.exe /E x";
@@ -59,7 +70,8 @@ protected:
     FrameTestFolder folder{"script"};
 };
 
-TEST_F(ClientScripts, ScriptFileRunsWithFullRights) {
+TEST_F(ClientScripts, ScriptFileRunsWithFullRights)
+{
     std::string target = folder.File("out.txt");
     folder.Write("run.scr", "x := 6 * 7\nwritefile(" + Quoted(target) + ", \"answer \" + x)\n");
     EXPECT_EQ(DataBase::execfile(folder.File("run.scr").c_str()), 0);
@@ -67,7 +79,8 @@ TEST_F(ClientScripts, ScriptFileRunsWithFullRights) {
     EXPECT_TRUE(g_messages.empty());
 }
 
-TEST_F(ClientScripts, FailuresAreReported) {
+TEST_F(ClientScripts, FailuresAreReported)
+{
     folder.Write("bad.scr", "x := undefinedvariable + 1\n");
     EXPECT_NE(DataBase::execfile(folder.File("bad.scr").c_str()), 0);
     ASSERT_EQ(g_messages.size(), 1u);
@@ -84,7 +97,8 @@ TEST_F(ClientScripts, FailuresAreReported) {
     EXPECT_EQ(g_messages[2].id, IDS_SCRIPT_NO_FILE);
 }
 
-TEST_F(ClientScripts, ConsoleRunsLinesUntilExit) {
+TEST_F(ClientScripts, ConsoleRunsLinesUntilExit)
+{
     std::string target = folder.File("console.txt");
     FeedConsole::output.clear();
     FeedConsole::lines = {"y := 5", "writefile(" + Quoted(target) + ", \"y=\" + y)", "exit", "y := 6"};
@@ -101,19 +115,22 @@ TEST_F(ClientScripts, ConsoleRunsLinesUntilExit) {
     EXPECT_EQ(g_messages[0].id, IDS_CONSOLE_NOT_AVAILABLE);
 }
 
-int FailingCommandWindow(const std::string& commandLine, std::string& error) {
+int FailingCommandWindow(const std::string& commandLine, std::string& error)
+{
     error = "tabscope.dll is missing";
     return -1;
 }
 int g_windowRuns = 0;
 std::string g_windowCommandLine;
-int RecordingCommandWindow(const std::string& commandLine, std::string&) {
+int RecordingCommandWindow(const std::string& commandLine, std::string&)
+{
     ++g_windowRuns;
     g_windowCommandLine = commandLine;
     return 0;
 }
 
-TEST_F(ClientScripts, ConsoleInTheCommandWindowWhenInstalled) {
+TEST_F(ClientScripts, ConsoleInTheCommandWindowWhenInstalled)
+{
     ClientScriptSetup setup;
     setup.commandLine = "Tidora.exe /I";
     setup.report = &Record;
@@ -135,4 +152,4 @@ TEST_F(ClientScripts, ConsoleInTheCommandWindowWhenInstalled) {
     EXPECT_EQ(g_messages[0].first, "tabscope.dll is missing");
 }
 
-} // namespace
+}   // namespace

@@ -5,25 +5,24 @@
 
 namespace {
 
-TEST(DateTimeTexts, TimePictureDropsTheSeconds) {
+TEST(DateTimeTexts, TimePictureDropsTheSeconds)
+{
     struct Case {
         const char* format;
         const char* separator;
         const char* picture;
     } const cases[] = {
-        {"HH:mm:ss", ":", "HH:mm"},
-        {"h:mm:ss tt", ":", "h:mm tt"},
-        {"H:mm", ":", "H:mm"},
-        {"HH.mm.s", ".", "HH.mm"},
-        {"ss:HH:mm", ":", "HH:mm"},
-        {"HH 'h' mm 'min' ss 's'", ":", "HH 'h' mm 'min'  's'"},
-        {"HH:mm:ss", "", "HH:mm:"},
-        {"", ":", ""},
+        {"HH:mm:ss", ":", "HH:mm"}, {"h:mm:ss tt", ":", "h:mm tt"},
+        {"H:mm", ":", "H:mm"},      {"HH.mm.s", ".", "HH.mm"},
+        {"ss:HH:mm", ":", "HH:mm"}, {"HH 'h' mm 'min' ss 's'", ":", "HH 'h' mm 'min'  's'"},
+        {"HH:mm:ss", "", "HH:mm:"}, {"", ":", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(TimePictureWithoutSeconds(c.format, c.separator), c.picture) << c.format;
+    for (const Case& c : cases)
+        EXPECT_EQ(TimePictureWithoutSeconds(c.format, c.separator), c.picture) << c.format;
 }
 
-TEST(DateTimeTexts, PictureFormatting) {
+TEST(DateTimeTexts, PictureFormatting)
+{
     // Thursday, 5 March 2026.
     EXPECT_EQ(FormatDatePicture("dd.MM.yyyy", 5, 3, 2026, 3), "05.03.2026");
     EXPECT_EQ(FormatDatePicture("d/M/yy", 5, 3, 2026, 3), "5/3/26");
@@ -38,7 +37,8 @@ TEST(DateTimeTexts, PictureFormatting) {
     EXPECT_EQ(FormatTimePicture("H:mm:ss", 9, 0, 7), "9:00:07");
 }
 
-TEST(DateTimeTexts, WindowTexts) {
+TEST(DateTimeTexts, WindowTexts)
+{
     DateTimeTexts german("dd.MM.yyyy", "HH:mm");
     EXPECT_STREQ(german.GetDatumText(XDatum(5, 3, 2026)).GetS(), "05.03.2026");
     EXPECT_STREQ(german.GetDatumText(XDatum()).GetS(), "");
@@ -53,7 +53,8 @@ TEST(DateTimeTexts, WindowTexts) {
     EXPECT_STREQ(english.GetDatumText(XDatum(31, 12, 1999)).GetS(), "12/31/1999");
 }
 
-TEST(DateTimeTexts, LocalePicturesAndLongDate) {
+TEST(DateTimeTexts, LocalePicturesAndLongDate)
+{
     DateTimeTexts fromLocale;
     EXPECT_FALSE(fromLocale.GetShortDatePicture().empty());
     EXPECT_EQ(fromLocale.GetTimePicture().find('s'), std::string::npos);
@@ -66,4 +67,4 @@ TEST(DateTimeTexts, LocalePicturesAndLongDate) {
 #endif
 }
 
-} // namespace
+}   // namespace

@@ -22,19 +22,24 @@ namespace {
 bool g_optionsSeen = false;
 
 // The print options dialog ("Print") is confirmed as it stands.
-VOID CALLBACK ConfirmOptions(HWND, UINT, UINT_PTR, DWORD) {
+VOID CALLBACK ConfirmOptions(HWND, UINT, UINT_PTR, DWORD)
+{
     HWND dialog = FindWindowA("QUKalDlg", "Print");
-    if (!dialog || !IsWindowVisible(dialog) || g_optionsSeen) return;
+    if (!dialog || !IsWindowVisible(dialog) || g_optionsSeen)
+        return;
     g_optionsSeen = true;
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
 class DayPrintPdfTest : public KalWindowFixture {};
 
-TEST_F(DayPrintPdfTest, TheDayIsPrintedThroughWinesPostScriptDriver) {
-    const std::string ps = printpdf::PreparePrintout("day", {"Thursday, January 14, 2027", "Week 2", "Office",
-                                                             "Quarterly planning", "Lunch with supplier", "Trade fair"});
-    if (ps.empty()) GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
+TEST_F(DayPrintPdfTest, TheDayIsPrintedThroughWinesPostScriptDriver)
+{
+    const std::string ps =
+        printpdf::PreparePrintout("day", {"Thursday, January 14, 2027", "Week 2", "Office", "Quarterly planning",
+                                          "Lunch with supplier", "Trade fair"});
+    if (ps.empty())
+        GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
     KalPaneFactory panes;
     panes.dayView = [](OmbraKalender* k) -> KalDayPane* { return new KalDayView(k); };
     SetKalPaneFactory(panes);
@@ -78,4 +83,4 @@ TEST_F(DayPrintPdfTest, TheDayIsPrintedThroughWinesPostScriptDriver) {
     DestroyWindow(window->GetHwnd());
 }
 
-} // namespace
+}   // namespace

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(FileHandOverData, AcceptsOnlyBoundedTerminatedNames) {
+TEST(FileHandOverData, AcceptsOnlyBoundedTerminatedNames)
+{
     const std::string good("C:\\data\\file.ics", 17);   // with its terminating zero
     std::vector<char> longest(kMaxHandOverBytes, 'a');
     longest.back() = 0;
@@ -51,4 +52,4 @@ TEST(FileHandOverData, AcceptsOnlyBoundedTerminatedNames) {
     EXPECT_EQ(name, "C:\\data\\file.ics");
 }
 
-} // namespace
+}   // namespace

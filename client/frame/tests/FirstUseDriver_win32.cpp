@@ -23,8 +23,8 @@ BOOL CALLBACK FindTopLevel(HWND window, LPARAM lParam)
     GetWindowTextA(window, title, sizeof title);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (!IsWindowVisible(window) || lstrcmpA(cls, search->cls) != 0 || (search->title && lstrcmpA(title, search->title)) ||
-        (search->pid && pid != search->pid))
+    if (!IsWindowVisible(window) || lstrcmpA(cls, search->cls) != 0 ||
+        (search->title && lstrcmpA(title, search->title)) || (search->pid && pid != search->pid))
         return TRUE;
     search->found = window;
     return FALSE;
@@ -65,7 +65,7 @@ int Fail(const char* step)
     return 1;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -9,7 +9,8 @@
 
 class FrameTestFolder {
 public:
-    explicit FrameTestFolder(const std::string& tag) {
+    explicit FrameTestFolder(const std::string& tag)
+    {
         static std::atomic<int> counter{0};
         auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         m_path = std::filesystem::temp_directory_path() /
@@ -17,18 +18,21 @@ public:
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
-    ~FrameTestFolder() {
+    ~FrameTestFolder()
+    {
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
     std::string Path() const { return m_path.string(); }
     std::string File(const std::string& name) const { return (m_path / name).string(); }
-    void Write(const std::string& name, const std::string& text) const {
+    void Write(const std::string& name, const std::string& text) const
+    {
         std::filesystem::create_directories((m_path / name).parent_path());
         std::ofstream out(m_path / name, std::ios::binary);
         out << text;
     }
-    std::string Read(const std::string& name) const {
+    std::string Read(const std::string& name) const
+    {
         std::ifstream in(m_path / name, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();

@@ -14,9 +14,13 @@
 
 namespace {
 
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+HINSTANCE Instance()
+{
+    return GetModuleHandleA(nullptr);
+}
 
-void SetKeys(bool shift, bool control) {
+void SetKeys(bool shift, bool control)
+{
     BYTE state[256] = {};
     GetKeyboardState(state);
     state[VK_SHIFT] = shift ? 0x80 : 0;
@@ -36,7 +40,8 @@ public:
     void SuspendRefresh() { ++suspended; }
     void ResumeRefresh() { --suspended; }
 
-    INT_PTR Handler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    INT_PTR Handler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+    {
         messages.push_back(message);
         if (message == WM_INITDIALOG) {
             storedOwner = GetDialogOwner(dialog);
@@ -67,7 +72,8 @@ public:
     }
 };
 
-TEST(FrameDialogs, TrampolineFindsItsOwnerAndSuspendsTheRefresh) {
+TEST(FrameDialogs, TrampolineFindsItsOwnerAndSuspendsTheRefresh)
+{
     ASSERT_TRUE(RegisterKalDialogClass(Instance()));
     Owner owner;
     INT_PTR result = RunOwnedDialog(owner, Instance(), 500, nullptr, &KalDialogThunk<Owner, &Owner::Handler>);
@@ -86,7 +92,8 @@ TEST(FrameDialogs, TrampolineFindsItsOwnerAndSuspendsTheRefresh) {
     EXPECT_NE(owner.otherKeyCode, 0);
 }
 
-TEST(FrameDialogs, PageTrampolineTakesTheOwnerFromThePageDescription) {
+TEST(FrameDialogs, PageTrampolineTakesTheOwnerFromThePageDescription)
+{
     ASSERT_TRUE(RegisterKalDialogClass(Instance()));
     Owner owner;
     PROPSHEETPAGEA page = {};
@@ -103,7 +110,8 @@ TEST(FrameDialogs, PageTrampolineTakesTheOwnerFromThePageDescription) {
     DestroyWindow(dialog);
 }
 
-TEST(FrameTexts, LocalePictures) {
+TEST(FrameTexts, LocalePictures)
+{
     // Wine's default user locale is English (United States).
     DateTimeTexts texts;
     EXPECT_EQ(texts.GetTimePicture().find('s'), std::string::npos) << texts.GetTimePicture();
@@ -117,4 +125,4 @@ TEST(FrameTexts, LocalePictures) {
     EXPECT_STREQ(given.GetDatumText(XDatum()).GetS(), "");
 }
 
-} // namespace
+}   // namespace

@@ -10,19 +10,22 @@ class FakeReminder : public ReminderControl {
 public:
     int starts = 0, stops = 0;
     bool running = false;
-    int Start() override {
+    int Start() override
+    {
         ++starts;
         running = true;
         return 0;
     }
-    void Stop() override {
+    void Stop() override
+    {
         ++stops;
         running = false;
     }
     bool IsRunning() const override { return running; }
 };
 
-TEST(KalAMInst, ReadsWorkstationAndOdbcSection) {
+TEST(KalAMInst, ReadsWorkstationAndOdbcSection)
+{
     FrameTestFolder folder("inst");
     struct Case {
         const char* text;
@@ -40,7 +43,8 @@ TEST(KalAMInst, ReadsWorkstationAndOdbcSection) {
     int n = 0;
     for (const Case& c : cases) {
         std::string name = "qu" + std::to_string(n++) + ".ini";
-        if (*c.text) folder.Write(name, c.text);
+        if (*c.text)
+            folder.Write(name, c.text);
         KalAMInst inst(folder.File(name).c_str());
         ASSERT_EQ(inst.ReadAllgemein(), 0);
         EXPECT_EQ(inst.GetPlatz(), c.platz) << c.text;
@@ -51,7 +55,8 @@ TEST(KalAMInst, ReadsWorkstationAndOdbcSection) {
         EXPECT_STREQ(odbc->GetEntry(0)->GetS(), c.source) << c.text;
         EXPECT_STREQ(odbc->GetEntry(1)->GetS(), c.user) << c.text;
         EXPECT_STREQ(odbc->GetEntry(2)->GetS(), c.password) << c.text;
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(inst.reminderState[k], 0);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(inst.reminderState[k], 0);
         // Reading never writes the file.
         if (!*c.text) {
             EXPECT_FALSE(std::filesystem::exists(folder.File(name)));
@@ -59,7 +64,8 @@ TEST(KalAMInst, ReadsWorkstationAndOdbcSection) {
     }
 }
 
-TEST(KalAMInst, ReminderFollowsTheWatchedCalendarAndStopsWithTheInstance) {
+TEST(KalAMInst, ReminderFollowsTheWatchedCalendarAndStopsWithTheInstance)
+{
     FakeReminder reminder;
     {
         KalAMInst inst("unused.ini");
@@ -95,4 +101,4 @@ TEST(KalAMInst, ReminderFollowsTheWatchedCalendarAndStopsWithTheInstance) {
     EXPECT_FALSE(reminder.running);
 }
 
-} // namespace
+}   // namespace

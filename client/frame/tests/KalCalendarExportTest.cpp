@@ -19,11 +19,13 @@ namespace {
 
 class KalCalendarExportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(data.Open(folder.File("data")), "");
         office = data.ImportKal();
         for (OmbraBenutzer* kal = Engine().GetBenutzer(); kal; kal = kal->GetNext())
-            if (kal->GetId() != office) team = kal->GetId();
+            if (kal->GetId() != office)
+                team = kal->GetId();
         ASSERT_NE(team, 0);
         // Appointments.
         Put(Appointment("A1 March", XDatum(10, 3, 2006), office));
@@ -64,12 +66,14 @@ protected:
     }
 
     OmbraKalender& Engine() { return data.Engine(); }
-    static void Series(OmbraWiederkehrend& s, XDatum begin, int kind, int every) {
+    static void Series(OmbraWiederkehrend& s, XDatum begin, int kind, int every)
+    {
         s.SetBeginW(begin);
         s.SetTypW(kind);
         s.SetParamW(0, every);
     }
-    std::unique_ptr<OmbraTermin> Appointment(const char* text, XDatum day, int32_t kal) {
+    std::unique_ptr<OmbraTermin> Appointment(const char* text, XDatum day, int32_t kal)
+    {
         auto a = std::make_unique<OmbraTermin>();
         a->SetText(text);
         a->SetDatum(day);
@@ -78,7 +82,8 @@ protected:
         a->GetIdList().AddId(kal);
         return a;
     }
-    void Put(std::unique_ptr<OmbraObject> object, int32_t kal = 0) {
+    void Put(std::unique_ptr<OmbraObject> object, int32_t kal = 0)
+    {
         if (kal) {
             object->GetIdList().ClearList();
             object->GetIdList().AddId(kal);
@@ -87,12 +92,14 @@ protected:
     }
 
     // The texts of the objects of an exported file, as our reader reads them.
-    std::set<std::string> ReadBack(const std::string& path) {
+    std::set<std::string> ReadBack(const std::string& path)
+    {
         RecordingReader reader;
         String error = reader.ImportFile(path.c_str());
         EXPECT_EQ(std::string(error.GetS()), "");
         std::set<std::string> texts;
-        for (const auto& built : reader.objects) texts.insert(ObjectLine(built.kind, built.object.get(), 1).GetS());
+        for (const auto& built : reader.objects)
+            texts.insert(ObjectLine(built.kind, built.object.get(), 1).GetS());
         return texts;
     }
 
@@ -101,7 +108,8 @@ protected:
     int32_t office = 0, team = 0;
 };
 
-TEST_F(KalCalendarExportTest, EveryKindOfTheChosenCalendarsWithinTheRange) {
+TEST_F(KalCalendarExportTest, EveryKindOfTheChosenCalendarsWithinTheRange)
+{
     struct Case {
         XDatum from, to;
         int32_t privateEntries;
@@ -109,18 +117,29 @@ TEST_F(KalCalendarExportTest, EveryKindOfTheChosenCalendarsWithinTheRange) {
     };
     const Case cases[] = {
         // No range: everything of the office calendar but the private appointment.
-        {{}, {}, 0, {"A1 March", "A3 daily from February", "E1 fair", "E2 weekly from mid March", "T1 March",
-                     "T2 undated", "T3 daily from April"}},
-        {{}, {}, 1, {"A1 March", "A2 private April", "A3 daily from February", "E1 fair",
-                     "E2 weekly from mid March", "T1 March", "T2 undated", "T3 daily from April"}},
+        {{},
+         {},
+         0,
+         {"A1 March", "A3 daily from February", "E1 fair", "E2 weekly from mid March", "T1 March", "T2 undated",
+          "T3 daily from April"}},
+        {{},
+         {},
+         1,
+         {"A1 March", "A2 private April", "A3 daily from February", "E1 fair", "E2 weekly from mid March", "T1 March",
+          "T2 undated", "T3 daily from April"}},
         // Only a to date: series at their first occurrence when that is not after it.
         {{}, XDatum(1, 3, 2006), 0, {"A3 daily from February", "T1 March", "T2 undated"}},
         // Only a from date.
-        {XDatum(1, 4, 2006), {}, 1, {"A2 private April", "A3 daily from February", "E2 weekly from mid March",
-                                     "T2 undated", "T3 daily from April"}},
+        {XDatum(1, 4, 2006),
+         {},
+         1,
+         {"A2 private April", "A3 daily from February", "E2 weekly from mid March", "T2 undated",
+          "T3 daily from April"}},
         // Both.
-        {XDatum(6, 3, 2006), XDatum(10, 3, 2006), 0, {"A1 March", "A3 daily from February", "E1 fair", "T1 March",
-                                                      "T2 undated"}},
+        {XDatum(6, 3, 2006),
+         XDatum(10, 3, 2006),
+         0,
+         {"A1 March", "A3 daily from February", "E1 fair", "T1 March", "T2 undated"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -137,7 +156,8 @@ TEST_F(KalCalendarExportTest, EveryKindOfTheChosenCalendarsWithinTheRange) {
     }
 }
 
-TEST_F(KalCalendarExportTest, KindsCalendarsAndFormatsAsChosen) {
+TEST_F(KalCalendarExportTest, KindsCalendarsAndFormatsAsChosen)
+{
     KalExportOptions options;
     options.calendars = {team, office};
     options.appointments = 1;
@@ -155,7 +175,8 @@ TEST_F(KalCalendarExportTest, KindsCalendarsAndFormatsAsChosen) {
     EXPECT_TRUE(ReadBack(folder.File("none.ics")).empty());
 }
 
-TEST_F(KalCalendarExportTest, AFileThatCannotBeWrittenLeavesNothingBehind) {
+TEST_F(KalCalendarExportTest, AFileThatCannotBeWrittenLeavesNothingBehind)
+{
     KalExportOptions options;
     options.calendars = {office};
     std::string missing = folder.File("no/such/folder/out.ics");
@@ -165,4 +186,4 @@ TEST_F(KalCalendarExportTest, AFileThatCannotBeWrittenLeavesNothingBehind) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("x.ics")));
 }
 
-} // namespace
+}   // namespace

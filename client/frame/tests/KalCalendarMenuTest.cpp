@@ -8,35 +8,31 @@ namespace {
 
 using Items = std::vector<KalMenuItem>;
 
-TEST(KalCalendarMenuTest, CurrentAndShownCalendars) {
+TEST(KalCalendarMenuTest, CurrentAndShownCalendars)
+{
     // The second calendar is the current one, the third is linked, the fourth hidden.
     const std::vector<KalMenuCalendar> calendars = {
         {11, "Office", true, false}, {12, "Anna", true, false}, {13, "Branch", true, true}, {14, "Bob", false, false}};
-    EXPECT_EQ(KalCalendarMenu::CurrentCalendarItems(calendars, 12),
-              (Items{{"Office", 6000, false, false},
-                     {"Anna", 6001, true, true},
-                     {"Branch", 6002, false, true},
-                     {"Bob", 6003, false, true}}));
-    EXPECT_EQ(KalCalendarMenu::ShowCalendarItems(calendars, 12),
-              (Items{{"Office", 7000, true, false},
-                     {"Anna", 7001, true, true},
-                     {"Branch", 7002, true, false},
-                     {"Bob", 7003, false, false}}));
+    EXPECT_EQ(KalCalendarMenu::CurrentCalendarItems(calendars, 12), (Items{{"Office", 6000, false, false},
+                                                                           {"Anna", 6001, true, true},
+                                                                           {"Branch", 6002, false, true},
+                                                                           {"Bob", 6003, false, true}}));
+    EXPECT_EQ(KalCalendarMenu::ShowCalendarItems(calendars, 12), (Items{{"Office", 7000, true, false},
+                                                                        {"Anna", 7001, true, true},
+                                                                        {"Branch", 7002, true, false},
+                                                                        {"Bob", 7003, false, false}}));
     // A current calendar that is linked is grey, not checked; one that is hidden likewise.
     EXPECT_EQ(KalCalendarMenu::CurrentCalendarItems(calendars, 13)[2], (KalMenuItem{"Branch", 6002, false, true}));
     EXPECT_EQ(KalCalendarMenu::CurrentCalendarItems(calendars, 14)[3], (KalMenuItem{"Bob", 6003, false, true}));
     EXPECT_TRUE(KalCalendarMenu::CurrentCalendarItems({}, 0).empty());
 }
 
-TEST(KalCalendarMenuTest, SelectionsOfThisWorkstationLoginAndEverybody) {
+TEST(KalCalendarMenuTest, SelectionsOfThisWorkstationLoginAndEverybody)
+{
     const std::vector<KalSelectionRow> rows = {
-        {21, "Here", 0, 4, 0},        // saved for workstation number 3 (key 4)
-        {22, "Elsewhere", 0, 5, 0},
-        {23, "Mine", 1, 0, 7},
-        {24, "Theirs", 1, 0, 8},
-        {25, "All", 2, 9, 9},
-        {26, "Odd kind", 3, 4, 7},
-        {27, "Negative", -1, 4, 7},
+        {21, "Here", 0, 4, 0},   // saved for workstation number 3 (key 4)
+        {22, "Elsewhere", 0, 5, 0}, {23, "Mine", 1, 0, 7},     {24, "Theirs", 1, 0, 8},
+        {25, "All", 2, 9, 9},       {26, "Odd kind", 3, 4, 7}, {27, "Negative", -1, 4, 7},
     };
     std::vector<int32_t> ids = {99};
     Items items = KalCalendarMenu::SelectionItems(rows, 4, true, 7, "Configure", ids);
@@ -58,7 +54,8 @@ TEST(KalCalendarMenuTest, SelectionsOfThisWorkstationLoginAndEverybody) {
     EXPECT_EQ(items[2], (KalMenuItem{"B", 8002, false, false}));
 }
 
-TEST(KalCalendarMenuTest, NamesShowAsWrittenAndIdsStayInTheirRanges) {
+TEST(KalCalendarMenuTest, NamesShowAsWrittenAndIdsStayInTheirRanges)
+{
     EXPECT_EQ(KalCalendarMenu::MenuText("R&D"), "R&&D");
     EXPECT_EQ(KalCalendarMenu::MenuText("&&"), "&&&&");
     EXPECT_EQ(KalCalendarMenu::MenuText(""), "");
@@ -80,7 +77,8 @@ TEST(KalCalendarMenuTest, NamesShowAsWrittenAndIdsStayInTheirRanges) {
     ASSERT_EQ(listed.size(), 902u);
     EXPECT_EQ(listed[899].id, IDM_KAL_SELECTION_LAST);
     EXPECT_EQ(listed.back().id, IDM_CONFIGURE_SELECTIONS);
-    for (size_t i = 0; i + 2 < listed.size(); ++i) EXPECT_NE(listed[i].id, IDM_CONFIGURE_SELECTIONS);
+    for (size_t i = 0; i + 2 < listed.size(); ++i)
+        EXPECT_NE(listed[i].id, IDM_CONFIGURE_SELECTIONS);
 }
 
-} // namespace
+}   // namespace

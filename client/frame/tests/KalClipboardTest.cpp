@@ -16,7 +16,8 @@ using namespace kalwintest;
 namespace {
 
 // The task of testdata/objects/aufgabe_v3.hex.
-std::unique_ptr<OmbraAufgabe> DigitsTask() {
+std::unique_ptr<OmbraAufgabe> DigitsTask()
+{
     auto a = std::make_unique<OmbraAufgabe>();
     a->SetLastModified(XDatum(1, 3, 2002), XTime(8, 0));
     a->SetVon(XDatum(4, 3, 2002));
@@ -25,16 +26,19 @@ std::unique_ptr<OmbraAufgabe> DigitsTask() {
     a->SetAlarmBis(2);
     a->SetErledigt(1);
     std::string text;
-    for (int i = 0; i < 10; ++i) text += "0123456789";
+    for (int i = 0; i < 10; ++i)
+        text += "0123456789";
     text += "ABCD";
     a->SetText(String(text.c_str()));
     a->SetPrioritaet(5);
     return a;
 }
 
-std::vector<unsigned char> ClipboardBytes(HWND owner, KalClipboardFormat format) {
+std::vector<unsigned char> ClipboardBytes(HWND owner, KalClipboardFormat format)
+{
     std::vector<unsigned char> bytes;
-    if (!OpenClipboard(owner)) return bytes;
+    if (!OpenClipboard(owner))
+        return bytes;
     if (HANDLE memory = GetClipboardData(KalClipboardFormatId(format))) {
         const auto* p = static_cast<const unsigned char*>(GlobalLock(memory));
         bytes.assign(p, p + GlobalSize(memory));
@@ -44,7 +48,8 @@ std::vector<unsigned char> ClipboardBytes(HWND owner, KalClipboardFormat format)
     return bytes;
 }
 
-void PutRaw(HWND owner, KalClipboardFormat format, const std::vector<unsigned char>& bytes) {
+void PutRaw(HWND owner, KalClipboardFormat format, const std::vector<unsigned char>& bytes)
+{
     ASSERT_TRUE(OpenClipboard(owner));
     EmptyClipboard();
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
@@ -56,17 +61,21 @@ void PutRaw(HWND owner, KalClipboardFormat format, const std::vector<unsigned ch
 
 class KalClipboardTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (HWND& w : windows)
             w = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, Instance(), nullptr);
     }
-    void TearDown() override {
-        for (HWND w : windows) DestroyWindow(w);
+    void TearDown() override
+    {
+        for (HWND w : windows)
+            DestroyWindow(w);
     }
     HWND windows[2] = {};
 };
 
-TEST_F(KalClipboardTest, ACutTaskIsTheGoldenBlockAndReadsBackInAnotherWindow) {
+TEST_F(KalClipboardTest, ACutTaskIsTheGoldenBlockAndReadsBackInAnotherWindow)
+{
     EXPECT_NE(KalClipboardFormatId(KalClipboardObjectFormat), 0u);
     EXPECT_NE(KalClipboardFormatId(KalClipboardObjectFormat), KalClipboardFormatId(KalClipboardAufgabeFormat));
     EXPECT_EQ(KalClipboardFormatId(KalClipboardAufgabeFormat), RegisterClipboardFormatA("QuOmbra-Aufgabe"));
@@ -78,10 +87,10 @@ TEST_F(KalClipboardTest, ACutTaskIsTheGoldenBlockAndReadsBackInAnotherWindow) {
     const std::vector<unsigned char> golden = LoadHexFile("objects/clipboard_aufgabe_cut.hex");
     std::vector<unsigned char> bytes = ClipboardBytes(windows[0], KalClipboardAufgabeFormat);
     ASSERT_GE(bytes.size(), golden.size());
-    bytes.resize(golden.size());  // the memory manager may round the block up
+    bytes.resize(golden.size());   // the memory manager may round the block up
     EXPECT_EQ(bytes, golden);
 
-    for (int pastes = 0; pastes < 2; ++pastes) {  // the block stays for another paste
+    for (int pastes = 0; pastes < 2; ++pastes) {   // the block stays for another paste
         std::unique_ptr<OmbraObject> read;
         int32_t cut = 0;
         ASSERT_EQ(KalClipboardRead(windows[1], KalClipboardAufgabeFormat, read, &cut), KalClipboardOk);
@@ -106,10 +115,11 @@ TEST_F(KalClipboardTest, ACutTaskIsTheGoldenBlockAndReadsBackInAnotherWindow) {
     EXPECT_EQ(read->GetKalObjectType(), KalObjectTermin);
 }
 
-TEST_F(KalClipboardTest, ADamagedBlockIsRefusedAndTheUserIsTold) {
+TEST_F(KalClipboardTest, ADamagedBlockIsRefusedAndTheUserIsTold)
+{
     std::vector<unsigned char> block;
     ASSERT_EQ(KalClipboardBlock::Encode(*DigitsTask(), 0, block), KalClipboardOk);
-    block[4] = 0xFF;  // n far past the end
+    block[4] = 0xFF;   // n far past the end
     block[5] = 0xFF;
     PutRaw(windows[0], KalClipboardAufgabeFormat, block);
     std::unique_ptr<OmbraObject> read;
@@ -121,10 +131,10 @@ TEST_F(KalClipboardTest, ADamagedBlockIsRefusedAndTheUserIsTold) {
     {
         BoxAnswerer answerer(boxes);
         KalClipboardTellRefused(windows[1], Instance(), result);
-        KalClipboardTellRefused(windows[1], Instance(), KalClipboardBadType);  // silent
+        KalClipboardTellRefused(windows[1], Instance(), KalClipboardBadType);   // silent
     }
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_NE(boxes.seen[0].find("cannot be pasted"), std::string::npos) << boxes.seen[0];
 }
 
-} // namespace
+}   // namespace

@@ -13,7 +13,8 @@
 
 namespace {
 
-TEST(KalCommandRules, DateStepsKeepTheDayOfTheMonthWhereTheMonthHasIt) {
+TEST(KalCommandRules, DateStepsKeepTheDayOfTheMonthWhereTheMonthHasIt)
+{
     struct Case {
         XDatum from;
         int command;
@@ -37,7 +38,8 @@ TEST(KalCommandRules, DateStepsKeepTheDayOfTheMonthWhereTheMonthHasIt) {
             << c.from.GetDay() << "." << c.from.GetMonth() << "." << c.from.GetYear() << " " << c.command;
 }
 
-TEST(KalCommandRules, ReloadPairs) {
+TEST(KalCommandRules, ReloadPairs)
+{
     EXPECT_EQ(KalReloadAfterSheet(-1), (KalReload{1, 0}));
     EXPECT_EQ(KalReloadAfterSheet(0), (KalReload{0, 0}));
     EXPECT_EQ(KalReloadAfterSheet(17), (KalReload{0, 17}));
@@ -46,7 +48,8 @@ TEST(KalCommandRules, ReloadPairs) {
     EXPECT_EQ(KalReloadAfterShowToggle(false, true, 9), (KalReload{0, 0}));
 }
 
-TEST(KalCommandRules, NewObjectsTakeTheCurrentDateAndThePanesSelection) {
+TEST(KalCommandRules, NewObjectsTakeTheCurrentDateAndThePanesSelection)
+{
     const XDatum today(14, 6, 2006);
     OmbraTermin plain;
     plain.GetIdList().AddId(1);
@@ -92,7 +95,8 @@ TEST(KalCommandRules, NewObjectsTakeTheCurrentDateAndThePanesSelection) {
     EXPECT_FALSE(task.GetBis().IsValid());
 }
 
-TEST(KalCommandRules, PanesThatReloadAfterANewObject) {
+TEST(KalCommandRules, PanesThatReloadAfterANewObject)
+{
     using R = KalPaneRole;
     auto roles = [](KalObjectType kind, int mode) {
         KalPaneList l = KalPanesAfterNewObject(kind, mode);
@@ -110,7 +114,8 @@ TEST(KalCommandRules, PanesThatReloadAfterANewObject) {
     EXPECT_EQ(KalConfirmationSearchOf(40031), 0);
 }
 
-TEST(KalPaneKeys, TheKeyMap) {
+TEST(KalPaneKeys, TheKeyMap)
+{
     using T = KalKeyTarget;
     constexpr uint32_t down = KalPaneKeys::kKeyDown, chr = 0x0102;
     struct Case {
@@ -154,10 +159,10 @@ TEST(KalPaneKeys, TheKeyMap) {
         {down, 'W', false, true, false, {T::FocusedPane, IDM_SEARCH_NEXT}},
         {down, 'X', false, true, false, {T::FocusedPane, IDM_CUT}},
         {down, 'D', false, true, false, {}},
-        {down, 'C', true, true, false, {}},      // Shift with Control does nothing
+        {down, 'C', true, true, false, {}},   // Shift with Control does nothing
         {down, 0x09, true, true, false, {}},
         {down, 'C', false, false, false, {}},
-        {chr, 0x09, false, false, false, {}},    // only key presses
+        {chr, 0x09, false, false, false, {}},   // only key presses
         {chr, 'C', false, true, false, {}},
     };
     for (const Case& c : cases)
@@ -165,7 +170,8 @@ TEST(KalPaneKeys, TheKeyMap) {
             << std::hex << c.message << " " << c.key << " " << c.shift << c.control << c.alt;
 }
 
-TEST(KalPaneKeys, TheTabCycleInEveryDisplayMode) {
+TEST(KalPaneKeys, TheTabCycleInEveryDisplayMode)
+{
     using S = KalPaneKeys::Stop;
     for (int mode : {0, 1, 2}) {
         EXPECT_EQ(KalPaneKeys::NextStop(S::View, mode, true), S::MonthNavigator);
@@ -181,4 +187,4 @@ TEST(KalPaneKeys, TheTabCycleInEveryDisplayMode) {
     EXPECT_EQ(KalPaneKeys::NextStop(S::MonthNavigator, 3, false), S::View);
 }
 
-} // namespace
+}   // namespace

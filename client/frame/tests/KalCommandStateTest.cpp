@@ -6,7 +6,8 @@
 
 namespace {
 
-KalCommandContext Admin() {
+KalCommandContext Admin()
+{
     KalCommandContext c;
     c.loginActive = true;
     c.loginId = 7;
@@ -15,7 +16,8 @@ KalCommandContext Admin() {
     return c;
 }
 
-KalCommandContext User(int32_t defaultKal, int32_t savePerUser) {
+KalCommandContext User(int32_t defaultKal, int32_t savePerUser)
+{
     KalCommandContext c;
     c.loginActive = true;
     c.loginId = 8;
@@ -24,30 +26,75 @@ KalCommandContext User(int32_t defaultKal, int32_t savePerUser) {
     return c;
 }
 
-TEST(KalCommandStateTest, CommandsThatAlwaysWorkAndThoseThatAreThePanes) {
+TEST(KalCommandStateTest, CommandsThatAlwaysWorkAndThoseThatAreThePanes)
+{
     KalCommandContext nobody;
-    for (int id : {IDM_CONFIGURE_SELECTIONS, IDM_DAYVIEW, IDM_VIEW_SETTINGS, IDM_NEW_APPOINTMENT,
-                   IDM_NEW_RECURRING_TASK, IDM_NEXT_DAY, IDM_END, IDM_WEEKVIEW, IDM_HORIZONTAL, IDM_FREE_TIME,
-                   IDM_TASKVIEW, IDM_REFRESH, IDM_SEARCH, IDM_TODAY, IDM_TODAY_NOW, IDM_GENERAL_SETTINGS,
-                   IDM_CONFIRMATIONS_FROM_NOW, IDM_BACKUP_DB, IDM_HELP, IDM_CONFSEARCH_APPOINTMENT_OPEN,
-                   IDM_CONFSEARCH_TASK_DENIED_USER, IDM_EXPORT_KAL, IDM_IMPORT, IDM_SYNC_OUTLOOK, IDM_RECONNECT,
+    for (int id : {IDM_CONFIGURE_SELECTIONS,
+                   IDM_DAYVIEW,
+                   IDM_VIEW_SETTINGS,
+                   IDM_NEW_APPOINTMENT,
+                   IDM_NEW_RECURRING_TASK,
+                   IDM_NEXT_DAY,
+                   IDM_END,
+                   IDM_WEEKVIEW,
+                   IDM_HORIZONTAL,
+                   IDM_FREE_TIME,
+                   IDM_TASKVIEW,
+                   IDM_REFRESH,
+                   IDM_SEARCH,
+                   IDM_TODAY,
+                   IDM_TODAY_NOW,
+                   IDM_GENERAL_SETTINGS,
+                   IDM_CONFIRMATIONS_FROM_NOW,
+                   IDM_BACKUP_DB,
+                   IDM_HELP,
+                   IDM_CONFSEARCH_APPOINTMENT_OPEN,
+                   IDM_CONFSEARCH_TASK_DENIED_USER,
+                   IDM_EXPORT_KAL,
+                   IDM_IMPORT,
+                   IDM_SYNC_OUTLOOK,
+                   IDM_RECONNECT,
                    IDM_SYNC_INSTALLATION})
         EXPECT_EQ(KalCommandState::IsEnabled(nobody, id), 1) << id;
     // The panes' commands, the anchors, the about box and ids nobody knows.
-    for (int id : {IDM_PROPERTIES, IDM_COPY, IDM_CUT, IDM_PASTE, IDM_PRINT, IDM_COMPLETED, IDM_PRIVATE,
-                   IDM_SHOW_MEMBER, IDM_MEMBER_INFO, IDM_WEEK_TWO_LINES, IDM_MAIL_TO_INSTALLATION,
-                   IDM_CONFIRM_SET, IDM_CONFIRM_REMOVE, IDM_EXPORT_OBJECT, IDM_PRIORITY_NONE, IDM_PRIORITY_10,
-                   IDM_CURRENT_KAL, IDM_SHOW_KAL, IDM_KAL_SELECTIONS, IDM_ABOUT, IDM_AUTOREFRESH, 15027, 15028,
-                   40038, 6000, 7000, 8000, 0})
+    for (int id : {IDM_PROPERTIES,
+                   IDM_COPY,
+                   IDM_CUT,
+                   IDM_PASTE,
+                   IDM_PRINT,
+                   IDM_COMPLETED,
+                   IDM_PRIVATE,
+                   IDM_SHOW_MEMBER,
+                   IDM_MEMBER_INFO,
+                   IDM_WEEK_TWO_LINES,
+                   IDM_MAIL_TO_INSTALLATION,
+                   IDM_CONFIRM_SET,
+                   IDM_CONFIRM_REMOVE,
+                   IDM_EXPORT_OBJECT,
+                   IDM_PRIORITY_NONE,
+                   IDM_PRIORITY_10,
+                   IDM_CURRENT_KAL,
+                   IDM_SHOW_KAL,
+                   IDM_KAL_SELECTIONS,
+                   IDM_ABOUT,
+                   IDM_AUTOREFRESH,
+                   15027,
+                   15028,
+                   40038,
+                   6000,
+                   7000,
+                   8000,
+                   0})
         EXPECT_EQ(KalCommandState::IsEnabled(Admin(), id), 0) << id;
 }
 
-TEST(KalCommandStateTest, AdministratorCommandsAndRepair) {
+TEST(KalCommandStateTest, AdministratorCommandsAndRepair)
+{
     KalCommandContext nobody;
     KalCommandContext inactiveAdmin = Admin();
     inactiveAdmin.loginActive = false;
-    for (int id : {IDM_USERS, IDM_HOLIDAYS, IDM_WORKINGTIMES, IDM_CALENDARS, IDM_DELETE_OLD, IDM_COUNTRY,
-                   IDM_REPAIR_DB}) {
+    for (int id :
+         {IDM_USERS, IDM_HOLIDAYS, IDM_WORKINGTIMES, IDM_CALENDARS, IDM_DELETE_OLD, IDM_COUNTRY, IDM_REPAIR_DB}) {
         EXPECT_EQ(KalCommandState::IsEnabled(Admin(), id), 1) << id;
         EXPECT_EQ(KalCommandState::IsEnabled(User(3, 1), id), 0) << id;
         EXPECT_EQ(KalCommandState::IsEnabled(nobody, id), 0) << id;
@@ -62,7 +109,8 @@ TEST(KalCommandStateTest, AdministratorCommandsAndRepair) {
     }
 }
 
-TEST(KalCommandStateTest, ReminderCalendarSavePerUserAndSearchNext) {
+TEST(KalCommandStateTest, ReminderCalendarSavePerUserAndSearchNext)
+{
     KalCommandContext nobody;
     KalCommandContext nobodyPerUser;
     nobodyPerUser.savePerUser = 1;
@@ -93,7 +141,8 @@ TEST(KalCommandStateTest, ReminderCalendarSavePerUserAndSearchNext) {
     EXPECT_EQ(KalCommandState::IsEnabled(search, IDM_SEARCH_NEXT), 1);
 }
 
-TEST(KalCommandStateTest, CheckedDisplayModeArrangementAndSavePerUser) {
+TEST(KalCommandStateTest, CheckedDisplayModeArrangementAndSavePerUser)
+{
     struct Case {
         int32_t mode, horizontal, perUser;
         int day, week, task, arrangement, saving;
@@ -119,4 +168,4 @@ TEST(KalCommandStateTest, CheckedDisplayModeArrangementAndSavePerUser) {
     }
 }
 
-} // namespace
+}   // namespace

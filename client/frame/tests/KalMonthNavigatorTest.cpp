@@ -13,22 +13,26 @@ namespace {
 
 class KalMonthNavigatorTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalWindowFixture::SetUp();
         KalPaneFactory panes;
         panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
         SetKalPaneFactory(panes);
     }
 
-    KalMonthNavigator* Open() {
+    KalMonthNavigator* Open()
+    {
         window = OpenAsAdmin();
-        if (!window) return nullptr;
+        if (!window)
+            return nullptr;
         KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
         ShowWindow(window->GetHwnd(), SW_MAXIMIZE);
         Pump();
         return dynamic_cast<KalMonthNavigator*>(window->GetMonthNavigator());
     }
-    void Store(XDatum day) {
+    void Store(XDatum day)
+    {
         OmbraTermin a;
         a.SetText("marked");
         a.SetDatum(day);
@@ -38,7 +42,8 @@ protected:
         ASSERT_EQ(engine->SaveObject(&a), 0);
     }
     // Counts the pixels of that colour in the date's number cell (as the window shows it now).
-    int Pixels(KalMonthNavigator* nav, XDatum date, COLORREF colour, int grow = 0) {
+    int Pixels(KalMonthNavigator* nav, XDatum date, COLORREF colour, int grow = 0)
+    {
         HWND hwnd = nav->GetWindow();
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         const KalSheetRect cell = nav->Sheets().CellOf(date);
@@ -47,16 +52,19 @@ protected:
         int count = 0;
         for (int y = cell.top; y < cell.bottom; ++y)
             for (int x = cell.left - grow; x < cell.right + grow; ++x)
-                if (GetPixel(dc, x, y) == colour) ++count;
+                if (GetPixel(dc, x, y) == colour)
+                    ++count;
         ReleaseDC(hwnd, dc);
         return count;
     }
-    void Click(KalMonthNavigator* nav, int x, int y) {
+    void Click(KalMonthNavigator* nav, int x, int y)
+    {
         SendMessageA(nav->GetWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         SendMessageA(nav->GetWindow(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
         Pump();
     }
-    void Key(KalMonthNavigator* nav, int key) {
+    void Key(KalMonthNavigator* nav, int key)
+    {
         SendMessageA(nav->GetWindow(), WM_KEYDOWN, WPARAM(key), 0);
         Pump();
     }
@@ -64,7 +72,8 @@ protected:
     KalWindow* window = nullptr;
 };
 
-TEST_F(KalMonthNavigatorTest, ClicksAndKeysSetTheCalendarWindowsDate) {
+TEST_F(KalMonthNavigatorTest, ClicksAndKeysSetTheCalendarWindowsDate)
+{
     KalMonthNavigator* nav = Open();
     ASSERT_NE(nav, nullptr);
     ASSERT_TRUE(IsWindowVisible(nav->GetWindow()));
@@ -74,7 +83,7 @@ TEST_F(KalMonthNavigatorTest, ClicksAndKeysSetTheCalendarWindowsDate) {
     RedrawWindow(nav->GetWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     ASSERT_GE(nav->Sheets().Columns() * nav->Sheets().Rows(), 1);
 
-    Key(nav, VK_NEXT);  // 31 January: the end of February
+    Key(nav, VK_NEXT);   // 31 January: the end of February
     EXPECT_EQ(nav->GetSelectedDate(), XDatum(28, 2, 2006));
     EXPECT_EQ(window->GetKalender().GetDatum(), XDatum(28, 2, 2006));
     Key(nav, VK_RIGHT);
@@ -92,7 +101,7 @@ TEST_F(KalMonthNavigatorTest, ClicksAndKeysSetTheCalendarWindowsDate) {
     Click(nav, x + 18 * cw + 2, y + KalMonthSheets::FirstRowTop + 5 * KalMonthSheets::RowHeight + 3);
     EXPECT_EQ(window->GetKalender().GetDatum(), greyed);
     EXPECT_EQ(nav->GetSelectedDate(), greyed);
-    EXPECT_LT(nav->Sheets().CellOf(greyed).left, nav->Sheets().CellOf(greyed).right);  // its month is shown
+    EXPECT_LT(nav->Sheets().CellOf(greyed).left, nav->Sheets().CellOf(greyed).right);   // its month is shown
     nav->Sheets().SheetOrigin(0, x, y);
 
     // The arrows of the first sheet move the months shown.
@@ -103,7 +112,8 @@ TEST_F(KalMonthNavigatorTest, ClicksAndKeysSetTheCalendarWindowsDate) {
     EXPECT_EQ(nav->Sheets().FirstMonth(), before);
 }
 
-TEST_F(KalMonthNavigatorTest, MarkedDaysAreBlueAndTodayIsCircledInRed) {
+TEST_F(KalMonthNavigatorTest, MarkedDaysAreBlueAndTodayIsCircledInRed)
+{
     SYSTEMTIME now;
     GetLocalTime(&now);
     const XDatum today(now.wDay, now.wMonth, now.wYear);
@@ -118,7 +128,7 @@ TEST_F(KalMonthNavigatorTest, MarkedDaysAreBlueAndTodayIsCircledInRed) {
 
     EXPECT_GT(Pixels(nav, marked, RGB(0, 0, 255)), 0);   // blue text
     EXPECT_EQ(Pixels(nav, plain, RGB(0, 0, 255)), 0);
-    EXPECT_GT(Pixels(nav, today, RGB(255, 0, 0), 1), 0);  // the red circle
+    EXPECT_GT(Pixels(nav, today, RGB(255, 0, 0), 1), 0);   // the red circle
     EXPECT_EQ(Pixels(nav, plain, RGB(255, 0, 0), 1), 0);
 
     // Selected and marked: blue behind the number; selected and not marked: black.
@@ -136,12 +146,14 @@ TEST_F(KalMonthNavigatorTest, MarkedDaysAreBlueAndTodayIsCircledInRed) {
     EXPECT_GT(Pixels(nav, plain, RGB(0, 0, 255)), 20);
     EXPECT_EQ(engine->GetLockDepth(), 0);
 
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
 }
 
-} // namespace
+}   // namespace
 
-TEST_F(KalMonthNavigatorTest, AReloadTakesChangedMarkSettings) {
+TEST_F(KalMonthNavigatorTest, AReloadTakesChangedMarkSettings)
+{
     KalMonthNavigator* nav = Open();
     ASSERT_NE(nav, nullptr);
     EXPECT_TRUE(nav->Marks().Options().showTermin);

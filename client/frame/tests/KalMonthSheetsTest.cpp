@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(KalNavigatorMove, KeysMoveByDayWeekAndMonthWithTheMonthEndClamp) {
+TEST(KalNavigatorMove, KeysMoveByDayWeekAndMonthWithTheMonthEndClamp)
+{
     struct Case {
         XDatum from;
         int key;
@@ -27,9 +28,10 @@ TEST(KalNavigatorMove, KeysMoveByDayWeekAndMonthWithTheMonthEndClamp) {
         EXPECT_EQ(KalNavigatorMove(c.from, c.key), c.to) << c.from.GetValue() << " key " << c.key;
 }
 
-TEST(KalMonthSheets, SheetsFitTheWindowAndCellsLieWhereThePaintPutsThem) {
+TEST(KalMonthSheets, SheetsFitTheWindowAndCellsLieWhereThePaintPutsThem)
+{
     KalMonthSheets sheets;
-    sheets.Measure(10, 650, 400);  // sheets of 206 x 181
+    sheets.Measure(10, 650, 400);   // sheets of 206 x 181
     EXPECT_EQ(sheets.SheetWidth(), 206);
     EXPECT_EQ(sheets.Columns(), 3);
     EXPECT_EQ(sheets.Rows(), 2);
@@ -50,31 +52,33 @@ TEST(KalMonthSheets, SheetsFitTheWindowAndCellsLieWhereThePaintPutsThem) {
     EXPECT_EQ(y, 186);
     EXPECT_EQ(sheets.CellOf(XDatum(1, 3, 2006)), (KalSheetRect{211 + 60, 49, 211 + 80, 71}));
     EXPECT_EQ(sheets.CellOf(XDatum(31, 3, 2006)), (KalSheetRect{211 + 120, 49 + 88, 211 + 140, 49 + 110}));
-    EXPECT_EQ(sheets.CellOf(XDatum(1, 1, 2006)), KalSheetRect{});  // not shown
+    EXPECT_EQ(sheets.CellOf(XDatum(1, 1, 2006)), KalSheetRect{});   // not shown
     EXPECT_EQ(sheets.CellOf(XDatum(1, 8, 2006)), KalSheetRect{});
 }
 
-TEST(KalMonthSheets, PressesHitDaysOfNeighbouringMonthsAndTheArrowsOfTheFirstSheetOnly) {
+TEST(KalMonthSheets, PressesHitDaysOfNeighbouringMonthsAndTheArrowsOfTheFirstSheetOnly)
+{
     KalMonthSheets sheets;
     sheets.Measure(10, 650, 400);
     sheets.SetFirst(2, 2006);
     EXPECT_EQ(sheets.HitTest(7, 10).kind, KalSheetHitPrevious);
     EXPECT_EQ(sheets.HitTest(5 + 206 - 10, 10).kind, KalSheetHitNext);
-    EXPECT_EQ(sheets.HitTest(211 + 2, 10).kind, KalSheetHitNone);  // the second sheet's title
+    EXPECT_EQ(sheets.HitTest(211 + 2, 10).kind, KalSheetHitNone);   // the second sheet's title
     EXPECT_EQ(sheets.HitTest(211 + 200, 10).kind, KalSheetHitNone);
     // The first cell of the March sheet is Monday 27 February.
     KalSheetHit hit = sheets.HitTest(211 + 3, 49 + 3);
     EXPECT_EQ(hit.kind, KalSheetHitDay);
     EXPECT_EQ(hit.date, XDatum(27, 2, 2006));
-    hit = sheets.HitTest(5 + 6 * 30 + 20, 49 + 5 * 22 + 21);  // the gap after the last column
+    hit = sheets.HitTest(5 + 6 * 30 + 20, 49 + 5 * 22 + 21);   // the gap after the last column
     EXPECT_EQ(hit.date, XDatum(12, 3, 2006));
-    EXPECT_EQ(sheets.HitTest(5 + 6 * 30 + 21, 49).kind, KalSheetHitNone);  // the strip between sheets
-    EXPECT_EQ(sheets.HitTest(5 + 50, 5 + 30).kind, KalSheetHitNone);  // the weekday line
+    EXPECT_EQ(sheets.HitTest(5 + 6 * 30 + 21, 49).kind, KalSheetHitNone);   // the strip between sheets
+    EXPECT_EQ(sheets.HitTest(5 + 50, 5 + 30).kind, KalSheetHitNone);        // the weekday line
 }
 
-TEST(KalMonthSheets, TheSelectedMonthComesIntoViewAtEitherEnd) {
+TEST(KalMonthSheets, TheSelectedMonthComesIntoViewAtEitherEnd)
+{
     KalMonthSheets sheets;
-    sheets.Measure(10, 650, 400);  // six months
+    sheets.Measure(10, 650, 400);   // six months
     sheets.SetFirst(2, 2006);
     EXPECT_EQ(sheets.ShowMonthOf(XDatum(31, 7, 2006)), 0);
     EXPECT_EQ(sheets.ShowMonthOf(XDatum(1, 8, 2006)), 1);
@@ -90,4 +94,4 @@ TEST(KalMonthSheets, TheSelectedMonthComesIntoViewAtEitherEnd) {
     EXPECT_EQ(sheets.FirstYear(), 2005);
 }
 
-} // namespace
+}   // namespace

@@ -13,10 +13,17 @@
 
 namespace {
 
-std::string Date(XDatum d) { return LocaleDatumText(d).GetS(); }
-std::string Time(XTime t) { return LocaleZeitText(t).GetS(); }
+std::string Date(XDatum d)
+{
+    return LocaleDatumText(d).GetS();
+}
+std::string Time(XTime t)
+{
+    return LocaleZeitText(t).GetS();
+}
 
-TEST(ObjectLine, DescribesEveryKindAndGivesItsTextInMode1) {
+TEST(ObjectLine, DescribesEveryKindAndGivesItsTextInMode1)
+{
     OmbraTermin appointment;
     appointment.SetText("Dentist");
     appointment.SetDatum(XDatum(3, 1, 2024));
@@ -71,7 +78,8 @@ TEST(ObjectLine, DescribesEveryKindAndGivesItsTextInMode1) {
     EXPECT_EQ(ObjectLine(3, nullptr, 0).Length(), 0);
 }
 
-TEST(ObjectBitmaps, PrioritySymbols) {
+TEST(ObjectBitmaps, PrioritySymbols)
+{
     struct Case {
         int priority, large, bitmap, mask;
     };
@@ -93,7 +101,8 @@ TEST(ObjectBitmaps, PrioritySymbols) {
     EXPECT_EQ(bitmap, 213);
 }
 
-TEST(ObjectBitmaps, ConfirmationSymbols) {
+TEST(ObjectBitmaps, ConfirmationSymbols)
+{
     // Calendar 1 carries the state asked about; calendars 2 and 3 the rest of the list.
     struct Case {
         int here, other2, other3;
@@ -107,7 +116,8 @@ TEST(ObjectBitmaps, ConfirmationSymbols) {
     for (const Case& c : cases) {
         OmbraTermin object;
         OmbraBenIdList& list = object.GetIdList();
-        for (int id : {1, 2, 3}) list.AddId(id);
+        for (int id : {1, 2, 3})
+            list.AddId(id);
         list.SetAsk(1, c.here, 0);
         list.SetAsk(2, c.other2, 0);
         list.SetAsk(3, c.other3, 0);
@@ -120,7 +130,8 @@ TEST(ObjectBitmaps, ConfirmationSymbols) {
     }
 }
 
-TEST(ObjectBitmaps, DibColourTables) {
+TEST(ObjectBitmaps, DibColourTables)
+{
     unsigned char core[12] = {12};   // old-style header: bit count at offset 10
     unsigned char info[40] = {40};   // bit count at 14, colours used at 32
     struct Case {
@@ -141,4 +152,4 @@ TEST(ObjectBitmaps, DibColourTables) {
     EXPECT_EQ(DibNumColors(nullptr, 40), 0u);
 }
 
-} // namespace
+}   // namespace

@@ -29,57 +29,70 @@ const XDatum kDay(15, 3, 2006);
 
 class KalTaskPaneTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalWindowFixture::SetUp();
         KalPaneFactory panes;
         panes.taskPane = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskPane(k); };
         panes.monthNavigator = [](OmbraKalender* k) -> KalNavigatorPane* { return new KalMonthNavigator(k); };
         SetKalPaneFactory(panes);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         KalSetPrintDialogHook(nullptr);
         KalWindowFixture::TearDown();
     }
 
-    KalTaskPane* Open(KalWindow*& window) {
+    KalTaskPane* Open(KalWindow*& window)
+    {
         window = OpenAsAdmin();
-        if (!window) return nullptr;
+        if (!window)
+            return nullptr;
         KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
         ShowWindow(window->GetHwnd(), SW_MAXIMIZE);
         window->SetDatum(kDay);
         Pump();
         auto* pane = dynamic_cast<KalTaskPane*>(window->GetTaskPane());
-        if (pane) pane->Reload(0, 0);
+        if (pane)
+            pane->Reload(0, 0);
         return pane;
     }
     KalTaskPane* Open() { return Open(window); }
 
-    int32_t Store(const char* text, std::vector<int32_t> kals = {}, XDatum from = kDay, XDatum to = kDay) {
+    int32_t Store(const char* text, std::vector<int32_t> kals = {}, XDatum from = kDay, XDatum to = kDay)
+    {
         OmbraAufgabe t;
         t.SetText(String(text));
         t.SetVon(from);
         t.SetBis(to);
-        if (kals.empty()) kals.push_back(kalId);
-        for (int32_t k : kals) t.GetIdList().AddId(k);
+        if (kals.empty())
+            kals.push_back(kalId);
+        for (int32_t k : kals)
+            t.GetIdList().AddId(k);
         EXPECT_EQ(engine->SaveObject(&t), 0);
         return t.GetId();
     }
     // The tasks stored for the day, as a fresh engine reads them.
-    KalAufgabeList Stored() {
+    KalAufgabeList Stored()
+    {
         OmbraKalender reader(DataBase::GetFileset(30));
         return reader.GetAufgaben(kDay, 1);
     }
-    const OmbraAufgabe* StoredWithText(const KalAufgabeList& list, const std::string& text) {
+    const OmbraAufgabe* StoredWithText(const KalAufgabeList& list, const std::string& text)
+    {
         for (const auto& t : list)
-            if (text == t->GetText().GetS()) return t.get();
+            if (text == t->GetText().GetS())
+                return t.get();
         return nullptr;
     }
-    void Key(KalTaskPane* pane, int key) {
+    void Key(KalTaskPane* pane, int key)
+    {
         SendMessageA(pane->Grid()->hwnd, WM_KEYDOWN, WPARAM(key), 0);
         Pump();
     }
     // Opens the editor on the cursor cell, puts the text in and presses Enter.
-    void Type(KalTaskPane* pane, const char* text) {
+    void Type(KalTaskPane* pane, const char* text)
+    {
         SetFocus(pane->Grid()->hwnd);
         ASSERT_TRUE(pane->Grid()->OpenEditor());
         HWND editor = pane->Grid()->GetEditWindow();
@@ -89,18 +102,18 @@ protected:
         Pump();
     }
     // Space on a tick box switches it (a character, not a key).
-    void Tick(KalTaskPane* pane) {
+    void Tick(KalTaskPane* pane)
+    {
         SendMessageA(pane->Grid()->hwnd, WM_CHAR, WPARAM(' '), 0);
         Pump();
     }
-    std::string CellText(KalTaskPane* pane, int column, int row) {
-        return pane->Grid()->GetTextDirect(column, row);
-    }
+    std::string CellText(KalTaskPane* pane, int column, int row) { return pane->Grid()->GetTextDirect(column, row); }
 
     KalWindow* window = nullptr;
 };
 
-TEST_F(KalTaskPaneTest, ATaskTypedIntoTheLastRowIsStoredInTheCurrentCalendar) {
+TEST_F(KalTaskPaneTest, ATaskTypedIntoTheLastRowIsStoredInTheCurrentCalendar)
+{
     KalTaskPane* pane = Open();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(IsWindowVisible(pane->Grid()->hwnd));
@@ -129,7 +142,8 @@ TEST_F(KalTaskPaneTest, ATaskTypedIntoTheLastRowIsStoredInTheCurrentCalendar) {
     EXPECT_EQ(CellText(pane, 1, 1), "Buy oat milk");
 }
 
-TEST_F(KalTaskPaneTest, ATickCompletesTheTaskAndWithDisplayTwoTheRowGoes) {
+TEST_F(KalTaskPaneTest, ATickCompletesTheTaskAndWithDisplayTwoTheRowGoes)
+{
     Store("Water plants");
     Store("Call back");
     KalTaskPane* pane = Open();
@@ -165,7 +179,8 @@ TEST_F(KalTaskPaneTest, ATickCompletesTheTaskAndWithDisplayTwoTheRowGoes) {
     EXPECT_EQ(pane->Rows().Count(), 2);
 }
 
-TEST_F(KalTaskPaneTest, DeleteOnATaskOfTwoCalendarsTakesItOutOfTheCurrentOneWithoutAQuestion) {
+TEST_F(KalTaskPaneTest, DeleteOnATaskOfTwoCalendarsTakesItOutOfTheCurrentOneWithoutAQuestion)
+{
     OmbraBenutzer* second = AddCalendar(*engine, "Workshop", "", 1);
     ASSERT_NE(second, nullptr);
     const int32_t secondId = second->GetId();
@@ -186,7 +201,8 @@ TEST_F(KalTaskPaneTest, DeleteOnATaskOfTwoCalendarsTakesItOutOfTheCurrentOneWith
     EXPECT_TRUE(parts->GetIdList().IsIdIn(secondId));
 }
 
-TEST_F(KalTaskPaneTest, DeleteAndAClearedTextAskBeforeATaskIsDeleted) {
+TEST_F(KalTaskPaneTest, DeleteAndAClearedTextAskBeforeATaskIsDeleted)
+{
     Store("Renew passport");
     KalTaskPane* pane = Open();
     ASSERT_NE(pane, nullptr);
@@ -231,7 +247,8 @@ TEST_F(KalTaskPaneTest, DeleteAndAClearedTextAskBeforeATaskIsDeleted) {
     EXPECT_EQ(StoredWithText(Stored(), "Book room"), nullptr);
 }
 
-TEST_F(KalTaskPaneTest, CopyCutAndPasteGoThroughTheClipboardBetweenTwoWindows) {
+TEST_F(KalTaskPaneTest, CopyCutAndPasteGoThroughTheClipboardBetweenTwoWindows)
+{
     const int32_t id = Store("Send invoice");
     KalWindow* first = nullptr;
     KalWindow* second = nullptr;
@@ -277,7 +294,8 @@ TEST_F(KalTaskPaneTest, CopyCutAndPasteGoThroughTheClipboardBetweenTwoWindows) {
 
 PRINTDLGA g_printDialog;
 int g_printAsked = 0;
-BOOL CancelPrint(PRINTDLGA* dialog) {
+BOOL CancelPrint(PRINTDLGA* dialog)
+{
     g_printDialog = *dialog;
     ++g_printAsked;
     return FALSE;
@@ -285,12 +303,15 @@ BOOL CancelPrint(PRINTDLGA* dialog) {
 
 std::vector<std::string> g_texts;
 int g_pictures = 0;
-int CALLBACK CollectRecords(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM) {
+int CALLBACK CollectRecords(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM)
+{
     if (record->iType == EMR_EXTTEXTOUTW) {
         const auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
-        const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(record) + text->emrtext.offString);
+        const auto* chars =
+            reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(record) + text->emrtext.offString);
         std::string s;
-        for (DWORD i = 0; i < text->emrtext.nChars; ++i) s += char(chars[i]);
+        for (DWORD i = 0; i < text->emrtext.nChars; ++i)
+            s += char(chars[i]);
         g_texts.push_back(s);
     } else if (record->iType == EMR_STRETCHDIBITS) {
         ++g_pictures;
@@ -298,7 +319,8 @@ int CALLBACK CollectRecords(HDC, HANDLETABLE*, const ENHMETARECORD* record, int,
     return 1;
 }
 
-TEST_F(KalTaskPaneTest, F10PrintsTheListAndThePrintoutDrawsEveryTask) {
+TEST_F(KalTaskPaneTest, F10PrintsTheListAndThePrintoutDrawsEveryTask)
+{
     Store("Prepare agenda");
     const int32_t done = Store("Sign contract");
     KalTaskPane* pane = Open();
@@ -342,7 +364,8 @@ TEST_F(KalTaskPaneTest, F10PrintsTheListAndThePrintoutDrawsEveryTask) {
     EXPECT_EQ(taskPrintout->Places().size(), 2u);
 }
 
-TEST_F(KalTaskPaneTest, ShowByIdSelectsAShownTaskAndTellsOfAHiddenOne) {
+TEST_F(KalTaskPaneTest, ShowByIdSelectsAShownTaskAndTellsOfAHiddenOne)
+{
     const int32_t shown = Store("Visible task");
     const int32_t hidden = Store("Finished task");
     KalTaskPane* pane = Open();
@@ -389,8 +412,10 @@ TEST_F(KalTaskPaneTest, ShowByIdSelectsAShownTaskAndTellsOfAHiddenOne) {
                              "current display settings!");
 }
 
-TEST_F(KalTaskPaneTest, MoreThan98TasksShowWholeAndSymbolsAndOverdueTasksAreDrawn) {
-    for (int i = 0; i < 105; ++i) Store(("Task " + std::to_string(i)).c_str());
+TEST_F(KalTaskPaneTest, MoreThan98TasksShowWholeAndSymbolsAndOverdueTasksAreDrawn)
+{
+    for (int i = 0; i < 105; ++i)
+        Store(("Task " + std::to_string(i)).c_str());
     KalTaskPane* pane = Open();
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->Rows().Count(), 105);
@@ -398,7 +423,8 @@ TEST_F(KalTaskPaneTest, MoreThan98TasksShowWholeAndSymbolsAndOverdueTasksAreDraw
     EXPECT_FALSE(std::string(pane->Grid()->GetTextDirect(1, 105)).empty());
 }
 
-TEST_F(KalTaskPaneTest, SymbolsStandBeforeTheTextAndAnOverdueTaskIsMarked) {
+TEST_F(KalTaskPaneTest, SymbolsStandBeforeTheTextAndAnOverdueTaskIsMarked)
+{
     OmbraAufgabe rich;
     rich.SetText(String("Quarterly report"));
     rich.SetVon(kDay);
@@ -439,7 +465,7 @@ TEST_F(KalTaskPaneTest, SymbolsStandBeforeTheTextAndAnOverdueTaskIsMarked) {
     }
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -454,12 +480,15 @@ struct SaveDialogScript {
 };
 SaveDialogScript* g_save = nullptr;
 
-VOID CALLBACK DriveSaveDialog(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_save) return;
+VOID CALLBACK DriveSaveDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_save)
+        return;
     for (HWND box = nullptr; (box = FindWindowExA(nullptr, box, "#32770", nullptr)) != nullptr;) {
         DWORD pid = 0;
         GetWindowThreadProcessId(box, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || GetPropA(box, "answered")) continue;
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || GetPropA(box, "answered"))
+            continue;
         SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
         char caption[256] = {}, text[1024] = {};
         GetWindowTextA(box, caption, sizeof caption);
@@ -473,7 +502,8 @@ VOID CALLBACK DriveSaveDialog(HWND, UINT, UINT_PTR, DWORD) {
             SendMessageA(types, CB_SETCURSEL, WPARAM(g_save->filterIndex - 1), 0);
             for (WORD code : {WORD(CBN_SELCHANGE), WORD(CBN_SELENDOK)})
                 SendMessageA(box, WM_COMMAND, MAKEWPARAM(cmb1, code), LPARAM(types));
-            for (int id : {cmb13, edt1}) SetDlgItemTextA(box, id, g_save->file.c_str());
+            for (int id : {cmb13, edt1})
+                SetDlgItemTextA(box, id, g_save->file.c_str());
             PostMessageA(box, WM_COMMAND, IDOK, 0);
             return;
         }
@@ -483,7 +513,8 @@ VOID CALLBACK DriveSaveDialog(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
-void RunWithSaveDialog(SaveDialogScript& script, const std::function<void()>& run) {
+void RunWithSaveDialog(SaveDialogScript& script, const std::function<void()>& run)
+{
     g_save = &script;
     UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveSaveDialog);
     run();
@@ -491,23 +522,26 @@ void RunWithSaveDialog(SaveDialogScript& script, const std::function<void()>& ru
     g_save = nullptr;
 }
 
-std::string FileText(const std::string& path) {
+std::string FileText(const std::string& path)
+{
     std::string text;
     if (FILE* f = fopen(path.c_str(), "rb")) {
         char buffer[4096];
         size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
         fclose(f);
     }
     return text;
 }
 
-} // namespace
+}   // namespace
 
 // The export command writes the task under the cursor into the file chosen, as iCalendar (the
 // first file type) or vCalendar (the second); a cancelled dialog writes nothing; a file that
 // cannot be written is reported.
-TEST_F(KalTaskPaneTest, ExportWritesTheTaskUnderTheCursorInTheTypeChosen) {
+TEST_F(KalTaskPaneTest, ExportWritesTheTaskUnderTheCursorInTheTypeChosen)
+{
     Store("Prepare agenda");
     const int32_t contract = Store("Sign contract");
     KalTaskPane* pane = Open();
@@ -558,7 +592,8 @@ TEST_F(KalTaskPaneTest, ExportWritesTheTaskUnderTheCursorInTheTypeChosen) {
 // The mail commands send nothing while the program has no mailer: whatever they report is
 // answered, the task stays as it was and the pane goes on working. (When mail can be sent, this
 // is the place to check what was sent.)
-TEST_F(KalTaskPaneTest, TheMailCommandsSendNothingAndLeaveThePaneSound) {
+TEST_F(KalTaskPaneTest, TheMailCommandsSendNothingAndLeaveThePaneSound)
+{
     const int32_t id = Store("Prepare agenda");
     KalTaskPane* pane = Open();
     ASSERT_NE(pane, nullptr);

@@ -22,10 +22,12 @@ namespace {
 
 class KalTaskPrintPdfTest : public KalWindowFixture {};
 
-TEST_F(KalTaskPrintPdfTest, TheTaskListIsPrintedThroughWinesPostScriptDriver) {
+TEST_F(KalTaskPrintPdfTest, TheTaskListIsPrintedThroughWinesPostScriptDriver)
+{
     const char* ps = getenv("TIDORA_PRINT_PS");
     const char* ppd = getenv("TIDORA_PRINT_PPD");
-    if (!ps || !*ps || !ppd || !*ppd) GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
+    if (!ps || !*ps || !ppd || !*ppd)
+        GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
     ASSERT_TRUE(InstallPrinter(ppd, ps)) << GetLastError();
 
     const XDatum day(15, 3, 2006);
@@ -71,4 +73,4 @@ TEST_F(KalTaskPrintPdfTest, TheTaskListIsPrintedThroughWinesPostScriptDriver) {
     EXPECT_GT(std::filesystem::file_size(WindowsPath(ps), ec), 1000u) << ps;
 }
 
-} // namespace
+}   // namespace

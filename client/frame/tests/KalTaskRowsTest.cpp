@@ -68,12 +68,12 @@ TEST(KalTaskRows, SymbolsFollowTheirOrderTheirSettingsAndTheRowsSize)
     task.SetPrivate(1);
     KalTaskPaneOptions all;
     const std::vector<KalSymbolIds> large = KalTaskSymbols(task, all, 5, 1, 0);
-    const std::vector<KalSymbolIds> expectedLarge = {
-        {216, 215}, {174, 173}, {114, 115}, {116, 117}, {126, 127}, {144, 145}, {121, 120}, {199, 200}};
+    const std::vector<KalSymbolIds> expectedLarge = {{216, 215}, {174, 173}, {114, 115}, {116, 117},
+                                                     {126, 127}, {144, 145}, {121, 120}, {199, 200}};
     EXPECT_EQ(large, expectedLarge);
     const std::vector<KalSymbolIds> smallSelected = KalTaskSymbols(task, all, 5, 0, 1);
-    const std::vector<KalSymbolIds> expectedSmall = {
-        {213, 214}, {165, 172}, {143, 135}, {128, 129}, {151, 138}, {150, 146}, {137, 136}, {201, 202}};
+    const std::vector<KalSymbolIds> expectedSmall = {{213, 214}, {165, 172}, {143, 135}, {128, 129},
+                                                     {151, 138}, {150, 146}, {137, 136}, {201, 202}};
     EXPECT_EQ(smallSelected, expectedSmall);
 
     KalTaskPaneOptions none;
@@ -151,4 +151,4 @@ TEST(KalTaskRows, OptionsComeFromTheWindowsSettings)
     EXPECT_EQ(read.showNotiz, 0);
 }
 
-} // namespace
+}   // namespace

@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(KalToolbarTest, TableHasTheSeparatorsAndButtonsInTheirPlaces) {
+TEST(KalToolbarTest, TableHasTheSeparatorsAndButtonsInTheirPlaces)
+{
     auto entries = KalToolbar::Entries();
     ASSERT_EQ(entries.size(), 43u);
     std::vector<size_t> separators;
@@ -30,27 +31,39 @@ TEST(KalToolbarTest, TableHasTheSeparatorsAndButtonsInTheirPlaces) {
     // Every button id from 100 to 133 but 114 ("Access member") is shown.
     std::set<int> expected;
     for (int id = 100; id <= 133; ++id)
-        if (id != 114) expected.insert(id);
+        if (id != 114)
+            expected.insert(id);
     EXPECT_EQ(buttons, expected);
     // A few places, as the bar shows them from the left.
     EXPECT_EQ(entries[1].buttonId, 118);   // print
     EXPECT_EQ(entries[1].bitmap, 71);
-    EXPECT_EQ(entries[10].buttonId, 119);  // today and now
+    EXPECT_EQ(entries[10].buttonId, 119);   // today and now
     EXPECT_EQ(entries[10].bitmap, 20);
-    EXPECT_EQ(entries[42].buttonId, 133);  // delete confirmation
+    EXPECT_EQ(entries[42].buttonId, 133);   // delete confirmation
     EXPECT_EQ(entries[42].bitmap, 118);
 }
 
-TEST(KalToolbarTest, ButtonsMapToCommandsAndTooltipsAndNothingOutsideTheirRange) {
+TEST(KalToolbarTest, ButtonsMapToCommandsAndTooltipsAndNothingOutsideTheirRange)
+{
     struct Case {
         int button, command, tooltip;
     };
     const Case cases[] = {
-        {100, IDM_PREV_MONTH, 25}, {105, IDM_NEXT_MONTH, 30}, {106, IDM_PROPERTIES, 31},
-        {113, IDM_REFRESH, 38},    {114, IDM_SHOW_MEMBER, 39}, {117, IDM_PASTE, 42},
-        {118, IDM_PRINT, 615},     {126, IDM_CONFIRMATIONS_FROM_NOW, 623},
-        {129, IDM_TASKVIEW, 626},  {130, IDM_CONFIRM_SET, 641}, {133, IDM_CONFIRM_REMOVE, 644},
-        {99, 0, 0},                {134, 0, 0},                {0, 0, 0}, {-1, 0, 0},
+        {100, IDM_PREV_MONTH, 25},
+        {105, IDM_NEXT_MONTH, 30},
+        {106, IDM_PROPERTIES, 31},
+        {113, IDM_REFRESH, 38},
+        {114, IDM_SHOW_MEMBER, 39},
+        {117, IDM_PASTE, 42},
+        {118, IDM_PRINT, 615},
+        {126, IDM_CONFIRMATIONS_FROM_NOW, 623},
+        {129, IDM_TASKVIEW, 626},
+        {130, IDM_CONFIRM_SET, 641},
+        {133, IDM_CONFIRM_REMOVE, 644},
+        {99, 0, 0},
+        {134, 0, 0},
+        {0, 0, 0},
+        {-1, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KalToolbar::CommandOf(c.button), c.command) << c.button;
@@ -58,7 +71,8 @@ TEST(KalToolbarTest, ButtonsMapToCommandsAndTooltipsAndNothingOutsideTheirRange)
     }
 }
 
-TEST(KalToolbarTest, MenuPicturesAreThoseOfTheCommandsButtons) {
+TEST(KalToolbarTest, MenuPicturesAreThoseOfTheCommandsButtons)
+{
     const int* pairs = KalToolbar::MenuImages();
     std::map<int, int> byCommand;
     for (int i = 0; i < KalToolbar::kMenuImageCount; ++i)
@@ -66,7 +80,8 @@ TEST(KalToolbarTest, MenuPicturesAreThoseOfTheCommandsButtons) {
     EXPECT_EQ(byCommand.size(), 34u);
     // Each button's command shows the button's picture.
     for (const KalToolbarEntry& entry : KalToolbar::Entries()) {
-        if (entry.buttonId == 0) continue;
+        if (entry.buttonId == 0)
+            continue;
         int command = KalToolbar::CommandOf(entry.buttonId);
         ASSERT_TRUE(byCommand.count(command)) << command;
         EXPECT_EQ(byCommand[command], entry.bitmap) << command;
@@ -75,7 +90,8 @@ TEST(KalToolbarTest, MenuPicturesAreThoseOfTheCommandsButtons) {
     EXPECT_EQ(byCommand[IDM_SHOW_MEMBER], byCommand[IDM_DAYVIEW]);
 }
 
-TEST(KalToolbarTest, StateListCoversTheButtonsThatFollowThePane) {
+TEST(KalToolbarTest, StateListCoversTheButtonsThatFollowThePane)
+{
     std::set<int> listed;
     for (const KalToolbarStateButton& b : KalToolbar::StateButtons()) {
         EXPECT_EQ(b.command, KalToolbar::CommandOf(b.buttonId)) << b.buttonId;
@@ -87,24 +103,25 @@ TEST(KalToolbarTest, StateListCoversTheButtonsThatFollowThePane) {
         EXPECT_FALSE(listed.count(id)) << id;
     std::set<int> checkable;
     for (const KalToolbarStateButton& b : KalToolbar::StateButtons())
-        if (b.checkable) checkable.insert(b.buttonId);
+        if (b.checkable)
+            checkable.insert(b.buttonId);
     EXPECT_EQ(checkable, (std::set<int>{121, 122, 127, 128, 129, 130, 131, 132, 133}));
 }
 
-TEST(KalToolbarTest, ButtonStateFollowsTheFocusedPane) {
+TEST(KalToolbarTest, ButtonStateFollowsTheFocusedPane)
+{
     struct Case {
         bool pane, enabled, checkable, checked;
         int state;
     };
     const Case cases[] = {
         {false, false, false, false, 16}, {false, true, true, true, 16},   // no pane: grey, never pressed
-        {true, false, false, false, 16},  {true, true, false, false, 4},
-        {true, true, false, true, 4},     {true, true, true, true, 5},
-        {true, false, true, true, 17},    {true, true, true, false, 4},
+        {true, false, false, false, 16},  {true, true, false, false, 4}, {true, true, false, true, 4},
+        {true, true, true, true, 5},      {true, false, true, true, 17}, {true, true, true, false, 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KalToolbar::ButtonState(c.pane, c.enabled, c.checkable, c.checked), c.state)
             << c.pane << c.enabled << c.checkable << c.checked;
 }
 
-} // namespace
+}   // namespace

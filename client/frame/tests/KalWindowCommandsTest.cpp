@@ -31,47 +31,56 @@ using namespace kalwintest;
 
 class KalWindowCommandsTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalWindowFixture::SetUp();
         InstallRecordingPanes();
         g_paneLog.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RestoreDefaultPanes();
         KalWindowFixture::TearDown();
     }
 
     // Opens the window, stops its own timer (the test ticks it) and forgets the opening's calls.
-    KalWindow* Open() {
+    KalWindow* Open()
+    {
         KalWindow* window = OpenAsAdmin();
-        if (!window) return nullptr;
+        if (!window)
+            return nullptr;
         KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
         g_paneLog.clear();
         return window;
     }
-    static std::vector<std::string> Take() {
+    static std::vector<std::string> Take()
+    {
         std::vector<std::string> log;
         log.swap(g_paneLog);
         return log;
     }
-    static int Count(const std::vector<std::string>& log, const std::string& line) {
+    static int Count(const std::vector<std::string>& log, const std::string& line)
+    {
         return int(std::count(log.begin(), log.end(), line));
     }
     static bool Has(const std::vector<std::string>& log, const std::string& line) { return Count(log, line) > 0; }
-    static KalRect RectOf(HWND window) {
+    static KalRect RectOf(HWND window)
+    {
         RECT r = {};
         GetWindowRect(window, &r);
         MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
         return {r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
-    static void SetClientSize(HWND window, int width, int height) {
+    static void SetClientSize(HWND window, int width, int height)
+    {
         RECT outer = {}, client = {};
         GetWindowRect(window, &outer);
         GetClientRect(window, &client);
         int dw = (outer.right - outer.left) - client.right, dh = (outer.bottom - outer.top) - client.bottom;
         SetWindowPos(window, nullptr, 0, 0, width + dw, height + dh, SWP_NOZORDER | SWP_NOMOVE);
     }
-    int32_t Store(OmbraObject& object) {
+    int32_t Store(OmbraObject& object)
+    {
         object.GetIdList().AddId(kalId);
         EXPECT_EQ(engine->SaveObject(&object), 0);
         return object.GetId();
@@ -81,22 +90,25 @@ protected:
                                                  "task CancelEdit", "nav CancelEdit",  "taskview CancelEdit"};
 };
 
-TEST_F(KalWindowCommandsTest, OpeningFillsEverySlotAndShowsThePanesOfTheDisplayMode) {
+TEST_F(KalWindowCommandsTest, OpeningFillsEverySlotAndShowsThePanesOfTheDisplayMode)
+{
     g_paneLog.clear();
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     std::vector<std::string> log = Take();
     // The pane of the display mode, the navigator and the task pane reload; all show once.
-    std::vector<std::string> expected = {"day Reload 1 0", "nav Reload 1 0", "task Reload 1 0",
-                                         "day InitialShow", "week InitialShow", "empty InitialShow",
-                                         "task InitialShow", "nav InitialShow", "taskview InitialShow"};
+    std::vector<std::string> expected = {"day Reload 1 0",   "nav Reload 1 0",   "task Reload 1 0",
+                                         "day InitialShow",  "week InitialShow", "empty InitialShow",
+                                         "task InitialShow", "nav InitialShow",  "taskview InitialShow"};
     log.erase(std::remove_if(log.begin(), log.end(),
-                             [](const std::string& l) { return l.find("Reload") == std::string::npos &&
-                                                               l.find("InitialShow") == std::string::npos; }),
+                             [](const std::string& l) {
+                                 return l.find("Reload") == std::string::npos &&
+                                        l.find("InitialShow") == std::string::npos;
+                             }),
               log.end());
     EXPECT_EQ(log, expected);
     HWND hwnd = window->GetHwnd();
-    const std::pair<int, bool> visible[] = {{102, true}, {103, true},  {104, false},
+    const std::pair<int, bool> visible[] = {{102, true},  {103, true}, {104, false},
                                             {105, false}, {106, true}, {107, false}};
     for (auto [id, shown] : visible) {
         HWND pane = GetDlgItem(hwnd, id);
@@ -110,12 +122,14 @@ TEST_F(KalWindowCommandsTest, OpeningFillsEverySlotAndShowsThePanesOfTheDisplayM
     EXPECT_EQ(window->GetLastFocusWindow(), window->GetDayView()->GetWindow());
 }
 
-TEST_F(KalWindowCommandsTest, TheRefreshRunsOnThe61stTickAndNeverWhileSuspendedOrWithInterval0) {
+TEST_F(KalWindowCommandsTest, TheRefreshRunsOnThe61stTickAndNeverWhileSuspendedOrWithInterval0)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     HWND hwnd = window->GetHwnd();
     auto tick = [&](int n) {
-        for (int i = 0; i < n; ++i) SendMessageA(hwnd, WM_TIMER, KalWindow::kRefreshTimer, 0);
+        for (int i = 0; i < n; ++i)
+            SendMessageA(hwnd, WM_TIMER, KalWindow::kRefreshTimer, 0);
     };
     tick(60);
     EXPECT_TRUE(Take().empty());
@@ -141,7 +155,8 @@ TEST_F(KalWindowCommandsTest, TheRefreshRunsOnThe61stTickAndNeverWhileSuspendedO
     EXPECT_EQ(window->GetRefreshTicks(), 200);
 }
 
-TEST_F(KalWindowCommandsTest, CommandsGoThroughTheFocusedPaneAndEndEveryEditFirst) {
+TEST_F(KalWindowCommandsTest, CommandsGoThroughTheFocusedPaneAndEndEveryEditFirst)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     HWND main = ApplicationManager::mainwin;
@@ -180,7 +195,8 @@ TEST_F(KalWindowCommandsTest, CommandsGoThroughTheFocusedPaneAndEndEveryEditFirs
     EXPECT_EQ(window->GetKalender().GetDatum(), XDatum(1, 3, 2004));
 }
 
-TEST_F(KalWindowCommandsTest, DisplayModesArrangementAndKeys) {
+TEST_F(KalWindowCommandsTest, DisplayModesArrangementAndKeys)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     HWND hwnd = window->GetHwnd();
@@ -230,7 +246,8 @@ TEST_F(KalWindowCommandsTest, DisplayModesArrangementAndKeys) {
     EXPECT_EQ(window->IsCommandChecked(IDM_DAYVIEW), 1);
 }
 
-TEST_F(KalWindowCommandsTest, ShowObjectByKindAndDisplayMode) {
+TEST_F(KalWindowCommandsTest, ShowObjectByKindAndDisplayMode)
+{
     OmbraTermin appointment;
     appointment.SetText("Review");
     appointment.SetDatum(XDatum(12, 5, 2006));
@@ -279,12 +296,14 @@ TEST_F(KalWindowCommandsTest, ShowObjectByKindAndDisplayMode) {
     window->ExecuteCommand(IDM_WEEKVIEW);
     EXPECT_TRUE(Has(show(day, eventId), "week ShowEreignisById " + id(eventId)));
     log = show(XDatum(13, 5, 2006).GetValue(), 999999);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("Show") != std::string::npos; }),
-              0);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("Show") != std::string::npos; }),
+        0);
     EXPECT_EQ(window->GetKalender().GetDatum(), XDatum(13, 5, 2006));
 }
 
-TEST_F(KalWindowCommandsTest, TabCyclesThroughTheViewTheNavigatorAndTheTaskPane) {
+TEST_F(KalWindowCommandsTest, TabCyclesThroughTheViewTheNavigatorAndTheTaskPane)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     HWND day = window->GetDayView()->GetWindow(), nav = window->GetMonthNavigator()->GetWindow(),
@@ -325,7 +344,8 @@ TEST_F(KalWindowCommandsTest, TabCyclesThroughTheViewTheNavigatorAndTheTaskPane)
     EXPECT_EQ(GetFocus(), nav);
 }
 
-TEST_F(KalWindowCommandsTest, SplittersLayOutThePanesAndAreDraggedWithTheMouse) {
+TEST_F(KalWindowCommandsTest, SplittersLayOutThePanesAndAreDraggedWithTheMouse)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     HWND hwnd = window->GetHwnd();
@@ -395,7 +415,8 @@ TEST_F(KalWindowCommandsTest, SplittersLayOutThePanesAndAreDraggedWithTheMouse) 
     EXPECT_EQ(Setting("SepVerPlatz5"), "0.750000");
 }
 
-TEST_F(KalWindowCommandsTest, NewObjectsOpenTheirSheetWithTheDefaultsAndReloadByItsResult) {
+TEST_F(KalWindowCommandsTest, NewObjectsOpenTheirSheetWithTheDefaultsAndReloadByItsResult)
+{
     struct Seen {
         int kind = 0;
         XTime von, bis;
@@ -412,7 +433,8 @@ TEST_F(KalWindowCommandsTest, NewObjectsOpenTheirSheetWithTheDefaultsAndReloadBy
             s.von = static_cast<OmbraTermin&>(o).GetVon();
             s.bis = static_cast<OmbraTermin&>(o).GetBis();
         }
-        for (int i = 0; i < o.GetIdList().GetCount(); ++i) s.calendars.push_back(o.GetIdList()[i]);
+        for (int i = 0; i < o.GetIdList().GetCount(); ++i)
+            s.calendars.push_back(o.GetIdList()[i]);
         s.isNew = isNew;
         seen.push_back(s);
         return answer;
@@ -436,7 +458,7 @@ TEST_F(KalWindowCommandsTest, NewObjectsOpenTheirSheetWithTheDefaultsAndReloadBy
     EXPECT_EQ(seen[0].isNew, 1);
     std::vector<std::string> log = Take();
     EXPECT_TRUE(Has(log, "day Reload 1 0"));
-    EXPECT_TRUE(Has(log, "nav MarksChanged 0 1"));  // appointments changed
+    EXPECT_TRUE(Has(log, "nav MarksChanged 0 1"));   // appointments changed
 
     // Without a selection: 08:00 to 09:00 and the engine's default calendars; a task reloads
     // the task pane with the linked calendar the save reported.
@@ -466,14 +488,15 @@ TEST_F(KalWindowCommandsTest, NewObjectsOpenTheirSheetWithTheDefaultsAndReloadBy
         window->ExecuteCommand(IDM_USERS);
         window->ExecuteCommand(IDM_SEARCH);
     }
-    EXPECT_EQ(boxes.seen, (std::vector<std::string>{
-                              "Not available yet|The property sheet of events is not available yet.",
-                              "Not available yet|The users dialog is not available yet.",
-                              "Not available yet|The search dialog is not available yet."}));
+    EXPECT_EQ(boxes.seen,
+              (std::vector<std::string>{"Not available yet|The property sheet of events is not available yet.",
+                                        "Not available yet|The users dialog is not available yet.",
+                                        "Not available yet|The search dialog is not available yet."}));
     EXPECT_TRUE(Has(Take(), "day Reload 0 0"));
 }
 
-TEST_F(KalWindowCommandsTest, TheGuardedSaveStoresWithItsChecksAndRefusesAStaleCopy) {
+TEST_F(KalWindowCommandsTest, TheGuardedSaveStoresWithItsChecksAndRefusesAStaleCopy)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     OmbraTermin appointment;
@@ -509,7 +532,8 @@ TEST_F(KalWindowCommandsTest, TheGuardedSaveStoresWithItsChecksAndRefusesAStaleC
     EXPECT_STREQ(static_cast<OmbraTermin&>(*stored).GetText().GetS(), "Planning (moved)");
 }
 
-TEST_F(KalWindowCommandsTest, AFreeTimeSearchAsksWithTheGrowingDayTotalAndSelectsWhatItFinds) {
+TEST_F(KalWindowCommandsTest, AFreeTimeSearchAsksWithTheGrowingDayTotalAndSelectsWhatItFinds)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     KalSearch& search = window->GetSearch();
@@ -542,7 +566,8 @@ TEST_F(KalWindowCommandsTest, AFreeTimeSearchAsksWithTheGrowingDayTotalAndSelect
     EXPECT_EQ(window->GetKalender().GetDatum(), XDatum(9, 1, 2006));
 }
 
-TEST_F(KalWindowCommandsTest, SearchNextShowsItsHitEvenAfterAResultListLeftItsFlagSet) {
+TEST_F(KalWindowCommandsTest, SearchNextShowsItsHitEvenAfterAResultListLeftItsFlagSet)
+{
     OmbraTermin appointment;
     appointment.SetText("Budget review");
     appointment.SetDatum(XDatum(20, 6, 2006));
@@ -579,12 +604,14 @@ TEST_F(KalWindowCommandsTest, SearchNextShowsItsHitEvenAfterAResultListLeftItsFl
 }
 
 long g_memberSource = 0, g_memberNumber = 0;
-void RecordMember(long source, long number) {
+void RecordMember(long source, long number)
+{
     g_memberSource = source;
     g_memberNumber = number;
 }
 
-TEST_F(KalWindowCommandsTest, ShowMemberCallsTheHostAndRemembersThePlacement) {
+TEST_F(KalWindowCommandsTest, ShowMemberCallsTheHostAndRemembersThePlacement)
+{
     LoginScript script;
     script.answers = {{"admin", kPassword}};
     g_script = &script;
@@ -600,7 +627,8 @@ TEST_F(KalWindowCommandsTest, ShowMemberCallsTheHostAndRemembersThePlacement) {
     SendMessageA(window->GetHwnd(), WM_CLOSE, 0, 0);
 }
 
-TEST_F(KalWindowCommandsTest, CalendarCommandsOfTheViewMenu) {
+TEST_F(KalWindowCommandsTest, CalendarCommandsOfTheViewMenu)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     OmbraKalender& kalender = window->GetKalender();
@@ -629,12 +657,14 @@ TEST_F(KalWindowCommandsTest, CalendarCommandsOfTheViewMenu) {
     EXPECT_TRUE(Has(Take(), "task Reload 1 0"));
 }
 
-TEST_F(KalWindowCommandsTest, TheDispatchersOwnDialogsRunUnbracketedAndHandOnTheirResults) {
+TEST_F(KalWindowCommandsTest, TheDispatchersOwnDialogsRunUnbracketedAndHandOnTheirResults)
+{
     std::vector<std::string> seen;
     KalWindow* window = nullptr;
     KalWindowOpeners openers;
     openers.dialogs[141] = [&](KalWindow& w, HWND owner) {
-        seen.push_back("141 suspended " + std::to_string(w.GetRefreshSuspend()) + (owner == w.GetHwnd() ? " owned" : ""));
+        seen.push_back("141 suspended " + std::to_string(w.GetRefreshSuspend()) +
+                       (owner == w.GetHwnd() ? " owned" : ""));
         return INT_PTR(1);
     };
     openers.dialogs[122] = [&](KalWindow& w, HWND) {
@@ -666,7 +696,8 @@ TEST_F(KalWindowCommandsTest, TheDispatchersOwnDialogsRunUnbracketedAndHandOnThe
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(KalWindowCommandsTest, HelpOpensThePageOfTheProgramFolder) {
+TEST_F(KalWindowCommandsTest, HelpOpensThePageOfTheProgramFolder)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     // The test program's folder has no help page: the message names where it was looked for.
@@ -689,12 +720,14 @@ class FakeReminder : public ReminderControl {
 public:
     std::vector<std::string>* events = nullptr;
     bool running = false;
-    int Start() override {
+    int Start() override
+    {
         events->push_back("start");
         running = true;
         return 0;
     }
-    void Stop() override {
+    void Stop() override
+    {
         events->push_back("stop");
         running = false;
     }
@@ -704,13 +737,15 @@ public:
 std::vector<std::string>* g_repairEvents = nullptr;
 KalWindow* g_repairWindow = nullptr;
 
-int RecordRepair(TransManager*, long fileset, long table, short, void*, void*) {
+int RecordRepair(TransManager*, long fileset, long table, short, void*, void*)
+{
     g_repairEvents->push_back("repair " + std::to_string(fileset) + " " + std::to_string(table) + " suspended " +
                               std::to_string(g_repairWindow->GetRefreshSuspend()));
     return table == 5 ? 0 : 1;
 }
 
-TEST_F(KalWindowCommandsTest, RepairGoesOverEveryTableWithTheRemindersStoppedAndReportsEachFailure) {
+TEST_F(KalWindowCommandsTest, RepairGoesOverEveryTableWithTheRemindersStoppedAndReportsEachFailure)
+{
     std::vector<std::string> events;
     FakeReminder reminder;
     reminder.events = &events;
@@ -742,7 +777,8 @@ TEST_F(KalWindowCommandsTest, RepairGoesOverEveryTableWithTheRemindersStoppedAnd
     EXPECT_EQ(window->GetRefreshSuspend(), 0);
 }
 
-TEST_F(KalWindowCommandsTest, RepairMendsADamagedIndexWithTheStoresOwnRebuild) {
+TEST_F(KalWindowCommandsTest, RepairMendsADamagedIndexWithTheStoresOwnRebuild)
+{
     std::vector<int32_t> ids;
     for (int i = 0; i < 40; ++i) {
         OmbraTermin a;
@@ -785,7 +821,8 @@ TEST_F(KalWindowCommandsTest, RepairMendsADamagedIndexWithTheStoresOwnRebuild) {
     EXPECT_EQ(countFebruary(), 40);
 }
 
-TEST_F(KalWindowCommandsTest, BackupStartsTheToolOfTheProgramFolderByItsFullPath) {
+TEST_F(KalWindowCommandsTest, BackupStartsTheToolOfTheProgramFolderByItsFullPath)
+{
     KalWindow* window = Open();
     ASSERT_NE(window, nullptr);
     std::string record = folder.File("qusich-command-line.txt");
@@ -805,7 +842,7 @@ TEST_F(KalWindowCommandsTest, BackupStartsTheToolOfTheProgramFolderByItsFullPath
     EXPECT_EQ(line, "\"" + folderOfProgram + "\\qusich.exe\" /dataini compress ask fileset 30");
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -813,7 +850,8 @@ namespace {
 
 class PixelCanvas {
 public:
-    PixelCanvas() {
+    PixelCanvas()
+    {
         BITMAPINFO info = {};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
         info.bmiHeader.biWidth = 64;
@@ -829,7 +867,8 @@ public:
         FillRect(dc, &all, fill);
         DeleteObject(fill);
     }
-    ~PixelCanvas() {
+    ~PixelCanvas()
+    {
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);
@@ -842,7 +881,8 @@ public:
     HGDIOBJ old = nullptr;
 };
 
-TEST(KalBitmapDrawing, MasksLeaveTheBackgroundAndDibsStretch) {
+TEST(KalBitmapDrawing, MasksLeaveTheBackgroundAndDibsStretch)
+{
     // 193/194: the small open symbol with a red corner (another calendar denied); the "?" is
     // olive, its first row at x 2..5, the corner at x 6..7 of rows 0..1.
     PixelCanvas masked;
@@ -863,9 +903,9 @@ TEST(KalBitmapDrawing, MasksLeaveTheBackgroundAndDibsStretch) {
     // stretched from 16 to 32 pixels at 10, 10.
     PixelCanvas stretched;
     DrawBitmapDib(stretched.dc, 10, 10, 244, 16, 32);
-    EXPECT_EQ(stretched.At(10 + 2 * 0, 10 + 2 * 2), RGB(0, 0, 0));      // the frame
+    EXPECT_EQ(stretched.At(10 + 2 * 0, 10 + 2 * 2), RGB(0, 0, 0));             // the frame
     EXPECT_EQ(stretched.At(10 + 2 * 1 + 1, 10 + 2 * 3 + 1), RGB(255, 0, 0));   // inside
-    EXPECT_EQ(stretched.At(10 + 2 * 1, 10), RGB(255, 255, 255));        // above the box
+    EXPECT_EQ(stretched.At(10 + 2 * 1, 10), RGB(255, 255, 255));               // above the box
     EXPECT_EQ(stretched.At(9, 9), PixelCanvas::kBackground);
     EXPECT_EQ(stretched.At(42, 42), PixelCanvas::kBackground);
 
@@ -891,7 +931,7 @@ TEST(KalBitmapDrawing, MasksLeaveTheBackgroundAndDibsStretch) {
     EXPECT_EQ(BitmapToDib(nullptr), nullptr);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -903,7 +943,8 @@ class BarePane : public KalNavigatorPane {
 public:
     explicit BarePane(OmbraKalender* kalender) : KalNavigatorPane(kalender) { ++g_panesAlive; }
     ~BarePane() override { --g_panesAlive; }
-    HWND Create(HWND parent, int x, int y, int width, int height, int childId) override {
+    HWND Create(HWND parent, int x, int y, int width, int height, int childId) override
+    {
         HWND window = KalNavigatorPane::Create(parent, x, y, width, height, childId);
         creatingAfterBase = IsCreating();
         FinishCreate();
@@ -914,7 +955,8 @@ public:
     int creatingAfterBase = -1;
 };
 
-TEST(KalWinWindowBase, WithoutADelegateAndItsWindowsLife) {
+TEST(KalWinWindowBase, WithoutADelegateAndItsWindowsLife)
+{
     {
         BarePane pane(nullptr);
         pane.ExecuteCommand(IDM_NEXT_DAY);   // nothing to pass it to
@@ -955,4 +997,4 @@ TEST(KalWinWindowBase, WithoutADelegateAndItsWindowsLife) {
     EXPECT_EQ(g_panesAlive, 0);
 }
 
-} // namespace
+}   // namespace

@@ -23,14 +23,19 @@ using namespace kalwintest;
 
 class KalWindowMenuTest : public KalWindowFixture {};
 
-std::string MenuText(HMENU menu, int position) {
+std::string MenuText(HMENU menu, int position)
+{
     char text[256] = {};
     GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
     return text;
 }
 
-bool IsGrey(HMENU menu, int position) { return (GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_GRAYED) != 0; }
-bool IsChecked(HMENU menu, int position) {
+bool IsGrey(HMENU menu, int position)
+{
+    return (GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_GRAYED) != 0;
+}
+bool IsChecked(HMENU menu, int position)
+{
     return (GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_CHECKED) != 0;
 }
 
@@ -39,11 +44,13 @@ struct Place {
     HMENU menu = nullptr;
     int position = -1;
 };
-Place Find(HMENU menu, UINT id) {
+Place Find(HMENU menu, UINT id)
+{
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         if (HMENU sub = GetSubMenu(menu, i)) {
             Place p = Find(sub, id);
-            if (p.menu) return p;
+            if (p.menu)
+                return p;
         } else if (GetMenuItemID(menu, i) == id) {
             return {menu, i};
         }
@@ -51,50 +58,62 @@ Place Find(HMENU menu, UINT id) {
     return {};
 }
 
-HMENU SubmenuNamed(HMENU menu, const std::string& text) {
+HMENU SubmenuNamed(HMENU menu, const std::string& text)
+{
     for (int i = 0; i < GetMenuItemCount(menu); ++i)
-        if (MenuText(menu, i) == text) return GetSubMenu(menu, i);
+        if (MenuText(menu, i) == text)
+            return GetSubMenu(menu, i);
     return nullptr;
 }
 
 // The visible popup menu window, or null.
-HWND VisibleMenuWindow() {
+HWND VisibleMenuWindow()
+{
     for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32768", nullptr));)
-        if (IsWindowVisible(w)) return w;
+        if (IsWindowVisible(w))
+            return w;
     return nullptr;
 }
 
 // Every command item of a menu and its submenus: id -> text.
-void Collect(HMENU menu, std::map<UINT, std::string>& items) {
+void Collect(HMENU menu, std::map<UINT, std::string>& items)
+{
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         if (HMENU sub = GetSubMenu(menu, i)) {
             Collect(sub, items);
             continue;
         }
         UINT id = GetMenuItemID(menu, i);
-        if (id != 0) items[id] = MenuText(menu, i);
+        if (id != 0)
+            items[id] = MenuText(menu, i);
     }
 }
 
 // The state pass over a popup and one level of its submenus: every command item grey?
-bool AllGrey(HMENU popup, std::string& notGrey) {
+bool AllGrey(HMENU popup, std::string& notGrey)
+{
     bool all = true;
     for (int i = 0; i < GetMenuItemCount(popup); ++i) {
         if (HMENU sub = GetSubMenu(popup, i)) {
             for (int j = 0; j < GetMenuItemCount(sub); ++j) {
-                if (GetSubMenu(sub, j) || GetMenuItemID(sub, j) == 0) continue;
-                if (!IsGrey(sub, j)) notGrey += MenuText(sub, j) + "; ", all = false;
+                if (GetSubMenu(sub, j) || GetMenuItemID(sub, j) == 0)
+                    continue;
+                if (!IsGrey(sub, j))
+                    notGrey += MenuText(sub, j) + "; ", all = false;
             }
             continue;
         }
-        if (GetMenuItemID(popup, i) == 0) continue;
-        if (!IsGrey(popup, i)) notGrey += MenuText(popup, i) + "; ", all = false;
+        if (GetMenuItemID(popup, i) == 0)
+            continue;
+        if (!IsGrey(popup, i))
+            notGrey += MenuText(popup, i) + "; ", all = false;
     }
     return all;
 }
 
 // The frame hands the opening of a popup of its menu bar to the active calendar window.
-void OpenPopup(HMENU popup, int place) {
+void OpenPopup(HMENU popup, int place)
+{
     SendMessageA(ApplicationManager::mainwin, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(place, 0));
 }
 
@@ -106,21 +125,28 @@ StandInPane* g_standIn = nullptr;
 class StandInPane : public KalDayPane {
 public:
     explicit StandInPane(OmbraKalender* kalender) : KalDayPane(kalender) { g_standIn = this; }
-    ~StandInPane() override {
-        if (g_standIn == this) g_standIn = nullptr;
+    ~StandInPane() override
+    {
+        if (g_standIn == this)
+            g_standIn = nullptr;
     }
-    HWND Create(HWND parent, int x, int y, int width, int height, int childId) override {
+    HWND Create(HWND parent, int x, int y, int width, int height, int childId) override
+    {
         HWND window = KalDayPane::Create(parent, x, y, width, height, childId);
         FinishCreate();
         return window;
     }
     void ExecuteCommand(int command) override { executed.push_back(command); }
-    int IsCommandEnabled(int command) override {
-        if (command == IDM_CUT || command == IDM_COMPLETED || command == IDM_PROPERTIES) return 1;
+    int IsCommandEnabled(int command) override
+    {
+        if (command == IDM_CUT || command == IDM_COMPLETED || command == IDM_PROPERTIES)
+            return 1;
         return KalDayPane::IsCommandEnabled(command);
     }
-    int IsCommandChecked(int command) override {
-        if (command == IDM_COMPLETED) return 1;
+    int IsCommandChecked(int command) override
+    {
+        if (command == IDM_COMPLETED)
+            return 1;
         return KalDayPane::IsCommandChecked(command);
     }
     void FillContextMenu(HMENU popup) override { AppendMenuA(popup, MF_STRING, IDM_PROPERTIES, "&Properties"); }
@@ -129,7 +155,8 @@ public:
 };
 
 // The windows opened from here on have the stand-in in the day view's slot.
-void InstallStandIn() {
+void InstallStandIn()
+{
     KalPaneFactory factory;
     factory.dayView = [](OmbraKalender* k) { return new StandInPane(k); };
     SetKalPaneFactory(factory);
@@ -144,7 +171,8 @@ struct MenuImagesSeen {
 };
 MenuImagesSeen* g_seen = nullptr;
 
-LRESULT CALLBACK WatchMenuImages(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WatchMenuImages(int code, WPARAM wParam, LPARAM lParam)
+{
     auto* message = reinterpret_cast<CWPSTRUCT*>(lParam);
     if (code == HC_ACTION && g_seen && message->message == KalWindow::kMsgMenuImages) {
         char name[32] = {};
@@ -153,13 +181,15 @@ LRESULT CALLBACK WatchMenuImages(int code, WPARAM wParam, LPARAM lParam) {
             ++g_seen->messages;
             g_seen->count = message->wParam;
             const int* pairs = reinterpret_cast<const int*>(message->lParam);
-            if (pairs && message->wParam <= 100) g_seen->pairs.assign(pairs, pairs + 2 * message->wParam);
+            if (pairs && message->wParam <= 100)
+                g_seen->pairs.assign(pairs, pairs + 2 * message->wParam);
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-TEST_F(KalWindowMenuTest, TheWindowBringsMenu12WithItsPicturesToTheMainWindow) {
+TEST_F(KalWindowMenuTest, TheWindowBringsMenu12WithItsPicturesToTheMainWindow)
+{
     MenuImagesSeen seen;
     g_seen = &seen;
     HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &WatchMenuImages, nullptr, GetCurrentThreadId());
@@ -195,34 +225,90 @@ TEST_F(KalWindowMenuTest, TheWindowBringsMenu12WithItsPicturesToTheMainWindow) {
     std::map<UINT, std::string> items;
     Collect(bar, items);
     const std::map<UINT, std::string> expected = {
-        {2233, "&Users"}, {15022, "&Holidays"}, {15023, "&Working-times"}, {15024, "&Calendars"},
-        {15025, "&Current calendar"}, {15026, "&Day-view\tF2"}, {15029, "S&ettings"},
-        {15030, "New &appointment\tStrg+T"}, {15031, "New &event\tStrg+R"}, {15032, "New &task\tStrg+A"},
-        {15033, "New recurring appointment"}, {15034, "New recurring event"}, {15035, "New recurring task"},
-        {15036, "P&roperties\tStrg+E"}, {15037, "Next day\tStrg+Right"}, {15038, "Previous day\tStrg+Left"},
-        {15039, "Next week\tStrg+Up"}, {15040, "Previous week\tStrg+Down"}, {15041, "Next month\tStrg+Page up"},
-        {15042, "Previous month\tStrg+Page down"}, {15043, "&End\tEsc"}, {15044, "&Week-view\tF3"},
-        {15045, "&Show calendar"}, {15046, "&Copy\tStrg+C"}, {15047, "C&ut\tStrg+X"}, {15048, "&Paste\tStrg+V"},
-        {15049, "&Print\tF10"}, {15050, "&Horizontal arrangement"}, {15055, "Delete old entries"},
-        {15056, "Search for &free time\tStrg+F"}, {15073, "&Full-screen task-view\tF4"}, {16000, "&Refresh\tF5"},
-        {16002, "&Search\tStrg+U"}, {16003, "Search &Next\tStrg+W"}, {16004, "&Today\tF9"},
-        {16005, "Week-view &2 line"}, {16006, "Week-view &1 line"}, {16074, "To other &Tidora"},
-        {16075, "To other &Recipient"}, {16666, "Today + &Now\tShift+F9"}, {17000, "&General"},
-        {17001, "All from now on\tStrg+B"}, {20666, "&Mark as completed\tStrg+L"},
-        {20667, "Mark as pri&vate\tStrg+P"}, {40002, "C&ountry"}, {40003, "&Reminder"},
-        {40004, "&Repair database"}, {40005, "&Backup database"}, {40006, "&Help"}, {10000, "&About"},
-        {40010, "&Set"}, {40012, "&Accept"}, {40013, "&Deny"}, {40014, "&Remove"},
-        {40019, "Open confirmations in current calendar"}, {40020, "Open confirmations in current calendar"},
-        {40021, "Open confirmations in current calendar"}, {40022, "Denied confirmations"},
-        {40023, "Denied confirmations"}, {40024, "Denied confirmations"},
-        {40025, "Open confirmations of the current user"}, {40026, "Denied confirmations of the current user"},
-        {40027, "Open confirmations of the current user"}, {40028, "Denied confirmations of the current user"},
-        {40029, "Open confirmations of the current user"}, {40030, "Denied confirmations of the current user"},
-        {40033, "&Current object"}, {40034, "C&omplete calendar"}, {40035, "&Import"},
-        {40036, "Synchronize with Outlook"}, {40037, "Refresh (Reset co&nnections)\tShift+F5"},
-        {40039, "Synchronize with Tidora"}, {40040, "Save settings for &user instead for workstation"},
-        {40041, "&Predefined calendar selections"}, {40042, "&None"}, {40043, "&1"}, {40044, "&2"},
-        {40045, "&3"}, {40046, "&4"}, {40047, "&5"}, {40048, "&6"}, {40049, "&7"}, {40050, "&8"}, {40051, "&9"},
+        {2233, "&Users"},
+        {15022, "&Holidays"},
+        {15023, "&Working-times"},
+        {15024, "&Calendars"},
+        {15025, "&Current calendar"},
+        {15026, "&Day-view\tF2"},
+        {15029, "S&ettings"},
+        {15030, "New &appointment\tStrg+T"},
+        {15031, "New &event\tStrg+R"},
+        {15032, "New &task\tStrg+A"},
+        {15033, "New recurring appointment"},
+        {15034, "New recurring event"},
+        {15035, "New recurring task"},
+        {15036, "P&roperties\tStrg+E"},
+        {15037, "Next day\tStrg+Right"},
+        {15038, "Previous day\tStrg+Left"},
+        {15039, "Next week\tStrg+Up"},
+        {15040, "Previous week\tStrg+Down"},
+        {15041, "Next month\tStrg+Page up"},
+        {15042, "Previous month\tStrg+Page down"},
+        {15043, "&End\tEsc"},
+        {15044, "&Week-view\tF3"},
+        {15045, "&Show calendar"},
+        {15046, "&Copy\tStrg+C"},
+        {15047, "C&ut\tStrg+X"},
+        {15048, "&Paste\tStrg+V"},
+        {15049, "&Print\tF10"},
+        {15050, "&Horizontal arrangement"},
+        {15055, "Delete old entries"},
+        {15056, "Search for &free time\tStrg+F"},
+        {15073, "&Full-screen task-view\tF4"},
+        {16000, "&Refresh\tF5"},
+        {16002, "&Search\tStrg+U"},
+        {16003, "Search &Next\tStrg+W"},
+        {16004, "&Today\tF9"},
+        {16005, "Week-view &2 line"},
+        {16006, "Week-view &1 line"},
+        {16074, "To other &Tidora"},
+        {16075, "To other &Recipient"},
+        {16666, "Today + &Now\tShift+F9"},
+        {17000, "&General"},
+        {17001, "All from now on\tStrg+B"},
+        {20666, "&Mark as completed\tStrg+L"},
+        {20667, "Mark as pri&vate\tStrg+P"},
+        {40002, "C&ountry"},
+        {40003, "&Reminder"},
+        {40004, "&Repair database"},
+        {40005, "&Backup database"},
+        {40006, "&Help"},
+        {10000, "&About"},
+        {40010, "&Set"},
+        {40012, "&Accept"},
+        {40013, "&Deny"},
+        {40014, "&Remove"},
+        {40019, "Open confirmations in current calendar"},
+        {40020, "Open confirmations in current calendar"},
+        {40021, "Open confirmations in current calendar"},
+        {40022, "Denied confirmations"},
+        {40023, "Denied confirmations"},
+        {40024, "Denied confirmations"},
+        {40025, "Open confirmations of the current user"},
+        {40026, "Denied confirmations of the current user"},
+        {40027, "Open confirmations of the current user"},
+        {40028, "Denied confirmations of the current user"},
+        {40029, "Open confirmations of the current user"},
+        {40030, "Denied confirmations of the current user"},
+        {40033, "&Current object"},
+        {40034, "C&omplete calendar"},
+        {40035, "&Import"},
+        {40036, "Synchronize with Outlook"},
+        {40037, "Refresh (Reset co&nnections)\tShift+F5"},
+        {40039, "Synchronize with Tidora"},
+        {40040, "Save settings for &user instead for workstation"},
+        {40041, "&Predefined calendar selections"},
+        {40042, "&None"},
+        {40043, "&1"},
+        {40044, "&2"},
+        {40045, "&3"},
+        {40046, "&4"},
+        {40047, "&5"},
+        {40048, "&6"},
+        {40049, "&7"},
+        {40050, "&8"},
+        {40051, "&9"},
         {40052, "1&0"},
     };
     EXPECT_EQ(items, expected);
@@ -250,7 +336,8 @@ TEST_F(KalWindowMenuTest, TheWindowBringsMenu12WithItsPicturesToTheMainWindow) {
     EXPECT_EQ(picture(Find(bar, IDM_HELP)), nullptr);
 }
 
-TEST_F(KalWindowMenuTest, WithoutAFocusedPaneEveryItemIsGreyAndEveryCommandDropped) {
+TEST_F(KalWindowMenuTest, WithoutAFocusedPaneEveryItemIsGreyAndEveryCommandDropped)
+{
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     EXPECT_NE(window->GetFocusPane(), nullptr);   // the pane of the display mode after opening
@@ -268,7 +355,8 @@ TEST_F(KalWindowMenuTest, WithoutAFocusedPaneEveryItemIsGreyAndEveryCommandDropp
         // The View popup's calendar submenus are built after its state pass; each gets its
         // own when it opens.
         if (place == 2)
-            for (int sub = 0; sub < 3; ++sub) OpenPopup(GetSubMenu(popup, sub), sub);
+            for (int sub = 0; sub < 3; ++sub)
+                OpenPopup(GetSubMenu(popup, sub), sub);
         notGrey.clear();
         EXPECT_TRUE(AllGrey(popup, notGrey)) << "popup " << place << ": " << notGrey;
     }
@@ -299,7 +387,8 @@ TEST_F(KalWindowMenuTest, WithoutAFocusedPaneEveryItemIsGreyAndEveryCommandDropp
     EXPECT_EQ(CalendarWindows(), 1);
 }
 
-TEST_F(KalWindowMenuTest, AFocusedPaneTakesCommandsAndDecidesMenuItemsAndButtons) {
+TEST_F(KalWindowMenuTest, AFocusedPaneTakesCommandsAndDecidesMenuItemsAndButtons)
+{
     InstallStandIn();
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
@@ -347,15 +436,23 @@ TEST_F(KalWindowMenuTest, AFocusedPaneTakesCommandsAndDecidesMenuItemsAndButtons
         }
     };
     expectStates({
-        {IDM_CUT, false, false},      {IDM_COPY, true, false},       {IDM_COMPLETED, false, true},
-        {IDM_PRIVATE, true, false},   {IDM_SEARCH, false, false},    {IDM_SEARCH_NEXT, true, false},
+        {IDM_CUT, false, false},
+        {IDM_COPY, true, false},
+        {IDM_COMPLETED, false, true},
+        {IDM_PRIVATE, true, false},
+        {IDM_SEARCH, false, false},
+        {IDM_SEARCH_NEXT, true, false},
         {IDM_DELETE_OLD, false, false},
     });
     OpenPopup(GetSubMenu(bar, 2), 2);
     OpenPopup(GetSubMenu(bar, 3), 3);
     expectStates({
-        {IDM_DAYVIEW, false, true},  {IDM_WEEKVIEW, false, false},     {IDM_HORIZONTAL, false, true},
-        {IDM_WEEK_ONE_LINE, true, false}, {IDM_SAVE_PER_USER, false, false}, {IDM_USERS, false, false},
+        {IDM_DAYVIEW, false, true},
+        {IDM_WEEKVIEW, false, false},
+        {IDM_HORIZONTAL, false, true},
+        {IDM_WEEK_ONE_LINE, true, false},
+        {IDM_SAVE_PER_USER, false, false},
+        {IDM_USERS, false, false},
         {IDM_REMINDER_KAL, false, false},
     });
 
@@ -374,13 +471,19 @@ TEST_F(KalWindowMenuTest, AFocusedPaneTakesCommandsAndDecidesMenuItemsAndButtons
         LRESULT state;
     };
     const ButtonExpect buttons[] = {
-        {115, TBSTATE_ENABLED},                   {116, TBSTATE_INDETERMINATE},
-        {121, TBSTATE_ENABLED | TBSTATE_CHECKED}, {122, TBSTATE_INDETERMINATE},
-        {127, TBSTATE_ENABLED | TBSTATE_CHECKED}, {128, TBSTATE_ENABLED},
-        {129, TBSTATE_ENABLED},                   {106, TBSTATE_ENABLED},
-        {125, TBSTATE_INDETERMINATE},             {130, TBSTATE_INDETERMINATE},
+        {115, TBSTATE_ENABLED},
+        {116, TBSTATE_INDETERMINATE},
+        {121, TBSTATE_ENABLED | TBSTATE_CHECKED},
+        {122, TBSTATE_INDETERMINATE},
+        {127, TBSTATE_ENABLED | TBSTATE_CHECKED},
+        {128, TBSTATE_ENABLED},
+        {129, TBSTATE_ENABLED},
+        {106, TBSTATE_ENABLED},
+        {125, TBSTATE_INDETERMINATE},
+        {130, TBSTATE_INDETERMINATE},
     };
-    for (const ButtonExpect& b : buttons) EXPECT_EQ(SendMessageA(tools, TB_GETSTATE, WPARAM(b.id), 0), b.state) << b.id;
+    for (const ButtonExpect& b : buttons)
+        EXPECT_EQ(SendMessageA(tools, TB_GETSTATE, WPARAM(b.id), 0), b.state) << b.id;
     // Once the focus is elsewhere the same update makes them grey again.
     FocusOutsidePanes();
     window->UpdateToolbar();
@@ -389,7 +492,8 @@ TEST_F(KalWindowMenuTest, AFocusedPaneTakesCommandsAndDecidesMenuItemsAndButtons
 
 // ---- the toolbar ---------------------------------------------------------------------------------
 
-std::string Tooltip(int buttonId) {
+std::string Tooltip(int buttonId)
+{
     NMTTDISPINFOA request = {};
     request.hdr.hwndFrom = nullptr;
     request.hdr.idFrom = UINT_PTR(buttonId);
@@ -399,7 +503,8 @@ std::string Tooltip(int buttonId) {
     return request.lpszText ? request.lpszText : "";
 }
 
-TEST_F(KalWindowMenuTest, TheToolbarShowsTheWindowsButtonsAndTooltipsWhileItIsActive) {
+TEST_F(KalWindowMenuTest, TheToolbarShowsTheWindowsButtonsAndTooltipsWhileItIsActive)
+{
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     Pump();
@@ -418,19 +523,45 @@ TEST_F(KalWindowMenuTest, TheToolbarShowsTheWindowsButtonsAndTooltipsWhileItIsAc
         }
     }
     const std::map<int, std::string> tooltips = {
-        {100, "Previous month"}, {101, "Previous week"}, {102, "Previous day"}, {103, "Next day"},
-        {104, "Next week"}, {105, "Next month"}, {106, "Properties"}, {107, "New appointment"},
-        {108, "New event"}, {109, "New task"}, {110, "New recurring appointment"}, {111, "New recurring event"},
-        {112, "New recurring task"}, {113, "Refresh view"}, {114, "Access member"}, {115, "Cut"}, {116, "Copy"},
-        {117, "Paste"}, {118, "Print"}, {119, "Jumps to the current date and time"},
-        {120, "Refreshes the display with all connected calendars"}, {121, "Changes the complete-marker"},
-        {122, "Changes the private-marker"}, {123, "Search"}, {124, "Search for free time"},
-        {125, "Continue search"}, {126, "Seach for relevant confirmations from today on"}, {127, "Day-view"},
-        {128, "Week-view"}, {129, "Full-screen Task-View"}, {130, "Set Confirmation marker"},
-        {131, "Accept confirmation"}, {132, "Deny confirmation"}, {133, "Delete confirmation"},
-        {99, ""}, {134, ""},
+        {100, "Previous month"},
+        {101, "Previous week"},
+        {102, "Previous day"},
+        {103, "Next day"},
+        {104, "Next week"},
+        {105, "Next month"},
+        {106, "Properties"},
+        {107, "New appointment"},
+        {108, "New event"},
+        {109, "New task"},
+        {110, "New recurring appointment"},
+        {111, "New recurring event"},
+        {112, "New recurring task"},
+        {113, "Refresh view"},
+        {114, "Access member"},
+        {115, "Cut"},
+        {116, "Copy"},
+        {117, "Paste"},
+        {118, "Print"},
+        {119, "Jumps to the current date and time"},
+        {120, "Refreshes the display with all connected calendars"},
+        {121, "Changes the complete-marker"},
+        {122, "Changes the private-marker"},
+        {123, "Search"},
+        {124, "Search for free time"},
+        {125, "Continue search"},
+        {126, "Seach for relevant confirmations from today on"},
+        {127, "Day-view"},
+        {128, "Week-view"},
+        {129, "Full-screen Task-View"},
+        {130, "Set Confirmation marker"},
+        {131, "Accept confirmation"},
+        {132, "Deny confirmation"},
+        {133, "Delete confirmation"},
+        {99, ""},
+        {134, ""},
     };
-    for (const auto& [id, text] : tooltips) EXPECT_EQ(Tooltip(id), text) << id;
+    for (const auto& [id, text] : tooltips)
+        EXPECT_EQ(Tooltip(id), text) << id;
     EXPECT_EQ(std::string(window->GetToolTip(114).GetS()), "Access member");
 
     // Without a calendar window the main window shows no buttons of one.
@@ -442,7 +573,8 @@ TEST_F(KalWindowMenuTest, TheToolbarShowsTheWindowsButtonsAndTooltipsWhileItIsAc
 
 // ---- the View menu's calendar submenus --------------------------------------------------------
 
-void AddSelection(FileSet* fs, int32_t id, const char* name, int32_t kind, int32_t platz, int32_t login) {
+void AddSelection(FileSet* fs, int32_t id, const char* name, int32_t kind, int32_t platz, int32_t login)
+{
     ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
     KalKey key;
     key.Long(id);
@@ -464,25 +596,28 @@ struct Shown {
     bool grey, checked;
     bool operator==(const Shown&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Shown& s) {
+std::ostream& operator<<(std::ostream& out, const Shown& s)
+{
     return out << s.text << " " << s.id << (s.grey ? " grey" : "") << (s.checked ? " checked" : "");
 }
 
-std::vector<Shown> Items(HMENU menu) {
+std::vector<Shown> Items(HMENU menu)
+{
     std::vector<Shown> items;
     for (int i = 0; i < GetMenuItemCount(menu); ++i)
         items.push_back({MenuText(menu, i), GetMenuItemID(menu, i), IsGrey(menu, i), IsChecked(menu, i)});
     return items;
 }
 
-TEST_F(KalWindowMenuTest, TheViewMenuListsTheCalendarsAndSelectionsAnewAtEveryOpening) {
+TEST_F(KalWindowMenuTest, TheViewMenuListsTheCalendarsAndSelectionsAnewAtEveryOpening)
+{
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     OmbraKalender& kalender = window->GetKalender();
     AddCalendar(kalender, "Branch", "remote.example", 1);
     AddCalendar(kalender, "R&D", "", 0);
     FileSet* fs = kalender.GetFileSet();
-    AddSelection(fs, 501, "Here", 0, 5, 0);        // this workstation: number 4, key 5
+    AddSelection(fs, 501, "Here", 0, 5, 0);   // this workstation: number 4, key 5
     AddSelection(fs, 502, "Elsewhere", 0, 4, 0);
     AddSelection(fs, 503, "Mine", 1, 0, adminId);
     AddSelection(fs, 504, "Someone's", 1, 0, adminId + 100);
@@ -499,12 +634,12 @@ TEST_F(KalWindowMenuTest, TheViewMenuListsTheCalendarsAndSelectionsAnewAtEveryOp
     EXPECT_EQ(MenuText(view, 2), "Predefined calendar selections");
     HMENU current = GetSubMenu(view, 0), shown = GetSubMenu(view, 1), selections = GetSubMenu(view, 2);
     ASSERT_TRUE(current && shown && selections);
-    EXPECT_EQ(Items(current), (std::vector<Shown>{{"Office", 6000, true, true},
-                                                  {"Branch", 6001, true, false},
-                                                  {"R&&D", 6002, true, false}}));
-    EXPECT_EQ(Items(shown), (std::vector<Shown>{{"Office", 7000, true, true},
-                                                {"Branch", 7001, false, true},
-                                                {"R&&D", 7002, false, false}}));
+    EXPECT_EQ(
+        Items(current),
+        (std::vector<Shown>{{"Office", 6000, true, true}, {"Branch", 6001, true, false}, {"R&&D", 6002, true, false}}));
+    EXPECT_EQ(Items(shown),
+              (std::vector<Shown>{
+                  {"Office", 7000, true, true}, {"Branch", 7001, false, true}, {"R&&D", 7002, false, false}}));
     EXPECT_EQ(Items(selections), (std::vector<Shown>{{"Here", 8000, false, false},
                                                      {"Mine", 8001, false, false},
                                                      {"Everybody", 8002, false, false},
@@ -515,7 +650,8 @@ TEST_F(KalWindowMenuTest, TheViewMenuListsTheCalendarsAndSelectionsAnewAtEveryOp
     // A calendar added, one shown, a selection gone: the next opening shows them.
     AddCalendar(kalender, "Later", "", 1);
     for (OmbraBenutzer* k = kalender.GetBenutzer(); k; k = k->GetNext())
-        if (std::string(k->GetText().GetS()) == "R&D") k->SetShow(1);
+        if (std::string(k->GetText().GetS()) == "R&D")
+            k->SetShow(1);
     ASSERT_EQ(DataBase::beginsubtransaction(0, 0), 0);
     KalKey key;
     key.Long(503);
@@ -553,7 +689,8 @@ TEST_F(KalWindowMenuTest, TheViewMenuListsTheCalendarsAndSelectionsAnewAtEveryOp
     bar = GetMenu(ApplicationManager::mainwin);
     int place = -1;
     for (int i = 0; i < GetMenuItemCount(bar); ++i)
-        if (GetSubMenu(bar, i) == view) place = i;
+        if (GetSubMenu(bar, i) == view)
+            place = i;
     EXPECT_EQ(place, 3);
     AddCalendar(kalender, "Maximised", "", 1);
     OpenPopup(view, place);
@@ -570,22 +707,25 @@ TEST_F(KalWindowMenuTest, TheViewMenuListsTheCalendarsAndSelectionsAnewAtEveryOp
 struct MenuRun {
     int ticks = 0;
     DWORD started = 0;
-    DWORD hold = 0;           // ms to keep the menu open (a screenshot from outside)
+    DWORD hold = 0;   // ms to keep the menu open (a screenshot from outside)
     bool sawMenu = false;
     bool openedSubmenu = false;
-    bool closeWindow = false; // close the calendar window while its context menu is open
+    bool closeWindow = false;   // close the calendar window while its context menu is open
     HWND calendar = nullptr;
     std::vector<std::string> texts;
     std::vector<bool> grey;
 };
 MenuRun* g_run = nullptr;
 
-VOID CALLBACK DriveMenu(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_run) return;
+VOID CALLBACK DriveMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_run)
+        return;
     ++g_run->ticks;
     HWND popup = VisibleMenuWindow();
     if (!popup) {
-        if (g_run->ticks > 200) EndMenu();
+        if (g_run->ticks > 200)
+            EndMenu();
         return;
     }
     if (!g_run->sawMenu) {
@@ -596,7 +736,8 @@ VOID CALLBACK DriveMenu(HWND, UINT, UINT_PTR, DWORD) {
             g_run->texts.push_back(MenuText(menu, i));
             g_run->grey.push_back(GetMenuItemID(menu, i) != 0 && IsGrey(menu, i));   // separators: false
         }
-        if (g_run->closeWindow) PostMessageA(g_run->calendar, WM_CLOSE, 0, 0);
+        if (g_run->closeWindow)
+            PostMessageA(g_run->calendar, WM_CLOSE, 0, 0);
         return;
     }
     if (g_run->hold && !g_run->openedSubmenu && GetTickCount() - g_run->started > 300) {
@@ -606,10 +747,12 @@ VOID CALLBACK DriveMenu(HWND, UINT, UINT_PTR, DWORD) {
         PostMessageA(ApplicationManager::mainwin, WM_KEYDOWN, VK_RIGHT, 0);
         return;
     }
-    if (GetTickCount() - g_run->started >= g_run->hold) EndMenu();
+    if (GetTickCount() - g_run->started >= g_run->hold)
+        EndMenu();
 }
 
-TEST_F(KalWindowMenuTest, OpeningTheViewMenuFromTheMenuBarBuildsItsCalendarSubmenus) {
+TEST_F(KalWindowMenuTest, OpeningTheViewMenuFromTheMenuBarBuildsItsCalendarSubmenus)
+{
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     AddCalendar(window->GetKalender(), "Meeting rooms", "", 1);
@@ -642,7 +785,8 @@ TEST_F(KalWindowMenuTest, OpeningTheViewMenuFromTheMenuBarBuildsItsCalendarSubme
     EXPECT_TRUE(run.grey[4]);
 }
 
-TEST_F(KalWindowMenuTest, TheContextMenuHoldsThePanesItemsThenTheWindowsOwn) {
+TEST_F(KalWindowMenuTest, TheContextMenuHoldsThePanesItemsThenTheWindowsOwn)
+{
     InstallStandIn();
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
@@ -659,8 +803,8 @@ TEST_F(KalWindowMenuTest, TheContextMenuHoldsThePanesItemsThenTheWindowsOwn) {
     MenuRun plain;
     track(plain);
     ASSERT_TRUE(plain.sawMenu);
-    EXPECT_EQ(plain.texts, (std::vector<std::string>{"New &Appointment", "New &Event", "New &Task", "", "&Day-view",
-                                                     "&Week-view"}));
+    EXPECT_EQ(plain.texts,
+              (std::vector<std::string>{"New &Appointment", "New &Event", "New &Task", "", "&Day-view", "&Week-view"}));
     EXPECT_EQ(plain.grey, (std::vector<bool>{true, true, true, false, true, true}));
     // A focused pane puts its items first; the states come from it and the window.
     ASSERT_NE(g_standIn, nullptr);
@@ -680,4 +824,4 @@ TEST_F(KalWindowMenuTest, TheContextMenuHoldsThePanesItemsThenTheWindowsOwn) {
     EXPECT_EQ(CalendarWindows(), 0);
 }
 
-} // namespace
+}   // namespace

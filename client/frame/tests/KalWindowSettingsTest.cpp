@@ -14,13 +14,15 @@ namespace {
 struct Store {
     std::map<std::string, std::string> values;
     std::vector<std::string> written;
-    KalWindowSettings::Getter Getter() {
+    KalWindowSettings::Getter Getter()
+    {
         return [this](const std::string& name) {
             auto it = values.find(name);
             return it == values.end() ? std::string() : it->second;
         };
     }
-    KalWindowSettings::Setter Setter() {
+    KalWindowSettings::Setter Setter()
+    {
         return [this](const std::string& name, const std::string& value) {
             values[name] = value;
             written.push_back(name);
@@ -28,13 +30,15 @@ struct Store {
     }
 };
 
-KalSettingEnding Platz(int key) {
+KalSettingEnding Platz(int key)
+{
     KalSettingEnding e;
     e.platzKey = key;
     return e;
 }
 
-TEST(KalWindowSettings, EndingFollowsSavePerUser) {
+TEST(KalWindowSettings, EndingFollowsSavePerUser)
+{
     KalSettingEnding e = Platz(5);
     EXPECT_EQ(e.Name("TagShowWied"), "TagShowWiedPlatz5");
     EXPECT_EQ("PlatzAlarmEMail" + e.AlarmText(), "PlatzAlarmEMail5");
@@ -45,7 +49,8 @@ TEST(KalWindowSettings, EndingFollowsSavePerUser) {
     EXPECT_EQ(e.Text(), "User104");
 }
 
-TEST(KalWindowSettings, EmptyStoreGivesTheDefaults) {
+TEST(KalWindowSettings, EmptyStoreGivesTheDefaults)
+{
     Store store;
     KalWindowSettings s;
     s.ReadLayout(store.Getter(), Platz(1));
@@ -69,7 +74,8 @@ TEST(KalWindowSettings, EmptyStoreGivesTheDefaults) {
     EXPECT_EQ(s.Option("NoSuchOption"), -1);
 }
 
-TEST(KalWindowSettings, ReadRules) {
+TEST(KalWindowSettings, ReadRules)
+{
     struct Case {
         const char* name;
         const char* value;
@@ -89,7 +95,8 @@ TEST(KalWindowSettings, ReadRules) {
         {"TagAktualisierenSekPlatz5", "15", "TagAktualisierenSek", 15},
     };
     Store store;
-    for (const Case& c : cases) store.values[c.name] = c.value;
+    for (const Case& c : cases)
+        store.values[c.name] = c.value;
     store.values["StartAnsichtPlatz5"] = "2";   // the empty view is never a start mode
     store.values["KalPosPlatz5"] = "  MAX 10 20 810 620";
     store.values["SyncVonPlatz5"] = "05.03.2004";
@@ -101,7 +108,8 @@ TEST(KalWindowSettings, ReadRules) {
     s.ReadLayout(store.Getter(), Platz(5));
     s.ReadOptions(store.Getter(), Platz(5));
     s.ReadReminder(store.Getter(), Platz(5));
-    for (const Case& c : cases) EXPECT_EQ(s.Option(c.option), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(s.Option(c.option), c.expected) << c.name;
     EXPECT_EQ(s.RefreshInterval(0), 15);
     EXPECT_EQ(s.displayMode, 0);
     EXPECT_TRUE(s.placement.maximized);
@@ -117,19 +125,21 @@ TEST(KalWindowSettings, ReadRules) {
     EXPECT_EQ(s.reminderDone, 0);
 }
 
-TEST(KalWindowSettings, PlacementWords) {
+TEST(KalWindowSettings, PlacementWords)
+{
     KalPlacement p;
     EXPECT_TRUE(KalSettingValue::ReadPlacement("norm 1 2", p));
     EXPECT_FALSE(p.maximized);
     EXPECT_EQ(p.left, 1);
     EXPECT_EQ(p.top, 2);
-    EXPECT_EQ(p.right, 0);    // a missing number reads 0
+    EXPECT_EQ(p.right, 0);   // a missing number reads 0
     EXPECT_EQ(p.bottom, 0);
     EXPECT_FALSE(KalSettingValue::ReadPlacement("", p));
     EXPECT_EQ(KalSettingValue::Placement(p), "NORM 1 2 0 0");
 }
 
-TEST(KalWindowSettings, WriteBackReadsBackTheSame) {
+TEST(KalWindowSettings, WriteBackReadsBackTheSame)
+{
     KalWindowSettings s;
     s.horizontalFraction = 0.6125;
     s.displayMode = 3;
@@ -160,7 +170,8 @@ TEST(KalWindowSettings, WriteBackReadsBackTheSame) {
     EXPECT_EQ(store.written.front(), "CheckOverlapUser7");
     EXPECT_EQ(store.written[10], "KalPosUser7");
     EXPECT_EQ(store.written.back(), "DayTabShowModeUser7");
-    for (const std::string& name : store.written) EXPECT_EQ(name.find("Platz"), std::string::npos) << name;
+    for (const std::string& name : store.written)
+        EXPECT_EQ(name.find("Platz"), std::string::npos) << name;
 
     KalWindowSettings back;
     back.ReadLayout(store.Getter(), e);
@@ -177,7 +188,8 @@ TEST(KalWindowSettings, WriteBackReadsBackTheSame) {
     EXPECT_EQ(back.Option("TagErledigtDisplay"), 0);
 }
 
-TEST(KalWindowLayout, SplittersAndSlots) {
+TEST(KalWindowLayout, SplittersAndSlots)
+{
     // 800 x 600, fractions 0.75 / 0.5: x = 600, y = 300.
     KalWindowLayout h = KalWindowLayout::Compute(800, 600, 0.75, 0.5, true, 0);
     EXPECT_EQ(h.firstBar, (KalRect{600, 0, 3, 600}));
@@ -199,9 +211,10 @@ TEST(KalWindowLayout, SplittersAndSlots) {
     EXPECT_EQ(y, 47);
 }
 
-} // namespace
+}   // namespace
 
-TEST(KalWindowLayout, SplitterHitTestingAndDraggedFractions) {
+TEST(KalWindowLayout, SplitterHitTestingAndDraggedFractions)
+{
     // 800 x 600 at 0.75 / 0.5: x = 600, y = 300; the first bar 600..603, the second 297..300.
     struct Case {
         bool horizontal;
@@ -209,14 +222,20 @@ TEST(KalWindowLayout, SplitterHitTestingAndDraggedFractions) {
         KalWindowLayout::Bar bar;
     };
     const Case cases[] = {
-        {true, 0, 600, 10, KalWindowLayout::kFirstBar},   {true, 0, 603, 590, KalWindowLayout::kFirstBar},
-        {true, 0, 604, 297, KalWindowLayout::kSecondBar}, {true, 0, 790, 300, KalWindowLayout::kSecondBar},
-        {true, 0, 599, 298, KalWindowLayout::kNoBar},     {true, 0, 700, 296, KalWindowLayout::kNoBar},
+        {true, 0, 600, 10, KalWindowLayout::kFirstBar},
+        {true, 0, 603, 590, KalWindowLayout::kFirstBar},
+        {true, 0, 604, 297, KalWindowLayout::kSecondBar},
+        {true, 0, 790, 300, KalWindowLayout::kSecondBar},
+        {true, 0, 599, 298, KalWindowLayout::kNoBar},
+        {true, 0, 700, 296, KalWindowLayout::kNoBar},
         // Task view with the horizontal arrangement: the second bar is hidden.
-        {true, 3, 700, 298, KalWindowLayout::kNoBar},     {true, 3, 601, 5, KalWindowLayout::kFirstBar},
+        {true, 3, 700, 298, KalWindowLayout::kNoBar},
+        {true, 3, 601, 5, KalWindowLayout::kFirstBar},
         // Vertical: the second bar runs the whole width, left of the first bar too.
-        {false, 0, 10, 298, KalWindowLayout::kSecondBar}, {false, 0, 602, 450, KalWindowLayout::kFirstBar},
-        {false, 3, 602, 450, KalWindowLayout::kNoBar},    {false, 3, 10, 298, KalWindowLayout::kSecondBar},
+        {false, 0, 10, 298, KalWindowLayout::kSecondBar},
+        {false, 0, 602, 450, KalWindowLayout::kFirstBar},
+        {false, 3, 602, 450, KalWindowLayout::kNoBar},
+        {false, 3, 10, 298, KalWindowLayout::kSecondBar},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KalWindowLayout::HitTest(800, 600, 0.75, 0.5, c.horizontal, c.mode, c.mx, c.my), c.bar)

@@ -19,7 +19,8 @@ using namespace kalwintest;
 
 class KalWindowTest : public KalWindowFixture {};
 
-TEST_F(KalWindowTest, OpensAfterLoginAndRefusesWrongPasswords) {
+TEST_F(KalWindowTest, OpensAfterLoginAndRefusesWrongPasswords)
+{
     // A correct password on the third try opens the window.
     LoginScript third;
     third.answers = {{"admin", "wrong"}, {"nobody", kPassword}, {"admin", kPassword}};
@@ -52,7 +53,8 @@ TEST_F(KalWindowTest, OpensAfterLoginAndRefusesWrongPasswords) {
     EXPECT_EQ(CalendarWindows(), 1);
 }
 
-TEST_F(KalWindowTest, ReadsSettingsAtOpenAndWritesThemBackAtClose) {
+TEST_F(KalWindowTest, ReadsSettingsAtOpenAndWritesThemBackAtClose)
+{
     engine->SetSetting("StartAnsichtPlatz5", "1");
     engine->SetSetting("KalPosPlatz5", "NORM 10 20 410 320");
     engine->SetSetting("SepHorPlatz5", "0.5");
@@ -113,7 +115,8 @@ TEST_F(KalWindowTest, ReadsSettingsAtOpenAndWritesThemBackAtClose) {
     EXPECT_EQ(Setting("SaveSettingsUser" + std::to_string(adminId)), "Ja");
 }
 
-TEST_F(KalWindowTest, AcceptsOnlySoundHandOversFromAMainWindow) {
+TEST_F(KalWindowTest, AcceptsOnlySoundHandOversFromAMainWindow)
+{
     LoginScript script;
     script.answers = {{"admin", kPassword}};
     KalWindow* window = OpenWith(script);
@@ -155,16 +158,21 @@ struct ImportAnswers {
 };
 ImportAnswers* g_answers = nullptr;
 
-VOID CALLBACK DriveImport(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_answers) return;
+VOID CALLBACK DriveImport(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_answers)
+        return;
     if (HWND dialog = FindWindowA("QUKalDlg", "Warnings occured!")) {
-        if (GetPropA(dialog, "answered")) return;
+        if (GetPropA(dialog, "answered"))
+            return;
         // TIDORA_SCREENSHOT=<seconds>: the dialog stays that long for a screenshot from outside.
         static DWORD shown = 0;
         const char* shot = getenv("TIDORA_SCREENSHOT");
         if (shot && *shot) {
-            if (!shown) shown = GetTickCount();
-            if (GetTickCount() - shown < DWORD(atoi(shot)) * 1000) return;
+            if (!shown)
+                shown = GetTickCount();
+            if (GetTickCount() - shown < DWORD(atoi(shot)) * 1000)
+                return;
         }
         SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
         char text[4096] = {};
@@ -173,7 +181,8 @@ VOID CALLBACK DriveImport(HWND, UINT, UINT_PTR, DWORD) {
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     }
     if (HWND box = FindWindowA("#32770", "Error during import")) {
-        if (GetPropA(box, "answered")) return;
+        if (GetPropA(box, "answered"))
+            return;
         SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
         char text[1024] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
@@ -185,7 +194,8 @@ VOID CALLBACK DriveImport(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
-TEST_F(KalWindowTest, ImportsHandedFilesAndShowsTheirWarningsOrError) {
+TEST_F(KalWindowTest, ImportsHandedFilesAndShowsTheirWarningsOrError)
+{
     LoginScript script;
     script.answers = {{"admin", kPassword}};
     KalWindow* window = OpenWith(script);
@@ -239,7 +249,8 @@ TEST_F(KalWindowTest, ImportsHandedFilesAndShowsTheirWarningsOrError) {
     EXPECT_EQ(window->GetKalender().GetTermine(XDatum(1, 3, 2024)).size(), 1u);
 }
 
-TEST_F(KalWindowTest, ClosingTheProgramWhileAnImportShowsItsErrorEndsTheWindowOnce) {
+TEST_F(KalWindowTest, ClosingTheProgramWhileAnImportShowsItsErrorEndsTheWindowOnce)
+{
     LoginScript script;
     script.answers = {{"admin", kPassword}};
     ASSERT_NE(OpenWith(script), nullptr);
@@ -265,9 +276,11 @@ TEST_F(KalWindowTest, ClosingTheProgramWhileAnImportShowsItsErrorEndsTheWindowOn
 std::vector<std::string>* g_questions = nullptr;
 int g_questionAnswer = IDYES;
 
-VOID CALLBACK DriveQuestion(HWND, UINT, UINT_PTR, DWORD) {
+VOID CALLBACK DriveQuestion(HWND, UINT, UINT_PTR, DWORD)
+{
     HWND box = FindWindowA("#32770", "Question");
-    if (!box || !g_questions || GetPropA(box, "answered")) return;
+    if (!box || !g_questions || GetPropA(box, "answered"))
+        return;
     SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
     char text[512] = {};
     GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
@@ -275,7 +288,8 @@ VOID CALLBACK DriveQuestion(HWND, UINT, UINT_PTR, DWORD) {
     PostMessageA(box, WM_COMMAND, g_questionAnswer, 0);
 }
 
-TEST_F(KalWindowTest, TheFirstWindowChoosesTheRemindersCalendarALaterOneAsksBeforeSwitching) {
+TEST_F(KalWindowTest, TheFirstWindowChoosesTheRemindersCalendarALaterOneAsksBeforeSwitching)
+{
     std::string key = std::to_string(KalWindow::GetPlatzNr());
     engine->SetSetting(("PlatzAlarmEMail" + key).c_str(), "Ja");
     LoginScript script;
@@ -311,7 +325,8 @@ TEST_F(KalWindowTest, TheFirstWindowChoosesTheRemindersCalendarALaterOneAsksBefo
                             "calendar of the user  (Office)?");
 }
 
-TEST_F(KalWindowTest, HostEntryPoints) {
+TEST_F(KalWindowTest, HostEntryPoints)
+{
     ASSERT_EQ(engine->Login("admin", kPassword), 1);
     std::unique_ptr<OmbraTermin> appointment = engine->CreateTermin();
     ASSERT_EQ(engine->SaveTermin(appointment.get()), 0);
@@ -334,10 +349,11 @@ TEST_F(KalWindowTest, HostEntryPoints) {
     KalenderEditExisting(nullptr, XDatum(5, 3, 2026), id);
     EXPECT_EQ(CalendarWindows(), 1);
     EXPECT_EQ(script.shownMessages.size(), 1u);
-    KalWindow* window = KalWindow::FromWindow(FindWindowExA(ApplicationManager::mdiwin, nullptr, "QUKalWindow", nullptr));
+    KalWindow* window =
+        KalWindow::FromWindow(FindWindowExA(ApplicationManager::mdiwin, nullptr, "QUKalWindow", nullptr));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetKalender().GetDatum().GetValue(), XDatum(5, 3, 2026).GetValue());
     EXPECT_TRUE(IsZoomed(window->GetHwnd()));
 }
 
-} // namespace
+}   // namespace

@@ -27,9 +27,13 @@ namespace kalwintest {
 inline const char* const kPassword = "frame-test-password";
 inline const char* const kInvalid = "Username and/or password are invalid. Please try again.";
 
-inline HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+inline HINSTANCE Instance()
+{
+    return GetModuleHandleA(nullptr);
+}
 
-inline void Pump() {
+inline void Pump()
+{
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (!ApplicationManager::AMTranslateMessage(&msg)) {
@@ -39,7 +43,8 @@ inline void Pump() {
     }
 }
 
-inline std::string ItemText(HWND dialog, int id) {
+inline std::string ItemText(HWND dialog, int id)
+{
     char text[256] = {};
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
@@ -55,9 +60,11 @@ struct LoginScript {
 };
 inline LoginScript* g_script = nullptr;
 
-inline VOID CALLBACK DriveLogin(HWND, UINT, UINT_PTR, DWORD) {
+inline VOID CALLBACK DriveLogin(HWND, UINT, UINT_PTR, DWORD)
+{
     HWND dialog = FindWindowA("QUKalDlg", "Login");
-    if (!dialog || !g_script || GetPropA(dialog, "answered")) return;
+    if (!dialog || !g_script || GetPropA(dialog, "answered"))
+        return;
     SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
     g_script->shownNames.push_back(ItemText(dialog, KalWindow::kLoginName));
     g_script->shownMessages.push_back(ItemText(dialog, KalWindow::kLoginMessage));
@@ -73,13 +80,15 @@ inline VOID CALLBACK DriveLogin(HWND, UINT, UINT_PTR, DWORD) {
 
 // TIDORA_SCREENSHOT=<seconds>: a test holds its window (or menu, or dialog) that long for a
 // screenshot from outside (scripts/screenshot.sh).
-inline DWORD ScreenshotHold() {
+inline DWORD ScreenshotHold()
+{
     const char* shot = getenv("TIDORA_SCREENSHOT");
     return shot && *shot ? DWORD(atoi(shot)) * 1000 : 0;
 }
 
 // Pumps messages for a while (a screenshot's hold).
-inline void PumpFor(DWORD milliseconds) {
+inline void PumpFor(DWORD milliseconds)
+{
     DWORD start = GetTickCount();
     while (GetTickCount() - start < milliseconds) {
         Pump();
@@ -97,12 +106,15 @@ struct BoxScript {
 };
 inline BoxScript* g_boxes = nullptr;
 
-inline VOID CALLBACK DriveBoxes(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_boxes) return;
+inline VOID CALLBACK DriveBoxes(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_boxes)
+        return;
     for (HWND box = nullptr; (box = FindWindowExA(nullptr, box, "#32770", nullptr)) != nullptr;) {
         DWORD pid = 0;
         GetWindowThreadProcessId(box, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || GetPropA(box, "answered")) continue;
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || GetPropA(box, "answered"))
+            continue;
         SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
         char caption[256] = {}, text[1024] = {};
         GetWindowTextA(box, caption, sizeof caption);
@@ -115,11 +127,13 @@ inline VOID CALLBACK DriveBoxes(HWND, UINT, UINT_PTR, DWORD) {
 
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(BoxScript& script) {
+    explicit BoxAnswerer(BoxScript& script)
+    {
         g_boxes = &script;
         m_timer = SetTimer(nullptr, 0, 30, &DriveBoxes);
     }
-    ~BoxAnswerer() {
+    ~BoxAnswerer()
+    {
         KillTimer(nullptr, m_timer);
         g_boxes = nullptr;
     }
@@ -131,7 +145,8 @@ private:
 };
 
 // Adds a calendar (a linked one when it has a server name) to the engine's list; the listed one.
-inline OmbraBenutzer* AddCalendar(OmbraKalender& kalender, const char* name, const char* server, int shown) {
+inline OmbraBenutzer* AddCalendar(OmbraKalender& kalender, const char* name, const char* server, int shown)
+{
     OmbraBenutzer kal;
     kal.SetId(kalender.GetNextId(1));
     kal.SetText(name);
@@ -148,7 +163,8 @@ inline OmbraBenutzer* AddCalendar(OmbraKalender& kalender, const char* name, con
 
 class KalWindowFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         files = std::make_unique<FileManager>();
         memory = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
         database = std::make_unique<DataBase>();
@@ -166,8 +182,10 @@ protected:
         manager = std::make_unique<ApplicationManager>("Tidora", 12, Instance());
         ASSERT_EQ(manager->BuildMainTools(), 0);
     }
-    void TearDown() override {
-        if (ApplicationManager::mainwin) DestroyWindow(ApplicationManager::mainwin);
+    void TearDown() override
+    {
+        if (ApplicationManager::mainwin)
+            DestroyWindow(ApplicationManager::mainwin);
         Pump();
         SetKalPaneFactory(KalPaneFactory{});
         SetKalWindowOpeners(KalWindowOpeners{});
@@ -181,7 +199,8 @@ protected:
     }
 
     // Opens a window with the login answered by the script; the object, or null (deleted).
-    KalWindow* OpenWith(LoginScript& script) {
+    KalWindow* OpenWith(LoginScript& script)
+    {
         g_script = &script;
         UINT_PTR timer = SetTimer(nullptr, 0, 30, &DriveLogin);
         auto* window = new KalWindow(nullptr, 12);
@@ -196,22 +215,26 @@ protected:
         return window;
     }
     // Opens a window logged in as the administrator.
-    KalWindow* OpenAsAdmin() {
+    KalWindow* OpenAsAdmin()
+    {
         LoginScript script;
         script.answers = {{"admin", kPassword}};
         return OpenWith(script);
     }
     // Gives the focus to a window outside every pane (a child of the main window).
-    void FocusOutsidePanes() {
+    void FocusOutsidePanes()
+    {
         if (!outside)
             outside = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, ApplicationManager::mainwin,
                                       nullptr, Instance(), nullptr);
         SetFocus(outside);
     }
     std::string Setting(const std::string& name) { return engine->GetSetting(name.c_str()).GetS(); }
-    int CalendarWindows() {
+    int CalendarWindows()
+    {
         int count = 0;
-        for (HWND w = nullptr; (w = FindWindowExA(ApplicationManager::mdiwin, w, "QUKalWindow", nullptr));) ++count;
+        for (HWND w = nullptr; (w = FindWindowExA(ApplicationManager::mdiwin, w, "QUKalWindow", nullptr));)
+            ++count;
         return count;
     }
 
@@ -226,4 +249,4 @@ protected:
     HWND outside = nullptr;
 };
 
-} // namespace kalwintest
+}   // namespace kalwintest

@@ -25,7 +25,8 @@ inline const char* const kDriver = "Tidora PostScript";
 inline std::string g_port;
 
 // Installs the printer (again) with port as its output file.
-inline bool InstallPrinter(const std::string& ppd, const std::string& port) {
+inline bool InstallPrinter(const std::string& ppd, const std::string& port)
+{
     HKEY key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports", 0, nullptr, 0,
                         KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
@@ -39,7 +40,8 @@ inline bool InstallPrinter(const std::string& ppd, const std::string& port) {
     driver.pDriverPath = const_cast<char*>("wineps.drv");
     driver.pDataFile = dataFile.data();
     driver.pConfigFile = const_cast<char*>("wineps.drv");
-    if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&driver), APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY))
+    if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&driver),
+                             APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY))
         return false;
     HANDLE old = nullptr;
     if (OpenPrinterA(const_cast<char*>(kPrinter), &old, nullptr)) {
@@ -53,14 +55,16 @@ inline bool InstallPrinter(const std::string& ppd, const std::string& port) {
     printer.pPrintProcessor = const_cast<char*>("WinPrint");
     printer.pDatatype = const_cast<char*>("RAW");
     HANDLE added = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
-    if (!added) return false;
+    if (!added)
+        return false;
     ClosePrinter(added);
     g_port = port;
     return true;
 }
 
 // The print dialog's answer: our printer chosen, one copy.
-inline BOOL ChooseTestPrinter(PRINTDLGA* dialog) {
+inline BOOL ChooseTestPrinter(PRINTDLGA* dialog)
+{
     const std::string driver = "winspool", device = kPrinter;
     const size_t size = sizeof(DEVNAMES) + driver.size() + device.size() + g_port.size() + 3;
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
@@ -80,15 +84,19 @@ inline BOOL ChooseTestPrinter(PRINTDLGA* dialog) {
 // The printout named name: the printer installed to print into name.ps of the script's folder
 // and the texts its page must hold written to name.expect. The PostScript file's path, empty
 // when the test does not run through the script (or the printer cannot be installed).
-inline std::string PreparePrintout(const std::string& name, const std::vector<std::string>& expected) {
+inline std::string PreparePrintout(const std::string& name, const std::vector<std::string>& expected)
+{
     const char* dir = std::getenv("TIDORA_PRINT_DIR");
     const char* ppd = std::getenv("TIDORA_PRINT_PPD");
-    if (!dir || !*dir || !ppd || !*ppd) return {};
+    if (!dir || !*dir || !ppd || !*ppd)
+        return {};
     const std::string base = std::string(dir) + "/" + name;
     std::ofstream expect(desktop::WindowsPath(base + ".expect"), std::ios::binary);
-    for (const std::string& text : expected) expect << text << '\n';
-    if (!expect) return {};
+    for (const std::string& text : expected)
+        expect << text << '\n';
+    if (!expect)
+        return {};
     return InstallPrinter(ppd, base + ".ps") ? base + ".ps" : std::string();
 }
 
-} // namespace printpdf
+}   // namespace printpdf

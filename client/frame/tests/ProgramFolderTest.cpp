@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(ProgramFolder, FromCommandLine) {
+TEST(ProgramFolder, FromCommandLine)
+{
     struct Case {
         const char* line;
         bool found;
@@ -31,4 +32,4 @@ TEST(ProgramFolder, FromCommandLine) {
     }
 }
 
-} // namespace
+}   // namespace

@@ -4,11 +4,14 @@
 
 #include <cstdio>
 
-int main() {
+int main()
+{
     char path[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA("TIDORA_QUSICH_RECORD", path, MAX_PATH)) return 1;
+    if (!GetEnvironmentVariableA("TIDORA_QUSICH_RECORD", path, MAX_PATH))
+        return 1;
     std::FILE* out = std::fopen(path, "wb");
-    if (!out) return 1;
+    if (!out)
+        return 1;
     std::fputs(GetCommandLineA(), out);
     std::fputs("\n", out);
     std::fclose(out);

@@ -13,7 +13,8 @@ namespace kalwintest {
 
 inline std::vector<std::string> g_paneLog;
 
-inline const char* SlotName(int childId) {
+inline const char* SlotName(int childId)
+{
     switch (childId) {
     case 102: return "task";
     case 103: return "day";
@@ -30,7 +31,8 @@ class RecordingPane : public Base {
 public:
     explicit RecordingPane(OmbraKalender* kalender) : Base(kalender) {}
 
-    HWND Create(HWND parent, int x, int y, int width, int height, int childId) override {
+    HWND Create(HWND parent, int x, int y, int width, int height, int childId) override
+    {
         m_slot = SlotName(childId);
         HWND window = Base::Create(parent, x, y, width, height, childId);
         this->FinishCreate();
@@ -38,8 +40,10 @@ public:
     }
     void InitialShow() override { Log("InitialShow"); }
     // Paints its slot's name on white, so that a screenshot shows which pane lies where.
-    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != WM_PAINT) return Base::HandleMessage(hwnd, message, wParam, lParam);
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_PAINT)
+            return Base::HandleMessage(hwnd, message, wParam, lParam);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         RECT r;
@@ -49,22 +53,30 @@ public:
         EndPaint(hwnd, &ps);
         return 0;
     }
-    void ExecuteCommand(int command) override {
+    void ExecuteCommand(int command) override
+    {
         Log("Execute " + std::to_string(command));
         Base::ExecuteCommand(command);
     }
-    int IsCommandEnabled(int command) override {
+    int IsCommandEnabled(int command) override
+    {
         for (int own : enabled)
-            if (own == command) return 1;
+            if (own == command)
+                return 1;
         return Base::IsCommandEnabled(command);
     }
-    void Reload(int mode, int32_t kalId) override { Log("Reload " + std::to_string(mode) + " " + std::to_string(kalId)); }
+    void Reload(int mode, int32_t kalId) override
+    {
+        Log("Reload " + std::to_string(mode) + " " + std::to_string(kalId));
+    }
     void DateChanged() override { Log("DateChanged"); }
-    void TakeFocus() override {
+    void TakeFocus() override
+    {
         Log("TakeFocus");
         Base::TakeFocus();
     }
-    void FocusFirst() override {
+    void FocusFirst() override
+    {
         Log("FocusFirst");
         Base::FocusFirst();
     }
@@ -87,7 +99,8 @@ private:
 class RecordingObjectPane : public RecordingPane<KalObjectPane> {
 public:
     using RecordingPane::RecordingPane;
-    void ShowById(int32_t id, int32_t link) override {
+    void ShowById(int32_t id, int32_t link) override
+    {
         Log("ShowById " + std::to_string(id) + " " + std::to_string(link));
     }
 };
@@ -95,16 +108,19 @@ public:
 class RecordingDayPane : public RecordingPane<KalDayPane> {
 public:
     using RecordingPane::RecordingPane;
-    void ShowById(int32_t id, int32_t link) override {
+    void ShowById(int32_t id, int32_t link) override
+    {
         Log("ShowById " + std::to_string(id) + " " + std::to_string(link));
     }
-    void SelectRange(int32_t kal, XTime from, XTime to) override {
+    void SelectRange(int32_t kal, XTime from, XTime to) override
+    {
         Log("SelectRange " + std::to_string(kal) + " " + std::to_string(from.GetHour()) + ":" +
             std::to_string(from.GetMinute()) + "-" + std::to_string(to.GetHour()) + ":" +
             std::to_string(to.GetMinute()));
     }
     void SelectTime(int32_t kal, XTime) override { Log("SelectTime " + std::to_string(kal)); }
-    void ShowEreignisById(int32_t id, int32_t link) override {
+    void ShowEreignisById(int32_t id, int32_t link) override
+    {
         Log("ShowEreignisById " + std::to_string(id) + " " + std::to_string(link));
     }
     void ScrollToSelection(int flag) override { Log("ScrollToSelection " + std::to_string(flag)); }
@@ -113,16 +129,19 @@ public:
 class RecordingNavigator : public RecordingPane<KalNavigatorPane> {
 public:
     using RecordingPane::RecordingPane;
-    void SetDatum(XDatum date) override {
+    void SetDatum(XDatum date) override
+    {
         Log("SetDatum " + std::to_string(date.GetDay()) + "." + std::to_string(date.GetMonth()) + "." +
             std::to_string(date.GetYear()));
     }
-    void MarksChanged(int events, int appointments) override {
+    void MarksChanged(int events, int appointments) override
+    {
         Log("MarksChanged " + std::to_string(events) + " " + std::to_string(appointments));
     }
 };
 
-inline void InstallRecordingPanes() {
+inline void InstallRecordingPanes()
+{
     KalPaneFactory f;
     f.taskPane = [](OmbraKalender* k) { return new RecordingObjectPane(k); };
     f.dayView = [](OmbraKalender* k) { return new RecordingDayPane(k); };
@@ -133,6 +152,9 @@ inline void InstallRecordingPanes() {
     SetKalPaneFactory(f);
 }
 
-inline void RestoreDefaultPanes() { SetKalPaneFactory(KalPaneFactory{}); }
+inline void RestoreDefaultPanes()
+{
+    SetKalPaneFactory(KalPaneFactory{});
+}
 
-} // namespace kalwintest
+}   // namespace kalwintest

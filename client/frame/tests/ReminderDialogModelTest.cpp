@@ -6,30 +6,35 @@ namespace {
 
 class ReminderDialogModelTest : public KalFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalFixture::SetUp();
         k = Engine();
     }
     template <class T>
-    void Store(T& o, const char* text) {
+    void Store(T& o, const char* text)
+    {
         o.GetIdList() = OmbraBenIdList();
         o.GetIdList().AddId(firstKal);
         o.SetText(text);
         ASSERT_EQ(k->SaveObject(&o), 0) << TakeErrorText();
     }
-    OmbraErinnerung Due(const OmbraObject& o, XDatum day) {
+    OmbraErinnerung Due(const OmbraObject& o, XDatum day)
+    {
         OmbraErinnerung record;
         EXPECT_EQ(record.Load(fs, o.GetId()), 0) << TakeErrorText();
         record.SetDatum(day);
         return record;
     }
-    ReminderDialogText Compose(const OmbraErinnerung& record, int askRight) {
+    ReminderDialogText Compose(const OmbraErinnerung& record, int askRight)
+    {
         return ComposeReminderText(*k, record, askRight, "No rights for the object!", "gone");
     }
     std::unique_ptr<OmbraKalender> k;
 };
 
-TEST_F(ReminderDialogModelTest, TextIsTheOccurrenceDateAndTheTextOrNoRights) {
+TEST_F(ReminderDialogModelTest, TextIsTheOccurrenceDateAndTheTextOrNoRights)
+{
     auto weekly = k->CreateTerminW();   // every Monday at 00:05, 15 minutes before
     weekly->SetTypW(2);
     weekly->SetParamW(0, 1);
@@ -69,7 +74,8 @@ TEST_F(ReminderDialogModelTest, TextIsTheOccurrenceDateAndTheTextOrNoRights) {
 }
 
 // "Remind again" stores the delayed moment, valid, and the day's list then holds it.
-TEST_F(ReminderDialogModelTest, ADelayIsSavedAndFallsDueAgain) {
+TEST_F(ReminderDialogModelTest, ADelayIsSavedAndFallsDueAgain)
+{
     auto a = k->CreateTermin();
     a->SetDatum(XDatum(4, 12, 2023));
     a->SetVon(XTime(9, 0));
@@ -97,4 +103,4 @@ TEST_F(ReminderDialogModelTest, ADelayIsSavedAndFallsDueAgain) {
     EXPECT_EQ(list[0].reminder.GetZeit(), XTime(0, 3));
 }
 
-} // namespace
+}   // namespace

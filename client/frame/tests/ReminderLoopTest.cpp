@@ -14,11 +14,13 @@ namespace {
 
 class FakeClock : public ReminderClock {
 public:
-    void Now(XDatum& date, XTime& time) override {
+    void Now(XDatum& date, XTime& time) override
+    {
         date = this->date;
         time = this->time;
     }
-    void Set(XDatum d, XTime t) {
+    void Set(XDatum d, XTime t)
+    {
         date = d;
         time = t;
     }
@@ -29,11 +31,13 @@ public:
 class RecordingActions : public ReminderActions {
 public:
     void RunScript(const std::string& text) override { scripts.push_back(text); }
-    void ShowDialog(std::unique_ptr<OmbraErinnerung> record) override {
+    void ShowDialog(std::unique_ptr<OmbraErinnerung> record) override
+    {
         dialogs.push_back(record->GetObjectId());
         dialogDates.push_back(record->GetDatum());
     }
-    int SendMail(OmbraKalender&, const OmbraErinnerung& record, const OmbraBenIdList& kals) override {
+    int SendMail(OmbraKalender&, const OmbraErinnerung& record, const OmbraBenIdList& kals) override
+    {
         mails.push_back(record.GetObjectId());
         mailKals.push_back(kals.GetCount() == 1 ? kals[0] : -99);
         return mailResult;
@@ -53,7 +57,8 @@ public:
 
 class ReminderLoopTest : public KalFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalFixture::SetUp();
         k = Engine();
         other = AddCalendar(*k, "Other");
@@ -61,7 +66,8 @@ protected:
     }
 
     // An appointment in the calendar with a reminder at that moment; its id.
-    int32_t Appointment(XDatum day, XTime at, const char* note = nullptr, int32_t kal = 0) {
+    int32_t Appointment(XDatum day, XTime at, const char* note = nullptr, int32_t kal = 0)
+    {
         auto a = k->CreateTermin();
         a->GetIdList() = OmbraBenIdList();
         a->GetIdList().AddId(kal ? kal : firstKal);
@@ -69,12 +75,14 @@ protected:
         a->SetDatum(day);
         a->SetVon(XTime(23, 59));
         a->SetBis(XTime(23, 59));
-        if (note) a->SetNotiz(note);
+        if (note)
+            a->SetNotiz(note);
         At(*a, day, at);
         EXPECT_EQ(k->SaveObject(a.get()), 0) << TakeErrorText();
         return a->GetId();
     }
-    static void At(OmbraObject& o, XDatum day, XTime at) {
+    static void At(OmbraObject& o, XDatum day, XTime at)
+    {
         OmbraErinnerung& e = o.GetErinnerung();
         e.SetValid(1);
         e.SetTyp(1);
@@ -84,7 +92,8 @@ protected:
     }
 
     ReminderLoop Loop() { return ReminderLoop(state, *k, clock, actions); }
-    void StoreLastRun(const std::string& value) {
+    void StoreLastRun(const std::string& value)
+    {
         ASSERT_EQ(k->SetSetting(ReminderLoop::LastRunName(firstKal).c_str(), value.c_str()), 0);
     }
     std::string LastRun() { return k->GetSetting(ReminderLoop::LastRunName(firstKal).c_str()).GetS(); }
@@ -100,7 +109,8 @@ const XDatum kDec1 = XDatum(1, 12, 2023);
 
 // Passes whose windows touch take a reminder at 10:00:00 exactly once: not at a now of
 // 10:00:00 (the window is open at now), at the next pass, and never again.
-TEST_F(ReminderLoopTest, AReminderIsTakenOnceByTouchingWindows) {
+TEST_F(ReminderLoopTest, AReminderIsTakenOnceByTouchingWindows)
+{
     int32_t id = Appointment(kDec1, XTime(10, 0));
     ReminderLoop loop = Loop();
     struct Step {
@@ -126,7 +136,8 @@ TEST_F(ReminderLoopTest, AReminderIsTakenOnceByTouchingWindows) {
 }
 
 // A stored last run of 1 December 2023 09:30 read at 10:15 gives the window 09:30 .. 10:15.
-TEST_F(ReminderLoopTest, TheStoredLastRunOpensTheWindow) {
+TEST_F(ReminderLoopTest, TheStoredLastRunOpensTheWindow)
+{
     std::map<int32_t, std::string> names;
     names[Appointment(kDec1, XTime(9, 29, 59))] = "09:29:59";
     names[Appointment(kDec1, XTime(9, 30))] = "09:30";
@@ -139,13 +150,15 @@ TEST_F(ReminderLoopTest, TheStoredLastRunOpensTheWindow) {
     EXPECT_EQ(loop.GetWindowStartTime(), XTime(9, 30));
     ASSERT_TRUE(loop.Pass());
     std::vector<std::string> shown;
-    for (int32_t id : actions.dialogs) shown.push_back(names[id]);
+    for (int32_t id : actions.dialogs)
+        shown.push_back(names[id]);
     EXPECT_EQ(shown, (std::vector<std::string>{"09:30", "10:14:59"}));
 }
 
 // The last run keeps minutes only: a reminder in the minute of the last pass, before it, comes
 // again after a restart; one after it comes once.
-TEST_F(ReminderLoopTest, TheMinuteOfTheLastPassComesAgainAfterARestart) {
+TEST_F(ReminderLoopTest, TheMinuteOfTheLastPassComesAgainAfterARestart)
+{
     int32_t early = Appointment(kDec1, XTime(10, 0, 20));
     int32_t late = Appointment(kDec1, XTime(10, 0, 50));
     clock.Set(kDec1, XTime(10, 0));
@@ -166,7 +179,8 @@ TEST_F(ReminderLoopTest, TheMinuteOfTheLastPassComesAgainAfterARestart) {
 
 // Three days of rest: the first pass handles the rest of the stored day, both days between and
 // today up to now, each day's list read on its own; the stored last run moves to now.
-TEST_F(ReminderLoopTest, CatchUpGoesThroughEveryDayFromTheLastRun) {
+TEST_F(ReminderLoopTest, CatchUpGoesThroughEveryDayFromTheLastRun)
+{
     const XDatum first(28, 11, 2023);
     std::vector<int32_t> expected;
     Appointment(first, XTime(21, 0));   // before the last run
@@ -190,7 +204,8 @@ TEST_F(ReminderLoopTest, CatchUpGoesThroughEveryDayFromTheLastRun) {
 
 // At midnight a running loop finishes the old day's list up to now, then takes the new day's
 // list from 00:00.
-TEST_F(ReminderLoopTest, MidnightFinishesTheOldDayAndTakesTheNewOne) {
+TEST_F(ReminderLoopTest, MidnightFinishesTheOldDayAndTakesTheNewOne)
+{
     const XDatum next = kDec1 + 1;
     int32_t late = Appointment(kDec1, XTime(23, 59, 30));
     int32_t early = Appointment(next, XTime(0, 0, 10));
@@ -208,7 +223,8 @@ TEST_F(ReminderLoopTest, MidnightFinishesTheOldDayAndTakesTheNewOne) {
 
 // A completed object: with the completed flag clear no dialog, no script and no mail; with it
 // set, all three. A recurring object's done mark is that of the reminded occurrence.
-TEST_F(ReminderLoopTest, CompletedObjectsNeedTheCompletedFlag) {
+TEST_F(ReminderLoopTest, CompletedObjectsNeedTheCompletedFlag)
+{
     state.SetReminderScripts(true);
     state.SetAlarmMail(1);
     auto task = k->CreateAufgabe();
@@ -239,7 +255,8 @@ TEST_F(ReminderLoopTest, CompletedObjectsNeedTheCompletedFlag) {
 
 // Note scripts run only with the computer's setting on and only for an object of this
 // installation; "@@" replaces the dialog, and a note that does not run keeps its dialog.
-TEST_F(ReminderLoopTest, NoteScriptsFollowTheSettingAndTheObjectsOrigin) {
+TEST_F(ReminderLoopTest, NoteScriptsFollowTheSettingAndTheObjectsOrigin)
+{
     struct Case {
         const char* note;
         bool allowed;
@@ -266,7 +283,8 @@ TEST_F(ReminderLoopTest, NoteScriptsFollowTheSettingAndTheObjectsOrigin) {
         a->GetIdList().AddId(firstKal);
         a->SetDatum(kDec1);
         a->SetNotiz(c.note);
-        if (c.imported) a->SetStatusImport(1);
+        if (c.imported)
+            a->SetStatusImport(1);
         At(*a, kDec1, XTime(10, minute));
         ASSERT_EQ(k->SaveObject(a.get()), 0) << TakeErrorText();
         clock.Set(kDec1, XTime(10, minute));
@@ -281,7 +299,8 @@ TEST_F(ReminderLoopTest, NoteScriptsFollowTheSettingAndTheObjectsOrigin) {
 }
 
 // An object with an external reference or one of a linked calendar counts as foreign too.
-TEST_F(ReminderLoopTest, ForeignObjectsAreNeverLocal) {
+TEST_F(ReminderLoopTest, ForeignObjectsAreNeverLocal)
+{
     OmbraTermin local;
     EXPECT_TRUE(IsLocalObject(local));
     OmbraTermin referenced;
@@ -296,7 +315,8 @@ TEST_F(ReminderLoopTest, ForeignObjectsAreNeverLocal) {
 }
 
 // The mail goes with a calendar list of the watched calendar alone; a failure is shown.
-TEST_F(ReminderLoopTest, TheMailGoesToTheWatchedCalendarAndAFailureIsShown) {
+TEST_F(ReminderLoopTest, TheMailGoesToTheWatchedCalendarAndAFailureIsShown)
+{
     int32_t id = Appointment(kDec1, XTime(10, 0));
     state.SetAlarmMail(1);
     actions.mailResult = 0;
@@ -313,7 +333,8 @@ TEST_F(ReminderLoopTest, TheMailGoesToTheWatchedCalendarAndAFailureIsShown) {
 
 // Watched id -1 runs, reads and shows nothing, and stores no last run; a reminder whose
 // calendars lack the watched one is never shown.
-TEST_F(ReminderLoopTest, NoCalendarAndOtherCalendarsShowNothing) {
+TEST_F(ReminderLoopTest, NoCalendarAndOtherCalendarsShowNothing)
+{
     Appointment(kDec1, XTime(10, 0), nullptr, other);
     clock.Set(kDec1, XTime(9, 0));
     {
@@ -341,11 +362,12 @@ TEST_F(ReminderLoopTest, NoCalendarAndOtherCalendarsShowNothing) {
 
 // A stored last run that is not exactly twelve digits of a valid date and time counts as
 // missing: the window starts now and nothing is caught up.
-TEST_F(ReminderLoopTest, ABadLastRunCountsAsMissing) {
+TEST_F(ReminderLoopTest, ABadLastRunCountsAsMissing)
+{
     Appointment(kDec1, XTime(9, 45));
     const char* const bad[] = {
-        "0112202309",    "0112202309300", "01122023093x", " 11220230930", "+11220230930", "311120230930",
-        "011320230930",  "011220232430",  "011220230960", "010119000930", "000120230930", "290220230930",
+        "0112202309",   "0112202309300", "01122023093x", " 11220230930", "+11220230930", "311120230930",
+        "011320230930", "011220232430",  "011220230960", "010119000930", "000120230930", "290220230930",
     };
     for (const char* value : bad) {
         SCOPED_TRACE(value);
@@ -363,13 +385,15 @@ TEST_F(ReminderLoopTest, ABadLastRunCountsAsMissing) {
 
 // A stop request ends the pass before it begins, and the walk between two reminders; the
 // window start stays, so what was not handled comes at the next start.
-TEST_F(ReminderLoopTest, AStopRequestEndsTheWalkAndKeepsTheWindow) {
+TEST_F(ReminderLoopTest, AStopRequestEndsTheWalkAndKeepsTheWindow)
+{
     Appointment(kDec1, XTime(10, 0));
     Appointment(kDec1, XTime(10, 1));
     class StoppingActions : public RecordingActions {
     public:
         explicit StoppingActions(KalAMInst& s) : state(s) {}
-        void ShowDialog(std::unique_ptr<OmbraErinnerung> record) override {
+        void ShowDialog(std::unique_ptr<OmbraErinnerung> record) override
+        {
             RecordingActions::ShowDialog(std::move(record));
             state.reminderState[KalAMInst::StopRequest] = 1;
         }
@@ -387,4 +411,4 @@ TEST_F(ReminderLoopTest, AStopRequestEndsTheWalkAndKeepsTheWindow) {
     EXPECT_EQ(LastRun(), "011220230900");
 }
 
-} // namespace
+}   // namespace

@@ -13,16 +13,21 @@ namespace {
 class TestActions : public ReminderActions {
 public:
     TestActions(ReminderScriptRunner& scripts, std::atomic<int>& scriptsStarted, std::atomic<int>& dialogs)
-        : m_scripts(scripts), m_scriptsStarted(scriptsStarted), m_dialogs(dialogs) {}
-    void RunScript(const std::string& text) override {
+        : m_scripts(scripts), m_scriptsStarted(scriptsStarted), m_dialogs(dialogs)
+    {
+    }
+    void RunScript(const std::string& text) override
+    {
         ++m_scriptsStarted;
         m_scripts.Run(text);
     }
     void ShowDialog(std::unique_ptr<OmbraErinnerung>) override { ++m_dialogs; }
     int SendMail(OmbraKalender&, const OmbraErinnerung&, const OmbraBenIdList&) override { return 1; }
     void ShowMailFailed() override {}
-    void Wait(const std::atomic<int32_t>& stop) override {
-        for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    void Wait(const std::atomic<int32_t>& stop) override
+    {
+        for (int i = 0; i < 10 && !stop; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
 private:
@@ -33,7 +38,8 @@ private:
 
 class TestHost : public ReminderHost {
 public:
-    std::unique_ptr<ReminderActions> MakeActions(ReminderScriptRunner& scripts) override {
+    std::unique_ptr<ReminderActions> MakeActions(ReminderScriptRunner& scripts) override
+    {
         ++runs;
         return std::make_unique<TestActions>(scripts, scriptsStarted, dialogs);
     }
@@ -44,7 +50,8 @@ public:
 
 class ReminderThreadTest : public KalFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalFixture::SetUp();
         k = Engine();
         yesterday.SetLocal();
@@ -53,12 +60,14 @@ protected:
                                 FormatLastRun(yesterday, XTime(0, 0)).c_str()),
                   0);
     }
-    void Remind(const char* note) {
+    void Remind(const char* note)
+    {
         auto a = k->CreateTermin();
         a->GetIdList() = OmbraBenIdList();
         a->GetIdList().AddId(firstKal);
         a->SetDatum(yesterday);
-        if (note) a->SetNotiz(note);
+        if (note)
+            a->SetNotiz(note);
         OmbraErinnerung& e = a->GetErinnerung();
         e.SetValid(1);
         e.SetTyp(1);
@@ -68,8 +77,10 @@ protected:
         ASSERT_EQ(k->SaveObject(a.get()), 0) << TakeErrorText();
     }
     template <class F>
-    static bool WaitFor(F done) {
-        for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    static bool WaitFor(F done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return done();
     }
 
@@ -81,7 +92,8 @@ protected:
 constexpr const char* kLongScript =
     "@@t := \"xxxxxxxxxxxxxxxx\"\nwhile len(t) < 400000 do\nt := t + t\nendwhile\nwhile 1\ny := t + \"a\"\nendwhile";
 
-TEST_F(ReminderThreadTest, AStopEndsANoteScriptThatNeverEnds) {
+TEST_F(ReminderThreadTest, AStopEndsANoteScriptThatNeverEnds)
+{
     Remind(kLongScript);
     TestHost host;
     KalAMInst instance("unused.ini");
@@ -109,7 +121,8 @@ TEST_F(ReminderThreadTest, AStopEndsANoteScriptThatNeverEnds) {
     EXPECT_LE(date, today);
 }
 
-TEST_F(ReminderThreadTest, StopAndStartRunTheThreadAgain) {
+TEST_F(ReminderThreadTest, StopAndStartRunTheThreadAgain)
+{
     Remind(nullptr);
     TestHost host;
     KalAMInst instance("unused.ini");
@@ -136,4 +149,4 @@ TEST_F(ReminderThreadTest, StopAndStartRunTheThreadAgain) {
     EXPECT_EQ(host.dialogs, 1);
 }
 
-} // namespace
+}   // namespace

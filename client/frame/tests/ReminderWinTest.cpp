@@ -19,11 +19,18 @@ namespace {
 
 using namespace kalwintest;
 
-void ShowProc(XDatum date, long objectId) { KalenderEditExisting(nullptr, date, objectId); }
-int AskProc(long objectId) { return KalenderAskRight(objectId); }
+void ShowProc(XDatum date, long objectId)
+{
+    KalenderEditExisting(nullptr, date, objectId);
+}
+int AskProc(long objectId)
+{
+    return KalenderAskRight(objectId);
+}
 
 // The moment that many seconds before now.
-void Before(int seconds, XDatum& date, XTime& time) {
+void Before(int seconds, XDatum& date, XTime& time)
+{
     date.SetLocal();
     time.SetCurrent();
     int64_t ms = int64_t(time.GetValue() - 1) - int64_t(seconds) * 1000;
@@ -37,9 +44,11 @@ void Before(int seconds, XDatum& date, XTime& time) {
 
 class ReminderWinTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalWindowFixture::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         Before(60, due, dueTime);
         XDatum old;
         XTime oldTime;
@@ -49,7 +58,8 @@ protected:
         host = std::make_unique<ReminderDesktop>(Instance(), 5, 20);
         thread = std::make_unique<ReminderThread>(*instance, *host, "Tidora.exe");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         thread.reset();
         ObjectHookRelay::Remove();
         KalWindowFixture::TearDown();
@@ -57,14 +67,16 @@ protected:
     std::string LastRunName() const { return "LastRun" + std::to_string(kalId); }
 
     // An appointment of the calendar "Office" with its reminder due a moment ago.
-    int32_t Due(const char* text, const char* note = nullptr, int secondsLater = 0, const char* mailTo = nullptr) {
+    int32_t Due(const char* text, const char* note = nullptr, int secondsLater = 0, const char* mailTo = nullptr)
+    {
         auto a = engine->CreateTermin();
         a->GetIdList() = OmbraBenIdList();
         a->GetIdList().AddId(kalId);
         a->SetText(text);
         a->SetDatum(due);
         a->SetVon(XTime(23, 59));
-        if (note) a->SetNotiz(note);
+        if (note)
+            a->SetNotiz(note);
         OmbraErinnerung& e = a->GetErinnerung();
         e.SetValid(1);
         e.SetTyp(1);
@@ -81,35 +93,41 @@ protected:
     }
     // Installs the thread and starts it (installed earlier, a calendar window's opening would
     // start it already).
-    void Start() {
+    void Start()
+    {
         instance->SetReminderControl(thread.get());
         instance->SetAlarmKal(kalId);
         ASSERT_EQ(instance->StartReminder(), 0);
     }
     // Pumps this thread's messages until the condition holds (at most about 10 s).
     template <class F>
-    bool PumpUntil(F done) {
+    bool PumpUntil(F done)
+    {
         for (int i = 0; i < 500 && !done(); ++i) {
             Pump();
             Sleep(20);
         }
         return done();
     }
-    void PumpFor(int ms) {
+    void PumpFor(int ms)
+    {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             Pump();
             Sleep(20);
         }
     }
-    static std::vector<HWND> Dialogs() {
+    static std::vector<HWND> Dialogs()
+    {
         std::vector<HWND> found;
         for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", "Reminder"));)
-            if (IsReminderDialog(w)) found.push_back(w);
+            if (IsReminderDialog(w))
+                found.push_back(w);
         return found;
     }
     static std::string Text(HWND dialog) { return ItemText(dialog, ReminderDialogIds::kText); }
-    OmbraErinnerung Stored(int32_t id) {
+    OmbraErinnerung Stored(int32_t id)
+    {
         OmbraErinnerung e;
         EXPECT_EQ(e.Load(DataBase::GetFileset(30), id), 0);
         return e;
@@ -121,7 +139,8 @@ protected:
     std::unique_ptr<ReminderThread> thread;
 };
 
-TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread) {
+TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread)
+{
     int32_t first = Due("Dentist");
     int32_t second = Due("Budget meeting", nullptr, 1);
     KalWindow* window = OpenAsAdmin();   // its ask-right answer gives the texts
@@ -131,9 +150,11 @@ TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d.%02d.%04d: ", due.GetDay(), due.GetMonth(), due.GetYear());
     std::vector<std::string> texts;
-    for (HWND d : Dialogs()) texts.push_back(Text(d));
+    for (HWND d : Dialogs())
+        texts.push_back(Text(d));
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{std::string(prefix) + "Budget meeting", std::string(prefix) + "Dentist"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{std::string(prefix) + "Budget meeting", std::string(prefix) + "Dentist"}));
     for (HWND d : Dialogs()) {
         EXPECT_NE(GetWindowThreadProcessId(d, nullptr), GetCurrentThreadId());
         EXPECT_EQ(GetWindow(d, GW_OWNER), ApplicationManager::mainwin);
@@ -141,11 +162,13 @@ TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread) {
         EXPECT_EQ(SendDlgItemMessageA(d, ReminderDialogIds::kDelays, CB_GETCURSEL, 0, 0), CB_ERR);
     }
     // For a screenshot by hand: TIDORA_REMINDER_HOLD_MS keeps the dialogs up that long.
-    if (const char* hold = std::getenv("TIDORA_REMINDER_HOLD_MS")) PumpFor(std::atoi(hold));
+    if (const char* hold = std::getenv("TIDORA_REMINDER_HOLD_MS"))
+        PumpFor(std::atoi(hold));
 
     auto dialogOf = [&](const char* text) {
         for (HWND d : Dialogs())
-            if (Text(d).find(text) != std::string::npos) return d;
+            if (Text(d).find(text) != std::string::npos)
+                return d;
         return HWND(nullptr);
     };
     // Show, with no calendar window left: the window it opens belongs to this thread and
@@ -167,7 +190,7 @@ TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread) {
     KalWindow* shownWindow = KalWindow::FromWindow(shown);
     ASSERT_NE(shownWindow, nullptr);
     EXPECT_EQ(shownWindow->GetKalender().GetDatum(), due);   // it stands on the object's day
-    EXPECT_EQ(Dialogs().size(), 2u);   // Show leaves the dialog open
+    EXPECT_EQ(Dialogs().size(), 2u);                         // Show leaves the dialog open
 
     // A delay chosen, then the cancel id: the new moment is stored.
     OmbraErinnerung before = Stored(second);
@@ -213,7 +236,8 @@ TEST_F(ReminderWinTest, DialogsShowRemindAgainAndShowOnTheInterfaceThread) {
 // A note script that never ends (scripts allowed here) is ended by the stop, well before the
 // script's own time limit (10 s) would end it: within a second on a quiet machine, 3 s allowed
 // for a loaded one. The dialog that would follow it never opens, and nothing is left open.
-TEST_F(ReminderWinTest, AStopEndsALoopingNoteScript) {
+TEST_F(ReminderWinTest, AStopEndsALoopingNoteScript)
+{
     // Half a megabyte copied at every step: only the time limit (10 s) would end it.
     Due("Loop", "@t := \"xxxxxxxxxxxxxxxx\"\nwhile len(t) < 400000 do\nt := t + t\nendwhile\n"
                 "while 1\ny := t + \"a\"\nendwhile");
@@ -232,7 +256,8 @@ TEST_F(ReminderWinTest, AStopEndsALoopingNoteScript) {
 // With the mail flag set: a reminder with an address that cannot be mailed (no Simple MAPI
 // beside this program) shows the failure message alone; a reminder with nobody to mail shows
 // nothing.
-TEST_F(ReminderWinTest, AMailThatCannotGoShowsTheFailure) {
+TEST_F(ReminderWinTest, AMailThatCannotGoShowsTheFailure)
+{
     Due("Mailed", nullptr, 0, "someone@example.org");
     Due("Nobody to mail", nullptr, 1);
     instance->SetAlarmMail(1);
@@ -254,7 +279,8 @@ TEST_F(ReminderWinTest, AMailThatCannotGoShowsTheFailure) {
 // The ask-right question waits a bounded time for the user-interface thread: when that thread
 // does not answer in time, the answer is 0 and the engine's own test decides (no login here:
 // no rights).
-TEST_F(ReminderWinTest, AnAskRightThatTimesOutLeavesTheEngineToDecide) {
+TEST_F(ReminderWinTest, AnAskRightThatTimesOutLeavesTheEngineToDecide)
+{
     Due("Private matter");
     KalWindow* window = OpenAsAdmin();   // it would answer yes
     ASSERT_NE(window, nullptr);
@@ -267,4 +293,4 @@ TEST_F(ReminderWinTest, AnAskRightThatTimesOutLeavesTheEngineToDecide) {
     instance->StopReminder();
 }
 
-} // namespace
+}   // namespace

@@ -24,8 +24,10 @@ struct SearchDrive {
 SearchDrive* g_drive = nullptr;
 
 // The search dialog: from 9 March 2026, into the list; then the list: "&Print", then closed.
-VOID CALLBACK DriveSearch(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_drive) return;
+VOID CALLBACK DriveSearch(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_drive)
+        return;
     if (HWND search = FindWindowA("QUKalDlg", "Search"); search && IsWindowVisible(search) && !g_drive->searched) {
         g_drive->searched = true;
         SYSTEMTIME day = {};
@@ -36,7 +38,8 @@ VOID CALLBACK DriveSearch(HWND, UINT, UINT_PTR, DWORD) {
         return;
     }
     HWND list = FindWindowA("QUKalDlg", "Result of the search");
-    if (!list || !IsWindowVisible(list) || g_drive->listed) return;
+    if (!list || !IsWindowVisible(list) || g_drive->listed)
+        return;
     g_drive->listed = true;
     KalSetPrintDialogHook(printpdf::ChooseTestPrinter);
     SendMessageA(list, kResultListPrint, 0, 0);
@@ -46,11 +49,12 @@ VOID CALLBACK DriveSearch(HWND, UINT, UINT_PTR, DWORD) {
 
 class ResultListPrintPdfTest : public KalWindowFixture {};
 
-TEST_F(ResultListPrintPdfTest, TheResultListIsPrintedThroughWinesPostScriptDriver) {
-    const std::string ps =
-        printpdf::PreparePrintout("results", {"Page: 1", "Date", "Begin", "End", "Appointment", "Budget review",
-                                              "Site visit", "3/9/2026"});
-    if (ps.empty()) GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
+TEST_F(ResultListPrintPdfTest, TheResultListIsPrintedThroughWinesPostScriptDriver)
+{
+    const std::string ps = printpdf::PreparePrintout(
+        "results", {"Page: 1", "Date", "Begin", "End", "Appointment", "Budget review", "Site visit", "3/9/2026"});
+    if (ps.empty())
+        GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
     KalWindowOpeners openers;
     InstallSearchDialogs(openers);
     SetKalWindowOpeners(openers);
@@ -81,4 +85,4 @@ TEST_F(ResultListPrintPdfTest, TheResultListIsPrintedThroughWinesPostScriptDrive
     DestroyWindow(window->GetHwnd());
 }
 
-} // namespace
+}   // namespace

@@ -25,14 +25,18 @@ namespace {
 const char* const kPassword = "program-test-password";
 const char* const kInvalid = "Username and/or password are invalid. Please try again.";
 
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+std::string WindowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
     for (char& c : path)
-        if (c == '/') c = '\\';
+        if (c == '/')
+            c = '\\';
     return path;
 }
 
-std::string TempRoot() {
+std::string TempRoot()
+{
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     std::string root = std::string(temp) + "tidora_prog_" + std::to_string(GetCurrentProcessId()) + "_" +
@@ -41,7 +45,8 @@ std::string TempRoot() {
     return root;
 }
 
-void WriteFileText(const std::string& path, const std::string& text) {
+void WriteFileText(const std::string& path, const std::string& text)
+{
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
     DWORD written = 0;
@@ -49,10 +54,12 @@ void WriteFileText(const std::string& path, const std::string& text) {
     CloseHandle(h);
 }
 
-std::string ReadFileText(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::string();
+std::string ReadFileText(const std::string& path)
+{
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::string();
     std::string text(65536, '\0');
     DWORD read = 0;
     ReadFile(h, text.data(), DWORD(text.size()), &read, nullptr);
@@ -61,16 +68,20 @@ std::string ReadFileText(const std::string& path) {
     return text;
 }
 
-void RemoveTree(const std::string& path) {
+void RemoveTree(const std::string& path)
+{
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do {
             std::string name = data.cFileName;
-            if (name == "." || name == "..") continue;
+            if (name == "." || name == "..")
+                continue;
             std::string full = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(full);
-            else DeleteFileA(full.c_str());
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(full);
+            else
+                DeleteFileA(full.c_str());
         } while (FindNextFileA(find, &data));
         FindClose(find);
     }
@@ -80,29 +91,35 @@ void RemoveTree(const std::string& path) {
 struct Running {
     PROCESS_INFORMATION pi = {};
     bool started = false;
-    ~Running() {
+    ~Running()
+    {
         if (started) {
-            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(pi.hProcess, 99);
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
         }
     }
-    DWORD Wait(DWORD ms) {
-        if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD Wait(DWORD ms)
+    {
+        if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0)
+            return STILL_ACTIVE;
         DWORD code = 0;
         GetExitCodeProcess(pi.hProcess, &code);
         return code;
     }
 };
 
-bool Start(Running& run, const std::string& exe, const std::string& arguments) {
+bool Start(Running& run, const std::string& exe, const std::string& arguments)
+{
     std::string line = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     std::vector<char> buffer(line.begin(), line.end());
     buffer.push_back(0);
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     // Started from another folder: the program makes its own folder the current one.
-    run.started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &run.pi) != 0;
+    run.started =
+        CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &run.pi) != 0;
     return run.started;
 }
 
@@ -112,28 +129,33 @@ struct Found {
     HWND calendar = nullptr;
 };
 
-BOOL CALLBACK FindMain(HWND window, LPARAM lParam) {
+BOOL CALLBACK FindMain(HWND window, LPARAM lParam)
+{
     auto* found = reinterpret_cast<Found*>(lParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
-    if (pid != found->pid || lstrcmpA(name, "QuillaMain") != 0) return TRUE;
+    if (pid != found->pid || lstrcmpA(name, "QuillaMain") != 0)
+        return TRUE;
     HWND client = FindWindowExA(window, nullptr, "MDIClient", nullptr);
     HWND calendar = client ? FindWindowExA(client, nullptr, "QUKalWindow", nullptr) : nullptr;
-    if (!calendar) return TRUE;
+    if (!calendar)
+        return TRUE;
     found->main = window;
     found->calendar = calendar;
     return FALSE;
 }
 
 // The main window and calendar window of a started client, waiting up to 30 s.
-Found WaitForWindows(Running& run) {
+Found WaitForWindows(Running& run)
+{
     Found found{run.pi.dwProcessId};
     for (int i = 0; i < 300 && !found.calendar; ++i) {
         EnumWindows(&FindMain, reinterpret_cast<LPARAM>(&found));
         if (!found.calendar) {
-            if (WaitForSingleObject(run.pi.hProcess, 100) == WAIT_OBJECT_0) break;
+            if (WaitForSingleObject(run.pi.hProcess, 100) == WAIT_OBJECT_0)
+                break;
         }
     }
     return found;
@@ -145,7 +167,8 @@ struct DialogSearch {
     HWND dialog = nullptr;
 };
 
-BOOL CALLBACK FindLogin(HWND window, LPARAM lParam) {
+BOOL CALLBACK FindLogin(HWND window, LPARAM lParam)
+{
     auto* search = reinterpret_cast<DialogSearch*>(lParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
@@ -159,7 +182,8 @@ BOOL CALLBACK FindLogin(HWND window, LPARAM lParam) {
     return FALSE;
 }
 
-std::string ItemText(HWND dialog, int id) {
+std::string ItemText(HWND dialog, int id)
+{
     char buffer[256] = {};
     DWORD_PTR result = 0;
     SendMessageTimeoutA(GetDlgItem(dialog, id), WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
@@ -170,13 +194,16 @@ std::string ItemText(HWND dialog, int id) {
 // Waits (up to 30 s) for the client's login dialog other than `previous`, notes the message it
 // shows and answers it with a name and a password. The dialog, or null.
 HWND AnswerLogin(const PROCESS_INFORMATION& pi, HWND previous, const char* name, const char* password,
-                 std::string& shownMessage) {
+                 std::string& shownMessage)
+{
     DialogSearch search{pi.dwProcessId, previous};
     for (int i = 0; i < 300 && !search.dialog; ++i) {
         EnumWindows(&FindLogin, reinterpret_cast<LPARAM>(&search));
-        if (!search.dialog && WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) break;
+        if (!search.dialog && WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0)
+            break;
     }
-    if (!search.dialog) return nullptr;
+    if (!search.dialog)
+        return nullptr;
     shownMessage = ItemText(search.dialog, 1010);
     DWORD_PTR result = 0;
     SendMessageTimeoutA(GetDlgItem(search.dialog, 1008), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name),
@@ -184,22 +211,26 @@ HWND AnswerLogin(const PROCESS_INFORMATION& pi, HWND previous, const char* name,
     SendMessageTimeoutA(GetDlgItem(search.dialog, 1009), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password),
                         SMTO_ABORTIFHUNG, 10000, &result);
     PostMessageA(search.dialog, WM_COMMAND, IDOK, 0);
-    for (int i = 0; i < 100 && IsWindow(search.dialog); ++i) Sleep(50);
+    for (int i = 0; i < 100 && IsWindow(search.dialog); ++i)
+        Sleep(50);
     return search.dialog;
 }
 
 // The calendar data of a data folder, opened in this process for the time of the object.
 class DataFolder {
 public:
-    explicit DataFolder(const std::string& ini) {
+    explicit DataFolder(const std::string& ini)
+    {
         m_files = std::make_unique<FileManager>();
         m_memory = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
         m_database = std::make_unique<DataBase>();
         m_instance = std::make_unique<KalAMInst>(ini.c_str());
         m_instance->ReadAllgemein();
-        if (OpenClientDatabase(*m_instance) == 0) m_fs = DataBase::GetFileset(30);
+        if (OpenClientDatabase(*m_instance) == 0)
+            m_fs = DataBase::GetFileset(30);
     }
-    ~DataFolder() {
+    ~DataFolder()
+    {
         m_database.reset();
         m_memory.reset();
         m_files.reset();
@@ -214,7 +245,8 @@ private:
     FileSet* m_fs = nullptr;
 };
 
-LRESULT SendCopyData(HWND target, HWND sender, ULONG_PTR kind, const void* data, DWORD length) {
+LRESULT SendCopyData(HWND target, HWND sender, ULONG_PTR kind, const void* data, DWORD length)
+{
     COPYDATASTRUCT cds = {kind, length, const_cast<void*>(data)};
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutA(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds),
@@ -225,7 +257,8 @@ LRESULT SendCopyData(HWND target, HWND sender, ULONG_PTR kind, const void* data,
 
 class TidoraProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         root = TempRoot();
         data = root + "\\data";
         CreateDirectoryA(data.c_str(), nullptr);
@@ -243,14 +276,16 @@ protected:
     }
     void TearDown() override { RemoveTree(root); }
     std::string Exe(const char* ws) { return root + "\\" + ws + "\\Tidora.exe"; }
-    int Platz(const char* ws) {
+    int Platz(const char* ws)
+    {
         return int(GetPrivateProfileIntA("Allgemein", "UnserPlatz", -99, (root + "\\" + ws + "\\qu.ini").c_str()));
     }
 
     std::string root, data;
 };
 
-TEST_F(TidoraProgram, StartsTakesNumbersAndHandsFilesToTheFirst) {
+TEST_F(TidoraProgram, StartsTakesNumbersAndHandsFilesToTheFirst)
+{
     Running first;
     ASSERT_TRUE(Start(first, Exe("ws1"), ""));
     // The calendar window asks for the login; a wrong password brings the dialog back with
@@ -306,7 +341,8 @@ TEST_F(TidoraProgram, StartsTakesNumbersAndHandsFilesToTheFirst) {
     EXPECT_NE(std::string(engine.GetSetting("KalPosPlatz1").GetS()), "");
 }
 
-TEST_F(TidoraProgram, FirstStartWithAFileOpensItsOwnWindowAndStays) {
+TEST_F(TidoraProgram, FirstStartWithAFileOpensItsOwnWindowAndStays)
+{
     std::string ics = root + "\\first.ics";
     WriteFileText(ics, "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
     Running run;
@@ -320,7 +356,8 @@ TEST_F(TidoraProgram, FirstStartWithAFileOpensItsOwnWindowAndStays) {
     EXPECT_EQ(run.Wait(30000), 0u);
 }
 
-BOOL CALLBACK FindWeekPrintDialog(HWND window, LPARAM lParam) {
+BOOL CALLBACK FindWeekPrintDialog(HWND window, LPARAM lParam)
+{
     auto* search = reinterpret_cast<DialogSearch*>(lParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
@@ -334,7 +371,8 @@ BOOL CALLBACK FindWeekPrintDialog(HWND window, LPARAM lParam) {
     return FALSE;
 }
 
-TEST_F(TidoraProgram, TheWeekViewsF10OpensTheWeekPrintout) {
+TEST_F(TidoraProgram, TheWeekViewsF10OpensTheWeekPrintout)
+{
     Running run;
     ASSERT_TRUE(Start(run, Exe("ws1"), ""));
     std::string message;
@@ -353,17 +391,20 @@ TEST_F(TidoraProgram, TheWeekViewsF10OpensTheWeekPrintout) {
     DialogSearch search{run.pi.dwProcessId, nullptr};
     for (int i = 0; i < 200 && !search.dialog; ++i) {
         EnumWindows(&FindWeekPrintDialog, reinterpret_cast<LPARAM>(&search));
-        if (!search.dialog) Sleep(50);
+        if (!search.dialog)
+            Sleep(50);
     }
     ASSERT_NE(search.dialog, nullptr) << "F10 in the week view showed no dialog 135";
     PostMessageA(search.dialog, WM_COMMAND, IDCANCEL, 0);
-    for (int i = 0; i < 100 && IsWindow(search.dialog); ++i) Sleep(50);
+    for (int i = 0; i < 100 && IsWindow(search.dialog); ++i)
+        Sleep(50);
     EXPECT_FALSE(IsWindow(search.dialog));
     PostMessageA(windows.main, WM_CLOSE, 0, 0);
     EXPECT_EQ(run.Wait(30000), 0u);
 }
 
-TEST_F(TidoraProgram, ScriptFileRunsAndEnds) {
+TEST_F(TidoraProgram, ScriptFileRunsAndEnds)
+{
     std::string out = root + "\\script-out.txt";
     std::string script = root + "\\run.scr";
     WriteFileText(script, "writefile(\"" + out + "\", \"ran \" + (20 + 22))\r\n");
@@ -375,4 +416,4 @@ TEST_F(TidoraProgram, ScriptFileRunsAndEnds) {
     EXPECT_EQ(Platz("ws1"), 0);
 }
 
-} // namespace
+}   // namespace

@@ -30,9 +30,15 @@ const char* const kRoleVariable = "TIDORA_CLIENT_ROLE";
 const char* const kMeetingVariable = "TIDORA_CLIENT_MEETING";
 const char* const kPassword = "Through-the-server-1";
 
-XDatum TheDay() { return XDatum(14, 3, 2027); }
+XDatum TheDay()
+{
+    return XDatum(14, 3, 2027);
+}
 
-void Tell(const std::string& meeting, const std::string& what) { std::ofstream(meeting + "/" + what) << "1\n"; }
+void Tell(const std::string& meeting, const std::string& what)
+{
+    std::ofstream(meeting + "/" + what) << "1\n";
+}
 
 // Waits up to three minutes: making the calendar database through the server under Wine takes
 // about a second alone, and more than a minute on a machine busy with other test programs.
@@ -75,7 +81,7 @@ std::string WriteIni(const std::string& folder, int port)
     return ini;
 }
 
-} // namespace
+}   // namespace
 
 TEST(DbServerHost, Serve)
 {
@@ -133,10 +139,10 @@ TEST(TwoClients, SeeEachOthersSavesThroughOneServer)
     ASSERT_NE(port, 0) << "the server did not start";
     std::string first = WriteIni(root + "/ws1", port), second = WriteIni(root + "/ws2", port);
 
-    TestProcess a = TestProcess::Start("NetworkClient.Run", {{kIniVariable, first}, {kRoleVariable, "first"},
-                                                             {kMeetingVariable, meeting}});
-    TestProcess b = TestProcess::Start("NetworkClient.Run", {{kIniVariable, second}, {kRoleVariable, "second"},
-                                                             {kMeetingVariable, meeting}});
+    TestProcess a = TestProcess::Start("NetworkClient.Run",
+                                       {{kIniVariable, first}, {kRoleVariable, "first"}, {kMeetingVariable, meeting}});
+    TestProcess b = TestProcess::Start(
+        "NetworkClient.Run", {{kIniVariable, second}, {kRoleVariable, "second"}, {kMeetingVariable, meeting}});
     EXPECT_EQ(b.Wait(), 0);
     EXPECT_EQ(a.Wait(), 0);
     server.Stop();

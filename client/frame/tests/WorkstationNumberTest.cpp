@@ -23,29 +23,35 @@ namespace {
 
 class WorkstationNumber : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         files = std::make_unique<FileManager>();
         memory = std::make_unique<MemVerwalt>(2000000, 4000000, 8000000);
         database = std::make_unique<DataBase>();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         database.reset();
         memory.reset();
         files.reset();
     }
     // A workstation's "qu.ini" naming the shared data folder.
-    std::string Workstation(const std::string& name, const std::string& allgemein = "") {
+    std::string Workstation(const std::string& name, const std::string& allgemein = "")
+    {
         folder.Write(name + "/qu.ini", allgemein + "[Pfade]\nDaten=" + folder.File("data") + "\n");
         std::filesystem::create_directories(folder.File("data"));
         return folder.File(name + "/qu.ini");
     }
-    long Counter() {
+    long Counter()
+    {
         FileSet* fs = DataBase::GetFileset(30);
         char key[20] = "NextPlatz";
         Table* row = fs->GetTable(14, key);
         long value = -1;
-        if (row && !row->isnew()) (*row)(2) >> value;
-        if (row) fs->FreeTable(row);
+        if (row && !row->isnew())
+            (*row)(2) >> value;
+        if (row)
+            fs->FreeTable(row);
         return value;
     }
 
@@ -55,7 +61,8 @@ protected:
     std::unique_ptr<DataBase> database;
 };
 
-TEST_F(WorkstationNumber, FreshDataFolderGivesZeroThenOne) {
+TEST_F(WorkstationNumber, FreshDataFolderGivesZeroThenOne)
+{
     KalAMInst first(Workstation("ws1").c_str());
     ASSERT_EQ(first.ReadAllgemein(), 0);
     EXPECT_EQ(first.GetPlatz(), -1);
@@ -88,7 +95,8 @@ TEST_F(WorkstationNumber, FreshDataFolderGivesZeroThenOne) {
     EXPECT_EQ(Counter(), 2);
 }
 
-TEST_F(WorkstationNumber, NoneInIniTakesTheCounter) {
+TEST_F(WorkstationNumber, NoneInIniTakesTheCounter)
+{
     KalAMInst inst(Workstation("ws", "[Allgemein]\nUnserPlatz=-1\n").c_str());
     ASSERT_EQ(inst.ReadAllgemein(), 0);
     EXPECT_EQ(inst.GetPlatz(), -1);
@@ -96,7 +104,8 @@ TEST_F(WorkstationNumber, NoneInIniTakesTheCounter) {
     FileSet* fs = DataBase::GetFileset(30);
     ClientEngineLink link(fs);
     // Bring the counter to 7.
-    for (long expected = 0; expected < 7; ++expected) ASSERT_EQ(link.TakeWorkstationNumber(), expected);
+    for (long expected = 0; expected < 7; ++expected)
+        ASSERT_EQ(link.TakeWorkstationNumber(), expected);
     ASSERT_EQ(FixWorkstationNumber(inst, fs), 0);
     EXPECT_EQ(inst.GetPlatz(), 7);
     EXPECT_EQ(Counter(), 8);
@@ -107,7 +116,8 @@ TEST_F(WorkstationNumber, NoneInIniTakesTheCounter) {
 
 // Mode 2 reaches the data through the database server: with none listening the start fails with
 // the network's error instead of opening the data folder itself.
-TEST_F(WorkstationNumber, NetworkModeWithoutAServerFailsWithTheNetworksError) {
+TEST_F(WorkstationNumber, NetworkModeWithoutAServerFailsWithTheNetworksError)
+{
     KalAMInst inst(Workstation("ws", "[Datenbank_intern]\nTMMode=2\nServerIp=127.0.0.1\nServerPort=1\n").c_str());
     ASSERT_EQ(inst.ReadAllgemein(), 0);
     int rc = OpenClientDatabase(inst);
@@ -124,7 +134,8 @@ TEST_F(WorkstationNumber, NetworkModeWithoutAServerFailsWithTheNetworksError) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("data/dblog.log")));
 }
 
-TEST_F(WorkstationNumber, ThreadsStartingTogetherGetDistinctNumbers) {
+TEST_F(WorkstationNumber, ThreadsStartingTogetherGetDistinctNumbers)
+{
     KalAMInst inst(Workstation("ws").c_str());
     ASSERT_EQ(inst.ReadAllgemein(), 0);
     ASSERT_EQ(OpenClientDatabase(inst), 0);
@@ -136,11 +147,13 @@ TEST_F(WorkstationNumber, ThreadsStartingTogetherGetDistinctNumbers) {
         threads.emplace_back([&, t] {
             DataBase::ThreadStart();
             ClientEngineLink link(fs);
-            for (int i = 0; i < kEach; ++i) taken[t].push_back(link.TakeWorkstationNumber());
+            for (int i = 0; i < kEach; ++i)
+                taken[t].push_back(link.TakeWorkstationNumber());
             DataBase::ThreadEnd();
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     std::set<long> all;
     for (const auto& list : taken)
         for (long n : list) {
@@ -152,11 +165,12 @@ TEST_F(WorkstationNumber, ThreadsStartingTogetherGetDistinctNumbers) {
     EXPECT_EQ(Counter(), long(kThreads * kEach));
 }
 
-TEST_F(WorkstationNumber, NoFileSetIsAnError) {
+TEST_F(WorkstationNumber, NoFileSetIsAnError)
+{
     ClientEngineLink link(nullptr);
     EXPECT_EQ(link.TakeWorkstationNumber(), -1);
     EXPECT_TRUE(FileManager::HasError());
     FileManager::ClearError();
 }
 
-} // namespace
+}   // namespace

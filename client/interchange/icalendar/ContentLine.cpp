@@ -17,7 +17,7 @@ char Lower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-} // namespace
+}   // namespace
 
 int EqualsNoCase(const char* a, size_t aLength, const char* b)
 {
@@ -119,7 +119,7 @@ ThreadFreeList<ContentLine>& ThisThreadsLines()
     return lines;
 }
 
-} // namespace
+}   // namespace
 
 void ContentLineRecycler::operator()(ContentLine* line) const
 {

@@ -43,7 +43,10 @@ public:
     // earlier use of the line).
     std::pair<String, String>& AddParameter();
     int GetParameterCount() const { return static_cast<int>(m_parameterCount); }
-    const std::pair<String, String>& GetParameterAt(int index) const { return m_parameters[static_cast<size_t>(index)]; }
+    const std::pair<String, String>& GetParameterAt(int index) const
+    {
+        return m_parameters[static_cast<size_t>(index)];
+    }
 
     void AppendByte(char byte)
     {

@@ -45,7 +45,7 @@ int Digits(const char* p, int count, int* value)
 
 const char kDayCodes[7][3] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
-} // namespace
+}   // namespace
 
 int32_t ParseDuration(const char* text)
 {

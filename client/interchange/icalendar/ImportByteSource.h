@@ -55,12 +55,12 @@ private:
     const unsigned char* m_buffer = nullptr;   // start of the bytes at hand
     const unsigned char* m_bufferEnd = nullptr;
     const unsigned char* m_pos = nullptr;
-    const unsigned char* m_end = nullptr;      // m_bufferEnd, or earlier at the line limit
-    uint64_t m_bufferOffset = 0;               // offset of m_buffer in the input
+    const unsigned char* m_end = nullptr;   // m_bufferEnd, or earlier at the line limit
+    uint64_t m_bufferOffset = 0;            // offset of m_buffer in the input
     uint64_t m_maxBytes = 0;
-    uint64_t m_lineEnd = UINT64_MAX;           // offset at which the current line must end
+    uint64_t m_lineEnd = UINT64_MAX;   // offset at which the current line must end
     int m_readError = 0;
-    int m_cut = 0;       // the input goes on behind the size limit
+    int m_cut = 0;   // the input goes on behind the size limit
     int m_open = 0;
     int m_eof = 0;
     Status m_status = Ok;

@@ -25,7 +25,7 @@ const char* ExtraNoteLabel(const ContentLine& line)
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 String KalImportVCal::ImportComponent(const char* componentName)
 {
@@ -33,7 +33,10 @@ String KalImportVCal::ImportComponent(const char* componentName)
     p.componentName = componentName;
     // Open while its lines are read, so that a component read inside it knows its summary.
     struct OpenComponent {
-        OpenComponent(std::vector<ComponentProperties*>& open, ComponentProperties& p) : m_open(open) { open.push_back(&p); }
+        OpenComponent(std::vector<ComponentProperties*>& open, ComponentProperties& p) : m_open(open)
+        {
+            open.push_back(&p);
+        }
         ~OpenComponent() { m_open.pop_back(); }
         std::vector<ComponentProperties*>& m_open;
     } openGuard(m_openComponents, p);

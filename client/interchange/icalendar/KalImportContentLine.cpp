@@ -51,7 +51,7 @@ void SetString(String& s, const std::string& bytes)
     }
 }
 
-} // namespace
+}   // namespace
 
 void KalImportVCal::SetLimitError(ContentLine& line, const char* format, unsigned long long limit)
 {
@@ -142,7 +142,7 @@ ContentLinePtr KalImportVCal::ReadContentLine()
     };
 
     State state = Name;
-    int quads = 0;               // base-64 characters of the current group
+    int quads = 0;   // base-64 characters of the current group
     int group[4] = {0, 0, 0, 0};
 
     for (;;) {
@@ -309,9 +309,12 @@ ContentLinePtr KalImportVCal::ReadContentLine()
             group[quads++] = c;
             if (quads == 4) {
                 quads = 0;
-                auto v = [](int ch) { signed char x = Base64Value(ch); return x < 0 ? 0 : int(x); };
-                uint32_t bits = (uint32_t(v(group[0])) << 18) | (uint32_t(v(group[1])) << 12)
-                              | (uint32_t(v(group[2])) << 6) | uint32_t(v(group[3]));
+                auto v = [](int ch) {
+                    signed char x = Base64Value(ch);
+                    return x < 0 ? 0 : int(x);
+                };
+                uint32_t bits = (uint32_t(v(group[0])) << 18) | (uint32_t(v(group[1])) << 12) |
+                                (uint32_t(v(group[2])) << 6) | uint32_t(v(group[3]));
                 if (group[3] == '=' && group[2] == '=') {
                     out.AppendByte(static_cast<char>(bits >> 16));
                 } else if (group[3] == '=') {

@@ -64,7 +64,8 @@ public:
     virtual String ConnectionGetExternalUniqueId(int32_t calendarId) = 0;
     virtual int32_t ConnectionGetExternalKalId(int32_t calendarId) = 0;
     // The object as the other installation has it, or null.
-    virtual std::unique_ptr<OmbraObject> ConnectionGetExternalObject(int32_t objectId, int32_t calendarId, KalObjectType& kind) = 0;
+    virtual std::unique_ptr<OmbraObject> ConnectionGetExternalObject(int32_t objectId, int32_t calendarId,
+                                                                     KalObjectType& kind) = 0;
     // The stored object of that id, or null.
     virtual std::unique_ptr<OmbraObject> GetObjectById(int32_t objectId, KalObjectType& kind) = 0;
     // The object that carries that external reference, or null.

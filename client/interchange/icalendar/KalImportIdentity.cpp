@@ -15,7 +15,7 @@ XDateTime WholeSeconds(XDateTime moment)
     return moment;
 }
 
-} // namespace
+}   // namespace
 
 String KalImportVCal::UidText(const ComponentProperties& p)
 {
@@ -31,8 +31,8 @@ String KalImportVCal::UidText(const ComponentProperties& p)
     return text;
 }
 
-int KalImportVCal::CheckRevision(ComponentProperties& p, const OmbraObject& existing, int olderId,
-                                 int changedId, int sameId, int changedAboveId)
+int KalImportVCal::CheckRevision(ComponentProperties& p, const OmbraObject& existing, int olderId, int changedId,
+                                 int sameId, int changedAboveId)
 {
     const int32_t s = p.sequence;
     if (s == -1)

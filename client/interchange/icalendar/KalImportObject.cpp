@@ -40,7 +40,7 @@ XDatum Today()
     return today;
 }
 
-} // namespace
+}   // namespace
 
 int KalImportVCal::DecideKind(ComponentProperties& p, KalObjectType& kind, String& error)
 {
@@ -144,7 +144,8 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
 
     if (kind == KalObjectEreignis || kind == KalObjectEreignisW) {
         OmbraEreignis& event = static_cast<OmbraEreignis&>(object);
-        completion(466, [&](int v) { event.SetErledigt(v); }, [&](XDatum d) { event.SetLastErledigtWied(d); });
+        completion(
+            466, [&](int v) { event.SetErledigt(v); }, [&](XDatum d) { event.SetLastErledigtWied(d); });
         event.SetTyp(static_cast<int16_t>(typeValue(5)));
         if (p.summary)
             event.SetText(text);
@@ -190,7 +191,8 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
     if (kind == KalObjectAufgabe || kind == KalObjectAufgabeW) {
         OmbraAufgabe& task = static_cast<OmbraAufgabe&>(object);
         task.SetPrioritaet(p.priority);
-        completion(458, [&](int v) { task.SetErledigt(v); }, [&](XDatum d) { task.SetLastErledigtWied(d); });
+        completion(
+            458, [&](int v) { task.SetErledigt(v); }, [&](XDatum d) { task.SetLastErledigtWied(d); });
         task.SetTyp(typeValue(4));
         if (p.summary)
             task.SetText(text);
@@ -245,7 +247,8 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
 
     // Appointments.
     OmbraTermin& appointment = static_cast<OmbraTermin&>(object);
-    completion(452, [&](int v) { appointment.SetErledigt(v); }, [&](XDatum d) { appointment.SetLastErledigtWied(d); });
+    completion(
+        452, [&](int v) { appointment.SetErledigt(v); }, [&](XDatum d) { appointment.SetLastErledigtWied(d); });
     appointment.SetTyp(static_cast<int16_t>(typeValue(5)));
     if (p.summary)
         appointment.SetText(text);
@@ -287,7 +290,8 @@ int KalImportVCal::FillObject(ComponentProperties& p, KalObjectType kind, OmbraO
     return readRule(start.GetDatum());
 }
 
-int KalImportVCal::BuildObject(ComponentProperties& p, std::unique_ptr<OmbraObject>& object, KalObjectType& kind, String& error)
+int KalImportVCal::BuildObject(ComponentProperties& p, std::unique_ptr<OmbraObject>& object, KalObjectType& kind,
+                               String& error)
 {
     int step = DecideKind(p, kind, error);
     if (step != KalStepDone)

@@ -34,7 +34,7 @@ void SpinFor(const Ready& ready)
         TIDORA_SPIN_PAUSE();
 }
 
-} // namespace
+}   // namespace
 
 // --- ComponentQueue --------------------------------------------------------------------------
 
@@ -88,7 +88,8 @@ bool ComponentQueue::Send(bool last)
 
 bool ComponentQueue::Take(std::vector<QueuedComponent>& batch)
 {
-    SpinFor([this] { return m_queued.load(std::memory_order_relaxed) > 0 || m_finished.load(std::memory_order_relaxed); });
+    SpinFor(
+        [this] { return m_queued.load(std::memory_order_relaxed) > 0 || m_finished.load(std::memory_order_relaxed); });
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_batches.empty() && !m_finished) {
         m_importerWaits = true;

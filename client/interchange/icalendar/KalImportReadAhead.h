@@ -36,10 +36,10 @@
 // One component read ahead, or the end of the reading.
 struct QueuedComponent {
     std::unique_ptr<ComponentProperties> properties;   // null: the end of the reading
-    std::vector<String> warnings;        // warning lines of the reading before it
-    std::vector<String> enclosing;       // summaries of the components around it, innermost first
-    int32_t version = 1;                 // the version as read up to here
-    String error;                        // the end: the error that ended the reading, or ""
+    std::vector<String> warnings;                      // warning lines of the reading before it
+    std::vector<String> enclosing;                     // summaries of the components around it, innermost first
+    int32_t version = 1;                               // the version as read up to here
+    String error;                                      // the end: the error that ended the reading, or ""
 };
 
 class ComponentQueue {

@@ -41,7 +41,7 @@ int FirstWeekday(const char* byDay, int32_t* ordinal)
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 void KalImportVCal::RuleWarning(int id)
 {
@@ -186,11 +186,16 @@ String KalImportVCal::MapRuleSteps(RecurrenceMapping& recurrence, XDatum begin, 
     const char* byDay = Part(parts, "BYDAY");
 
     if (daily) {
-        if (byMonthDay) recurrence.Warning(368);
-        if (byYearDay) recurrence.Warning(369);
-        if (byWeekNo) recurrence.Warning(370);
-        if (byMonth) recurrence.Warning(371);
-        if (bySetPos) recurrence.Warning(372);
+        if (byMonthDay)
+            recurrence.Warning(368);
+        if (byYearDay)
+            recurrence.Warning(369);
+        if (byWeekNo)
+            recurrence.Warning(370);
+        if (byMonth)
+            recurrence.Warning(371);
+        if (bySetPos)
+            recurrence.Warning(372);
         if (byDay) {
             int workingDays = 1;
             for (int day = 0; day < 5; ++day) {
@@ -213,11 +218,16 @@ String KalImportVCal::MapRuleSteps(RecurrenceMapping& recurrence, XDatum begin, 
     }
 
     if (weekly) {
-        if (byMonthDay) recurrence.Warning(374);
-        if (byYearDay) recurrence.Warning(375);
-        if (byWeekNo) recurrence.Warning(376);
-        if (byMonth) recurrence.Warning(377);
-        if (bySetPos) recurrence.Warning(378);
+        if (byMonthDay)
+            recurrence.Warning(374);
+        if (byYearDay)
+            recurrence.Warning(375);
+        if (byWeekNo)
+            recurrence.Warning(376);
+        if (byMonth)
+            recurrence.Warning(377);
+        if (bySetPos)
+            recurrence.Warning(378);
         if (!byDay) {
             // The weekday of the first occurrence, as iCalendar defines a rule without BYDAY.
             int weekday = begin.GetDayOfWeek();
@@ -265,12 +275,17 @@ String KalImportVCal::MapRuleSteps(RecurrenceMapping& recurrence, XDatum begin, 
     };
 
     if (monthly) {
-        if (byYearDay) recurrence.Warning(382);
-        if (byWeekNo) recurrence.Warning(383);
-        if (byMonth) recurrence.Warning(384);
+        if (byYearDay)
+            recurrence.Warning(382);
+        if (byWeekNo)
+            recurrence.Warning(383);
+        if (byMonth)
+            recurrence.Warning(384);
         if (byMonthDay) {
-            if (bySetPos) recurrence.Warning(385);
-            if (byDay) recurrence.Warning(386);
+            if (bySetPos)
+                recurrence.Warning(385);
+            if (byDay)
+                recurrence.Warning(386);
             recurrence.SetTypW(3);
             recurrence.SetParamW(1, interval);
             if (IsList(byMonthDay))
@@ -302,9 +317,12 @@ String KalImportVCal::MapRuleSteps(RecurrenceMapping& recurrence, XDatum begin, 
     }
 
     // Yearly; the interval plays no part.
-    if (byYearDay) recurrence.Warning(395);
-    if (byWeekNo) recurrence.Warning(396);
-    if (bySetPos) recurrence.Warning(397);
+    if (byYearDay)
+        recurrence.Warning(395);
+    if (byWeekNo)
+        recurrence.Warning(396);
+    if (bySetPos)
+        recurrence.Warning(397);
     // Without BYMONTH the month of the first occurrence, as iCalendar defines it.
     if (!byMonth && !begin.IsValid())
         return String(KalImportText(398));
@@ -314,9 +332,12 @@ String KalImportVCal::MapRuleSteps(RecurrenceMapping& recurrence, XDatum begin, 
     if (month < 1 || month > 12)
         return String(KalImportText(400));
     if (byMonthDay) {
-        if (bySetPos) recurrence.Warning(401);
-        if (byDay) recurrence.Warning(402);
-        if (IsList(byMonthDay)) recurrence.Warning(403);
+        if (bySetPos)
+            recurrence.Warning(401);
+        if (byDay)
+            recurrence.Warning(402);
+        if (IsList(byMonthDay))
+            recurrence.Warning(403);
         int32_t day = LeadingNumber(byMonthDay);
         if (day < 1 || day > 31)
             return String(KalImportText(404));

@@ -162,8 +162,8 @@ int KalImportVCal::AssignCalendar(ComponentProperties& p, const ComponentIdentit
             ask = 1;
         } else if (kind == KalObjectTerminW && askOnOverlap) {
             ask = 1;
-        } else if (kind == KalObjectTermin && askOnOverlap && identity.linkedCalendar == 0
-                   && object.GetLinkedKalId() <= 0) {
+        } else if (kind == KalObjectTermin && askOnOverlap && identity.linkedCalendar == 0 &&
+                   object.GetLinkedKalId() <= 0) {
             const OmbraTermin& appointment = static_cast<const OmbraTermin&>(object);
             std::vector<std::unique_ptr<OmbraObject>> others;
             kalender->GetTermine(appointment.GetDatum(), others);

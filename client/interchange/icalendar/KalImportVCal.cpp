@@ -57,7 +57,7 @@ long long FileSize(std::FILE* file)
     return size;
 }
 
-} // namespace
+}   // namespace
 
 KalImportVCal::KalImportVCal(KalImportEngine* kalenderEngine, int32_t importKalId)
     : kalender(kalenderEngine), importKal(importKalId)
@@ -160,7 +160,8 @@ void KalImportVCal::ComponentWarningTo(std::vector<String>* list, ComponentPrope
             AddWarning(line);
     };
     if (!properties.summaryLineWritten) {
-        String summary = ObjectSummary(properties.componentName.GetS(), properties.start.get(), properties.summary.get());
+        String summary =
+            ObjectSummary(properties.componentName.GetS(), properties.start.get(), properties.summary.get());
         if (summary.Length()) {
             add(summary.GetS());
             properties.summaryLineWritten = 1;

@@ -157,8 +157,8 @@ public:
     // The revision check against an existing object with the warnings of the table: older,
     // changed here at the same sequence, the same, changed here at a higher sequence.
     // KalStepDone to accept, KalStepIgnored.
-    int CheckRevision(ComponentProperties& properties, const OmbraObject& existing, int olderId,
-                      int changedId, int sameId, int changedAboveId);
+    int CheckRevision(ComponentProperties& properties, const OmbraObject& existing, int olderId, int changedId,
+                      int sameId, int changedAboveId);
     // The revision stamp of the built object (after FillObject).
     void StampRevision(ComponentProperties& properties, const ComponentIdentity& identity, OmbraObject& object);
     // The reminder from the VALARM's ACTION and TRIGGER.
@@ -181,22 +181,22 @@ public:
     String ComponentError(ComponentProperties& properties, const String& text);
 
     // --- State and options --------------------------------------------------------------------
-    int32_t version = 1;                 // 1 or 2: the first digit of the VERSION line
-    String warnings;                     // warning lines joined by CR LF
-    KalImportEngine* kalender;           // not owned; may be null
-    int32_t importKal;                   // the calendar returned by GetImportKal
-    int warnIgnored = 1;                 // report objects skipped as older or the same
-    int warnRefused = 1;                 // a refused deleted object ends the import with 434
-    int askAlways = 0;                   // every imported object gets a confirmation mark
-    int askOnOverlap = 0;                // overlapping appointments get a confirmation mark
-    int markImported = 1;                // mark objects named by an external reference
-    int alwaysImportKal = 0;             // GetImportKal also for objects that name a calendar
-    String distFrom;                     // the sender handed to the distribution; empty: none
-    int deleteMode = 0;                  // delete the file's objects instead of saving them
-    int32_t subclassValue = 0;           // free for a subclass
-    KalImportLimits limits;              // bounds on the input
-    int32_t droppedWarnings = 0;         // warnings left out because warnings was full
-    int readAhead = 1;                   // read a large input ahead on a second thread
+    int32_t version = 1;                     // 1 or 2: the first digit of the VERSION line
+    String warnings;                         // warning lines joined by CR LF
+    KalImportEngine* kalender;               // not owned; may be null
+    int32_t importKal;                       // the calendar returned by GetImportKal
+    int warnIgnored = 1;                     // report objects skipped as older or the same
+    int warnRefused = 1;                     // a refused deleted object ends the import with 434
+    int askAlways = 0;                       // every imported object gets a confirmation mark
+    int askOnOverlap = 0;                    // overlapping appointments get a confirmation mark
+    int markImported = 1;                    // mark objects named by an external reference
+    int alwaysImportKal = 0;                 // GetImportKal also for objects that name a calendar
+    String distFrom;                         // the sender handed to the distribution; empty: none
+    int deleteMode = 0;                      // delete the file's objects instead of saving them
+    int32_t subclassValue = 0;               // free for a subclass
+    KalImportLimits limits;                  // bounds on the input
+    int32_t droppedWarnings = 0;             // warnings left out because warnings was full
+    int readAhead = 1;                       // read a large input ahead on a second thread
     uint64_t readAheadMinBytes = 1u << 20;   // the size from which an input counts as large
 
 protected:
@@ -204,8 +204,8 @@ protected:
     // Without an engine the object is only built (BuildObject) and not stored.
     virtual String ImportObject(ComponentProperties& properties);
     // DecideKind, a new object of the kind, FillObject.
-    int BuildObject(ComponentProperties& properties, std::unique_ptr<OmbraObject>& object,
-                    KalObjectType& kind, String& error);
+    int BuildObject(ComponentProperties& properties, std::unique_ptr<OmbraObject>& object, KalObjectType& kind,
+                    String& error);
 
     // Walks the open input, with the reading on a second thread when readAhead applies: the
     // body of ImportFile and ImportData (a subclass may bracket it, as the batched import does).
@@ -245,9 +245,9 @@ private:
 
     // The importing side's own state.
     ComponentProperties* m_component = nullptr;   // the component whose rule is read
-    int m_savedByHook = 0;               // the SaveObject hook stored the object
+    int m_savedByHook = 0;                        // the SaveObject hook stored the object
     int m_warningsFull = 0;
-    uint64_t m_inputBytes = 0;           // the size of the input (0: not known)
+    uint64_t m_inputBytes = 0;               // the size of the input (0: not known)
     ComponentQueue* m_readAhead = nullptr;   // the queue of a read-ahead import, else null
 
     // The reading's own state: when the input is read ahead, only the reading thread uses it.
@@ -257,13 +257,13 @@ private:
     // Windows programs.)
     char m_apart[64] = {};
     ImportByteSource m_file;
-    std::string m_nameScratch;           // name of the line being read
+    std::string m_nameScratch;   // name of the line being read
     std::string m_paramNameScratch;
     std::string m_paramValueScratch;
     String m_endOfInputText;
-    int32_t m_readVersion = 1;           // the version as read so far (version follows it)
+    int32_t m_readVersion = 1;   // the version as read so far (version follows it)
     uint32_t m_depth = 0;
     uint32_t m_components = 0;
     std::vector<ComponentProperties*> m_openComponents;   // components being read, outermost first
-    std::vector<String> m_readWarnings;  // read ahead: warning lines since the last component
+    std::vector<String> m_readWarnings;                   // read ahead: warning lines since the last component
 };

@@ -23,7 +23,7 @@ int32_t ReadId(const char*& p)
     return tooLarge ? 0 : static_cast<int32_t>(value);
 }
 
-} // namespace
+}   // namespace
 
 OwnUidParts SplitOwnUid(const char* uid)
 {
@@ -34,8 +34,8 @@ OwnUidParts SplitOwnUid(const char* uid)
     const char* p = std::strchr(uid, 'P');
     if (p)
         parts.afterP.assign(p + 1);
-    parts.suffixed = p && length >= kSuffixLength
-                     && std::memcmp(uid + length - kSuffixLength, KalImportOwnUidSuffix, kSuffixLength) == 0;
+    parts.suffixed = p && length >= kSuffixLength &&
+                     std::memcmp(uid + length - kSuffixLength, KalImportOwnUidSuffix, kSuffixLength) == 0;
     if (uid[0] == 'T') {
         const char* q = uid + 1;
         parts.objectId = ReadId(q);
@@ -54,7 +54,7 @@ OwnUidParts SplitOwnUid(const char* uid)
 int NamesInstallation(const OwnUidParts& parts, const char* uniqueId)
 {
     const size_t idLength = uniqueId ? std::strlen(uniqueId) : 0;
-    return parts.afterP.size() == idLength + kSuffixLength
-           && (idLength == 0 || parts.afterP.compare(0, idLength, uniqueId) == 0)
-           && parts.afterP.compare(idLength, kSuffixLength, KalImportOwnUidSuffix) == 0;
+    return parts.afterP.size() == idLength + kSuffixLength &&
+           (idLength == 0 || parts.afterP.compare(0, idLength, uniqueId) == 0) &&
+           parts.afterP.compare(idLength, kSuffixLength, KalImportOwnUidSuffix) == 0;
 }

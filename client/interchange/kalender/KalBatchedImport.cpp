@@ -41,8 +41,8 @@ public:
         ++m_object;
         if (!m_use)
             return true;
-        if (m_open && (m_components >= m_owner.batchObjects
-                       || std::chrono::steady_clock::now() - m_started >= m_owner.batchTime))
+        if (m_open &&
+            (m_components >= m_owner.batchObjects || std::chrono::steady_clock::now() - m_started >= m_owner.batchTime))
             Commit();
         if (!m_failed && !m_open)
             Open();
@@ -172,12 +172,12 @@ private:
     struct Call {
         enum Kind { Create, Save, Delete, Dist };
         Kind what = Create;
-        size_t object = 0;                     // the number of the component it belongs to
+        size_t object = 0;   // the number of the component it belongs to
         KalObjectType kind = KalObjectTermin;
-        std::unique_ptr<OmbraObject> copy;     // as handed to the engine (Save, Delete, Dist)
-        int32_t id = 0;                        // the object's id after the call (Create, Save)
-        bool deleted = false;                  // Dist: the copy is the deleted object
-        bool hasFrom = false;                  // Dist: the sender
+        std::unique_ptr<OmbraObject> copy;   // as handed to the engine (Save, Delete, Dist)
+        int32_t id = 0;                      // the object's id after the call (Create, Save)
+        bool deleted = false;                // Dist: the copy is the deleted object
+        bool hasFrom = false;                // Dist: the sender
         std::string from;
     };
 
@@ -299,13 +299,13 @@ private:
     KalBatchedImport& m_owner;
     KalImportEngine& m_inner;
     OmbraKalender& m_engine;
-    bool m_use = false;            // this import stores in batches
-    bool m_open = false;           // a batch is open (LockTables 0 held)
-    bool m_failed = false;         // a batch was not stored: the import stops
-    size_t m_object = 0;           // the number of the current component
-    size_t m_components = 0;       // components in the open batch
+    bool m_use = false;        // this import stores in batches
+    bool m_open = false;       // a batch is open (LockTables 0 held)
+    bool m_failed = false;     // a batch was not stored: the import stops
+    size_t m_object = 0;       // the number of the current component
+    size_t m_components = 0;   // components in the open batch
     std::chrono::steady_clock::time_point m_started;
-    std::vector<Call> m_calls;     // the storing calls of the open batch
+    std::vector<Call> m_calls;   // the storing calls of the open batch
 };
 
 KalBatchedImport::KalBatchedImport(KalImportEngine& inner, OmbraKalender& engine, int32_t importKal)

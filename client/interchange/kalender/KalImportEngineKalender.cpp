@@ -25,11 +25,11 @@ template <class Engine>
 int Distribute(Engine& engine, KalObjectType kind, const OmbraObject* deleted, const OmbraObject* changed,
                const char* distFrom, std::vector<KalDistFailure>& failures)
 {
-    if constexpr (requires(std::vector<KalDistFailure>& f) {
+    if constexpr (requires(std::vector<KalDistFailure> & f) {
                       engine.DistObject(int32_t(kind), deleted, changed, int32_t(0), distFrom, f);
                   }) {
         return engine.DistObject(int32_t(kind), deleted, changed, int32_t(0), distFrom, failures);
-    } else if constexpr (requires(std::vector<KalSaveProblem>& p) {
+    } else if constexpr (requires(std::vector<KalSaveProblem> & p) {
                              engine.DistObject(int32_t(kind), deleted, changed, int32_t(0), distFrom, p);
                          }) {
         std::vector<KalSaveProblem> problems;
@@ -43,14 +43,14 @@ int Distribute(Engine& engine, KalObjectType kind, const OmbraObject* deleted, c
     }
 }
 
-} // namespace
+}   // namespace
 
 int KalImportEngineKalender::SaveObjectWithAll(KalObjectType kind, OmbraObject& object, int& stored)
 {
     std::vector<KalSaveProblem> problems;
-    const int result = m_engine.SaveObjectWithAll(int32_t(kind), nullptr, &object, checkConflict, checkRights, 0, 0,
-                                                  problems);
-    (void)stored;  // store 0: the engine stored nothing, the import stores the object itself
+    const int result =
+        m_engine.SaveObjectWithAll(int32_t(kind), nullptr, &object, checkConflict, checkRights, 0, 0, problems);
+    (void)stored;   // store 0: the engine stored nothing, the import stores the object itself
     return result;
 }
 
@@ -189,8 +189,7 @@ int KalImportEngineKalender::ConnectionSaveObject(KalObjectType kind, const Ombr
     case KalObjectEreignisW:
         return m_engine.ConnectionSaveEreignis(static_cast<const OmbraEreignis*>(oldCopy),
                                                static_cast<OmbraEreignis*>(object), 0);
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -23,9 +23,9 @@ using namespace simplemapi;
 
 namespace {
 
-const char* const EntryNames[] = {"MAPIAddress",     "MAPIDeleteMail", "MAPIDetails",       "MAPIFindNext",
-                                  "MAPIFreeBuffer",  "MAPILogoff",     "MAPILogon",         "MAPIReadMail",
-                                  "MAPIResolveName", "MAPISaveMail",   "MAPISendDocuments", "MAPISendMail",
+const char* const EntryNames[] = {"MAPIAddress",     "MAPIDeleteMail",  "MAPIDetails",       "MAPIFindNext",
+                                  "MAPIFreeBuffer",  "MAPILogoff",      "MAPILogon",         "MAPIReadMail",
+                                  "MAPIResolveName", "MAPISaveMail",    "MAPISendDocuments", "MAPISendMail",
                                   "MAPIInitialize",  "MAPIUninitialize"};
 
 // The caption of the address book: "Adressen auswählen" in the program's 8-bit text.
@@ -42,7 +42,7 @@ std::unique_ptr<OmbraObject> SeriesMaster(OmbraKalender* engine, int32_t id)
     return master;
 }
 
-} // namespace
+}   // namespace
 
 MapiMailer::MapiMailer(HWND window, OmbraKalender* engine, int) : m_window(window), m_engine(engine)
 {
@@ -58,9 +58,8 @@ MapiMailer::MapiMailer(HWND window, OmbraKalender* engine, int) : m_window(windo
     MapiInitInfo init = {0, 0};
     if (EntryAs<MapiInitializeFn>(m_entries[Initialize])(&init) == 0) {
         LHANDLE session = 0;
-        if (m_entries[Logon] &&
-            EntryAs<MapiLogonFn>(m_entries[Logon])(ULONG_PTR(m_window), nullptr, nullptr, MAPI_LOGON_UI, 0, &session) ==
-                SUCCESS_SUCCESS) {
+        if (m_entries[Logon] && EntryAs<MapiLogonFn>(m_entries[Logon])(ULONG_PTR(m_window), nullptr, nullptr,
+                                                                       MAPI_LOGON_UI, 0, &session) == SUCCESS_SUCCESS) {
             m_session = session;
             m_loggedOn = 1;
         } else if (m_entries[Uninitialize]) {
@@ -108,16 +107,13 @@ INT_PTR MapiMailer::KalDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         GetDlgItemTextA(dialog, kMapiKalNameEdit, m_recipientKal, sizeof m_recipientKal);
         EndDialog(dialog, 1);
         return 1;
-    case IDCANCEL:
-        EndDialog(dialog, 0);
-        return 1;
-    default:
-        return 0;
+    case IDCANCEL: EndDialog(dialog, 0); return 1;
+    default: return 0;
     }
 }
 
-int MapiMailer::SendTermin(const OmbraTermin* appointment, const OmbraBenutzer* kal, const String& uniqueId,
-                           long kalId, int mode, int, int, int)
+int MapiMailer::SendTermin(const OmbraTermin* appointment, const OmbraBenutzer* kal, const String& uniqueId, long kalId,
+                           int mode, int, int, int)
 {
     if (!appointment || !m_loggedOn)
         return 0;
@@ -182,8 +178,8 @@ int MapiMailer::SendObject(const OmbraObject& object, const OmbraBenutzer* kal, 
     std::string subject, text;
     if (mode == 1) {
         const ULONG rc = EntryAs<MapiAddressFn>(m_entries[Address])(m_session, ULONG_PTR(m_window),
-                                                                   const_cast<LPSTR>(AddressCaption), 2, nullptr, 0,
-                                                                   nullptr, 0, 0, &chosenCount, &chosen);
+                                                                    const_cast<LPSTR>(AddressCaption), 2, nullptr, 0,
+                                                                    nullptr, 0, 0, &chosenCount, &chosen);
         // A cancel or failure, and a choice of nobody, send nothing.
         if (rc != SUCCESS_SUCCESS || chosenCount == 0 || !chosen) {
             freeChosen();
@@ -227,8 +223,7 @@ int MapiMailer::SendObject(const OmbraObject& object, const OmbraBenutzer* kal, 
     case KalObjectAufgabeW:
         written = writer.WriteAufgabe(static_cast<const OmbraAufgabe&>(object), kal, uniqueId, int32_t(kalId));
         break;
-    default:
-        break;
+    default: break;
     }
     if (!(writer.CloseFile() && written)) {
         DeleteFileA(file);
@@ -245,7 +240,7 @@ int MapiMailer::SendObject(const OmbraObject& object, const OmbraBenutzer* kal, 
     message.nFileCount = 1;
     message.lpFiles = &attachment;
     const ULONG rc = EntryAs<MapiSendMailFn>(m_entries[SendMail])(m_session, ULONG_PTR(m_window), &message,
-                                                                 mode == 1 ? 0 : MAPI_DIALOG, 0);
+                                                                  mode == 1 ? 0 : MAPI_DIALOG, 0);
     DeleteFileA(file);
     freeChosen();
     return rc == SUCCESS_SUCCESS ? 1 : 0;

@@ -79,8 +79,8 @@ public:
 
     int SendTermin(const OmbraTermin* appointment, const OmbraBenutzer* kal, const String& uniqueId, long kalId,
                    int mode, int = 0, int = 0, int = 0);
-    int SendEreignis(const OmbraEreignis* event, const OmbraBenutzer* kal, const String& uniqueId, long kalId,
-                     int mode, int = 0, int = 0, int = 0);
+    int SendEreignis(const OmbraEreignis* event, const OmbraBenutzer* kal, const String& uniqueId, long kalId, int mode,
+                     int = 0, int = 0, int = 0);
     int SendAufgabe(const OmbraAufgabe* task, const OmbraBenutzer* kal, const String& uniqueId, long kalId, int mode,
                     int = 0, int = 0, int = 0);
     int SendErinnerung(const OmbraErinnerung* reminder, const OmbraBenIdList& kals);
@@ -93,8 +93,23 @@ public:
     INT_PTR KalDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    enum Entry { Address, DeleteMail, Details, FindNext, FreeBuffer, Logoff, Logon, ReadMail, ResolveName, SaveMail,
-                 SendDocuments, SendMail, Initialize, Uninitialize, EntryCount };
+    enum Entry {
+        Address,
+        DeleteMail,
+        Details,
+        FindNext,
+        FreeBuffer,
+        Logoff,
+        Logon,
+        ReadMail,
+        ResolveName,
+        SaveMail,
+        SendDocuments,
+        SendMail,
+        Initialize,
+        Uninitialize,
+        EntryCount
+    };
 
     // The directory guard around a group of MAPI calls.
     void SaveDirectory();

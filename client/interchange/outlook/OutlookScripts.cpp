@@ -361,4 +361,4 @@ error:=0
 quit
 )";
 
-} // namespace OutlookScripts
+}   // namespace OutlookScripts

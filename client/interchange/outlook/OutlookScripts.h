@@ -40,4 +40,4 @@ extern const char* const FindItem;
 // one line "<object id> <EntryID>" each in the variable namedlist.
 extern const char* const NamedItems;
 
-} // namespace OutlookScripts
+}   // namespace OutlookScripts

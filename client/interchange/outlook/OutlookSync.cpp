@@ -70,10 +70,12 @@ const std::map<int, const char*>& Texts()
         {510, "Start or end-time of an appointment couldn't be retrieved from Outlook (2)!"},
         {511, "Appointment '"},
         {512, "' at the "},
-        {513, " lasts longer than one day. Tidora doesn't support this. The end-time of the appointment has been changed!"},
+        {513,
+         " lasts longer than one day. Tidora doesn't support this. The end-time of the appointment has been changed!"},
         {514, "Start or end-time of an appointment couldn't be retrieved from Outlook (3)!"},
         {515, "Appointment '"},
-        {516, "' lasts longer than one day. Tidora doesn't support this. The end-time of the appointment has been changed!"},
+        {516,
+         "' lasts longer than one day. Tidora doesn't support this. The end-time of the appointment has been changed!"},
         {517, "Start or end-time of an event couldn't be retrieved from Outlook!"},
         {518, "Invalid reminder-time for a task. The reminder has been ignored!"},
         {519, "Synchronisation from recurring tasks is not supported!"},
@@ -86,10 +88,14 @@ const std::map<int, const char*>& Texts()
         {527, "Couldn't retrieve Outlook object-id!"},
         {528, "Couldn't store the Tidora reference in the Outlook object!"},
         {529, "--Further Outlook Information--"},
-        {530, "Outlook doesn't support reminders, that are triggered after the appointment! The reminder won't appear in Outlook!"},
-        {531, "Outlook doesn't support reminders, that are triggered after the appointment! The reminder won't appear in Outlook!"},
-        {532, "Outlook doesn't support reminders, that are triggered after the event! The reminder won't appear in Outlook!"},
-        {533, "Outlook doesn't support reminders, that are triggered after the event! The reminder won't appear in Outlook!"},
+        {530, "Outlook doesn't support reminders, that are triggered after the appointment! The reminder won't appear "
+              "in Outlook!"},
+        {531, "Outlook doesn't support reminders, that are triggered after the appointment! The reminder won't appear "
+              "in Outlook!"},
+        {532, "Outlook doesn't support reminders, that are triggered after the event! The reminder won't appear in "
+              "Outlook!"},
+        {533, "Outlook doesn't support reminders, that are triggered after the event! The reminder won't appear in "
+              "Outlook!"},
         {534, "Outlook doesn't support tasks with only a start or end-date. The start/end-date has been ignored!"},
         {535, "Synchronisation of recurring tasks is not supported!"},
         {711, " Not enough rights for the following calendar:  "},
@@ -150,7 +156,7 @@ int FirstWeekday(int32_t outlookMask, bool& more)
     return found;
 }
 
-} // namespace
+}   // namespace
 
 const char* OutlookSyncText(int id)
 {
@@ -248,8 +254,7 @@ void OutlookSyncOptions::ToSettings(KalWindowSettings& s) const
     s.SetOption("SyncOption", conflictOption);
 }
 
-OutlookSync::OutlookSync(OmbraKalender* kal, int32_t kalId, std::shared_ptr<AutomationProvider> automation)
-    : m_kal(kal)
+OutlookSync::OutlookSync(OmbraKalender* kal, int32_t kalId, std::shared_ptr<AutomationProvider> automation) : m_kal(kal)
 {
 #ifdef _WIN32
     const char* commandLine = GetCommandLineA();
@@ -279,8 +284,14 @@ OutlookSync::~OutlookSync()
     m_io.reset();
 }
 
-int OutlookSync::ResolveConflict(OmbraObject*, KalObjectType) { return 0; }
-int OutlookSync::Progress(const char*, int32_t, int32_t) { return 0; }
+int OutlookSync::ResolveConflict(OmbraObject*, KalObjectType)
+{
+    return 0;
+}
+int OutlookSync::Progress(const char*, int32_t, int32_t)
+{
+    return 0;
+}
 
 String OutlookSync::RefPrefix(int platzNr)
 {
@@ -531,8 +542,8 @@ String OutlookSync::WriteSerie(const OmbraWiederkehrend* serie, const XTime& sta
 String OutlookSync::ReadSerie(OmbraWiederkehrend* serie)
 {
     CallProcedure("SyncSerieFromOutlook", OutlookScripts::SyncSerieFromOutlook);
-    const char* names[] = {"recurrencetype", "dayofweekmask", "interval", "dayofmonth", "instance",
-                           "monthofyear", "noenddate", "patternstart", "patternend", "occurrences"};
+    const char* names[] = {"recurrencetype", "dayofweekmask", "interval",     "dayofmonth", "instance",
+                           "monthofyear",    "noenddate",     "patternstart", "patternend", "occurrences"};
     for (const char* n : names)
         if (!m_context->GetVariable(n))
             return String(OutlookSyncText(503));

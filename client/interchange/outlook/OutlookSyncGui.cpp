@@ -17,40 +17,43 @@ constexpr int kCalendarDescription = 1111, kOutlookDescription = 1112, kCalendar
 constexpr int kCopyToOutlook = 103, kCopyToCalendar = 104, kDontSync = 105;
 
 // The Outlook side's script for a conflict: every variable is set from one property.
-const char* const kTaskConflictScript =
-    "subject:=propget(object,\"Subject\")\n"
-    "lastmodified:=propget(object,\"LastModificationTime\")\n"
-    "quit\n";
-const char* const kItemConflictScript =
-    "isrecurring:=propget(object,\"IsRecurring\")\n"
-    "start:=propget(object,\"Start\")\n"
-    "ende:=propget(object,\"End\")\n"
-    "subject:=propget(object,\"Subject\")\n"
-    "lastmodified:=propget(object,\"LastModificationTime\")\n"
-    "alldayevent:=propget(object,\"AllDayEvent\")\n"
-    "duration:=propget(object,\"Duration\")\n"
-    "quit\n";
+const char* const kTaskConflictScript = "subject:=propget(object,\"Subject\")\n"
+                                        "lastmodified:=propget(object,\"LastModificationTime\")\n"
+                                        "quit\n";
+const char* const kItemConflictScript = "isrecurring:=propget(object,\"IsRecurring\")\n"
+                                        "start:=propget(object,\"Start\")\n"
+                                        "ende:=propget(object,\"End\")\n"
+                                        "subject:=propget(object,\"Subject\")\n"
+                                        "lastmodified:=propget(object,\"LastModificationTime\")\n"
+                                        "alldayevent:=propget(object,\"AllDayEvent\")\n"
+                                        "duration:=propget(object,\"Duration\")\n"
+                                        "quit\n";
 
 // "Changed on the %s at %s" with the date and the time of a moment.
-String ChangeText(int id, const XDatum& date, const XTime& time) {
+String ChangeText(int id, const XDatum& date, const XTime& time)
+{
     std::string text = OutlookSyncGuiText(id).GetS();
     for (const String& part : {LocaleDatumText(date), LocaleZeitText(time)}) {
         size_t at = text.find("%s");
-        if (at == std::string::npos) break;
+        if (at == std::string::npos)
+            break;
         text.replace(at, 2, part.GetS());
     }
     return String(text.c_str());
 }
 
-String Join(std::initializer_list<String> parts) {
+String Join(std::initializer_list<String> parts)
+{
     std::string text;
-    for (const String& part : parts) text += part.GetS();
+    for (const String& part : parts)
+        text += part.GetS();
     return String(text.c_str());
 }
 
-} // namespace
+}   // namespace
 
-String OutlookSyncGuiText(int id) {
+String OutlookSyncGuiText(int id)
+{
     return String(LoadResString(GetModuleHandleA(nullptr), UINT(id)).c_str());
 }
 
@@ -58,21 +61,25 @@ OutlookSyncGui::OutlookSyncGui(OmbraKalender* kal, int32_t kalId, HWND owner,
                                std::shared_ptr<AutomationProvider> automation)
     : OutlookSync(kal, kalId, std::move(automation)),
       m_wait(std::make_unique<SysWait>(OutlookSyncGuiText(536).GetS(), OutlookSyncGuiText(537).GetS(), 1, 0, 1, 1, 1)),
-      m_owner(owner) {
+      m_owner(owner)
+{
     RegisterKalDialogClass(GetModuleHandleA(nullptr));
 }
 
 OutlookSyncGui::~OutlookSyncGui() = default;
 
-int OutlookSyncGui::Progress(const char* text, int32_t workload, int32_t position) {
+int OutlookSyncGui::Progress(const char* text, int32_t workload, int32_t position)
+{
     m_wait->SetNewMessage(text ? text : "");
     m_wait->SetNewWorkload(workload);
     m_wait->Update(position);
     return m_wait->ShallAbort();
 }
 
-int OutlookSyncGui::ResolveConflict(OmbraObject* object, KalObjectType kind) {
-    if (kind == KalObjectAufgabeW || !object || m_leftAlone.count(object->GetId())) return 2;
+int OutlookSyncGui::ResolveConflict(OmbraObject* object, KalObjectType kind)
+{
+    if (kind == KalObjectAufgabeW || !object || m_leftAlone.count(object->GetId()))
+        return 2;
     m_kalText = ObjectLine(kind, object, 1);
     m_kalDescription = ObjectLine(kind, object, 0);
     m_kalChange = ChangeText(548, object->GetLastModifiedDate(), object->GetLastModifiedTime());
@@ -86,7 +93,8 @@ int OutlookSyncGui::ResolveConflict(OmbraObject* object, KalObjectType kind) {
 
     std::string subject, start, ende;
     int32_t isRecurring = 0, allDay = 0, duration = 0;
-    if (GetText("subject", subject) != 0) return 2;
+    if (GetText("subject", subject) != 0)
+        return 2;
     if (!task && (GetLong("isrecurring", isRecurring) != 0 || GetLong("duration", duration) != 0 ||
                   GetText("start", start) != 0 || GetText("ende", ende) != 0 || GetLong("alldayevent", allDay) != 0))
         return 2;
@@ -104,19 +112,23 @@ int OutlookSyncGui::ResolveConflict(OmbraObject* object, KalObjectType kind) {
                                      LocaleZeitText(to.GetTime())});
     }
     const XDateTime changed = GetDateVariable("lastmodified");
-    if (!changed.GetDatum().IsValid()) return 2;
+    if (!changed.GetDatum().IsValid())
+        return 2;
     m_outChange = ChangeText(557, changed.GetDatum(), changed.GetTime());
 
     INT_PTR answer = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kConflictDialog), m_owner,
                                      &KalDialogThunk<OutlookSyncGui, &OutlookSyncGui::ConflictDlgProc>,
                                      reinterpret_cast<LPARAM>(this));
     // A dialog that could not be shown cancels nothing: the object is left as it is.
-    if (answer < 0 || answer > 3) answer = 2;
-    if (answer == 2) m_leftAlone.insert(object->GetId());
+    if (answer < 0 || answer > 3)
+        answer = 2;
+    if (answer == 2)
+        m_leftAlone.insert(object->GetId());
     return int(answer);
 }
 
-INT_PTR OutlookSyncGui::ConflictDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR OutlookSyncGui::ConflictDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
     if (message == WM_INITDIALOG) {
         auto set = [&](int id, const String& text) {
             SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.GetS()));
@@ -127,7 +139,8 @@ INT_PTR OutlookSyncGui::ConflictDlgProc(HWND dialog, UINT message, WPARAM wParam
         set(kOutlookDescription, Join({m_outDescription, String("\n"), m_outChange}));
         return TRUE;
     }
-    if (message != WM_COMMAND) return FALSE;
+    if (message != WM_COMMAND)
+        return FALSE;
     switch (LOWORD(wParam)) {
     case kCopyToOutlook: EndDialog(dialog, 0); return TRUE;
     case kCopyToCalendar: EndDialog(dialog, 1); return TRUE;

@@ -33,9 +33,18 @@ const char* const kObjectNotRead =
 const char* const kItemNotSaved = "Couldn't save the outlook object!";
 const char* const kNamedNotRead = "The Outlook folder could not be searched for items already linked.";
 
-bool IsTaskKind(int kind) { return kind == KalObjectAufgabe || kind == KalObjectAufgabeW; }
-const char* FolderOf(int kind) { return IsTaskKind(kind) ? "taskfolder" : "calfolder"; }
-int Family(int kind) { return (kind - 1) / 2; }
+bool IsTaskKind(int kind)
+{
+    return kind == KalObjectAufgabe || kind == KalObjectAufgabeW;
+}
+const char* FolderOf(int kind)
+{
+    return IsTaskKind(kind) ? "taskfolder" : "calfolder";
+}
+int Family(int kind)
+{
+    return (kind - 1) / 2;
+}
 
 int UnitMinutes(int mode)
 {
@@ -50,7 +59,10 @@ int UnitMinutes(int mode)
 }
 
 // Minutes since midnight of a time (its milliseconds kept as a fraction, in ms).
-int64_t Ms(const XTime& t) { return t.IsValid() ? int64_t(t.GetValue()) - 1 : 0; }
+int64_t Ms(const XTime& t)
+{
+    return t.IsValid() ? int64_t(t.GetValue()) - 1 : 0;
+}
 
 std::string ToCrLf(const std::string& in)
 {
@@ -97,7 +109,10 @@ XDateTime Cut(XDateTime d)
     return d;
 }
 
-OmbraWiederkehrend* Serie(OmbraObject* o) { return o->GetWiederkehrend(); }
+OmbraWiederkehrend* Serie(OmbraObject* o)
+{
+    return o->GetWiederkehrend();
+}
 
 std::unique_ptr<OmbraObject> MakeOfClass(int kind)
 {
@@ -112,7 +127,7 @@ std::unique_ptr<OmbraObject> MakeOfClass(int kind)
     }
 }
 
-} // namespace
+}   // namespace
 
 std::string OutlookSync::ValueStart()
 {
@@ -245,7 +260,8 @@ String OutlookSync::Run()
                     take = ((!rs.IsValid() || f2 >= rs.GetValue()) && (!re.IsValid() || f2 <= re.GetValue())) ||
                            (rs.IsValid() && f2 == 0);
                 else if (pass.table == KalTable::Event)
-                    take = !anySet || ((!rs.IsValid() || f3 >= rs.GetValue()) && (!re.IsValid() || f2 <= re.GetValue())) ||
+                    take = !anySet ||
+                           ((!rs.IsValid() || f3 >= rs.GetValue()) && (!re.IsValid() || f2 <= re.GetValue())) ||
                            f2 == 0;
                 else
                     take = !anySet ||
@@ -461,7 +477,8 @@ String OutlookSync::SyncOutlookItem(KalObjectType kind)
         std::string name, value;
         if (GetLong("error", error) != 0 || error == 1 || GetText("name", name) != 0 || GetText("value", value) != 0)
             break;
-        if (name.compare(0, 6, "Tidora") == 0 && value.size() > start.size() && value.compare(0, start.size(), start) == 0) {
+        if (name.compare(0, 6, "Tidora") == 0 && value.size() > start.size() &&
+            value.compare(0, start.size(), start) == 0) {
             const char* digits = value.c_str() + start.size();
             int64_t v = 0;
             for (const char* c = digits; *c >= '0' && *c <= '9' && v < 100000000000LL; ++c)
@@ -690,10 +707,22 @@ String OutlookSync::CopyToOutlook(OmbraObject* object, KalObjectType kind)
         SetText("newbody", BodyWithoutSection(object->GetNotiz(), OutlookSyncText(529)));
         prop("Body", "newbody");
         switch (ask) {
-        case 0: num("ResponseRequested", 0); num("ResponseStatus", 0); break;
-        case 1: num("ResponseRequested", 1); num("ResponseStatus", 5); break;
-        case 2: num("ResponseRequested", 1); num("ResponseStatus", 3); break;
-        case 3: num("ResponseRequested", 1); num("ResponseStatus", 4); break;
+        case 0:
+            num("ResponseRequested", 0);
+            num("ResponseStatus", 0);
+            break;
+        case 1:
+            num("ResponseRequested", 1);
+            num("ResponseStatus", 5);
+            break;
+        case 2:
+            num("ResponseRequested", 1);
+            num("ResponseStatus", 3);
+            break;
+        case 3:
+            num("ResponseRequested", 1);
+            num("ResponseStatus", 4);
+            break;
         default: num("ResponseRequested", 1); break;
         }
         bool on = false;
@@ -709,7 +738,8 @@ String OutlookSync::CopyToOutlook(OmbraObject* object, KalObjectType kind)
                 } else if (r.GetDatum() == t->GetDatum() && r.GetZeitEntered() > t->GetVon()) {
                     AddLog(std::string(OutlookSyncText(531)));
                 } else {
-                    minutes = (t->GetDatum() - r.GetDatum()) * 1440 + (Ms(t->GetVon()) - Ms(r.GetZeitEntered())) / 60000;
+                    minutes =
+                        (t->GetDatum() - r.GetDatum()) * 1440 + (Ms(t->GetVon()) - Ms(r.GetZeitEntered())) / 60000;
                     on = true;
                 }
             } else if (kind == KalObjectEreignis) {
@@ -883,7 +913,8 @@ String OutlookSync::CopyFromOutlook(OmbraObject* object, KalObjectType kind)
             if (start.IsValid() && ende.IsValid()) {
                 if (start.GetDatum() != ende.GetDatum()) {
                     if (kind == KalObjectTermin)
-                        AddLog(OutlookSyncText(511) + subject + OutlookSyncText(512) + text("start") + OutlookSyncText(513));
+                        AddLog(OutlookSyncText(511) + subject + OutlookSyncText(512) + text("start") +
+                               OutlookSyncText(513));
                     else
                         AddLog(OutlookSyncText(515) + subject + OutlookSyncText(516));
                 }

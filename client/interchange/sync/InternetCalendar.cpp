@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int BatchSize = 1000;
-constexpr int StrongestFloor = 128;  // no cipher below 128 bits is offered or accepted
+constexpr int StrongestFloor = 128;   // no cipher below 128 bits is offered or accepted
 
 long AtolOf(const std::string& text)
 {
@@ -33,7 +33,7 @@ const char DeletingHeading[] = "Errors occured during deleting the following obj
 const char ChangedLine[] = " The external object has been changed during the synchronisation.";
 const char DoubledLine[] = " (The object will be ignored, but it may also happen, that the object will be doubled)";
 
-}  // namespace
+}   // namespace
 
 const char* InternetKindText(int id)
 {
@@ -275,7 +275,7 @@ String InternetCalendar::Open(const char* connection)
     if (m_status != 200 || m_contentLength <= 0 || ReadBody(body) != 0)
         return fail(InternetReadErrorText);
     m_uniqueId.assign(body.begin(), body.end());
-    m_uniqueId = m_uniqueId.c_str();  // up to a zero byte, as the text is kept
+    m_uniqueId = m_uniqueId.c_str();   // up to a zero byte, as the text is kept
     return "";
 }
 
@@ -453,8 +453,8 @@ String InternetCalendar::SaveObject(int kind, OmbraObject* stored, OmbraObject* 
     return InternetReadErrorText;
 }
 
-String InternetCalendar::GetObjectById(int kind, int32_t id, std::unique_ptr<OmbraObject>& object,
-                                       const OmbraObject*, int& missing, String&)
+String InternetCalendar::GetObjectById(int kind, int32_t id, std::unique_ptr<OmbraObject>& object, const OmbraObject*,
+                                       int& missing, String&)
 {
     object.reset();
     for (ObjectRequest& r : m_requests) {
@@ -562,8 +562,8 @@ String InternetCalendar::GetObjects()
             ApiPutInt32(ids, m_requests[first + i].id);
         ApiBytes packed;
         DeflateBuffer(ids.data(), ids.size(), packed);
-        String e = Exchange(ApiRequestGetObjects(int32_t(packed.size()), m_cookieLine), &packed,
-                            ApiBatchTimeout(int(n)));
+        String e =
+            Exchange(ApiRequestGetObjects(int32_t(packed.size()), m_cookieLine), &packed, ApiBatchTimeout(int(n)));
         if (e.Length())
             return e;
         std::vector<unsigned char> answer;
@@ -603,8 +603,8 @@ String InternetCalendar::MultiOperation(SyncOperationList& list, String& warning
                 return InternetWriteErrorText;
         ApiBytes packed;
         DeflateBuffer(records.data(), records.size(), packed);
-        String e = Exchange(ApiRequestMultiOperation(int32_t(packed.size()), m_cookieLine), &packed,
-                            ApiBatchTimeout(n));
+        String e =
+            Exchange(ApiRequestMultiOperation(int32_t(packed.size()), m_cookieLine), &packed, ApiBatchTimeout(n));
         if (e.Length())
             return e;
         std::vector<unsigned char> answer;

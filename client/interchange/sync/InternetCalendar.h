@@ -55,12 +55,12 @@ class SysSocket;
 struct SyncPartnerSettings;
 
 // The texts of this kind (the program's strings 727 to 732).
-inline constexpr char InternetKindName[] = "Tidora over the Internet";                       // 727
-inline constexpr char InternetConnectFailedText[] = "Couldn't connect.";                      // 728
-inline constexpr char InternetSecurityErrorText[] = "Certificate or security error!";         // 729
-inline constexpr char InternetWriteErrorText[] = "Error writing on the network!";             // 730
-inline constexpr char InternetReadErrorText[] = "Error reading from the network!";            // 731
-inline constexpr char InternetInvalidLoginText[] = "Invalid username/password combination!";  // 732
+inline constexpr char InternetKindName[] = "Tidora over the Internet";                         // 727
+inline constexpr char InternetConnectFailedText[] = "Couldn't connect.";                       // 728
+inline constexpr char InternetSecurityErrorText[] = "Certificate or security error!";          // 729
+inline constexpr char InternetWriteErrorText[] = "Error writing on the network!";              // 730
+inline constexpr char InternetReadErrorText[] = "Error reading from the network!";             // 731
+inline constexpr char InternetInvalidLoginText[] = "Invalid username/password combination!";   // 732
 inline constexpr char LoginNeedsTlsText[] =
     "The password is only sent over an SSL connection with a checked server certificate. Tick "
     "\"Use SSL encryption\" and \"Check Server certificate\" for this partner (or clear \"Use SSL "
@@ -77,7 +77,7 @@ struct InternetConnection {
     int certificateCheck = 0;
     int strength = 128;
     int keyExchange = 1024;
-    int explicitTls = 0;  // the TLS letter was there (Y or N)
+    int explicitTls = 0;   // the TLS letter was there (Y or N)
 };
 InternetConnection ParseInternetConnection(const char* connection);
 // The string the page stores: address, "#", the two letters, strength, "#", key exchange.
@@ -136,7 +136,7 @@ private:
     struct ObjectRequest {
         int kind = 0;
         int32_t id = 0;
-        int state = 1;  // 1 no such object known; 0 exists, not visible
+        int state = 1;   // 1 no such object known; 0 exists, not visible
         std::unique_ptr<OmbraObject> object;
     };
     class Source;

@@ -39,16 +39,17 @@ INT_PTR CALLBACK InternetPageProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 {
     auto* kind = reinterpret_cast<InternetCalendar*>(GetWindowLongPtrA(dialog, DWLP_USER));
     switch (message) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        break;
+    case WM_INITDIALOG: SetWindowLongPtrA(dialog, DWLP_USER, lParam); break;
     case KmLoadPage: {
         // The wizard hands its partner row with the message; on its own the page uses PageRow.
-        SyncPartnerSettings* row = lParam ? reinterpret_cast<SyncPartnerSettings*>(lParam) : kind ? kind->PageRow : nullptr;
+        SyncPartnerSettings* row = lParam ? reinterpret_cast<SyncPartnerSettings*>(lParam)
+                                   : kind ? kind->PageRow
+                                          : nullptr;
         InternetPageState s = InternetPageLoad(row ? row->Connection.GetS() : "");
         SendDlgItemMessageA(dialog, InternetPageAddressEdit, EM_LIMITTEXT, InternetPageTextLimit, 0);
         SetDlgItemTextA(dialog, InternetPageAddressEdit, s.address.c_str());
-        FillCombo(dialog, InternetPageStrengthCombo, InternetPageStrengths, std::size(InternetPageStrengths), s.strength);
+        FillCombo(dialog, InternetPageStrengthCombo, InternetPageStrengths, std::size(InternetPageStrengths),
+                  s.strength);
         FillCombo(dialog, InternetPageKeyExchangeCombo, InternetPageKeyExchanges, std::size(InternetPageKeyExchanges),
                   s.keyExchange);
         CheckDlgButton(dialog, InternetPageTlsCheck, s.tls ? BST_CHECKED : BST_UNCHECKED);
@@ -74,9 +75,10 @@ INT_PTR CALLBACK InternetPageProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         SyncPartnerSettings scratch;
         SyncPartnerSettings* given = lParam ? reinterpret_cast<SyncPartnerSettings*>(lParam) : kind->PageRow;
         SyncPartnerSettings& row = given ? *given : scratch;
-        int ok = InternetPageStore(*kind, s, row.Connection, row.UniqueId, [dialog](const char* text, const char* caption) {
-            MessageBoxA(dialog, text, caption, MB_OK | MB_ICONSTOP);
-        });
+        int ok =
+            InternetPageStore(*kind, s, row.Connection, row.UniqueId, [dialog](const char* text, const char* caption) {
+                MessageBoxA(dialog, text, caption, MB_OK | MB_ICONSTOP);
+            });
         return Answer(dialog, ok);
     }
     case WM_COMMAND:
@@ -90,7 +92,7 @@ INT_PTR CALLBACK InternetPageProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     return ApplicationManager::amwin_dialogfunc(dialog, message, wParam, lParam);
 }
 
-}  // namespace
+}   // namespace
 
 SyncWindowHandle InternetCalendar::CreatePage(SyncWindowHandle parent)
 {

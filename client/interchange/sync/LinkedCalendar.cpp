@@ -119,11 +119,21 @@ int SyncCopyObjectData(OmbraObject* target, const OmbraObject* source)
         return 0;
     switch (target->GetKalObjectType()) {
     case KalObjectTermin: static_cast<OmbraTermin*>(target)->CopyFrom(*static_cast<const OmbraTermin*>(source)); break;
-    case KalObjectTerminW: static_cast<OmbraTerminW*>(target)->CopyFrom(*static_cast<const OmbraTerminW*>(source)); break;
-    case KalObjectAufgabe: static_cast<OmbraAufgabe*>(target)->CopyFrom(*static_cast<const OmbraAufgabe*>(source)); break;
-    case KalObjectAufgabeW: static_cast<OmbraAufgabeW*>(target)->CopyFrom(*static_cast<const OmbraAufgabeW*>(source)); break;
-    case KalObjectEreignis: static_cast<OmbraEreignis*>(target)->CopyFrom(*static_cast<const OmbraEreignis*>(source)); break;
-    case KalObjectEreignisW: static_cast<OmbraEreignisW*>(target)->CopyFrom(*static_cast<const OmbraEreignisW*>(source)); break;
+    case KalObjectTerminW:
+        static_cast<OmbraTerminW*>(target)->CopyFrom(*static_cast<const OmbraTerminW*>(source));
+        break;
+    case KalObjectAufgabe:
+        static_cast<OmbraAufgabe*>(target)->CopyFrom(*static_cast<const OmbraAufgabe*>(source));
+        break;
+    case KalObjectAufgabeW:
+        static_cast<OmbraAufgabeW*>(target)->CopyFrom(*static_cast<const OmbraAufgabeW*>(source));
+        break;
+    case KalObjectEreignis:
+        static_cast<OmbraEreignis*>(target)->CopyFrom(*static_cast<const OmbraEreignis*>(source));
+        break;
+    case KalObjectEreignisW:
+        static_cast<OmbraEreignisW*>(target)->CopyFrom(*static_cast<const OmbraEreignisW*>(source));
+        break;
     default: return 0;
     }
     target->SetId(keep->GetId(), 0);

@@ -33,7 +33,7 @@ void TakeEntry(OmbraObject& object, int32_t to, const OmbraObject& from, int32_t
     list.SetAsk(to, from.GetIdList().GetAsk(kal), from.GetIdList().GetAskLogin(kal));
 }
 
-} // namespace
+}   // namespace
 
 LinkedCalendarConnections::LinkedCalendarConnections() = default;
 
@@ -47,7 +47,8 @@ LinkedCalendarConnections::~LinkedCalendarConnections()
 
 void LinkedCalendarConnections::Drop(Link* link)
 {
-    auto it = std::find_if(m_links.begin(), m_links.end(), [link](const std::unique_ptr<Link>& l) { return l.get() == link; });
+    auto it = std::find_if(m_links.begin(), m_links.end(),
+                           [link](const std::unique_ptr<Link>& l) { return l.get() == link; });
     if (it == m_links.end())
         return;
     // Out of the list before the connection ends: its engine's end calls CloseAll again.
@@ -86,7 +87,8 @@ LinkedCalendarConnections::Link* LinkedCalendarConnections::Connect(OmbraKalende
     }
     long number = 0;
     for (long n = FirstFileSet; n <= LastFileSet && !number; ++n)
-        if (std::none_of(m_links.begin(), m_links.end(), [n](const std::unique_ptr<Link>& l) { return l->number == n; }))
+        if (std::none_of(m_links.begin(), m_links.end(),
+                         [n](const std::unique_ptr<Link>& l) { return l->number == n; }))
             number = n;
     if (!number) {
         error = TooMany;

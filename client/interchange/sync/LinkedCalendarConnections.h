@@ -67,7 +67,7 @@ private:
     struct Link {
         OmbraKalender* engine = nullptr;
         int32_t kalId = 0;
-        std::string key;  // server, login and remote name the connection was made with
+        std::string key;   // server, login and remote name the connection was made with
         long number = 0;
         std::unique_ptr<LinkedCalendar> connection;
         int32_t remoteKal = 0;

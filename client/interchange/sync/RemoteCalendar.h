@@ -59,8 +59,7 @@ public:
     virtual String CreateObject(int kind, std::unique_ptr<OmbraObject>& object, String& warnings) = 0;
     // 11: the source's data into the target, which keeps its id, calendar list, external
     //     references and member assignment; ok 1 when copied.
-    virtual String CopyObject(int kind, OmbraObject* target, const OmbraObject* source, int& ok,
-                              String& warnings) = 0;
+    virtual String CopyObject(int kind, OmbraObject* target, const OmbraObject* source, int& ok, String& warnings) = 0;
     // 12: deletes the stored object on the other side; ok 0 when refused.
     virtual String DeleteObject(int kind, OmbraObject* stored, int& ok, String& warnings) = 0;
     // 13: stores neu over stored (a new object when stored is null); ok 0 when refused. neu

@@ -10,7 +10,7 @@ std::map<int, SyncConnectionPageMaker>& PageMakers()
     static std::map<int, SyncConnectionPageMaker> makers;
     return makers;
 }
-} // namespace
+}   // namespace
 
 void SetSyncConnectionPageMaker(int dialog, SyncConnectionPageMaker maker)
 {
@@ -48,8 +48,8 @@ void ServerPageLoad(const char* connection, std::string& address, std::string& p
     port = port.substr(0, ServerPagePortLimit);
 }
 
-int ServerPageStore(ServerCalendar& connection, const std::string& address, const std::string& port,
-                    String& field6, String& field11, const ServerPageNote& note)
+int ServerPageStore(ServerCalendar& connection, const std::string& address, const std::string& port, String& field6,
+                    String& field11, const ServerPageNote& note)
 {
     std::string text = address.substr(0, ServerPageAddressLimit) + ":" + port.substr(0, ServerPagePortLimit);
     if (connection.Open(text.c_str()).Length()) {
@@ -63,8 +63,8 @@ int ServerPageStore(ServerCalendar& connection, const std::string& address, cons
     return 1;
 }
 
-int SharedFolderPageStore(SharedFolderCalendar& connection, const std::string& folder, String& field6,
-                          String& field11, const ServerPageNote& note)
+int SharedFolderPageStore(SharedFolderCalendar& connection, const std::string& folder, String& field6, String& field11,
+                          const ServerPageNote& note)
 {
     std::string text = CompleteShareFolder(folder.substr(0, SharedFolderPageLimit));
     if (connection.Open(text.c_str()).Length()) {

@@ -52,8 +52,7 @@ constexpr int SharedFolderPageLimit = 299;
 inline constexpr char SharedFolderPageText[] = "Enter the path of the data-files on the server:";
 inline constexpr char SharedFolderPageNote[] =
     "Attention: If you have a normal Tidora installation, this is the data-directory in the Tidora directory.";
-inline constexpr char SharedFolderPageFailed[] =
-    "Couldn't find the Tidora database-files in the specified directory!";
+inline constexpr char SharedFolderPageFailed[] = "Couldn't find the Tidora database-files in the specified directory!";
 
 // Makers of the kinds' connection pages, one per dialog number: the page, a modeless child of
 // parent with the kind as its owner, or null. MakeSyncConnectionPage gives null for a number
@@ -64,12 +63,12 @@ SyncWindowHandle MakeSyncConnectionPage(int dialog, RemoteCalendar& kind, SyncWi
 
 // Stores the page: 1 connected (fields 6 and 11 written), 0 not (the note shown, the fields
 // unchanged, the connection closed).
-int ServerPageStore(ServerCalendar& connection, const std::string& address, const std::string& port,
-                    String& field6, String& field11, const ServerPageNote& note);
+int ServerPageStore(ServerCalendar& connection, const std::string& address, const std::string& port, String& field6,
+                    String& field11, const ServerPageNote& note);
 
 // Stores page 197: the folder completed with "\\" (CompleteShareFolder) and attached the way a
 // run attaches it; 1 with field 6 = the completed folder and field 11 = the identity text, 0
 // with the note "Couldn't find the Tidora database-files in the specified directory!" (caption
 // "Note") and the fields unchanged.
-int SharedFolderPageStore(SharedFolderCalendar& connection, const std::string& folder, String& field6,
-                          String& field11, const ServerPageNote& note);
+int SharedFolderPageStore(SharedFolderCalendar& connection, const std::string& folder, String& field6, String& field11,
+                          const ServerPageNote& note);

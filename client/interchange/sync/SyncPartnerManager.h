@@ -90,20 +90,20 @@
 // The fields of a partner row (table 30) that a run reads.
 struct SyncPartnerSettings {
     int32_t Id = 0;
-    String Name;            // field 2
-    int Kind = 0;           // field 3
-    int32_t Platz = 0;      // field 4: 0 every workstation, else this workstation key
-    int32_t LoginId = 0;    // field 5: 0 every login, else this login's id
-    String Connection;      // field 6
-    int UserChoice = 0;     // field 7: 0 the current user, 1 the name of field 8
-    String UserName;        // field 8
-    String Password;        // field 9, readable
-    int KalChoice = 0;      // field 10: 0 identical names, 1 the pairs of table 31
-    String UniqueId;        // field 11: the other installation's identity text
-    int32_t Options = 511;  // field 12
-    int DateRange = 0;      // field 13: 0 from today, 1 complete, 2 fields 14 to 15
-    uint32_t StartDatum = 0;  // field 14 (XDatum value, 0 none)
-    uint32_t EndDatum = 0;    // field 15
+    String Name;               // field 2
+    int Kind = 0;              // field 3
+    int32_t Platz = 0;         // field 4: 0 every workstation, else this workstation key
+    int32_t LoginId = 0;       // field 5: 0 every login, else this login's id
+    String Connection;         // field 6
+    int UserChoice = 0;        // field 7: 0 the current user, 1 the name of field 8
+    String UserName;           // field 8
+    String Password;           // field 9, readable
+    int KalChoice = 0;         // field 10: 0 identical names, 1 the pairs of table 31
+    String UniqueId;           // field 11: the other installation's identity text
+    int32_t Options = 511;     // field 12
+    int DateRange = 0;         // field 13: 0 from today, 1 complete, 2 fields 14 to 15
+    uint32_t StartDatum = 0;   // field 14 (XDatum value, 0 none)
+    uint32_t EndDatum = 0;     // field 15
 };
 
 // A calendar pair: field 3 (local) and field 4 (remote) of a row of table 31.
@@ -133,7 +133,7 @@ enum SyncOption : int32_t {
 
 // A reference as read from an object.
 struct SyncReference {
-    int32_t Id = 0;  // 0: none
+    int32_t Id = 0;   // 0: none
     XDatum Datum;
     XTime Zeit;
     int32_t SeqNo = 0;
@@ -216,7 +216,7 @@ private:
     struct Context {
         RemoteCalendar* connection;
         int32_t options;
-        String prefix;  // the remote prefix
+        String prefix;   // the remote prefix
         const SyncCalendarPairs* pairs;
         String* warnings;
     };
@@ -262,10 +262,10 @@ private:
     std::vector<std::unique_ptr<RemoteCalendar>> m_kinds;
     int m_nextLinked = FirstLinkedFileSet;
     std::unique_ptr<SyncOperationList> m_operations;
-    int m_lastChoice = 0;      // radio button of the conflict question chosen last
+    int m_lastChoice = 0;   // radio button of the conflict question chosen last
     int32_t m_conflictForAll = 0;
     std::string m_sessionPassword;
-    XDatum m_searchFrom;  // the start of the running search's date range
+    XDatum m_searchFrom;   // the start of the running search's date range
 };
 
 // The lines that a refused or reported save or delete adds to the warnings (the problems of

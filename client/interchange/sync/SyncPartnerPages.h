@@ -45,14 +45,14 @@ String SyncFinishPartner(SyncPartnerManager& manager, const SyncPartnerSettings&
 constexpr int SyncWizardPages = 7;
 struct SyncWizardButtonState {
     int Back, Next, Finish;
-    int DefaultId;  // 4 "&Next >" or 3 "&Finish"
+    int DefaultId;   // 4 "&Next >" or 3 "&Finish"
 };
 SyncWizardButtonState SyncWizardButtons(int page);
 
 // ---- page 188 (name, storage, connection kind) ------------------------------------------------
 struct SyncStorageItem {
     const char* Text;
-    int Data;  // 0 this workstation, 1 this user, 2 all users and workstations
+    int Data;   // 0 this workstation, 1 this user, 2 all users and workstations
 };
 // The storage combo's items for the row and the index to select (-1 none). A row stored for
 // all becomes a row of this workstation first when the login is no administrator.

@@ -10,8 +10,21 @@
 namespace {
 
 enum PartnerField : short {
-    Id = 1, Name, Kind, Platz, LoginId, Connection, UserChoice, UserName, Password, KalChoice, UniqueId, Options,
-    DateRange, StartDatum, EndDatum
+    Id = 1,
+    Name,
+    Kind,
+    Platz,
+    LoginId,
+    Connection,
+    UserChoice,
+    UserName,
+    Password,
+    KalChoice,
+    UniqueId,
+    Options,
+    DateRange,
+    StartDatum,
+    EndDatum
 };
 enum PairField : short { PairPartner = 1, PairIndex, PairLocal, PairRemote };
 
@@ -35,7 +48,7 @@ KalRow PartnerRow(FileSet* fs, int32_t id)
     return KalRow::ByKey(fs, KalTable::SyncPartner, k.Data());
 }
 
-} // namespace
+}   // namespace
 
 int SyncPartnerManager::ReadPartner(int32_t id, SyncPartnerSettings& p)
 {

@@ -53,7 +53,7 @@ int LocalIsLater(const OmbraObject* local, const OmbraObject* remote)
     return local->GetSeqNoChange() >= remote->GetSeqNoChange();
 }
 
-} // namespace
+}   // namespace
 
 // ---- pieces -----------------------------------------------------------------------------------------
 
@@ -231,7 +231,7 @@ String SyncPartnerManager::SyncLocalObject(int kind, OmbraObject* local, RemoteC
             return "";
         }
         if (!remote && !missing)
-            return "";  // it exists but may not be seen: the connection has warned
+            return "";   // it exists but may not be seen: the connection has warned
         if ((options & SyncCreateRemote) && IsInPairs(local, pairs))
             return CreateRemote(kind, local, c);
         return "";
@@ -255,7 +255,10 @@ String SyncPartnerManager::SyncLocalObject(int kind, OmbraObject* local, RemoteC
             remoteChanged = remoteChanged && IsChanged(remote.get(), back);
         }
         if (!localChanged && !remoteChanged)
-            return Merge(kind, local, remote.get(), c, backStale ? MergeWriteRemote : refStale ? MergeLocalReference : 0);
+            return Merge(kind, local, remote.get(), c,
+                         backStale  ? MergeWriteRemote
+                         : refStale ? MergeLocalReference
+                                    : 0);
         if (localChanged && !remoteChanged)
             return CopyLocalToRemote(kind, local, remote.get(), c);
         if (!localChanged && remoteChanged)
@@ -273,7 +276,7 @@ String SyncPartnerManager::SyncLocalObject(int kind, OmbraObject* local, RemoteC
         return "";
     }
     if (!missing)
-        return "";  // it exists but may not be seen: the connection has warned
+        return "";   // it exists but may not be seen: the connection has warned
     if (!localChanged)
         return RemoveLocally(kind, local, c);
     int32_t choice = 0;
@@ -586,8 +589,8 @@ String SyncPartnerManager::ExecuteOperations(RemoteCalendar* connection, int32_t
 void AppendSyncSaveReport(String& warnings, OmbraKalender& engine, int kind, const OmbraObject* object, int deleting,
                           const std::vector<KalSaveProblem>& problems, int local)
 {
-    warnings.Add(deleting ? "Errors occured during deleting the following object:" :
-                            "Errors occured during saving the following object:");
+    warnings.Add(deleting ? "Errors occured during deleting the following object:"
+                          : "Errors occured during saving the following object:");
     warnings.Add("\r\n ");
     warnings.Add(ObjectLine(kind, object, 0));
     warnings.Add("\r\n ");
@@ -598,9 +601,10 @@ void AppendSyncSaveReport(String& warnings, OmbraKalender& engine, int kind, con
         String name = cal ? cal->GetText() : String();
         switch (p.code) {
         case KalSaveProblem::Changed:
-            warnings.Add(local ? " The local object has been changed during the synchronisation." :
-                                 " The external object has been changed during the synchronisation.");
-            warnings.Add("\r\n (The object will be ignored, but it may also happen, that the object will be doubled)\r\n");
+            warnings.Add(local ? " The local object has been changed during the synchronisation."
+                               : " The external object has been changed during the synchronisation.");
+            warnings.Add(
+                "\r\n (The object will be ignored, but it may also happen, that the object will be doubled)\r\n");
             break;
         case KalSaveProblem::NoRights:
         case KalSaveProblem::NeedsAsk:
@@ -608,9 +612,7 @@ void AppendSyncSaveReport(String& warnings, OmbraKalender& engine, int kind, con
             warnings.Add(name);
             warnings.Add("\r\n");
             break;
-        case KalSaveProblem::NoRightsOriginal:
-            warnings.Add(" Not enough rights.\r\n");
-            break;
+        case KalSaveProblem::NoRightsOriginal: warnings.Add(" Not enough rights.\r\n"); break;
         case KalSaveProblem::NoRightsRemove:
             warnings.Add(" Not enough rihts to remove the object from the following calendar: ");
             warnings.Add(name);

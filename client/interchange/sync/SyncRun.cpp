@@ -10,7 +10,7 @@ constexpr int MaxLoginText = 48;
 
 struct PassKind {
     int32_t bit;
-    int32_t what;  // KalSearch::What
+    int32_t what;   // KalSearch::What
     const char* local;
     const char* remote;
 };
@@ -42,7 +42,7 @@ String Cut(const String& s)
         r.SetLength(MaxLoginText);
     return r;
 }
-} // namespace
+}   // namespace
 
 SyncPartnerManager::SyncPartnerManager(OmbraKalender* engine, SyncUserInterface* ui)
     : m_engine(engine), m_ui(ui), m_operations(std::make_unique<SyncOperationList>())
@@ -111,15 +111,14 @@ String SyncPartnerManager::LogIn(const SyncPartnerSettings& partner, RemoteCalen
         if (!m_sessionPassword.empty()) {
             password = m_sessionPassword.c_str();
         } else {
-            if (!m_ui || !m_ui->AskLogin("Please enter the username and password for the remote Tidora.", name,
-                                         password))
+            if (!m_ui ||
+                !m_ui->AskLogin("Please enter the username and password for the remote Tidora.", name, password))
                 return AbortByUser;
             name = Cut(name);
             password = Cut(password);
         }
     } else if (partner.UserName.Length() == 0) {
-        if (!m_ui ||
-            !m_ui->AskLogin("Please enter the username and password for the remote Tidora.", name, password))
+        if (!m_ui || !m_ui->AskLogin("Please enter the username and password for the remote Tidora.", name, password))
             return AbortByUser;
         name = Cut(name);
         password = Cut(password);
@@ -161,13 +160,15 @@ void SyncPartnerManager::CheckPairs(int32_t options, RemoteCalendar* connection,
     };
     static const Need needs[] = {
         {SyncAppointments, 0x1 | 0x8, 0,
-         "You need display and edit rights for appointments in the selected calendar to perform a appointment-sychronisation!"},
+         "You need display and edit rights for appointments in the selected calendar to perform a "
+         "appointment-sychronisation!"},
         {SyncEvents, 0x2 | 0x10, 0,
          "You need display and edit rights for events in the selected calendar to perform an event-sychronisation!"},
         {SyncTasks, 0x4 | 0x20, 0,
          "You need display and edit rights for tasks in the selected calendar to perform a task-sychronisation!"},
         {SyncAppointments, 0x400, 1,
-         "You need private rights for appointments in the selected calendar to perform a private-appointment-sychronisation!"},
+         "You need private rights for appointments in the selected calendar to perform a "
+         "private-appointment-sychronisation!"},
         {SyncEvents, 0x800, 1,
          "You need private rights for events in the selected calendar to perform a private-event-sychronisation!"},
         {SyncTasks, 0x1000, 1,
@@ -178,7 +179,7 @@ void SyncPartnerManager::CheckPairs(int32_t options, RemoteCalendar* connection,
     for (const SyncCalendarPair& p : pairs) {
         OmbraBenutzer* local = m_engine->GetBenutzer(p.LocalKal);
         if (!local)
-            continue;  // a pair of a calendar that no longer exists
+            continue;   // a pair of a calendar that no longer exists
         int32_t r = login ? login->GetKalRecht(p.LocalKal) : 0;
         int refused = 0;
         auto reason = [&](const char* text) {
@@ -276,7 +277,8 @@ String SyncPartnerManager::RemotePhase(KalSearch& search, RemoteCalendar* connec
             if (error.Length() || !remote)
                 break;
             if (!AfterEnd(remote.get(), end))
-                error = SyncRemoteObject(remote->GetKalObjectType(), remote.get(), connection, options, pairs, warnings);
+                error =
+                    SyncRemoteObject(remote->GetKalObjectType(), remote.get(), connection, options, pairs, warnings);
             if (error.Length())
                 break;
             ++counter;

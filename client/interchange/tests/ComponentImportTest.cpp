@@ -61,13 +61,14 @@ std::string Component(const char* name, const std::string& uid, const std::strin
 // An appointment on 4 March 2024 from 10:00 to 11:00 with the summary Meeting.
 std::string Meeting(const std::string& uid, const std::string& more = "")
 {
-    return Component("VEVENT", uid, Lines({"SUMMARY:Meeting", "DTSTART:20240304T100000", "DTEND:20240304T110000"}) + more);
+    return Component("VEVENT", uid,
+                     Lines({"SUMMARY:Meeting", "DTSTART:20240304T100000", "DTEND:20240304T110000"}) + more);
 }
 
 std::string MeetingSummary()
 {
-    return std::string("Concerning the appointment/event 'Meeting' from the ") + LocaleDatumText(XDatum(4, 3, 2024)).GetS()
-         + " " + LocaleZeitText(XTime(10, 0)).GetS() + ": ";
+    return std::string("Concerning the appointment/event 'Meeting' from the ") +
+           LocaleDatumText(XDatum(4, 3, 2024)).GetS() + " " + LocaleZeitText(XTime(10, 0)).GetS() + ": ";
 }
 
 class TestReader : public KalImportVCal {
@@ -183,7 +184,8 @@ TEST(ComponentImportTest, RevisionChecksOfEveryIdentity)
             EXPECT_EQ(s.warnings, *c.warning ? MeetingSummary() + "\r\n" + c.warning : std::string());
             const OmbraObject* after = form == LinkedIdentity ? linked->objects[500].get() : s.engine.Find(id);
             ASSERT_NE(after, nullptr);
-            EXPECT_EQ(std::string(static_cast<const OmbraTermin*>(after)->GetText().GetS()), c.accepted ? "Meeting" : "Old");
+            EXPECT_EQ(std::string(static_cast<const OmbraTermin*>(after)->GetText().GetS()),
+                      c.accepted ? "Meeting" : "Old");
             EXPECT_EQ(s.engine.objects.size(), form == LinkedIdentity ? 0u : 1u);   // updated in place, none added
         }
     }
@@ -275,8 +277,8 @@ TEST(ComponentImportTest, OwnObjectsByTheirUid)
 
 TEST(ComponentImportTest, RefusedDeletedObjects)
 {
-    const std::string file = Calendar(Component("VTODO", OwnUid(77, 1, "A1B2C3D4"), Lines({"SUMMARY:Report"}))
-                                      + Component("VTODO", "next", Lines({"SUMMARY:Next"})));
+    const std::string file = Calendar(Component("VTODO", OwnUid(77, 1, "A1B2C3D4"), Lines({"SUMMARY:Report"})) +
+                                      Component("VTODO", "next", Lines({"SUMMARY:Next"})));
     // Ends the import of the file: the next component is not read.
     Store refused;
     refused.Import(file, [](TestReader& r) { r.refuse = 1; });
@@ -310,8 +312,8 @@ TEST(ComponentImportTest, LinkedCalendarsAndForeignUids)
     hidden.objects[500] = a.GetCopy();
     // A calendar that is not shown is no candidate; nor is an object the other side lacks, nor
     // another calendar number: each of these UIDs becomes an external reference.
-    for (const std::string& uid : {OwnUid(500, 42, "REMOTE99"), OwnUid(501, 42, "OTHER"),
-                                   OwnUid(500, 43, "REMOTE99")}) {
+    for (const std::string& uid :
+         {OwnUid(500, 42, "REMOTE99"), OwnUid(501, 42, "OTHER"), OwnUid(500, 43, "REMOTE99")}) {
         SCOPED_TRACE(uid);
         s.Import(Calendar(Meeting(uid)));
         EXPECT_EQ(s.result, "");
@@ -329,26 +331,26 @@ TEST(ComponentImportTest, NewObjectsByExternalReference)
 {
     Store s;
     s.engine.defaultCalendar = 9;   // the engine's default calendar of a new object is removed
-    s.Import(Calendar(Meeting("ext-1", Lines({"SEQUENCE:3", "LAST-MODIFIED:20240301T101010", "DTSTAMP:20240302T000000"}))
-                      + Component("VTODO", "ext-2", Lines({"SUMMARY:Report", "DTSTAMP:20240302T080000"}))),
-             {}, 2);
+    s.Import(
+        Calendar(Meeting("ext-1", Lines({"SEQUENCE:3", "LAST-MODIFIED:20240301T101010", "DTSTAMP:20240302T000000"})) +
+                 Component("VTODO", "ext-2", Lines({"SUMMARY:Report", "DTSTAMP:20240302T080000"}))),
+        {}, 2);
     EXPECT_EQ(s.result, "");
     ASSERT_EQ(s.engine.objects.size(), 2u);
-    EXPECT_EQ(DescribeStore(s.engine),
-              "stored 1001: appointment\n"
-              "  text: Meeting\n"
-              "  when: 2024-03-04 10:00:00 to 11:00:00\n"
-              "  marks: done 0, done until -, type 0, private 0\n"
-              "  calendars: 2 (ask 0)\n"
-              "  revision: sequence 3, modified 2024-03-01 10:10:10, imported 1\n"
-              "  reference: kind 1 ext-1, sequence 3, 2024-03-01 10:10:10\n"
-              "stored 1002: task\n"
-              "  text: Report\n"
-              "  when: - to -\n"
-              "  marks: done 0, done until -, type 0, priority 0, alarm at due 0, private 0\n"
-              "  calendars: 2 (ask 0)\n"
-              "  revision: sequence 0, modified 2024-03-02 08:00:00, imported 1\n"
-              "  reference: kind 1 ext-2, sequence 0, 2024-03-02 08:00:00\n");
+    EXPECT_EQ(DescribeStore(s.engine), "stored 1001: appointment\n"
+                                       "  text: Meeting\n"
+                                       "  when: 2024-03-04 10:00:00 to 11:00:00\n"
+                                       "  marks: done 0, done until -, type 0, private 0\n"
+                                       "  calendars: 2 (ask 0)\n"
+                                       "  revision: sequence 3, modified 2024-03-01 10:10:10, imported 1\n"
+                                       "  reference: kind 1 ext-1, sequence 3, 2024-03-01 10:10:10\n"
+                                       "stored 1002: task\n"
+                                       "  text: Report\n"
+                                       "  when: - to -\n"
+                                       "  marks: done 0, done until -, type 0, priority 0, alarm at due 0, private 0\n"
+                                       "  calendars: 2 (ask 0)\n"
+                                       "  revision: sequence 0, modified 2024-03-02 08:00:00, imported 1\n"
+                                       "  reference: kind 1 ext-2, sequence 0, 2024-03-02 08:00:00\n");
 
     // Without markImported the import status stays 0.
     Store unmarked;
@@ -361,10 +363,10 @@ TEST(ComponentImportTest, NewObjectsByExternalReference)
 TEST(ComponentImportTest, ImportingAFileTwiceChangesNothing)
 {
     const std::string file = Calendar(
-        Meeting("a@example.org", Lines({"SEQUENCE:0", "LAST-MODIFIED:20240301T101010"}))
-        + Component("VTODO", "b@example.org", Lines({"SUMMARY:Report", "SEQUENCE:1", "LAST-MODIFIED:20240301T101010"}))
-        + Component("VEVENT", "c@example.org", Lines({"SUMMARY:Fair", "DTSTART;VALUE=DATE:20240308", "SEQUENCE:0",
-                                                       "DTSTAMP:20240301T101010"})));
+        Meeting("a@example.org", Lines({"SEQUENCE:0", "LAST-MODIFIED:20240301T101010"})) +
+        Component("VTODO", "b@example.org", Lines({"SUMMARY:Report", "SEQUENCE:1", "LAST-MODIFIED:20240301T101010"})) +
+        Component("VEVENT", "c@example.org",
+                  Lines({"SUMMARY:Fair", "DTSTART;VALUE=DATE:20240308", "SEQUENCE:0", "DTSTAMP:20240301T101010"})));
     Store s;
     s.Import(file);
     EXPECT_EQ(s.result, "");
@@ -392,7 +394,8 @@ TEST(ComponentImportTest, LongUidsAreCutToTheRoomOfAReference)
     // The same UID finds the same object again.
     s.Import(Calendar(Meeting(uid, Lines({"SEQUENCE:2", "LAST-MODIFIED:20240302T101010", "SUMMARY:Again"}))));
     EXPECT_EQ(s.engine.objects.size(), 1u);
-    EXPECT_STREQ(static_cast<const OmbraTermin*>(s.engine.objects.begin()->second.get())->GetText().GetS(), "MeetingAgain");
+    EXPECT_STREQ(static_cast<const OmbraTermin*>(s.engine.objects.begin()->second.get())->GetText().GetS(),
+                 "MeetingAgain");
 }
 
 TEST(ComponentImportTest, AnotherKindIsIgnored)
@@ -418,7 +421,7 @@ TEST(ComponentImportTest, AnotherKindIsIgnored)
 TEST(ComponentImportTest, Reminders)
 {
     struct Case {
-        std::string alarm;    // the VALARM's lines
+        std::string alarm;   // the VALARM's lines
         int valid;
         int fixed;
         int mode;
@@ -437,7 +440,7 @@ TEST(ComponentImportTest, Reminders)
         {"TRIGGER:-PT90M", 1, 0, 0, 90, day, XTime(8, 30), ""},
         {"TRIGGER:PT0S", 1, 0, 4, 0, day, XTime(0, 0), ""},
         {"TRIGGER:-PT30S", 1, 0, 0, 0, day, XTime(10, 0), ""},
-        {"TRIGGER:PT15M", 1, 0, 0, 15, day, XTime(9, 45), ""},            // after the start: taken as before
+        {"TRIGGER:PT15M", 1, 0, 0, 15, day, XTime(9, 45), ""},              // after the start: taken as before
         {"TRIGGER;RELATED=END:-PT5M", 1, 0, 0, 5, day, XTime(9, 55), ""},   // RELATED counts for tasks only
         {"ACTION:AUDIO\r\nTRIGGER;VALUE=DATE-TIME:20240303T183000", 1, 1, 0, 0, XDatum(3, 3, 2024), XTime(18, 30), ""},
         {"TRIGGER;VALUE=DATE-TIME:tomorrow", 0, 0, 0, 0, XDatum(), XTime(),
@@ -472,16 +475,17 @@ TEST(ComponentImportTest, RemindersOfExistingObjectsTasksAndSeries)
         OmbraErinnerung& r = s.engine.objects[id]->GetErinnerung();
         r.SetValid(1);
         r.SetParam(10);
-        s.Import(Calendar(Meeting(OwnUid(id, 1, "A1B2C3D4"),
-                                  withAction ? "BEGIN:VALARM\r\nACTION:DISPLAY\r\nEND:VALARM\r\n" : "")));
+        s.Import(Calendar(
+            Meeting(OwnUid(id, 1, "A1B2C3D4"), withAction ? "BEGIN:VALARM\r\nACTION:DISPLAY\r\nEND:VALARM\r\n" : "")));
         EXPECT_EQ(s.Appointment(id)->GetErinnerung().GetValid(), withAction);
         EXPECT_EQ(s.Appointment(id)->GetErinnerung().GetParam(), 10);
     }
     // A task reminder relative to its due date.
     {
         Store s;
-        s.Import(Calendar(Component("VTODO", "t", Lines({"DTSTART:20240301", "DUE:20240305", "BEGIN:VALARM",
-                                                         "TRIGGER;RELATED=END:-P1D", "END:VALARM"}))));
+        s.Import(Calendar(Component(
+            "VTODO", "t",
+            Lines({"DTSTART:20240301", "DUE:20240305", "BEGIN:VALARM", "TRIGGER;RELATED=END:-P1D", "END:VALARM"}))));
         const OmbraAufgabe* t = dynamic_cast<const OmbraAufgabe*>(s.engine.Find(1001));
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->GetAlarmBis(), 1);
@@ -491,7 +495,8 @@ TEST(ComponentImportTest, RemindersOfExistingObjectsTasksAndSeries)
     // A relative reminder of a task without any date has nothing to count from.
     {
         Store s;
-        s.Import(Calendar(Component("VTODO", "t", Lines({"SUMMARY:Someday", "BEGIN:VALARM", "TRIGGER:-PT5M", "END:VALARM"}))));
+        s.Import(Calendar(
+            Component("VTODO", "t", Lines({"SUMMARY:Someday", "BEGIN:VALARM", "TRIGGER:-PT5M", "END:VALARM"}))));
         EXPECT_EQ(s.warnings, "Concerning the task 'Someday': \r\nNo base date has been specified for an reminder. "
                               "The reminder has been ignored!");
         EXPECT_EQ(s.engine.Find(1001)->GetErinnerung().GetValid(), 0);
@@ -545,7 +550,9 @@ TEST(ComponentImportTest, OverlappingAppointmentsAskForConfirmation)
     };
     // Stored: 11:00 to 12:00 on 4 March 2024.
     auto at = [](const char* from, const char* to, const std::string& more = "") {
-        return Calendar(Component("VEVENT", "n", Lines({std::string("DTSTART:20240304T") + from, std::string("DTEND:20240304T") + to}) + more));
+        return Calendar(
+            Component("VEVENT", "n",
+                      Lines({std::string("DTSTART:20240304T") + from, std::string("DTEND:20240304T") + to}) + more));
     };
     const std::vector<Case> cases = {
         {"touching", at("100000", "110000"), 1, 0},
@@ -575,7 +582,9 @@ TEST(ComponentImportTest, CalendarOfTheObject)
     {
         Store s;
         s.Import(Calendar(Component("VTODO", "t", Lines({"SUMMARY:Report"}))), {}, 0);
-        EXPECT_EQ(s.warnings, "Concerning the task 'Report': \r\nCouldn't assign a calendar to the object. The object has been ignored!");
+        EXPECT_EQ(
+            s.warnings,
+            "Concerning the task 'Report': \r\nCouldn't assign a calendar to the object. The object has been ignored!");
         EXPECT_TRUE(s.engine.objects.empty());
     }
     // An existing object in one calendar stays there, unless the reader always chooses.
@@ -586,7 +595,8 @@ TEST(ComponentImportTest, CalendarOfTheObject)
         ref.SetText("m");
         ref.Kind = 1;
         s.engine.objects[id]->ChangeExternalRef(ref);
-        s.Import(Calendar(Meeting("m", Lines({"STATUS:CONFIRMED"}))), [&](TestReader& r) { r.alwaysImportKal = always; }, 2);
+        s.Import(
+            Calendar(Meeting("m", Lines({"STATUS:CONFIRMED"}))), [&](TestReader& r) { r.alwaysImportKal = always; }, 2);
         const OmbraBenIdList& list = s.Appointment(id)->GetIdList();
         EXPECT_EQ(list.GetCount(), always ? 2 : 1);
         EXPECT_EQ(list.GetAsk(always ? 2 : 1), 2);
@@ -597,7 +607,8 @@ TEST(ComponentImportTest, CalendarOfTheObject)
         int32_t id = s.PutAppointment();
         s.engine.objects[id]->GetIdList().AddId(2);
         s.Import(Calendar(Meeting(OwnUid(id, 0, "A1B2C3D4"))), {}, 0);
-        EXPECT_EQ(s.warnings, MeetingSummary() + "\r\nCouldn't assign a calendar to the object. The object has been ignored!");
+        EXPECT_EQ(s.warnings,
+                  MeetingSummary() + "\r\nCouldn't assign a calendar to the object. The object has been ignored!");
         EXPECT_STREQ(s.Appointment(id)->GetText().GetS(), "Old");
     }
 }
@@ -624,7 +635,8 @@ TEST(ComponentImportTest, StoredOnceAndDistributedOnce)
     Store refused;
     refused.engine.refuseSaveWithAll = 1;
     refused.Import(Calendar(Meeting("m")));
-    EXPECT_EQ(refused.warnings, MeetingSummary() + "\r\nRights for the imported objects are missing. The object has been ignored!");
+    EXPECT_EQ(refused.warnings,
+              MeetingSummary() + "\r\nRights for the imported objects are missing. The object has been ignored!");
     EXPECT_TRUE(refused.engine.objects.empty());
 
     // The engine fails to store: said so, and nothing is mailed.
@@ -644,7 +656,8 @@ TEST(ComponentImportTest, DeleteModeDistributesFirst)
         r.saveWithoutEngine = 1;
     });
     EXPECT_EQ(s.result, "");
-    EXPECT_EQ(s.engine.log, (std::vector<std::string>{"dist " + std::to_string(id) + " deleted", "delete " + std::to_string(id)}));
+    EXPECT_EQ(s.engine.log,
+              (std::vector<std::string>{"dist " + std::to_string(id) + " deleted", "delete " + std::to_string(id)}));
     EXPECT_TRUE(s.engine.objects.empty());
 }
 
@@ -659,10 +672,16 @@ TEST(ComponentImportTest, ObjectsOfLinkedCalendarsAreSavedThere)
     const std::vector<Case> cases = {
         {1, 0, "", "connection save 500 in 7"},
         {1, 1, "", "connection delete 500 in 7"},
-        {0, 0, "\r\nThe object has been ignored, because it couldn't have been saved on the external computer with this error:\r\n"
-               "connection lost", "connection save 500 in 7"},
-        {2, 0, "\r\nRights for the imported objects are missing. The object has been ignored!", "connection save 500 in 7"},
-        {3, 0, "\r\nThe object has been changed on the external computer at the same time of the import. The object has been ignored! ",
+        {0, 0,
+         "\r\nThe object has been ignored, because it couldn't have been saved on the external computer with this "
+         "error:\r\n"
+         "connection lost",
+         "connection save 500 in 7"},
+        {2, 0, "\r\nRights for the imported objects are missing. The object has been ignored!",
+         "connection save 500 in 7"},
+        {3, 0,
+         "\r\nThe object has been changed on the external computer at the same time of the import. The object has been "
+         "ignored! ",
          "connection save 500 in 7"},
     };
     for (const Case& c : cases) {
@@ -696,15 +715,16 @@ struct ImportOutcome {
     size_t objects = 0;
     bool operator==(const ImportOutcome& o) const
     {
-        return result == o.result && warnings == o.warnings && version == o.version
-            && droppedWarnings == o.droppedWarnings && log == o.log && store == o.store;
+        return result == o.result && warnings == o.warnings && version == o.version &&
+               droppedWarnings == o.droppedWarnings && log == o.log && store == o.store;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const ImportOutcome& o)
 {
     return out << "result: " << o.result << "\nwarnings: " << o.warnings << "\nversion " << o.version << ", "
-               << o.log.size() << " engine calls, dropped " << o.droppedWarnings << "\n" << o.store;
+               << o.log.size() << " engine calls, dropped " << o.droppedWarnings << "\n"
+               << o.store;
 }
 
 // Imports the bytes into a fresh store (passes times, so that later passes meet what the first
@@ -747,9 +767,10 @@ std::string ManyMeetings(int count, const std::function<std::string(int)>& repla
         std::string more = "RDATE:20240401\r\n";
         if (i % 3 == 0)
             more += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:soon\r\nEND:VALARM\r\n";
-        body += Component("VEVENT", "many-" + std::to_string(i),
-                          Lines({"SUMMARY:Meeting " + std::to_string(i), "DTSTART:" + day + "100000",
-                                 "DTEND:" + day + "110000"}) + more);
+        body += Component(
+            "VEVENT", "many-" + std::to_string(i),
+            Lines({"SUMMARY:Meeting " + std::to_string(i), "DTSTART:" + day + "100000", "DTEND:" + day + "110000"}) +
+                more);
     }
     return Calendar(body);
 }
@@ -794,19 +815,34 @@ TEST(ComponentImportTest, ReadingAheadGivesWhatOneThreadGives)
     const Case cases[] = {
         {"all good, twice (the second pass ignores the same objects)", ManyMeetings(3000), 2},
         {"an import error at the 700th component",
-         ManyMeetings(3000, [](int i) { return i == 700 ? Component("VEVENT", "bad", Lines({"SUMMARY:No start"})) : ""; }), 1},
-        {"an import error in the first component", ManyMeetings(500, [](int i) { return i == 0 ? Component("VTODO", "t", Lines({"DUE:x"})) + Component("VEVENT", "b", "") : ""; }), 1},
-        {"a reading error after 2000 components", ManyMeetings(2000).substr(0, ManyMeetings(2000).size() - 15) + "END:VTODO\r\n", 1},
+         ManyMeetings(3000,
+                      [](int i) { return i == 700 ? Component("VEVENT", "bad", Lines({"SUMMARY:No start"})) : ""; }),
+         1},
+        {"an import error in the first component",
+         ManyMeetings(500,
+                      [](int i) {
+                          return i == 0 ? Component("VTODO", "t", Lines({"DUE:x"})) + Component("VEVENT", "b", "") : "";
+                      }),
+         1},
+        {"a reading error after 2000 components",
+         ManyMeetings(2000).substr(0, ManyMeetings(2000).size() - 15) + "END:VTODO\r\n", 1},
         {"a component inside another one fails",
-         ManyMeetings(100, [&](int i) {
-             return i == 50 ? Component("VEVENT", "outer", Lines({"SUMMARY:Outer", "DTSTART:20240304T100000"}) + inner) : "";
-         }), 1},
+         ManyMeetings(100,
+                      [&](int i) {
+                          return i == 50 ? Component("VEVENT", "outer",
+                                                     Lines({"SUMMARY:Outer", "DTSTART:20240304T100000"}) + inner)
+                                         : "";
+                      }),
+         1},
         {"a component inside another one, both good",
-         ManyMeetings(100, [&](int i) {
-             return i == 50 ? Component("VEVENT", "outer", Lines({"SUMMARY:Outer", "DTSTART:20240304T100000"})
-                                                           + Meeting("inner-good", "RDATE:20240401\r\n"))
-                            : "";
-         }), 1},
+         ManyMeetings(100,
+                      [&](int i) {
+                          return i == 50 ? Component("VEVENT", "outer",
+                                                     Lines({"SUMMARY:Outer", "DTSTART:20240304T100000"}) +
+                                                         Meeting("inner-good", "RDATE:20240401\r\n"))
+                                         : "";
+                      }),
+         1},
         {"too many components", ManyMeetings(400), 1, 300},
     };
     for (const Case& c : cases) {
@@ -821,7 +857,8 @@ TEST(ComponentImportTest, ReadingAheadGivesWhatOneThreadGives)
     EXPECT_EQ(ImportWith(true, cases[1].data).objects, 700u);
     EXPECT_EQ(ImportWith(true, cases[2].data).objects, 0u);
     EXPECT_EQ(ImportWith(true, cases[3].data).objects, 2000u);
-    EXPECT_NE(ImportWith(true, cases[4].data).result.find("Concerning the appointment/event 'Outer'"), std::string::npos);
+    EXPECT_NE(ImportWith(true, cases[4].data).result.find("Concerning the appointment/event 'Outer'"),
+              std::string::npos);
 }
 
 // An exception out of the importing side (an engine's, say) leaves the import as it does with
@@ -910,4 +947,4 @@ TEST(ComponentImportTest, DamagedFilesImportSafely)
     }
 }
 
-} // namespace
+}   // namespace

@@ -34,8 +34,8 @@ std::string ReadText(const fs::path& path)
 // United States English forms.
 bool LocaleAsRecorded()
 {
-    return std::string(LocaleDatumText(XDatum(1, 3, 2024)).GetS()) == "3/1/2024"
-        && std::string(LocaleZeitText(XTime(14, 5, 9)).GetS()) == "2:05:09 PM";
+    return std::string(LocaleDatumText(XDatum(1, 3, 2024)).GetS()) == "3/1/2024" &&
+           std::string(LocaleZeitText(XTime(14, 5, 9)).GetS()) == "2:05:09 PM";
 }
 
 const fs::path& Folder()
@@ -111,4 +111,4 @@ TEST(CorpusTest, AnInvitationAndItsUpdate)
               ReadText(Folder() / "expected" / "invitation-scenario.txt"));
 }
 
-} // namespace
+}   // namespace

@@ -46,7 +46,7 @@ bool IsFolder(const char* path)
     return std::filesystem::is_directory(path, error);
 }
 
-} // namespace
+}   // namespace
 
 const char Usage[] = "usage: ical_import [--data FOLDER [--create]] [--calendar N] [--delete] [--ask-always]\n"
                      "                  [--ask-on-overlap] FILE...\n";

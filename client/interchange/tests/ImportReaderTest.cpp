@@ -68,8 +68,8 @@ const T& As(const Imported& r, size_t i = 0)
 
 std::string StartText(int day, int month, int year, int hour, int minute)
 {
-    return std::string(LocaleDatumText(XDatum(day, month, year)).GetS()) + " "
-         + LocaleZeitText(XTime(hour, minute)).GetS();
+    return std::string(LocaleDatumText(XDatum(day, month, year)).GetS()) + " " +
+           LocaleZeitText(XTime(hour, minute)).GetS();
 }
 
 // --- The file walk ---------------------------------------------------------------------------
@@ -85,23 +85,26 @@ TEST(ImportReaderTest, FileFrame)
         {"empty calendar", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", ""},
         {"no end", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", "Unexpected end of file!"},
         {"wrong start", "BEGIN:VCARD\r\nEND:VCARD\r\n", "File does not start with BEGIN:VCALENDAR!"},
-        {"start with a trailing blank", "BEGIN:VCALENDAR \r\nEND:VCALENDAR\r\n", "File does not start with BEGIN:VCALENDAR!"},
+        {"start with a trailing blank", "BEGIN:VCALENDAR \r\nEND:VCALENDAR\r\n",
+         "File does not start with BEGIN:VCALENDAR!"},
         {"start in lower case", "begin:vcalendar\r\nend:vcalendar\r\n", "File does not start with BEGIN:VCALENDAR!"},
         {"wrong end", "BEGIN:VCALENDAR\r\nEND:VEVENT\r\n", "File does not end with END:VCALENDAR!"},
         {"empty file", "", "Unexpected end of file!"},
         {"bad first line", "BEGIN;X=\"a\"b:VCALENDAR\r\n", "After a parameter-value a ; or : is missing!"},
         {"lines end in LF alone", "BEGIN:VCALENDAR\nEND:VCALENDAR\n", ""},
         {"nothing behind the end is read", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n\"garbage;;", ""},
-        {"byte order mark", "\xEF\xBB\xBF" "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", ""},
-        {"timezone with nested parts is skipped",
-         Calendar(Lines({"BEGIN:VTIMEZONE", "TZID:Europe/Berlin", "BEGIN:STANDARD", "DTSTART:19701025T030000",
-                         "END:STANDARD", "BEGIN:DAYLIGHT", "DTSTART:19700329T020000", "END:DAYLIGHT", "END:VTIMEZONE"})),
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n",
          ""},
-        {"journal closed by another end",
-         Calendar(Lines({"BEGIN:VJOURNAL", "SUMMARY:x", "END:VTODO"})),
+        {"timezone with nested parts is skipped",
+         Calendar(
+             Lines({"BEGIN:VTIMEZONE", "TZID:Europe/Berlin", "BEGIN:STANDARD", "DTSTART:19701025T030000",
+                    "END:STANDARD", "BEGIN:DAYLIGHT", "DTSTART:19700329T020000", "END:DAYLIGHT", "END:VTIMEZONE"})),
+         ""},
+        {"journal closed by another end", Calendar(Lines({"BEGIN:VJOURNAL", "SUMMARY:x", "END:VTODO"})),
          "Section: VJOURNAL has not been terminated correctly!"},
-        {"nested section closed wrongly",
-         Calendar(Lines({"BEGIN:VTIMEZONE", "BEGIN:STANDARD", "END:VTIMEZONE"})),
+        {"nested section closed wrongly", Calendar(Lines({"BEGIN:VTIMEZONE", "BEGIN:STANDARD", "END:VTIMEZONE"})),
          "Section: STANDARD has not been terminated correctly!"},
     };
     for (const Case& c : cases) {
@@ -195,12 +198,26 @@ TEST(ImportReaderTest, WarningsAreCutWhenTheTextIsFull)
 
 TEST(ImportReaderTest, PropertiesOfAComponent)
 {
-    Imported r = Import(Calendar(Event(Lines({
-        "SUMMARY:Team", "SUMMARY:meeting", "DTSTART:20240301T100000", "DTEND:20240301T110000",
-        "LOCATION:Room 4", "COMMENT:bring slides", "DESCRIPTION:Agenda", "CLASS:private",
-        "X-TIDORATYPE:3", "X-TIDORAASK:2", "STATUS:TENTATIVE", "SEQUENCE:-1", "SEQUENCE:4",
-        "BEGIN:VALARM", "ACTION:DISPLAY", "TRIGGER;RELATED=START:-PT15M", "SUMMARY:ignored in the alarm",
-        "END:VALARM", "TRIGGER:-PT99M", "X-UNKNOWN;A=1:whatever"}))));
+    Imported r = Import(Calendar(Event(Lines({"SUMMARY:Team",
+                                              "SUMMARY:meeting",
+                                              "DTSTART:20240301T100000",
+                                              "DTEND:20240301T110000",
+                                              "LOCATION:Room 4",
+                                              "COMMENT:bring slides",
+                                              "DESCRIPTION:Agenda",
+                                              "CLASS:private",
+                                              "X-TIDORATYPE:3",
+                                              "X-TIDORAASK:2",
+                                              "STATUS:TENTATIVE",
+                                              "SEQUENCE:-1",
+                                              "SEQUENCE:4",
+                                              "BEGIN:VALARM",
+                                              "ACTION:DISPLAY",
+                                              "TRIGGER;RELATED=START:-PT15M",
+                                              "SUMMARY:ignored in the alarm",
+                                              "END:VALARM",
+                                              "TRIGGER:-PT99M",
+                                              "X-UNKNOWN;A=1:whatever"}))));
     EXPECT_EQ(r.result, "");
     ASSERT_EQ(r.count(), 1u);
     const OmbraTermin& t = As<OmbraTermin>(r);
@@ -225,8 +242,8 @@ TEST(ImportReaderTest, ExtraNotesAloneAndPriorities)
     const std::vector<Case> cases = {{"1", 9}, {"5", 5}, {"9", 1}, {"0", 0}, {"-3", 0}, {"12", 1}, {"x", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.priority);
-        Imported r = Import(Calendar(Todo(Lines({std::string("PRIORITY:") + c.priority,
-                                                 "ORGANIZER;CN=Boss:mailto:b@x", "CONTACT:Jim", "RESOURCES:Beamer"}))));
+        Imported r = Import(Calendar(Todo(Lines({std::string("PRIORITY:") + c.priority, "ORGANIZER;CN=Boss:mailto:b@x",
+                                                 "CONTACT:Jim", "RESOURCES:Beamer"}))));
         ASSERT_EQ(r.count(), 1u);
         const OmbraAufgabe& a = As<OmbraAufgabe>(r);
         EXPECT_EQ(a.GetPrioritaet(), c.expected);
@@ -247,8 +264,10 @@ TEST(ImportReaderTest, ComponentErrorsCarryTheObjectSummary)
          Lines({"SUMMARY:Call", "DTSTART:20240301T100000", "BEGIN:VALARM", "TRIGGER:-PT5M", "END:VALARM",
                 "BEGIN:VALARM", "TRIGGER:-PT10M", "END:VALARM"}),
          "Concerning the appointment/event 'Call' from the " + start + ": TRIGGER has been specified more than once!"},
-        {"two actions", Lines({"BEGIN:VALARM", "ACTION:A", "ACTION:B", "END:VALARM"}), "ACTION has been specified more than once!"},
-        {"end of another component", Lines({"SUMMARY:Call", "END:VTODO"}), "Concerning the appointment/event 'Call' : Invalid end-tag!"},
+        {"two actions", Lines({"BEGIN:VALARM", "ACTION:A", "ACTION:B", "END:VALARM"}),
+         "ACTION has been specified more than once!"},
+        {"end of another component", Lines({"SUMMARY:Call", "END:VTODO"}),
+         "Concerning the appointment/event 'Call' : Invalid end-tag!"},
         {"end of the event inside the alarm", Lines({"BEGIN:VALARM", "END:VEVENT"}), "Invalid end-tag!"},
         {"two starts", Lines({"DTSTART:20240301T100000", "DTSTART:20240301T110000"}),
          "Concerning the appointment/event 'from the " + start + ": DTSTART has been specified more than once!"},
@@ -272,9 +291,9 @@ TEST(ImportReaderTest, ComponentErrorsCarryTheObjectSummary)
 
 TEST(ImportReaderTest, NestedAlarmIsSkippedAndTriggerOutsideIgnored)
 {
-    Imported r = Import(Calendar(Event(Lines({"DTSTART:20240301T100000", "TRIGGER:-PT1M", "BEGIN:VALARM",
-                                              "BEGIN:VALARM", "TRIGGER:-PT2M", "END:VALARM", "TRIGGER:-PT3M",
-                                              "END:VALARM"}))));
+    Imported r =
+        Import(Calendar(Event(Lines({"DTSTART:20240301T100000", "TRIGGER:-PT1M", "BEGIN:VALARM", "BEGIN:VALARM",
+                                     "TRIGGER:-PT2M", "END:VALARM", "TRIGGER:-PT3M", "END:VALARM"}))));
     EXPECT_EQ(r.result, "");
     ASSERT_EQ(r.count(), 1u);
     EXPECT_EQ(r.at(0).trigger, ":-PT3M");
@@ -286,12 +305,13 @@ TEST(ImportReaderTest, WarningsOfAComponent)
         Event(Lines({"SUMMARY:Weekly", "DTSTART:20240304T090000", "DTSTAMP:garbage", "DTSTAMP:20240101T000000Z",
                      "DTSTAMP:20240102T000000Z", "LAST-MODIFIED:x", "LAST-MODIFIED:20240101T000000",
                      "LAST-MODIFIED:20240101T000000", "SEQUENCE:2", "SEQUENCE:3", "RRULE:FREQ=WEEKLY;BYDAY=MO",
-                     "RRULE:FREQ=DAILY", "RDATE:20240305", "EXDATE:20240311T090000", "EXRULE:FREQ=DAILY"}))
-        + Todo(Lines({"DTSTAMP:bad"}), "u2")));
+                     "RRULE:FREQ=DAILY", "RDATE:20240305", "EXDATE:20240311T090000", "EXRULE:FREQ=DAILY"})) +
+        Todo(Lines({"DTSTAMP:bad"}), "u2")));
     EXPECT_EQ(r.result, "");
     ASSERT_EQ(r.count(), 2u);
     const std::string expected =
-        "Concerning the appointment/event 'Weekly' from the " + StartText(4, 3, 2024, 9, 0) + ": \r\n"
+        "Concerning the appointment/event 'Weekly' from the " + StartText(4, 3, 2024, 9, 0) +
+        ": \r\n"
         "DTSTAMP has been specified incorrectly. The value has been ignored!\r\n"
         "DTSTAMP has been specified multiple times. The second one has been ignored!\r\n"
         "LAST-MODIFIED has been specified incorrectly. The value has been ignored!\r\n"
@@ -300,8 +320,10 @@ TEST(ImportReaderTest, WarningsOfAComponent)
         "Tidora does only support one rule for recurring rules! The recurring rule has not been imported correctly!\r\n"
         "Tidora does only support rules (not direct date specifications) for recurring objects! The recurring rule "
         "has not been imported correctly!wahrscheinlich nicht korrekt importiert!\r\n"
-        "Tidora doesn't support exceptions for recurring objects! The recurring rule has not been imported correctly!\r\n"
-        "Tidora doesn't support exceptions for recurring objects! The recurring rule has not been imported correctly!\r\n"
+        "Tidora doesn't support exceptions for recurring objects! The recurring rule has not been imported "
+        "correctly!\r\n"
+        "Tidora doesn't support exceptions for recurring objects! The recurring rule has not been imported "
+        "correctly!\r\n"
         // The second component has neither SUMMARY nor DTSTART: no summary line.
         "DTSTAMP has been specified incorrectly. The value has been ignored!";
     EXPECT_EQ(r.warnings(), expected);
@@ -311,10 +333,10 @@ TEST(ImportReaderTest, WarningsOfAComponent)
 
 TEST(ImportReaderTest, CompletionMarks)
 {
-    Imported r = Import(Calendar(
-        Todo(Lines({"COMPLETED:20240301T120000", "COMPLETED:20240302T120000"}), "a")
-        + Todo(Lines({"COMPLETED:soon"}), "b") + Todo(Lines({"PERCENT-COMPLETE:100"}), "c")
-        + Todo(Lines({"PERCENT-COMPLETE:99", "STATUS:NEEDS-ACTION"}), "d") + Todo(Lines({"STATUS:COMPLETED"}), "e")));
+    Imported r = Import(Calendar(Todo(Lines({"COMPLETED:20240301T120000", "COMPLETED:20240302T120000"}), "a") +
+                                 Todo(Lines({"COMPLETED:soon"}), "b") + Todo(Lines({"PERCENT-COMPLETE:100"}), "c") +
+                                 Todo(Lines({"PERCENT-COMPLETE:99", "STATUS:NEEDS-ACTION"}), "d") +
+                                 Todo(Lines({"STATUS:COMPLETED"}), "e")));
     EXPECT_EQ(r.result, "");
     ASSERT_EQ(r.count(), 5u);
     EXPECT_EQ(As<OmbraAufgabe>(r, 0).GetErledigt(), 1);
@@ -322,21 +344,21 @@ TEST(ImportReaderTest, CompletionMarks)
     EXPECT_EQ(As<OmbraAufgabe>(r, 2).GetErledigt(), 1);
     EXPECT_EQ(As<OmbraAufgabe>(r, 3).GetErledigt(), 0);
     EXPECT_EQ(As<OmbraAufgabe>(r, 4).GetErledigt(), 1);
-    EXPECT_EQ(r.warnings(),
-              "COMPLETEDTILL has been specified multiple times. The second one has been ignored!\r\n"
-              "COMPLETED has been specified incorrectly. The value has been ignored!");
+    EXPECT_EQ(r.warnings(), "COMPLETEDTILL has been specified multiple times. The second one has been ignored!\r\n"
+                            "COMPLETED has been specified incorrectly. The value has been ignored!");
 }
 
 TEST(ImportReaderTest, SingleOccurrenceAndMissingUid)
 {
-    Imported occurrence = Import(Calendar(Lines({"BEGIN:VEVENT", "SUMMARY:Moved", "RECURRENCE-ID:20240308T090000",
-                                                 "DTSTART:20240308T100000", "END:VEVENT"})));
+    Imported occurrence = Import(Calendar(Lines(
+        {"BEGIN:VEVENT", "SUMMARY:Moved", "RECURRENCE-ID:20240308T090000", "DTSTART:20240308T100000", "END:VEVENT"})));
     EXPECT_EQ(occurrence.result, "");
     EXPECT_EQ(occurrence.count(), 0u);
     EXPECT_EQ(occurrence.warnings(),
-              "Concerning the appointment/event 'Moved' from the " + StartText(8, 3, 2024, 10, 0) + ": \r\n"
-              "The object to import is a single object from a recurring object. Tidora does only support recurring "
-              "rules. The object has been ignored!");
+              "Concerning the appointment/event 'Moved' from the " + StartText(8, 3, 2024, 10, 0) +
+                  ": \r\n"
+                  "The object to import is a single object from a recurring object. Tidora does only support recurring "
+                  "rules. The object has been ignored!");
 
     Imported noUid = Import(Calendar(Lines({"BEGIN:VTODO", "SUMMARY:Buy milk", "END:VTODO"})));
     EXPECT_EQ(noUid.result, "Concerning the task 'Buy milk': UID Tag must be specified!");
@@ -344,12 +366,12 @@ TEST(ImportReaderTest, SingleOccurrenceAndMissingUid)
 
 TEST(ImportReaderTest, ErrorInTheThirdComponentKeepsTheFirstTwo)
 {
-    Imported r = Import(Calendar(Event(Lines({"DTSTART:20240301T100000"}), "1")
-                                 + Event(Lines({"DTSTART:20240302T100000"}), "2")
-                                 + Event(Lines({"DTSTART:20240303T100000", "DTSTART:20240303T110000"}), "3")
-                                 + Event(Lines({"DTSTART:20240304T100000"}), "4")));
-    EXPECT_EQ(r.result, "Concerning the appointment/event 'from the " + StartText(3, 3, 2024, 10, 0)
-                        + ": DTSTART has been specified more than once!");
+    Imported r = Import(Calendar(Event(Lines({"DTSTART:20240301T100000"}), "1") +
+                                 Event(Lines({"DTSTART:20240302T100000"}), "2") +
+                                 Event(Lines({"DTSTART:20240303T100000", "DTSTART:20240303T110000"}), "3") +
+                                 Event(Lines({"DTSTART:20240304T100000"}), "4")));
+    EXPECT_EQ(r.result, "Concerning the appointment/event 'from the " + StartText(3, 3, 2024, 10, 0) +
+                            ": DTSTART has been specified more than once!");
     ASSERT_EQ(r.count(), 2u);
     EXPECT_EQ(r.at(1).uid, "2");
 }
@@ -438,8 +460,8 @@ TEST(ImportReaderTest, KindDecision)
     EXPECT_EQ(Import(Calendar(Event(Lines({"SUMMARY:No start"})))).result,
               "Concerning the appointment/event 'No start' : The DTSTART tag must be specified!");
     EXPECT_EQ(Import(Calendar(Event(Lines({"DTSTART:20240301", "DTEND:20240302", "DURATION:P1D"})))).result,
-              "Concerning the appointment/event 'from the " + StartText(1, 3, 2024, 0, 0)
-                  + ": It is not possible to specify a DTEND and a DURATION value!");
+              "Concerning the appointment/event 'from the " + StartText(1, 3, 2024, 0, 0) +
+                  ": It is not possible to specify a DTEND and a DURATION value!");
 }
 
 TEST(ImportReaderTest, Appointments)
@@ -485,8 +507,8 @@ TEST(ImportReaderTest, Appointments)
 
 TEST(ImportReaderTest, RecurringObjectsKeepTheirLength)
 {
-    Imported event = Import(Calendar(Event(Lines({"DTSTART;VALUE=DATE:20240301", "DTEND;VALUE=DATE:20240303",
-                                                  "RRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=1"}))));
+    Imported event = Import(Calendar(Event(Lines(
+        {"DTSTART;VALUE=DATE:20240301", "DTEND;VALUE=DATE:20240303", "RRULE:FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=1"}))));
     ASSERT_EQ(event.count(), 1u);
     const OmbraEreignisW& e = As<OmbraEreignisW>(event);
     EXPECT_EQ(e.GetBis().GetValue(), 2u);
@@ -497,8 +519,8 @@ TEST(ImportReaderTest, RecurringObjectsKeepTheirLength)
     Imported oneDay = Import(Calendar(Event(Lines({"DTSTART;VALUE=DATE:20240301", "RRULE:FREQ=DAILY"}))));
     EXPECT_EQ(As<OmbraEreignisW>(oneDay).GetBis().GetValue(), 1u);
 
-    Imported task = Import(Calendar(Todo(Lines({"DTSTART;VALUE=DATE:20240301", "DUE;VALUE=DATE:20240303",
-                                                "RRULE:FREQ=WEEKLY;BYDAY=FR", "COMPLETED:x"}))));
+    Imported task = Import(Calendar(Todo(Lines(
+        {"DTSTART;VALUE=DATE:20240301", "DUE;VALUE=DATE:20240303", "RRULE:FREQ=WEEKLY;BYDAY=FR", "COMPLETED:x"}))));
     ASSERT_EQ(task.count(), 1u);
     const OmbraAufgabeW& a = As<OmbraAufgabeW>(task);
     EXPECT_EQ(a.GetBis().GetValue(), 3u);
@@ -510,8 +532,9 @@ TEST(ImportReaderTest, RecurringObjectsKeepTheirLength)
                                    "was given. The recurring object will be marked as \"done\" until today."),
               std::string::npos);
 
-    Imported appointment = Import(Calendar(Event(Lines({"DTSTART:20240304T090000", "DTEND:20240304T100000",
-                                                        "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240630", "COMPLETED:20240401T000000"}))));
+    Imported appointment =
+        Import(Calendar(Event(Lines({"DTSTART:20240304T090000", "DTEND:20240304T100000",
+                                     "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20240630", "COMPLETED:20240401T000000"}))));
     const OmbraTerminW& t = As<OmbraTerminW>(appointment);
     EXPECT_TRUE(t.GetVon() == XTime(9, 0));
     EXPECT_TRUE(t.GetBis() == XTime(10, 0));
@@ -522,18 +545,20 @@ TEST(ImportReaderTest, RecurringObjectsKeepTheirLength)
 
 TEST(ImportReaderTest, RuleErrorsAndWarningsBelongToTheirObject)
 {
-    Imported failed = Import(Calendar(Event(Lines({"SUMMARY:Birthday", "DTSTART;VALUE=DATE:20240301", "RRULE:FREQ=YEARLY;BYMONTH=13"}))));
-    EXPECT_EQ(failed.result, "Concerning the appointment/event 'Birthday' from the " + StartText(1, 3, 2024, 0, 0)
-                                 + ": Invalid month-specification in BYMONTH!");
+    Imported failed = Import(
+        Calendar(Event(Lines({"SUMMARY:Birthday", "DTSTART;VALUE=DATE:20240301", "RRULE:FREQ=YEARLY;BYMONTH=13"}))));
+    EXPECT_EQ(failed.result, "Concerning the appointment/event 'Birthday' from the " + StartText(1, 3, 2024, 0, 0) +
+                                 ": Invalid month-specification in BYMONTH!");
     EXPECT_EQ(failed.count(), 0u);
 
-    Imported warned = Import(Calendar(Event(Lines({"SUMMARY:Standup", "DTSTART:20240301T090000",
-                                                   "RRULE:FREQ=HOURLY;BYSECOND=1"}))));
+    Imported warned =
+        Import(Calendar(Event(Lines({"SUMMARY:Standup", "DTSTART:20240301T090000", "RRULE:FREQ=HOURLY;BYSECOND=1"}))));
     EXPECT_EQ(warned.result, "");
     EXPECT_EQ(warned.warnings(),
-              "Concerning the appointment/event 'Standup' from the " + StartText(1, 3, 2024, 9, 0) + ": \r\n"
-              "Tidora does not allow seconds, minutes or hours in recurring-rules. The recurring rule has been set "
-              "to a day-rule!\r\nBYSECOND value in recurring-rule has been ignored!");
+              "Concerning the appointment/event 'Standup' from the " + StartText(1, 3, 2024, 9, 0) +
+                  ": \r\n"
+                  "Tidora does not allow seconds, minutes or hours in recurring-rules. The recurring rule has been set "
+                  "to a day-rule!\r\nBYSECOND value in recurring-rule has been ignored!");
 }
 
 TEST(ImportReaderTest, Tasks)
@@ -622,7 +647,10 @@ public:
     void GetCalendars(std::vector<KalImportCalendar>&) override {}
     String ConnectionGetExternalUniqueId(int32_t) override { return String(); }
     int32_t ConnectionGetExternalKalId(int32_t) override { return 0; }
-    std::unique_ptr<OmbraObject> ConnectionGetExternalObject(int32_t, int32_t, KalObjectType&) override { return nullptr; }
+    std::unique_ptr<OmbraObject> ConnectionGetExternalObject(int32_t, int32_t, KalObjectType&) override
+    {
+        return nullptr;
+    }
     std::unique_ptr<OmbraObject> GetObjectById(int32_t, KalObjectType&) override { return nullptr; }
     std::unique_ptr<OmbraObject> GetObjectByExtRef(const char*, int32_t, KalObjectType&) override { return nullptr; }
     std::unique_ptr<OmbraObject> CreateObject(KalObjectType) override { return nullptr; }
@@ -672,10 +700,9 @@ TEST(ImportReaderTest, DistObjectHookReportsEveryFailedMail)
     EXPECT_EQ(engine.lastChanged, &event);
     EXPECT_EQ(engine.lastDeleted, nullptr);
     EXPECT_EQ(engine.lastFrom, "import@example.org");
-    EXPECT_STREQ(reader.warnings.GetS(),
-                 "Couldn't send mail to an anna@example.org!\r\n"
-                 "Couldn't send mail to an %s%n@example.org!\r\n"
-                 "Couldn't send mail to an !");
+    EXPECT_STREQ(reader.warnings.GetS(), "Couldn't send mail to an anna@example.org!\r\n"
+                                         "Couldn't send mail to an %s%n@example.org!\r\n"
+                                         "Couldn't send mail to an !");
 
     engine.failuresToReport.clear();
     KalImportVCal deleting(&engine, 1);
@@ -686,4 +713,4 @@ TEST(ImportReaderTest, DistObjectHookReportsEveryFailedMail)
     EXPECT_STREQ(deleting.warnings.GetS(), "");
 }
 
-} // namespace
+}   // namespace

@@ -48,8 +48,8 @@ std::string Event(int i, const std::string& extra = std::string())
 {
     const int day = 1 + i % 28;
     const std::string date = "202403" + std::string(day < 10 ? "0" : "") + std::to_string(day);
-    return "BEGIN:VEVENT\r\nUID:" + Uid(i) + "\r\nDTSTART:" + date + "T100000\r\nDTEND:" + date
-         + "T110000\r\nSUMMARY:Event " + std::to_string(i) + "\r\n" + extra + "END:VEVENT\r\n";
+    return "BEGIN:VEVENT\r\nUID:" + Uid(i) + "\r\nDTSTART:" + date + "T100000\r\nDTEND:" + date +
+           "T110000\r\nSUMMARY:Event " + std::to_string(i) + "\r\n" + extra + "END:VEVENT\r\n";
 }
 
 std::string Events(int from, int to)
@@ -67,8 +67,8 @@ std::string FreshFolder()
 {
     static std::atomic<int> counter{0};
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    const fs::path dir = fs::temp_directory_path()
-                       / ("tidora_kalbatch_" + std::to_string(now % 1000000007) + "_" + std::to_string(counter++));
+    const fs::path dir = fs::temp_directory_path() /
+                         ("tidora_kalbatch_" + std::to_string(now % 1000000007) + "_" + std::to_string(counter++));
     fs::remove_all(dir);
     return dir.string();
 }
@@ -85,8 +85,8 @@ public:
         if (dieAtSave && ++saves == dieAtSave)
             std::_Exit(7);
         const int result = RecordingKalenderEngine::SaveObject(kind, object);
-        if (object.GetKalObjectType() == KalObjectTermin
-            && std::string(static_cast<OmbraTermin&>(object).GetText().GetS()) == "Broken")
+        if (object.GetKalObjectType() == KalObjectTermin &&
+            std::string(static_cast<OmbraTermin&>(object).GetText().GetS()) == "Broken")
             return 0;
         return result;
     }
@@ -168,9 +168,9 @@ TEST_F(KalBatchedImportTest, AnErrorHalfWayKeepsWhatWasStoredBeforeIt)
 {
     struct Case {
         const char* name;
-        int before;          // events before the error
-        bool endOfFile;      // the error is the file's missing end, else a component in error
-        size_t batches;      // batches committed (of 4 components each, the last one ended by the error)
+        int before;       // events before the error
+        bool endOfFile;   // the error is the file's missing end, else a component in error
+        size_t batches;   // batches committed (of 4 components each, the last one ended by the error)
     };
     for (int readAhead = 0; readAhead < 2; ++readAhead) {
         for (const Case& c : {Case{"first component", 0, false, 0}, Case{"in the first batch", 2, false, 1},
@@ -196,8 +196,8 @@ TEST_F(KalBatchedImportTest, AProgramKilledHalfWayKeepsExactlyTheCommittedBatche
     const std::string dir = dirs.back();
     engine.reset();
     data.Close();
-    TestProcess child = TestProcess::Start("KalBatchedImportChild.Main",
-                                           {{"TIDORA_IMPORT_CHILD", "die"}, {"TIDORA_IMPORT_DIR", dir}});
+    TestProcess child =
+        TestProcess::Start("KalBatchedImportChild.Main", {{"TIDORA_IMPORT_CHILD", "die"}, {"TIDORA_IMPORT_DIR", dir}});
     ASSERT_TRUE(child.Started());
     EXPECT_EQ(child.Wait(), 7);
     Open(dir);
@@ -260,10 +260,11 @@ TEST_F(KalBatchedImportTest, BatchBoundariesStoreWhatOneTransactionStores)
 {
     TimeZoneScope utc("UTC0");
     std::vector<std::string> texts;
-    texts.push_back(Calendar(Events(0, 3) + Event(3, "RRULE:FREQ=WEEKLY;COUNT=4\r\n")
-                             + "BEGIN:VEVENT\r\nUID:" + Uid(3) + "\r\nRECURRENCE-ID:20240311T100000\r\n"
-                               "DTSTART:20240311T120000\r\nDTEND:20240311T130000\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n"
-                             + Event(4, "RRULE:FREQ=DAILY;COUNT=2\r\n") + Event(0, "SEQUENCE:2\r\n")));
+    texts.push_back(Calendar(Events(0, 3) + Event(3, "RRULE:FREQ=WEEKLY;COUNT=4\r\n") +
+                             "BEGIN:VEVENT\r\nUID:" + Uid(3) +
+                             "\r\nRECURRENCE-ID:20240311T100000\r\n"
+                             "DTSTART:20240311T120000\r\nDTEND:20240311T130000\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n" +
+                             Event(4, "RRULE:FREQ=DAILY;COUNT=2\r\n") + Event(0, "SEQUENCE:2\r\n")));
     const fs::path corpus = fs::path(TIDORA_TESTDATA) / "ical";
     for (const auto& entry : fs::directory_iterator(corpus)) {
         const std::string ext = entry.path().extension().string();
@@ -316,7 +317,7 @@ TEST_F(KalBatchedImportTest, InsideTheCallersTransactionTheCallerDecides)
     EXPECT_TRUE(Stored(5).empty());
 }
 
-} // namespace
+}   // namespace
 
 // The child of the kill test: imports 30 events in batches of 4 and ends itself at a save.
 TEST(KalBatchedImportChild, Main)

@@ -36,8 +36,8 @@ std::string ReadText(const fs::path& path)
 
 bool LocaleAsRecorded()
 {
-    return std::string(LocaleDatumText(XDatum(1, 3, 2024)).GetS()) == "3/1/2024"
-        && std::string(LocaleZeitText(XTime(14, 5, 9)).GetS()) == "2:05:09 PM";
+    return std::string(LocaleDatumText(XDatum(1, 3, 2024)).GetS()) == "3/1/2024" &&
+           std::string(LocaleZeitText(XTime(14, 5, 9)).GetS()) == "2:05:09 PM";
 }
 
 const fs::path& Folder()
@@ -76,8 +76,8 @@ std::string InExpectedTerms(const std::string& actual, const std::string& expect
         const std::string& want = e[i];
         if (line.rfind("stored ", 0) == 0 && want.rfind("stored ", 0) == 0) {
             const size_t colon = line.find(':'), wantColon = want.find(':');
-            if (colon != std::string::npos && wantColon != std::string::npos
-                && line.substr(colon) == want.substr(wantColon))
+            if (colon != std::string::npos && wantColon != std::string::npos &&
+                line.substr(colon) == want.substr(wantColon))
                 line = want;
         }
         const std::string weekdays = "  recurrence: kind 1 (";
@@ -122,8 +122,8 @@ protected:
         static std::atomic<int> counter{0};
         engine.reset();
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        const fs::path dir = fs::temp_directory_path()
-                           / ("tidora_kalimport_" + std::to_string(now % 1000000007) + "_" + std::to_string(counter++));
+        const fs::path dir = fs::temp_directory_path() /
+                             ("tidora_kalimport_" + std::to_string(now % 1000000007) + "_" + std::to_string(counter++));
         fs::remove_all(dir);
         dirs.push_back(dir.string());
         ASSERT_EQ(data.Open(dir.string()), "");
@@ -199,7 +199,9 @@ TEST_F(KalenderImportTest, AnInvitationAndItsUpdate)
     TimeZoneScope utc("UTC0");
     const fs::path first = Folder() / "invitation.ics";
     const std::string expected = ReadText(Folder() / "expected" / "invitation-scenario.txt");
-    EXPECT_EQ(InExpectedTerms(ImportFiles({first, Folder() / "invitation-update.ics", first}), expected, data.ImportKal()), expected);
+    EXPECT_EQ(
+        InExpectedTerms(ImportFiles({first, Folder() / "invitation-update.ics", first}), expected, data.ImportKal()),
+        expected);
     EXPECT_EQ(engine->ids.size(), 1u);
 }
 
@@ -275,7 +277,7 @@ TEST_F(KalenderImportTest, TheRightsCheckOfTheSaveHook)
     const std::string refused = "Rights for the imported objects are missing. The object has been ignored!";
     struct Case {
         const char* name;
-        int login;        // 0 none, 1 a login that may only view calendar 1, 2 the administrator
+        int login;   // 0 none, 1 a login that may only view calendar 1, 2 the administrator
         bool stored;
     };
     for (const Case& c : {Case{"no login", 0, false}, Case{"view only", 1, false}, Case{"administrator", 2, true}}) {
@@ -327,4 +329,4 @@ TEST_F(KalenderImportTest, CalendarsAndTheirAddresses)
     EXPECT_STREQ(engine->GetUniqueId().GetS(), "A1B2C3D4");
 }
 
-} // namespace
+}   // namespace

@@ -302,13 +302,12 @@ TEST_F(MapiMailerWinTest, ObjectMailsReachTheServerAndImportBack)
         {"series master", [&](MapiMailer& m) { return m.SendTermin(&seriesStandIn, kal, id, kalId, 1); },
          "Appointment.ics", [&] { return textsOfB(Day(15, 6, 2026)); }},
     };
-    const std::vector<std::string> expectedInB = {
-        "Budget review|10:0-11:30;",
-        "Trade fair|" + std::to_string(Day(8, 6, 2026).GetValue()) + "-" + std::to_string(Day(10, 6, 2026).GetValue()) +
-            ";",
-        "Write report|" + std::to_string(Day(1, 6, 2026).GetValue()) + "-" + std::to_string(Day(5, 6, 2026).GetValue()) +
-            ";",
-        "Weekly call|9:0-9:30;"};
+    const std::vector<std::string> expectedInB = {"Budget review|10:0-11:30;",
+                                                  "Trade fair|" + std::to_string(Day(8, 6, 2026).GetValue()) + "-" +
+                                                      std::to_string(Day(10, 6, 2026).GetValue()) + ";",
+                                                  "Write report|" + std::to_string(Day(1, 6, 2026).GetValue()) + "-" +
+                                                      std::to_string(Day(5, 6, 2026).GetValue()) + ";",
+                                                  "Weekly call|9:0-9:30;"};
     const int tempFiles = TempFilesTds();
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -337,10 +336,10 @@ TEST_F(MapiMailerWinTest, ObjectMailsReachTheServerAndImportBack)
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
             text.pop_back();
         EXPECT_EQ(text, "--Tidora Mail--\n--For Kal: Team\n--From: " + uid +
-                                            "\n\nThis mail contains a termin, an envent or a task as attachment. The "
-                                            "mail has been generated automatically by the program Tidora. It should "
-                                            "be processed from a corresponding programm (Tidora) at the recipient. If "
-                                            "you received this mail by error, please contact the sender of the mail.");
+                            "\n\nThis mail contains a termin, an envent or a task as attachment. The "
+                            "mail has been generated automatically by the program Tidora. It should "
+                            "be processed from a corresponding programm (Tidora) at the recipient. If "
+                            "you received this mail by error, please contact the sender of the mail.");
         EXPECT_NE(mail.data.find(std::string("filename=") + cases[i].attachment), std::string::npos);
         ImportIntoB(content.attachment);
         EXPECT_EQ(cases[i].inB(), expectedInB[i]);
@@ -363,24 +362,25 @@ TEST_F(MapiMailerWinTest, PlainMailGoesThroughTheSendDialog)
     appointment->SetBis(XTime(13, 0));
     ASSERT_EQ(a->SaveTermin(appointment.get()), 0) << TakeErrorText();
     std::string shownTo = "?", shownSubject = "?", shownFile, problem;
-    std::vector<Act> acts = {
-        {"#32770", "Send Mail",
-         [&](HWND d) {
-             shownTo = ItemText(d, MAPI_SEND_TO);
-             shownSubject = ItemText(d, MAPI_SEND_SUBJECT);
-             char file[200] = {};
-             SendDlgItemMessageA(d, MAPI_SEND_FILES, LB_GETTEXT, 0, LPARAM(file));
-             shownFile = file;
-             SetDlgItemTextA(d, MAPI_SEND_TO, "nobody");
-             SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(d, IDOK)));
-             problem = ItemText(d, MAPI_SEND_PROBLEM);
-             SetDlgItemTextA(d, MAPI_SEND_TO, "Anna");
-             SetDlgItemTextA(d, MAPI_SEND_SUBJECT, "Lunch on Thursday");
-             Press(d, IDOK);
-         }},
-        {"QUKalDlg", KalCaption, [](HWND d) { Press(d, IDCANCEL); }}};
+    std::vector<Act> acts = {{"#32770", "Send Mail",
+                              [&](HWND d) {
+                                  shownTo = ItemText(d, MAPI_SEND_TO);
+                                  shownSubject = ItemText(d, MAPI_SEND_SUBJECT);
+                                  char file[200] = {};
+                                  SendDlgItemMessageA(d, MAPI_SEND_FILES, LB_GETTEXT, 0, LPARAM(file));
+                                  shownFile = file;
+                                  SetDlgItemTextA(d, MAPI_SEND_TO, "nobody");
+                                  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                               LPARAM(GetDlgItem(d, IDOK)));
+                                  problem = ItemText(d, MAPI_SEND_PROBLEM);
+                                  SetDlgItemTextA(d, MAPI_SEND_TO, "Anna");
+                                  SetDlgItemTextA(d, MAPI_SEND_SUBJECT, "Lunch on Thursday");
+                                  Press(d, IDOK);
+                              }},
+                             {"QUKalDlg", KalCaption, [](HWND d) { Press(d, IDCANCEL); }}};
     MapiMailer mailer(nullptr, a.get(), 0);
-    EXPECT_EQ(Driven(acts, [&] { return mailer.SendTermin(appointment.get(), kal, String(uid.c_str()), kalId, 0); }), 1);
+    EXPECT_EQ(Driven(acts, [&] { return mailer.SendTermin(appointment.get(), kal, String(uid.c_str()), kalId, 0); }),
+              1);
     EXPECT_EQ(acts[0].acted, 1);
     EXPECT_EQ(acts[1].acted, 0);
     EXPECT_EQ(shownTo, "");
@@ -593,4 +593,4 @@ TEST_F(MapiMailerWinTest, TheLibraryResolvesFromItsBookAndSendsEveryAttachment)
     FreeLibrary(library);
 }
 
-} // namespace
+}   // namespace

@@ -9,9 +9,7 @@
 #include "OmbraTermin.h"
 #include "RecordingReader.h"
 
-MemoryImportEngine::MemoryImportEngine() : uniqueId("A1B2C3D4")
-{
-}
+MemoryImportEngine::MemoryImportEngine() : uniqueId("A1B2C3D4") {}
 
 void MemoryImportEngine::AddCalendar(int32_t id, const char* serverName, int show)
 {
@@ -144,7 +142,8 @@ std::unique_ptr<OmbraObject> MemoryImportEngine::GetObjectById(int32_t objectId,
     return it->second->GetCopy();
 }
 
-std::unique_ptr<OmbraObject> MemoryImportEngine::GetObjectByExtRef(const char* text, int32_t refKind, KalObjectType& kind)
+std::unique_ptr<OmbraObject> MemoryImportEngine::GetObjectByExtRef(const char* text, int32_t refKind,
+                                                                   KalObjectType& kind)
 {
     if (!text || !*text)
         return nullptr;
@@ -205,8 +204,8 @@ int MemoryImportEngine::ConnectionSaveObject(KalObjectType, const OmbraObject* o
     const OmbraObject* any = object ? object : oldCopy;
     int32_t calendarId = any ? any->GetLinkedKalId() : 0;
     LinkedCalendar* entry = Linked(calendarId);
-    log.push_back(std::string("connection ") + (object ? "save " : "delete ") + std::to_string(any ? any->GetId() : 0)
-                  + " in " + std::to_string(calendarId));
+    log.push_back(std::string("connection ") + (object ? "save " : "delete ") + std::to_string(any ? any->GetId() : 0) +
+                  " in " + std::to_string(calendarId));
     if (!entry)
         return 0;
     if (entry->saveResult == 1) {
@@ -244,7 +243,7 @@ std::string TimeText(const XTime& t)
     return buffer;
 }
 
-} // namespace
+}   // namespace
 
 std::string DescribeStoredObject(int32_t id, const OmbraObject& o)
 {
@@ -264,13 +263,13 @@ std::string DescribeStoredObject(int32_t id, const OmbraObject& o)
                       TimeText(r.GetZeit()).c_str());
         s += buffer;
     }
-    s += "  revision: sequence " + std::to_string(o.GetSeqNoChange()) + ", modified "
-       + DateText(o.GetLastModifiedDate()) + " " + TimeText(o.GetLastModifiedTime()) + ", imported "
-       + std::to_string(o.GetStatusImport()) + "\n";
+    s += "  revision: sequence " + std::to_string(o.GetSeqNoChange()) + ", modified " +
+         DateText(o.GetLastModifiedDate()) + " " + TimeText(o.GetLastModifiedTime()) + ", imported " +
+         std::to_string(o.GetStatusImport()) + "\n";
     OmbraObject::ExternalRef ref;
     for (int i = 0; o.GetExternalRef(i, ref); ++i)
-        s += "  reference: kind " + std::to_string(ref.Kind) + " " + ref.Text + ", sequence "
-           + std::to_string(ref.SeqNo) + ", " + DateText(ref.Datum) + " " + TimeText(ref.Zeit) + "\n";
+        s += "  reference: kind " + std::to_string(ref.Kind) + " " + ref.Text + ", sequence " +
+             std::to_string(ref.SeqNo) + ", " + DateText(ref.Datum) + " " + TimeText(ref.Zeit) + "\n";
     return s;
 }
 
@@ -282,8 +281,7 @@ std::string DescribeStore(const MemoryImportEngine& engine)
     return s;
 }
 
-std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options,
-                            bool* failed)
+std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options, bool* failed)
 {
     KalImportVCal reader(&engine, options.importKal);
     reader.deleteMode = options.deleteMode;

@@ -15,12 +15,12 @@ class MemoryImportEngine : public KalImportEngine {
 public:
     // A calendar of another installation shown here.
     struct LinkedCalendar {
-        int32_t calendarId = 0;            // the local calendar that shows it
+        int32_t calendarId = 0;   // the local calendar that shows it
         String externalUniqueId;
         int32_t externalKalId = 0;
         std::map<int32_t, std::unique_ptr<OmbraObject>> objects;   // by object id
-        int saveResult = 1;                // answer of ConnectionSaveObject
-        String errorText;                  // GetConnectionErrorString
+        int saveResult = 1;                                        // answer of ConnectionSaveObject
+        String errorText;                                          // GetConnectionErrorString
     };
 
     MemoryImportEngine();
@@ -33,13 +33,13 @@ public:
     const OmbraObject* Find(int32_t id) const;
 
     String uniqueId;
-    int32_t defaultCalendar = 1;           // CreateObject puts a new object in it, as the engine does
+    int32_t defaultCalendar = 1;   // CreateObject puts a new object in it, as the engine does
     int32_t nextId = 1001;
-    int refuseSaveWithAll = 0;             // SaveObjectWithAll answers 0
-    int saveWithAllStores = 1;             // SaveObjectWithAll stores the object (else it only checks)
-    int failSave = 0;                      // SaveObject answers 0
-    std::vector<KalDistFailure> distFailures;                  // reported by every DistObject
-    std::map<int32_t, std::vector<std::string>> addresses;    // mail addresses by calendar
+    int refuseSaveWithAll = 0;                  // SaveObjectWithAll answers 0
+    int saveWithAllStores = 1;                  // SaveObjectWithAll stores the object (else it only checks)
+    int failSave = 0;                           // SaveObject answers 0
+    std::vector<KalDistFailure> distFailures;   // reported by every DistObject
+    std::map<int32_t, std::vector<std::string>> addresses;   // mail addresses by calendar
     std::vector<std::string> log;
     std::map<int32_t, std::unique_ptr<OmbraObject>> objects;   // stored, by id
     std::vector<KalImportCalendar> calendars;
@@ -55,7 +55,8 @@ public:
     void GetCalendars(std::vector<KalImportCalendar>& out) override { out = calendars; }
     String ConnectionGetExternalUniqueId(int32_t calendarId) override;
     int32_t ConnectionGetExternalKalId(int32_t calendarId) override;
-    std::unique_ptr<OmbraObject> ConnectionGetExternalObject(int32_t objectId, int32_t calendarId, KalObjectType& kind) override;
+    std::unique_ptr<OmbraObject> ConnectionGetExternalObject(int32_t objectId, int32_t calendarId,
+                                                             KalObjectType& kind) override;
     std::unique_ptr<OmbraObject> GetObjectById(int32_t objectId, KalObjectType& kind) override;
     std::unique_ptr<OmbraObject> GetObjectByExtRef(const char* text, int32_t refKind, KalObjectType& kind) override;
     std::unique_ptr<OmbraObject> CreateObject(KalObjectType kind) override;
@@ -78,7 +79,7 @@ struct StoreImportOptions {
     int deleteMode = 0;
     int askAlways = 0;
     int askOnOverlap = 0;
-    int readAheadAlways = 0;               // read ahead on a second thread whatever the size
+    int readAheadAlways = 0;   // read ahead on a second thread whatever the size
 };
 // failed (when given) is set when the import ended with an error.
 std::string ImportIntoStore(KalImportEngine& engine, const char* path, const StoreImportOptions& options,

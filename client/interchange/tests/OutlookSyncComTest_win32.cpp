@@ -74,4 +74,4 @@ TEST(OutlookSyncCom, RunsThroughTheRegisteredServer)
     fs::remove_all(dir, ec);
 }
 
-} // namespace
+}   // namespace

@@ -28,7 +28,7 @@ void PrintTo(const Item& item, std::ostream* os)
 {
     *os << OutlookStore::ItemRecord(item);
 }
-} // namespace outlook
+}   // namespace outlook
 
 namespace {
 
@@ -71,8 +71,8 @@ protected:
     {
         static std::atomic<int> counter{0};
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        dir = fs::temp_directory_path() / ("tidora_outlook_" + std::to_string(now % 1000000007) + "_" +
-                                           std::to_string(counter++));
+        dir = fs::temp_directory_path() /
+              ("tidora_outlook_" + std::to_string(now % 1000000007) + "_" + std::to_string(counter++));
         fs::remove_all(dir);
         ASSERT_EQ(data.Open(dir.string()), "");
         kal = data.ImportKal();
@@ -242,8 +242,10 @@ TEST_F(OutlookSyncRun, FirstRunCarriesEverythingBothWaysAndASecondWritesNothing)
 
     ASSERT_EQ(RunSync(), "") << lastLog;
     EXPECT_NE(lastLog.find("Appointment 'From Outlook' at the 03.05.2024 22:00:00 lasts longer than one day."),
-              std::string::npos) << lastLog;
-    EXPECT_NE(lastLog.find("Outlook doesn't support tasks with only a start or end-date."), std::string::npos) << lastLog;
+              std::string::npos)
+        << lastLog;
+    EXPECT_NE(lastLog.find("Outlook doesn't support tasks with only a start or end-date."), std::string::npos)
+        << lastLog;
     ASSERT_EQ(All().size(), 7u);
     ASSERT_EQ(ObjectIds().size(), 7u);
 
@@ -354,8 +356,8 @@ TEST_F(OutlookSyncRun, ChangesConflictsAndDeletions)
         const char* text;
         const char* subject;
     } cases[] = {
-        {0, 0, "o0", "o0"}, {1, 0, "o1", "o1"}, {2, 0, "c2", "c2"}, {3, 0, "c3", "c3"},
-        {3, 1, "o3", "o3"}, {4, 0, "c4", "o4"},
+        {0, 0, "o0", "o0"}, {1, 0, "o1", "o1"}, {2, 0, "c2", "c2"},
+        {3, 0, "c3", "c3"}, {3, 1, "o3", "o3"}, {4, 0, "c4", "o4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option * 10 + c.answer);
@@ -995,4 +997,4 @@ TEST_F(OutlookSyncKilled, RandomKillsOfALargerRunConverge)
 }
 #endif
 
-} // namespace
+}   // namespace

@@ -56,7 +56,8 @@ protected:
     // A new saved appointment in the script variable object.
     void NewItem()
     {
-        sync->RunScript("error:=1\nobject:=invoke(propget(calfolder,\"Items\"),\"Add\")\ncall invoke,object,\"Save\"\nerror:=0\nquit\n");
+        sync->RunScript("error:=1\nobject:=invoke(propget(calfolder,\"Items\"),\"Add\")\ncall "
+                        "invoke,object,\"Save\"\nerror:=0\nquit\n");
         int32_t e = 1;
         ASSERT_EQ(sync->GetLong("error", e), 0);
         ASSERT_EQ(e, 0);
@@ -121,8 +122,8 @@ TEST_F(OutlookSyncEngine, DateTexts)
         const char* text;
         bool valid;
     } cases[] = {
-        {"03.05.2024 09:00:00", true}, {"31.12.3999 23:59:59", true}, {"31.12.4501 00:00:00", false},
-        {"01.01.4501 00:00:00", false}, {"03.05.2024 09:00:0", false}, {"03.05.2024 09:00:000", false},
+        {"03.05.2024 09:00:00", true},  {"31.12.3999 23:59:59", true},  {"31.12.4501 00:00:00", false},
+        {"01.01.4501 00:00:00", false}, {"03.05.2024 09:00:0", false},  {"03.05.2024 09:00:000", false},
         {"31.02.2024 00:00:00", false}, {"03-05-2024 09:00:00", false}, {"03.05.2024 25:00:00", false},
     };
     ASSERT_STREQ(sync->OpenOutlook().GetS(), "");
@@ -148,7 +149,11 @@ TEST_F(OutlookSyncEngine, DateTexts)
     EXPECT_FALSE(sync->GetDateVariable("n").IsValid());
 
     XDateTime endOfDay(XDatum(3, 5, 2024), XTime());
-    endOfDay.SetTime([] { XTime t; t.SetValue(XTime::EndOfDay); return t; }());
+    endOfDay.SetTime([] {
+        XTime t;
+        t.SetValue(XTime::EndOfDay);
+        return t;
+    }());
     EXPECT_EQ(asOutlookReads(OleDateText(endOfDay, 0)), "03.05.2024 23:59:59");
     EXPECT_EQ(asOutlookReads(OleDateText(XDateTime(XDatum(3, 1, 1901), XTime(0, 0, 0)), 1)), "03.01.1601 00:00:00");
 #ifndef _WIN32
@@ -170,7 +175,8 @@ TEST_F(OutlookSyncEngine, SaveErrorLines)
     problems[3].code = 9;
     sync->ReportSaveErrors(KalObjectTermin, &object, 0, problems);
     std::string expected = std::string("Errors occured during saving the following object:\r\n ") +
-                           ObjectLine(KalObjectTermin, &object, 1).GetS() + "\r\n " + ObjectLine(KalObjectTermin, &object, 0).GetS() +
+                           ObjectLine(KalObjectTermin, &object, 1).GetS() + "\r\n " +
+                           ObjectLine(KalObjectTermin, &object, 0).GetS() +
                            "\r\nErrors:\r\n Not enough rights for the following calendar:  \r\n"
                            " No rights on private objects for calendar: \r\n Couldn't sent mail for object to: ";
     EXPECT_EQ(sync->GetLog(), expected);
@@ -279,13 +285,17 @@ TEST_F(OutlookSyncEngine, RecurrenceReadMessages)
          "Tidora doesn't support multiple weekdays in a monthly recurring rule!", 4, 0, 0},
         {"yearly on two weekdays", 6, 1, 1 | 64, 0, 2, 5, outlook::NoDate, 0,
          "Tidora doesn't support multiple weekdays in a yearly recurring rule!", 6, 1, 6},
-        {"yearly in month 0", 5, 1, 0, 3, 0, 0, outlook::NoDate, 0, "Error during evaluating recurring rule!", -1, 0, 0},
-        {"weekly without days", 1, 1, 0, 0, 0, 0, outlook::NoDate, 0, "Error during evaluating recurring rule!", -1, 0, 0},
-        {"daily every 0 days", 0, 0, 0, 0, 0, 0, outlook::NoDate, 0, "Error during evaluating recurring rule!", -1, 0, 0},
+        {"yearly in month 0", 5, 1, 0, 3, 0, 0, outlook::NoDate, 0, "Error during evaluating recurring rule!", -1, 0,
+         0},
+        {"weekly without days", 1, 1, 0, 0, 0, 0, outlook::NoDate, 0, "Error during evaluating recurring rule!", -1, 0,
+         0},
+        {"daily every 0 days", 0, 0, 0, 0, 0, 0, outlook::NoDate, 0, "Error during evaluating recurring rule!", -1, 0,
+         0},
         {"weekly every 0 weeks on Tuesday", 1, 0, 4, 0, 0, 0, outlook::NoDate, 0,
          "Error during evaluating recurring rule!", 2, 0, 2},
         {"unknown type 4", 4, 1, 0, 0, 0, 0, outlook::NoDate, 0, "Error during evaluating recurring rule!", -1, 0, 0},
-        {"monthly on day 32", 2, 1, 0, 32, 0, 0, outlook::NoDate, 0, "Error during evaluating recurring rule!", -1, 0, 0},
+        {"monthly on day 32", 2, 1, 0, 32, 0, 0, outlook::NoDate, 0, "Error during evaluating recurring rule!", -1, 0,
+         0},
         {"end in the year 4000 or later: endless with the count", 0, 2, 0, 0, 0, 0, 767011.0, 7, "", 0, 2, 0},
     };
     ASSERT_STREQ(sync->OpenOutlook().GetS(), "");
@@ -327,4 +337,4 @@ TEST_F(OutlookSyncEngine, RecurrenceReadMessages)
     EXPECT_STREQ(fresh.ReadSerie(&serie).GetS(), "Error during evaluating recurring rule!");
 }
 
-} // namespace
+}   // namespace

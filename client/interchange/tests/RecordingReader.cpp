@@ -71,7 +71,7 @@ const char* KindName(KalObjectType kind)
     return "?";
 }
 
-} // namespace
+}   // namespace
 
 String RecordingReader::ImportObject(ComponentProperties& p)
 {
@@ -98,7 +98,8 @@ std::string DescribeImport(const RecordingReader& reader, const String& result)
     s += "version: " + std::to_string(reader.version) + "\n";
     for (const RecordingReader::Built& b : reader.objects) {
         const OmbraObject& o = *b.object;
-        s += "object: " + b.componentName + " " + KindName(b.kind) + (b.step == KalStepIgnored ? " (ignored)" : "") + "\n";
+        s += "object: " + b.componentName + " " + KindName(b.kind) + (b.step == KalStepIgnored ? " (ignored)" : "") +
+             "\n";
         s += "  uid: " + b.uid + "\n";
         std::string text;
         std::string dates;
@@ -106,7 +107,8 @@ std::string DescribeImport(const RecordingReader& reader, const String& result)
         char buffer[200];
         if (auto* t = dynamic_cast<const OmbraTermin*>(&o)) {
             text = t->GetText().GetS();
-            dates = (o.IsWiederkehrend() ? std::string("-") : Date(t->GetDatum())) + " " + Time(t->GetVon()) + " to " + Time(t->GetBis());
+            dates = (o.IsWiederkehrend() ? std::string("-") : Date(t->GetDatum())) + " " + Time(t->GetVon()) + " to " +
+                    Time(t->GetBis());
             std::snprintf(buffer, sizeof buffer, "done %d, done until %s, type %d", t->GetErledigt(),
                           Date(t->GetLastErledigtWied()).c_str(), int(t->GetTyp()));
             marks = buffer;
@@ -138,8 +140,8 @@ std::string DescribeImport(const RecordingReader& reader, const String& result)
             s += std::string("  recurrence: ") + buffer + "\n";
         }
         s += "  marks: " + marks + ", private " + std::to_string(o.GetPrivate()) + "\n";
-        s += "  state: sequence " + std::to_string(b.sequence) + ", status " + std::to_string(b.statusCode)
-           + ", ask " + std::to_string(b.askValue) + "\n";
+        s += "  state: sequence " + std::to_string(b.sequence) + ", status " + std::to_string(b.statusCode) + ", ask " +
+             std::to_string(b.askValue) + "\n";
         if (o.HasNotiz())
             s += "  note: " + Escaped(o.GetNotiz()) + "\n";
         if (!b.action.empty() || !b.trigger.empty())
@@ -169,19 +171,23 @@ std::string DescribeObject(const OmbraObject& o)
     std::string marks;
     if (auto* t = dynamic_cast<const OmbraTermin*>(&o)) {
         text = t->GetText().GetS();
-        dates = (o.IsWiederkehrend() ? std::string("-") : Date(t->GetDatum())) + " " + Time(t->GetVon()) + " to " + Time(t->GetBis());
+        dates = (o.IsWiederkehrend() ? std::string("-") : Date(t->GetDatum())) + " " + Time(t->GetVon()) + " to " +
+                Time(t->GetBis());
         std::snprintf(buffer, sizeof buffer, "done %d, done until %s, type %d", t->GetErledigt(),
                       Date(t->GetLastErledigtWied()).c_str(), int(t->GetTyp()));
         marks = buffer;
     } else if (auto* a = dynamic_cast<const OmbraAufgabe*>(&o)) {
         text = a->GetText().GetS();
-        dates = o.IsWiederkehrend() ? "length " + std::to_string(a->GetBis().GetValue()) : Date(a->GetVon()) + " to " + Date(a->GetBis());
-        std::snprintf(buffer, sizeof buffer, "done %d, done until %s, type %d, priority %d, alarm at due %d", a->GetErledigt(),
-                      Date(a->GetLastErledigtWied()).c_str(), a->GetTyp(), a->GetPrioritaet(), a->GetAlarmBis());
+        dates = o.IsWiederkehrend() ? "length " + std::to_string(a->GetBis().GetValue())
+                                    : Date(a->GetVon()) + " to " + Date(a->GetBis());
+        std::snprintf(buffer, sizeof buffer, "done %d, done until %s, type %d, priority %d, alarm at due %d",
+                      a->GetErledigt(), Date(a->GetLastErledigtWied()).c_str(), a->GetTyp(), a->GetPrioritaet(),
+                      a->GetAlarmBis());
         marks = buffer;
     } else if (auto* e = dynamic_cast<const OmbraEreignis*>(&o)) {
         text = e->GetText().GetS();
-        dates = o.IsWiederkehrend() ? "length " + std::to_string(e->GetBis().GetValue()) : Date(e->GetVon()) + " to " + Date(e->GetBis());
+        dates = o.IsWiederkehrend() ? "length " + std::to_string(e->GetBis().GetValue())
+                                    : Date(e->GetVon()) + " to " + Date(e->GetBis());
         std::snprintf(buffer, sizeof buffer, "done %d, done until %s, type %d", e->GetErledigt(),
                       Date(e->GetLastErledigtWied()).c_str(), int(e->GetTyp()));
         marks = buffer;

@@ -12,13 +12,13 @@ public:
     struct Built {
         std::string componentName;
         std::string uid;
-        std::string action;      // ACTION of the VALARM, "" without
-        std::string trigger;     // TRIGGER of the VALARM, with its parameters
+        std::string action;    // ACTION of the VALARM, "" without
+        std::string trigger;   // TRIGGER of the VALARM, with its parameters
         int32_t sequence = -1;
         int32_t askValue = 0;
         int32_t statusCode = 0;
         KalObjectType kind = KalObjectTermin;
-        int step = KalStepDone;  // KalStepDone or KalStepIgnored
+        int step = KalStepDone;   // KalStepDone or KalStepIgnored
         std::unique_ptr<OmbraObject> object;
     };
 

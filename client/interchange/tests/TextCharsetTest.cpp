@@ -27,12 +27,12 @@ TEST(TextCharsetTest, Utf8BecomesWindows1252)
         {"Caf\xC3\xA9", "Caf\xE9"},
         {"M\xC3\xBCller \xC3\x9F", "M\xFCller \xDF"},
         {"\xE2\x82\xAC 5", "\x80 5"},                         // euro sign
-        {"\xE2\x80\x9Equote\xE2\x80\x9C", "\x84quote\x93"},    // German quotes
+        {"\xE2\x80\x9Equote\xE2\x80\x9C", "\x84quote\x93"},   // German quotes
         {"\xE2\x80\x93 \xE2\x80\xA6 \xC5\x93 \xC5\xB8", "\x96 \x85 \x9C \x9F"},
         {"\xC2\xA0\xC3\xBF", "\xA0\xFF"},
-        {"\xC2\x81", "?"},                                     // a C1 control the code page lacks
-        {"\xE4\xB8\xAD\xE6\x96\x87", "??"},                    // outside the code page
-        {"\xF0\x9F\x98\x80!", "?!"},                           // four bytes
+        {"\xC2\x81", "?"},                    // a C1 control the code page lacks
+        {"\xE4\xB8\xAD\xE6\x96\x87", "??"},   // outside the code page
+        {"\xF0\x9F\x98\x80!", "?!"},          // four bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -49,17 +49,20 @@ TEST(TextCharsetTest, WhenAValueIsReadAsUtf8)
     } cases[] = {
         {nullptr, "ascii only", 0},
         {nullptr, "Caf\xC3\xA9", 1},
-        {nullptr, "Caf\xE9", 0},                 // 8-bit text
-        {nullptr, "Stra\xDF" "e \xC3\xA9", 0},   // mixed: not UTF-8 throughout
-        {nullptr, "\xC0\xAF", 0},                // overlong
-        {nullptr, "\xED\xA0\x80", 0},            // surrogate
-        {nullptr, "\xF4\x90\x80\x80", 0},        // beyond U+10FFFF
-        {nullptr, "\xE2\x82", 0},                // cut short
+        {nullptr, "Caf\xE9", 0},   // 8-bit text
+        {nullptr,
+         "Stra\xDF"
+         "e \xC3\xA9",
+         0},                                // mixed: not UTF-8 throughout
+        {nullptr, "\xC0\xAF", 0},           // overlong
+        {nullptr, "\xED\xA0\x80", 0},       // surrogate
+        {nullptr, "\xF4\x90\x80\x80", 0},   // beyond U+10FFFF
+        {nullptr, "\xE2\x82", 0},           // cut short
         {"UTF-8", "M\xC3\xBCller", 1},
         {"utf-8", "M\xC3\xBCller", 1},
-        {"ISO-8859-1", "M\xC3\xBCller", 0},      // the file says 8-bit
+        {"ISO-8859-1", "M\xC3\xBCller", 0},   // the file says 8-bit
         {"WINDOWS-1252", "B\xFCro", 0},
-        {"UTF-8", "B\xFCro", 0},                 // says UTF-8, but is not
+        {"UTF-8", "B\xFCro", 0},   // says UTF-8, but is not
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -90,9 +93,15 @@ TEST(TextCharsetTest, ValuesOfAFile)
     s = ReadSummary(head + "SUMMARY;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCller=E2=82=AC\r\n" + tail);
     EXPECT_NE(s.find("text: M\xFCller\x80\n"), std::string::npos) << s;
     // 8-bit text stays as it is, with or without a CHARSET.
-    s = ReadSummary(head + "SUMMARY;CHARSET=ISO-8859-1:B\xFCro\r\nLOCATION:Stra\xDF" "e\r\n" + tail);
+    s = ReadSummary(head +
+                    "SUMMARY;CHARSET=ISO-8859-1:B\xFCro\r\nLOCATION:Stra\xDF"
+                    "e\r\n" +
+                    tail);
     EXPECT_NE(s.find("text: B\xFCro\n"), std::string::npos) << s;
-    EXPECT_NE(s.find("note: Ort: Stra\xDF" "e\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("note: Ort: Stra\xDF"
+                     "e\n"),
+              std::string::npos)
+        << s;
     // BASE64 values are bytes, not text: never converted.
     s = ReadSummary(head + "DESCRIPTION;ENCODING=BASE64:w6k=\r\n" + tail);
     EXPECT_NE(s.find("note: \xC3\xA9\n"), std::string::npos) << s;
@@ -125,4 +134,4 @@ TEST(TextCharsetTest, LinesEndingInLfAlone)
     EXPECT_STREQ(cr.ImportData(data3.data(), data3.size()).GetS(), "Invalid end of line!");
 }
 
-} // namespace
+}   // namespace

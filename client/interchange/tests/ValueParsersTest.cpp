@@ -24,18 +24,18 @@ TEST(ValueParsersTest, Durations)
         {"+P1D", 86400},
         {"P2W", 2 * 604800},
         {"P1DT12H", 86400 + 12 * 3600},
-        {"PT15", 0},            // a number without its unit
+        {"PT15", 0},   // a number without its unit
         {"P", 0},
-        {"P1H", 1},             // hours without the T count as seconds
-        {"1H", 0},              // no P
+        {"P1H", 1},   // hours without the T count as seconds
+        {"1H", 0},    // no P
         {"", 0},
         {" \t-PT15M", -900},
         {"PT", 0},
         {"PT5M10S1H", 310 + 3600},   // units repeat and come in any order
         {"PT1M1M", 120},
         {"P1DT", 86400},
-        {"PT1H ", 0},           // a blank after the unit is not a unit
-        {"P1W2D", 604800},      // nothing is read after W
+        {"PT1H ", 0},        // a blank after the unit is not a unit
+        {"P1W2D", 604800},   // nothing is read after W
         {"P99999999999W", INT32_MAX},
         {"-P99999999999W", INT32_MIN},
         {"PT99999999999999999999999S", INT32_MAX},
@@ -61,8 +61,8 @@ TEST(ValueParsersTest, DatesAndLocalTimes)
         {"20240301T1015", 0},
         {"20240301T", 0},
         {"2024030", 0},
-        {"20241301", 0},          // month 13
-        {"20240230", 0},          // 30 February
+        {"20241301", 0},   // month 13
+        {"20240230", 0},   // 30 February
         {"20240301T250000", 0},
         {"20240301T240000", 1, 1, 3, 2024, 24, 0, 0},   // the end of the day
         {"", 0},
@@ -119,20 +119,13 @@ TEST(ValueParsersTest, WeekdayLists)
         int32_t ordinal;
     };
     const std::vector<Case> cases = {
-        {"1MO,-1FR", 4, 1, -1},
-        {"1MO,-1FR", 0, 1, 1},
-        {"1MO,-1FR", 6, 0, 99},
-        {"MO,XX,FR", 4, 0, 99},     // the unknown code stops the search
-        {"MO,XX,FR", 0, 1, 0},
-        {"MO,", 1, 0, 99},          // a comma with nothing behind it
-        {"MO,", 0, 1, 0},
-        {" +2 TU , 3WE", 2, 1, 3},
-        {" +2 TU , 3WE", 1, 1, 2},
-        {"mo", 0, 0, 99},           // codes are upper case
-        {"MO;TU", 1, 0, 99},
-        {"", 0, 0, 99},
-        {"M", 0, 0, 99},
-        {"99999999999SU", 6, 1, INT32_MAX},
+        {"1MO,-1FR", 4, 1, -1},    {"1MO,-1FR", 0, 1, 1},
+        {"1MO,-1FR", 6, 0, 99},    {"MO,XX,FR", 4, 0, 99},   // the unknown code stops the search
+        {"MO,XX,FR", 0, 1, 0},     {"MO,", 1, 0, 99},        // a comma with nothing behind it
+        {"MO,", 0, 1, 0},          {" +2 TU , 3WE", 2, 1, 3},
+        {" +2 TU , 3WE", 1, 1, 2}, {"mo", 0, 0, 99},   // codes are upper case
+        {"MO;TU", 1, 0, 99},       {"", 0, 0, 99},
+        {"M", 0, 0, 99},           {"99999999999SU", 6, 1, INT32_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
@@ -171,4 +164,4 @@ TEST(ValueParsersTest, AddingLongDurations)
     EXPECT_EQ(end.GetYear(), 2092);
 }
 
-} // namespace
+}   // namespace

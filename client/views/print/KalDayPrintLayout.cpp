@@ -12,13 +12,16 @@ KalDayPrintPlan KalPlanDayPrint(int pageHeight, int minutesPerRow, int firstMinu
                                 const std::vector<int>& eventLines)
 {
     KalDayPrintPlan plan;
-    if (minutesPerRow <= 0) minutesPerRow = 30;
+    if (minutesPerRow <= 0)
+        minutesPerRow = 30;
     plan.firstMinute = std::clamp(firstMinute, 0, 1440) / 60 * 60;
     plan.lastMinute = std::min((std::clamp(lastMinute, 0, 1440) + 59) / 60 * 60, 1440);
-    if (plan.lastMinute <= plan.firstMinute) plan.lastMinute = std::min(plan.firstMinute + 60, 1440);
+    if (plan.lastMinute <= plan.firstMinute)
+        plan.lastMinute = std::min(plan.firstMinute + 60, 1440);
     plan.slots = (plan.lastMinute - plan.firstMinute) / minutesPerRow;
     int lines = 0;
-    for (int n : eventLines) lines += std::max(1, n);
+    for (int n : eventLines)
+        lines += std::max(1, n);
     int usable = pageHeight - 20;
     KalListPrintMetrics metrics = KalListPrintMetricsFor(pageHeight, plan.slots + lines + 2);
     plan.rowHeight = plan.gridRowHeight = metrics.lineHeight;
@@ -48,7 +51,8 @@ KalDayPrintPlan KalPlanDayPrint(int pageHeight, int minutesPerRow, int firstMinu
         }
         y += height + 1;
     }
-    if (!eventLines.empty()) plan.pages.push_back({first, int(eventLines.size()), false, 0, 0});
+    if (!eventLines.empty())
+        plan.pages.push_back({first, int(eventLines.size()), false, 0, 0});
     KalDayPrintPage grid;
     grid.firstEvent = grid.endEvent = int(eventLines.size());
     grid.grid = true;

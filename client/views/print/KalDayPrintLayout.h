@@ -16,15 +16,15 @@
 
 struct KalDayPrintPage {
     int firstEvent = 0;
-    int endEvent = 0;        // exclusive
+    int endEvent = 0;   // exclusive
     bool grid = false;
-    int slotsPrinted = 0;    // grid pages: the slots drawn
-    int slotsLeftOut = 0;    // grid pages: the slots that did not fit
+    int slotsPrinted = 0;   // grid pages: the slots drawn
+    int slotsLeftOut = 0;   // grid pages: the slots that did not fit
 };
 
 struct KalDayPrintPlan {
-    int firstMinute = 0;     // rounded down to a full hour
-    int lastMinute = 0;      // rounded up to a full hour, at most 1440
+    int firstMinute = 0;   // rounded down to a full hour
+    int lastMinute = 0;    // rounded up to a full hour, at most 1440
     int slots = 0;
     int rowHeight = 0;       // r (the events' pages and a one-page printout)
     int gridRowHeight = 0;   // r of the grid's page
@@ -40,13 +40,16 @@ KalDayPrintPlan KalPlanDayPrint(int pageHeight, int minutesPerRow, int firstMinu
 
 // Columns of the grid: the time column is 2r wide (its right line at 2r + 10); each calendar
 // column is (w - (2r + 20)) / columns wide.
-inline int KalDayPrintColumnWidth(int pageWidth, int rowHeight, int columns) {
+inline int KalDayPrintColumnWidth(int pageWidth, int rowHeight, int columns)
+{
     return columns > 0 ? (pageWidth - (2 * rowHeight + 20)) / columns : 0;
 }
-inline int KalDayPrintColumnLeft(int rowHeight, int columnWidth, int index) {
+inline int KalDayPrintColumnLeft(int rowHeight, int columnWidth, int index)
+{
     return 2 * rowHeight + 10 + index * columnWidth;
 }
 // The y of a minute in the grid whose first row starts at gridTop.
-inline int KalDayPrintMinuteY(int gridTop, int minute, int firstMinute, int pitch, int minutesPerRow) {
+inline int KalDayPrintMinuteY(int gridTop, int minute, int firstMinute, int pitch, int minutesPerRow)
+{
     return gridTop + (minute - firstMinute) * pitch / minutesPerRow;
 }

@@ -25,9 +25,9 @@ struct KalListPrintMetrics {
 KalListPrintMetrics KalListPrintMetricsFor(int printableHeight, int totalLines);
 
 struct KalPrintBlockPlace {
-    int page = 0;    // 0 = the first page
+    int page = 0;   // 0 = the first page
     int top = 0;
-    int bottom = 0;  // top + lines x h
+    int bottom = 0;   // top + lines x h
 };
 
 std::vector<KalPrintBlockPlace> KalPlacePrintBlocks(const std::vector<int>& blockLines, int lineHeight,

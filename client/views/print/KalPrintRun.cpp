@@ -80,7 +80,7 @@ void SetOrientation(HWND owner, PRINTDLGA& dialog, int orientation)
     GlobalUnlock(dialog.hDevNames);
 }
 
-} // namespace
+}   // namespace
 
 void KalSetPrintDialogHook(KalPrintDialogHook hook)
 {
@@ -140,8 +140,8 @@ int KalPrintRun(HWND owner, KalPrintout& printout, const KalPrintJob& job)
     PRINTDLGA dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
-    dialog.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_COLLATE | PD_NOWARNING | PD_USEDEVMODECOPIES |
-                   PD_HIDEPRINTTOFILE;
+    dialog.Flags =
+        PD_NOSELECTION | PD_NOPAGENUMS | PD_COLLATE | PD_NOWARNING | PD_USEDEVMODECOPIES | PD_HIDEPRINTTOFILE;
     dialog.nFromPage = 1;
     dialog.nToPage = 100;
     dialog.nMinPage = 1;

@@ -23,8 +23,18 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
 enum {
-    kOnlyCurrent = 1067, kColours = 1087, kEvents = 1068, kEventRows = 101, kSunday = 1070, kLandscape = 1071,
-    kAcross = 1109, kDown = 1110, kBegin = 1003, kEnd = 1004, kOneLine = 1011, kTwoLines = 1012,
+    kOnlyCurrent = 1067,
+    kColours = 1087,
+    kEvents = 1068,
+    kEventRows = 101,
+    kSunday = 1070,
+    kLandscape = 1071,
+    kAcross = 1109,
+    kDown = 1110,
+    kBegin = 1003,
+    kEnd = 1004,
+    kOneLine = 1011,
+    kTwoLines = 1012,
 };
 
 void Line(HDC dc, int x1, int y1, int x2, int y2)
@@ -114,7 +124,8 @@ private:
         EnableWindow(GetDlgItem(dialog, kEventRows), m_options.printEvents != 0);
         SetDlgItemTextA(dialog, kAcross, Number(m_options.pagesAcross).c_str());
         SetDlgItemTextA(dialog, kDown, Number(m_options.pagesDown).c_str());
-        for (auto [id, minute] : {std::pair{int(kBegin), m_options.firstMinute}, std::pair{int(kEnd), m_options.lastMinute}}) {
+        for (auto [id, minute] :
+             {std::pair{int(kBegin), m_options.firstMinute}, std::pair{int(kEnd), m_options.lastMinute}}) {
             HWND picker = GetDlgItem(dialog, id);
             SendMessageA(picker, DTM_SETFORMATA, 0, LPARAM(m_picture.c_str()));
             SYSTEMTIME time = {};
@@ -182,7 +193,7 @@ private:
     HINSTANCE m_module;
 };
 
-} // namespace
+}   // namespace
 
 KalWeekPrintOptions KalWeekPrintOptionsFrom(const KalWindowSettings& s)
 {
@@ -257,7 +268,7 @@ std::vector<const OmbraEreignis*> EventsOf(const KalWeekPrintSource& source, int
     return printed;
 }
 
-} // namespace
+}   // namespace
 
 int KalWeekPrintFullestDay(const KalWeekPrintSource& source, int onlyCurrent)
 {
@@ -267,8 +278,8 @@ int KalWeekPrintFullestDay(const KalWeekPrintSource& source, int onlyCurrent)
     return most;
 }
 
-KalWeekPrintout::KalWeekPrintout(const KalWeekPrintSource& source, const KalWeekPrintOptions& options,
-                                 HINSTANCE module, bool twelveHour)
+KalWeekPrintout::KalWeekPrintout(const KalWeekPrintSource& source, const KalWeekPrintOptions& options, HINSTANCE module,
+                                 bool twelveHour)
     : m_source(source), m_options(options), m_module(module), m_twelveHour(twelveHour)
 {
 }
@@ -290,9 +301,9 @@ int KalWeekPrintout::Prepare(HDC, int width, int height)
 HFONT KalWeekPrintout::Font(int weight, int strikeOut)
 {
     // Made per change of weight or strike-out; the one before goes at once.
-    HFONT font = CreateFontA(-m_plan.fontHeight, 0, 0, 0, weight, 0, 0, strikeOut ? TRUE : FALSE, ANSI_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                             "Arial");
+    HFONT font =
+        CreateFontA(-m_plan.fontHeight, 0, 0, 0, weight, 0, 0, strikeOut ? TRUE : FALSE, ANSI_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
     return font;
 }
 
@@ -328,7 +339,7 @@ void Use(HDC dc, HFONT& current, HFONT font)
     current = font;
 }
 
-} // namespace
+}   // namespace
 
 void KalWeekPrintout::DrawWeek(HDC dc)
 {
@@ -383,8 +394,8 @@ void KalWeekPrintout::DrawDay(HDC dc, int b, int index, int weekday)
     const int h = p.h, left = p.DayLeft(index), right = left + p.dayWidth, top = p.BlockTop(b);
     const XDatum date = m_source.date - m_source.date.GetDayOfWeek() + weekday;
     OmbraKalender* kalender = m_source.kalender;
-    const String holiday = kalender ? kalender->GetFeierTagName(date, m_source.holidayCountry, m_source.holidayState)
-                                    : String("");
+    const String holiday =
+        kalender ? kalender->GetFeierTagName(date, m_source.holidayCountry, m_source.holidayState) : String("");
     Box(dc, left, top, right, top + h);
     Use(dc, m_font, Font(FW_BOLD, 0));
     const std::string header =
@@ -413,7 +424,7 @@ void KalWeekPrintout::DrawEvents(HDC dc, int b, int left, int weekday)
     const int h = p.h, s = p.symbolSize, right = left + p.dayWidth;
     const std::vector<const OmbraEreignis*> events = PrintedEvents(weekday);
     const KalWeekEventRows rows = KalWeekPrintEventRows(int(events.size()), p.eventRows);
-    const KalSymbolFlags flags{m_source.showAsk, m_source.showMnr, m_source.showAlarm,
+    const KalSymbolFlags flags{m_source.showAsk,  m_source.showMnr,   m_source.showAlarm,
                                m_source.showWied, m_source.showNotiz, m_source.showPrivat};
     for (int i = 0; i < p.eventRows; ++i) {
         const int top = p.EventRowTop(b, i);
@@ -432,8 +443,8 @@ void KalWeekPrintout::DrawEvents(HDC dc, int b, int left, int weekday)
                     DrawBitmapDib(dc, x, top + (h - s) / 2, WORD(symbol.bitmap), 16, s);
                 x += s;
             }
-            Use(dc, m_font, Font(e.GetTyp() == 1 ? FW_BOLD : FW_NORMAL,
-                                 e.GetErledigt() && m_source.erledigtDisplay == 0));
+            Use(dc, m_font,
+                Font(e.GetTyp() == 1 ? FW_BOLD : FW_NORMAL, e.GetErledigt() && m_source.erledigtDisplay == 0));
             Text(dc, e.GetText().GetS(), RECT{x + 2, top, right - (rows.more && i == rows.shown - 1 ? 10 : 1), top + h},
                  DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER);
             if (rows.more && i == rows.shown - 1)
@@ -460,7 +471,8 @@ void KalWeekPrintout::DrawCalendar(HDC dc, int b, int left, int weekday, const O
         Fill(dc, left, gridTop, right, gridBottom, kGrey);
         XTime b1, e1, b2, e2;
         kal.GetArbeitszeit(date, b1, e1, b2, e2, kalender);
-        const bool holiday = kalender->GetFeierTagName(date, m_source.holidayCountry, m_source.holidayState).Length() > 0;
+        const bool holiday =
+            kalender->GetFeierTagName(date, m_source.holidayCountry, m_source.holidayState).Length() > 0;
         if (!holiday && b1.IsValid()) {
             auto band = [&](XTime from, XTime to) {
                 if (!from.IsValid() || !to.IsValid())
@@ -497,15 +509,14 @@ void KalWeekPrintout::DrawCalendar(HDC dc, int b, int left, int weekday, const O
     }
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, left, gridTop, right + 1, gridBottom + 1);
-    const KalSymbolFlags flags{m_source.showAsk, m_source.showMnr, m_source.showAlarm,
+    const KalSymbolFlags flags{m_source.showAsk,  m_source.showMnr,   m_source.showAlarm,
                                m_source.showWied, m_source.showNotiz, m_source.showPrivat};
     for (size_t i = 0; i < shown.size() && i < boxes.size(); ++i) {
         const OmbraTermin& t = *shown[i];
         const int start = KalTimeMinute(t.GetVon()), end = KalTimeMinute(t.GetBis());
         const int top = p.MinuteY(b, start), bottom = p.MinuteY(b, end);
         const int boxLeft = boxes[i].first, boxRight = boxes[i].second;
-        Fill(dc, boxLeft, top, boxRight, bottom,
-             t.GetErledigt() && m_source.erledigtDisplay == 1 ? kGrey : kWhite);
+        Fill(dc, boxLeft, top, boxRight, bottom, t.GetErledigt() && m_source.erledigtDisplay == 1 ? kGrey : kWhite);
         Box(dc, boxLeft, top, boxRight, bottom);
         const RECT inner = {boxLeft + 2, top + 1, boxRight - 2, bottom - 1};
         const bool detail = kalender->IsToShowTerminDetail(&t) != 0;
@@ -534,7 +545,8 @@ void KalWeekPrintout::DrawCalendar(HDC dc, int b, int left, int weekday, const O
         if (detail)
             text += t.GetText().GetS();
         if (!text.empty()) {
-            Use(dc, m_font, Font(t.GetTyp() == 1 ? FW_BOLD : FW_NORMAL, t.GetErledigt() && m_source.erledigtDisplay == 0));
+            Use(dc, m_font,
+                Font(t.GetTyp() == 1 ? FW_BOLD : FW_NORMAL, t.GetErledigt() && m_source.erledigtDisplay == 0));
             RECT rect = {textLeft, inner.top, inner.right, std::min(int(inner.bottom), gridBottom)};
             Text(dc, text, rect, DT_WORDBREAK | DT_EXPANDTABS);
         }

@@ -38,7 +38,7 @@ struct KalWeekPrintSource {
     int minutesPerRow = 30;
     int erledigtDisplay = 0;   // 0 struck out, 1 grey, 2 hidden
     int showAsk = 1, showMnr = 1, showAlarm = 1, showWied = 1, showNotiz = 1, showPrivat = 1;
-    int sunday = 0;            // the view's choice of Sunday instead of Saturday
+    int sunday = 0;   // the view's choice of Sunday instead of Saturday
     std::string timePicture = "HH:mm";
     int holidayCountry = 0, holidayState = 0;
     std::function<std::vector<std::pair<int, int>>(int weekday, const OmbraBenutzer& kal, int x, int width)> layoutDay;

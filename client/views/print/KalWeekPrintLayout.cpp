@@ -13,7 +13,7 @@ std::string Two(int value)
     return text;
 }
 
-} // namespace
+}   // namespace
 
 std::vector<std::vector<int>> KalWeekPrintBlocks(int oneLine, int sunday)
 {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-constexpr int kKalWeekPrintMaxPages = 10;        // across and down each: at most 100 sheets
+constexpr int kKalWeekPrintMaxPages = 10;   // across and down each: at most 100 sheets
 constexpr int kKalWeekPrintMaxEventRows = 99;
 
 struct KalWeekPrintOptions {
@@ -47,18 +47,18 @@ struct KalWeekPrintPlan {
     KalWeekPrintRefusal refusal = KalWeekPrintRefusal::None;
     int pageWidth = 0, pageHeight = 0;   // W, H
     int pagesAcross = 1, pagesDown = 1;
-    int firstMinute = 0, lastMinute = 0; // rounded out to full hours
+    int firstMinute = 0, lastMinute = 0;   // rounded out to full hours
     int minutesPerRow = 30;
     int slots = 0;
     int eventRows = 0;
     int rowsPerBlock = 0;
     int rows = 0;
     int h = 0;
-    int timeWidth = 0;                   // 2h
-    int dayWidth = 0;                    // D
-    int calendars = 0;                   // n
-    int kalWidth = 0;                    // K
-    int symbolSize = 0;                  // s
+    int timeWidth = 0;    // 2h
+    int dayWidth = 0;     // D
+    int calendars = 0;    // n
+    int kalWidth = 0;     // K
+    int symbolSize = 0;   // s
     int fontHeight = 0;
     std::vector<std::vector<int>> blocks;   // the weekdays (0 Monday .. 6 Sunday) of each block
 

@@ -7,4 +7,4 @@
 #define IDS_WEEK_PRINT_BAD_EVENT_ROWS 3061   // "%d" the largest number of event rows
 #define IDS_WEEK_PRINT_BAD_MINUTES 3062
 #define IDS_WEEK_PRINT_REFUSED_CAPTION 3063
-#define IDB_WEEK_PRINT_MORE 155              // the more-events marker
+#define IDB_WEEK_PRINT_MORE 155   // the more-events marker

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(KalClientLookupTest, TypedTextsBecomeConditions) {
+TEST(KalClientLookupTest, TypedTextsBecomeConditions)
+{
     KalClientQuery number = KalParseClientText("4711");
     EXPECT_TRUE(number.byNumber);
     EXPECT_TRUE(number.valid);
@@ -24,7 +25,8 @@ TEST(KalClientLookupTest, TypedTextsBecomeConditions) {
     EXPECT_EQ(only.firstName, "");
 }
 
-TEST(KalClientLookupTest, TextsOfAClient) {
+TEST(KalClientLookupTest, TextsOfAClient)
+{
     KalClientRow row{4711, "  Alpha  ", "Beta  "};
     EXPECT_EQ(KalClientText(row, "Zumo"), "Alpha,Beta (4711 Zumo)");
     EXPECT_EQ(KalClientText(row, " Fendral"), "Alpha,Beta (4711  Fendral)");
@@ -32,7 +34,8 @@ TEST(KalClientLookupTest, TextsOfAClient) {
     EXPECT_EQ(KalClientText(dos, "Zumo"), "M\xFCller, (12 Zumo)");
 }
 
-TEST(KalClientLookupTest, ResultsOfLookupAndNewEntry) {
+TEST(KalClientLookupTest, ResultsOfLookupAndNewEntry)
+{
     EXPECT_EQ(KalLookupResult(0, 5), 5);
     EXPECT_EQ(KalLookupResult(5, 0), 5);
     EXPECT_EQ(KalLookupResult(5, 5), 5);
@@ -45,7 +48,8 @@ TEST(KalClientLookupTest, ResultsOfLookupAndNewEntry) {
 
 class KalClientLookupStoreTest : public KalFixture {};
 
-TEST_F(KalClientLookupStoreTest, FindsClientsByNumberAndNamePrefixesAndNothingWithoutTheTable) {
+TEST_F(KalClientLookupStoreTest, FindsClientsByNumberAndNamePrefixesAndNothingWithoutTheTable)
+{
     FileSet* clients = DataBase::GetFileset(2);
     ASSERT_NE(clients, nullptr);
     EXPECT_TRUE(KalFindClients(clients, KalParseClientText("4711")).empty());   // no table yet
@@ -54,7 +58,8 @@ TEST_F(KalClientLookupStoreTest, FindsClientsByNumberAndNamePrefixesAndNothingWi
     d.table = kClientMasterTable;
     d.version = 1;
     d.name = "ClientMasterTable";
-    d.fields = {{short(kClientNumberField), 97, 4, "Nummer"}, {short(kClientNameField), 90, 30, "Name"},
+    d.fields = {{short(kClientNumberField), 97, 4, "Nummer"},
+                {short(kClientNameField), 90, 30, "Name"},
                 {short(kClientFirstNameField), 90, 30, "Vorname"}};
     d.primary = {short(kClientNumberField)};
     ASSERT_NE(clients->DefineTable(d), nullptr) << TakeErrorText();
@@ -80,4 +85,4 @@ TEST_F(KalClientLookupStoreTest, FindsClientsByNumberAndNamePrefixesAndNothingWi
     EXPECT_TRUE(KalFindClients(clients, KalParseClientText("99999999999")).empty());
 }
 
-} // namespace
+}   // namespace

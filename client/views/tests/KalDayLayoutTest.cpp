@@ -12,7 +12,8 @@ struct ColumnCase {
     std::vector<int> columns, spanEnds, counts;
 };
 
-TEST(KalDayLayoutTest, OverlappingAppointmentsTakeFirstFreeColumnsAndWidenToTheirNeighbours) {
+TEST(KalDayLayoutTest, OverlappingAppointmentsTakeFirstFreeColumnsAndWidenToTheirNeighbours)
+{
     const std::vector<ColumnCase> cases = {
         {"chain of three", {{540, 600}, {570, 630}, {600, 660}}, {0, 1, 0}, {1, 2, 1}, {2, 2, 2}},
         {"long one with two short", {{540, 720}, {570, 600}, {630, 660}}, {0, 1, 1}, {1, 2, 2}, {2, 2, 2}},
@@ -32,7 +33,8 @@ TEST(KalDayLayoutTest, OverlappingAppointmentsTakeFirstFreeColumnsAndWidenToThei
     }
 }
 
-TEST(KalDayLayoutTest, PixelsOfTwoColumnsInA150PixelColumn) {
+TEST(KalDayLayoutTest, PixelsOfTwoColumnsInA150PixelColumn)
+{
     auto boxes = KalLayoutColumns({{540, 600}, {570, 630}}, 200, 150);
     // w = (150 - 18) / 2 = 66
     EXPECT_EQ(boxes[0].left, 210);
@@ -44,15 +46,18 @@ TEST(KalDayLayoutTest, PixelsOfTwoColumnsInA150PixelColumn) {
     EXPECT_EQ(single[0].right, 60 + 135);   // w = 135: left + (w + 3) - 3
 }
 
-TEST(KalDayLayoutTest, ANarrowColumnGivesEmptyBoxesNotNegativeOnes) {
+TEST(KalDayLayoutTest, ANarrowColumnGivesEmptyBoxesNotNegativeOnes)
+{
     auto boxes = KalLayoutColumns({{540, 600}, {540, 600}, {540, 600}}, 50, 20);
-    for (const auto& box : boxes) EXPECT_EQ(box.left, box.right) << box.column;
+    for (const auto& box : boxes)
+        EXPECT_EQ(box.left, box.right) << box.column;
     EXPECT_EQ(boxes[0].left, 60);
     EXPECT_EQ(boxes[2].left, 66);
     EXPECT_EQ(boxes[2].right, 66);
 }
 
-TEST(KalDayLayoutTest, ColumnWidthsDefaultTo150AndNeverFallBelow30) {
+TEST(KalDayLayoutTest, ColumnWidthsDefaultTo150AndNeverFallBelow30)
+{
     KalColumnWidths widths;
     EXPECT_EQ(widths.Get(7), 150);
     widths.Set(7, 10);
@@ -64,7 +69,8 @@ TEST(KalDayLayoutTest, ColumnWidthsDefaultTo150AndNeverFallBelow30) {
     EXPECT_EQ(widths.All()[0].first, 8);   // a new width goes to the head
 }
 
-TEST(KalDayLayoutTest, ScrollRanges) {
+TEST(KalDayLayoutTest, ScrollRanges)
+{
     // 48 rows of 20 pixels in 600 pixels with a band of 22: (960 - 534) / 20 + 1 = 22 rows.
     KalScrollRange range = KalVerticalScrollRange(30, 20, 600, 22, 0);
     EXPECT_EQ(range.maximum, 22);
@@ -80,14 +86,17 @@ TEST(KalDayLayoutTest, ScrollRanges) {
 }
 
 struct LengthMeasure : KalTextMeasure {
-    int TextHeight(const std::string& text) override {
+    int TextHeight(const std::string& text) override
+    {
         int lines = 1;
-        for (char c : text) lines += c == '\n';
+        for (char c : text)
+            lines += c == '\n';
         return text == kBandMeasureText ? 16 : (text.size() > 20 ? 15 : 12) * lines;
     }
 };
 
-TEST(KalDayLayoutTest, BandRowsAreAtLeastTheMeasuringTextHighAndEndWithTheEmptyRow) {
+TEST(KalDayLayoutTest, BandRowsAreAtLeastTheMeasuringTextHighAndEndWithTheEmptyRow)
+{
     LengthMeasure measure;
     KalBand empty = KalLayoutBand({}, measure);
     ASSERT_EQ(empty.RowCount(), 1);
@@ -106,7 +115,8 @@ TEST(KalDayLayoutTest, BandRowsAreAtLeastTheMeasuringTextHighAndEndWithTheEmptyR
     EXPECT_EQ(band.RowAt(21, 22), -1);
 }
 
-TEST(KalDayLayoutTest, FrameGeometry) {
+TEST(KalDayLayoutTest, FrameGeometry)
+{
     KalDayFrame frame{30, 20, 22, 480};
     EXPECT_EQ(frame.RowsPerDay(), 48);
     EXPECT_EQ(frame.GridTop(), 66);
@@ -119,7 +129,8 @@ TEST(KalDayLayoutTest, FrameGeometry) {
     EXPECT_EQ(frame.MinuteAt(86), 510);
 }
 
-TEST(KalDayLayoutTest, ColumnUnderTheMouse) {
+TEST(KalDayLayoutTest, ColumnUnderTheMouse)
+{
     std::vector<int32_t> widths = {150, 100};
     EXPECT_EQ(KalColumnAt(widths, 49), -1);
     EXPECT_EQ(KalColumnAt(widths, 50), 0);
@@ -130,7 +141,8 @@ TEST(KalDayLayoutTest, ColumnUnderTheMouse) {
     EXPECT_EQ(KalColumnLeft(widths, 1), 200);
 }
 
-TEST(KalDayLayoutTest, TimeLabels) {
+TEST(KalDayLayoutTest, TimeLabels)
+{
     struct Case {
         int minute, mpr;
         bool twelve;
@@ -162,4 +174,4 @@ TEST(KalDayLayoutTest, TimeLabels) {
     }
 }
 
-} // namespace
+}   // namespace

@@ -5,7 +5,8 @@
 
 namespace {
 
-std::unique_ptr<OmbraTermin> Appointment(int fromMinute, int toMinute) {
+std::unique_ptr<OmbraTermin> Appointment(int fromMinute, int toMinute)
+{
     auto t = std::make_unique<OmbraTermin>();
     t->SetId(500, 0);
     t->SetDatum(XDatum(3, 2, 2027));
@@ -17,7 +18,8 @@ std::unique_ptr<OmbraTermin> Appointment(int fromMinute, int toMinute) {
     return t;
 }
 
-TEST(KalDayPasteTest, ACopiedAppointmentBecomesANewOneAtTheTargetKeepingItsLength) {
+TEST(KalDayPasteTest, ACopiedAppointmentBecomesANewOneAtTheTargetKeepingItsLength)
+{
     auto pasted = Appointment(540, 630);
     KalPasteTarget target{XDatum(10, 2, 2027), 840, 9, false};
     auto work = KalPasteTermin(*pasted, 0, target, 777);
@@ -32,7 +34,8 @@ TEST(KalDayPasteTest, ACopiedAppointmentBecomesANewOneAtTheTargetKeepingItsLengt
     EXPECT_EQ(pasted->GetIdList().GetCount(), 2);
 }
 
-TEST(KalDayPasteTest, ACutAppointmentKeepsItsIdAndAPasteNearMidnightEndsAt24) {
+TEST(KalDayPasteTest, ACutAppointmentKeepsItsIdAndAPasteNearMidnightEndsAt24)
+{
     auto pasted = Appointment(540, 660);
     KalPasteTarget target{XDatum(10, 2, 2027), 1380, 7, false};
     auto work = KalPasteTermin(*pasted, 1, target, 0);
@@ -41,7 +44,8 @@ TEST(KalDayPasteTest, ACutAppointmentKeepsItsIdAndAPasteNearMidnightEndsAt24) {
     EXPECT_EQ(work->GetBis().GetValue(), XTime::EndOfDay);   // 23:00 + 2 hours is clamped
 }
 
-TEST(KalDayPasteTest, OnABandRowTheAppointmentKeepsItsTimesAndAnEventItsCalendars) {
+TEST(KalDayPasteTest, OnABandRowTheAppointmentKeepsItsTimesAndAnEventItsCalendars)
+{
     auto pasted = Appointment(600, 660);
     KalPasteTarget band{XDatum(10, 2, 2027), -1, 4, true};
     auto work = KalPasteTermin(*pasted, 0, band, 900);
@@ -67,4 +71,4 @@ TEST(KalDayPasteTest, OnABandRowTheAppointmentKeepsItsTimesAndAnEventItsCalendar
     EXPECT_EQ(copied->GetIdList()[0], 9);
 }
 
-} // namespace
+}   // namespace

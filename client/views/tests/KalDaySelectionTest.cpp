@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST(KalDaySelectionTest, RangeMinutesTruncateOnceAtTheEnd) {
+TEST(KalDaySelectionTest, RangeMinutesTruncateOnceAtTheEnd)
+{
     KalDaySelection s;
     s.SelectRow(1, 18);
     s.last = 19;
@@ -24,19 +25,20 @@ TEST(KalDaySelectionTest, RangeMinutesTruncateOnceAtTheEnd) {
     EXPECT_EQ(KalTimeMinute(XTime()), 0);
 }
 
-TEST(KalDaySelectionTest, SelectRangeFindsRowsAndQuarters) {
+TEST(KalDaySelectionTest, SelectRangeFindsRowsAndQuarters)
+{
     struct Case {
         int from, to, mpr;
         int first, last, sq, eq;
     };
     const Case cases[] = {
-        {540, 600, 30, 18, 19, 0, 0},    // 09:00-10:00
-        {550, 560, 30, 18, 18, 1, 2},    // 09:10-09:20
-        {550, 550, 30, 18, 18, 1, 2},    // one point: the end one quarter after the start
-        {1410, 1440, 30, 47, 47, 0, 0},  // to 24:00
-        {555, 585, 30, 18, 19, 2, 2},    // 09:15-09:45
-        {547, 592, 30, 18, 19, 0, 2},    // 7 minutes are less than a quarter of 30
-        {600, 540, 30, 20, 20, 0, 0},    // backwards: one row
+        {540, 600, 30, 18, 19, 0, 0},     // 09:00-10:00
+        {550, 560, 30, 18, 18, 1, 2},     // 09:10-09:20
+        {550, 550, 30, 18, 18, 1, 2},     // one point: the end one quarter after the start
+        {1410, 1440, 30, 47, 47, 0, 0},   // to 24:00
+        {555, 585, 30, 18, 19, 2, 2},     // 09:15-09:45
+        {547, 592, 30, 18, 19, 0, 2},     // 7 minutes are less than a quarter of 30
+        {600, 540, 30, 20, 20, 0, 0},     // backwards: one row
     };
     for (const Case& c : cases) {
         KalDaySelection s;
@@ -49,7 +51,8 @@ TEST(KalDaySelectionTest, SelectRangeFindsRowsAndQuarters) {
     }
 }
 
-TEST(KalDaySelectionTest, CtrlQuarterKeys) {
+TEST(KalDaySelectionTest, CtrlQuarterKeys)
+{
     KalDaySelection s;
     s.SelectRow(1, 18);
     EXPECT_TRUE(KalApplyQuarterKey(s, '2'));
@@ -73,21 +76,23 @@ TEST(KalDaySelectionTest, CtrlQuarterKeys) {
     EXPECT_FALSE(KalApplyQuarterKey(s, '1'));
 }
 
-TEST(KalDaySelectionTest, KeyboardMovesInTime) {
+TEST(KalDaySelectionTest, KeyboardMovesInTime)
+{
     EXPECT_EQ(KalShiftDownDelta(1380, 1425, 30), 15);   // 23:00-23:45 -> 23:15-24:00
     EXPECT_EQ(KalShiftDownDelta(1320, 1380, 30), 30);   // 22:00-23:00 -> 22:30-23:30
     EXPECT_EQ(KalShiftDownDelta(1380, 1440, 30), 0);
-    EXPECT_EQ(KalShiftUpDelta(10, 30), 10);             // 00:10 moves ten minutes
-    EXPECT_EQ(KalShiftUpDelta(0, 30), 0);               // 00:00 stays
+    EXPECT_EQ(KalShiftUpDelta(10, 30), 10);   // 00:10 moves ten minutes
+    EXPECT_EQ(KalShiftUpDelta(0, 30), 0);     // 00:00 stays
     EXPECT_EQ(KalShiftUpDelta(540, 30), 30);
     EXPECT_EQ(KalAltDownEnd(1425, 30), 1440);
     EXPECT_EQ(KalAltDownEnd(600, 30), 630);
-    EXPECT_EQ(KalAltUpEnd(540, 570, 30), -1);           // 09:00-09:30 changes nothing
+    EXPECT_EQ(KalAltUpEnd(540, 570, 30), -1);   // 09:00-09:30 changes nothing
     EXPECT_EQ(KalAltUpEnd(540, 600, 30), 570);
     EXPECT_EQ(KalAltUpEnd(0, 20, 30), -1);
 }
 
-TEST(KalDaySelectionTest, DateMovesClampToTheMonthEnd) {
+TEST(KalDaySelectionTest, DateMovesClampToTheMonthEnd)
+{
     struct Case {
         XDatum from;
         int key;
@@ -104,11 +109,13 @@ TEST(KalDaySelectionTest, DateMovesClampToTheMonthEnd) {
         {XDatum(3, 3, 2027), KalDayKey::Up, XDatum(24, 2, 2027)},
         {XDatum(25, 2, 2027), KalDayKey::Down, XDatum(4, 3, 2027)},
     };
-    for (const Case& c : cases) EXPECT_EQ(KalDateMoveTarget(c.from, c.key).GetValue(), c.to.GetValue()) << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(KalDateMoveTarget(c.from, c.key).GetValue(), c.to.GetValue()) << c.key;
     EXPECT_FALSE(KalDateMoveTarget(XDatum(1, 1, 2027), 'A').IsValid());
 }
 
-TEST(KalDaySelectionTest, ArrowKeysOnBandAndRanges) {
+TEST(KalDaySelectionTest, ArrowKeysOnBandAndRanges)
+{
     KalDaySelection s;
     s.SelectBandRow(0);
     EXPECT_FALSE(KalMoveBandSelection(s, KalDayKey::Up, 3));
@@ -126,7 +133,7 @@ TEST(KalDaySelectionTest, ArrowKeysOnBandAndRanges) {
     EXPECT_FALSE(KalMoveRangeSelection(s, KalDayKey::Left, 48, 2));   // the first column
     EXPECT_TRUE(KalMoveRangeSelection(s, KalDayKey::Right, 48, 2));
     EXPECT_EQ(s.kind, 2);
-    EXPECT_FALSE(KalMoveRangeSelection(s, KalDayKey::Right, 48, 2));  // the last column
+    EXPECT_FALSE(KalMoveRangeSelection(s, KalDayKey::Right, 48, 2));   // the last column
     s.SelectRow(1, 5);
     EXPECT_TRUE(KalMoveRangeSelection(s, KalDayKey::PageUp, 48, 2));
     EXPECT_EQ(s.first, 0);
@@ -139,4 +146,4 @@ TEST(KalDaySelectionTest, ArrowKeysOnBandAndRanges) {
     EXPECT_EQ(s.last, 18);
 }
 
-} // namespace
+}   // namespace

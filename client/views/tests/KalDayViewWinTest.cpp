@@ -25,7 +25,8 @@ const XDatum kDay(14, 1, 2027);   // a Thursday
 
 class KalDayViewTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalWindowFixture::SetUp();
         KalPaneFactory panes;
         panes.dayView = [](OmbraKalender* k) -> KalDayPane* { return new KalDayView(k); };
@@ -46,49 +47,60 @@ protected:
     }
 
     // Opens the window on the day with all three calendars shown; the day view.
-    KalDayView* Open() {
+    KalDayView* Open()
+    {
         window = OpenAsAdmin();
-        if (!window) return nullptr;
+        if (!window)
+            return nullptr;
         KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
         ShowWindow(window->GetHwnd(), SW_MAXIMIZE);
-        for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+        for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext())
+            k->SetShow(1);
         window->SetDatum(kDay);
         Pump();
         auto* view = dynamic_cast<KalDayView*>(window->GetDayView());
-        if (view) SetFocus(view->GetWindow());
+        if (view)
+            SetFocus(view->GetWindow());
         Pump();
         return view;
     }
 
-    int32_t Store(const char* text, int from, int to, std::initializer_list<int32_t> kals, XDatum day = kDay) {
+    int32_t Store(const char* text, int from, int to, std::initializer_list<int32_t> kals, XDatum day = kDay)
+    {
         OmbraTermin a;
         a.SetText(text);
         a.SetDatum(day);
         a.SetVon(KalMinuteTime(from));
         a.SetBis(KalMinuteTime(to));
-        for (int32_t k : kals) a.GetIdList().AddId(k);
+        for (int32_t k : kals)
+            a.GetIdList().AddId(k);
         EXPECT_EQ(engine->SaveObject(&a), 0);
         return a.GetId();
     }
-    int32_t StoreEvent(const char* text, std::initializer_list<int32_t> kals) {
+    int32_t StoreEvent(const char* text, std::initializer_list<int32_t> kals)
+    {
         OmbraEreignis e;
         e.SetText(text);
         e.SetVon(kDay);
         e.SetBis(kDay);
-        for (int32_t k : kals) e.GetIdList().AddId(k);
+        for (int32_t k : kals)
+            e.GetIdList().AddId(k);
         EXPECT_EQ(engine->SaveObject(&e), 0);
         return e.GetId();
     }
     // The stored appointments of the day with that text.
-    std::vector<std::unique_ptr<OmbraTermin>> Stored(const std::string& text, XDatum day = kDay) {
+    std::vector<std::unique_ptr<OmbraTermin>> Stored(const std::string& text, XDatum day = kDay)
+    {
         std::vector<std::unique_ptr<OmbraTermin>> found;
         for (auto& t : engine->GetTermine(day))
-            if (text == t->GetText().GetS()) found.push_back(std::move(t));
+            if (text == t->GetText().GetS())
+                found.push_back(std::move(t));
         return found;
     }
 
     // Gives the stored appointment a reminder, a note, a member and the private mark.
-    void DecorateForSymbols(int32_t id) {
+    void DecorateForSymbols(int32_t id)
+    {
         auto object = engine->GetObjectById(id);
         ASSERT_NE(object, nullptr);
         object->GetErinnerung().SetValid(1);
@@ -98,7 +110,8 @@ protected:
         ASSERT_EQ(engine->SaveObject(object.get()), 0);
     }
     // A holiday everywhere on the day.
-    void Holiday(const char* name) {
+    void Holiday(const char* name)
+    {
         KalKey key;
         key.Date(kDay.GetValue());
         KalRow r = KalRow::ByKey(DataBase::GetFileset(30), KalTable::Holiday, key.Data());
@@ -112,18 +125,23 @@ protected:
     static int RowY(KalDayView* view, int row) { return view->Frame().RowTop(row) + view->Frame().rowHeight / 2; }
     static LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
 
-    void Press(KalDayView* view, int key, std::initializer_list<int> held = {}) {
+    void Press(KalDayView* view, int key, std::initializer_list<int> held = {})
+    {
         BYTE state[256] = {};
         GetKeyboardState(state);
-        for (int h : held) state[h] = 0x80;
+        for (int h : held)
+            state[h] = 0x80;
         SetKeyboardState(state);
         SendMessageA(view->GetWindow(), WM_KEYDOWN, WPARAM(key), 0);
-        for (int h : held) state[h] = 0;
+        for (int h : held)
+            state[h] = 0;
         SetKeyboardState(state);
         Pump();
     }
-    void Type(HWND target, const std::string& text) {
-        for (char c : text) SendMessageA(target, WM_CHAR, WPARAM((unsigned char)c), 1);
+    void Type(HWND target, const std::string& text)
+    {
+        for (char c : text)
+            SendMessageA(target, WM_CHAR, WPARAM((unsigned char)c), 1);
         Pump();
     }
 
@@ -131,7 +149,8 @@ protected:
     int32_t annexId = 0, remoteId = 0;
 };
 
-TEST_F(KalDayViewTest, ABusyDayShowsItsBandColumnsAndOverlappingBoxes) {
+TEST_F(KalDayViewTest, ABusyDayShowsItsBandColumnsAndOverlappingBoxes)
+{
     int32_t a = Store("Board meeting", 540, 600, {kalId});
     DecorateForSymbols(a);
     int32_t b = Store("Call with the bank", 570, 630, {kalId});
@@ -150,8 +169,10 @@ TEST_F(KalDayViewTest, ABusyDayShowsItsBandColumnsAndOverlappingBoxes) {
     OmbraTermin* ta = nullptr;
     OmbraTermin* tb = nullptr;
     for (const auto& t : view->Termine()) {
-        if (t->GetId() == a) ta = t.get();
-        if (t->GetId() == b) tb = t.get();
+        if (t->GetId() == a)
+            ta = t.get();
+        if (t->GetId() == b)
+            tb = t.get();
     }
     ASSERT_TRUE(ta && tb);
     ASSERT_TRUE(view->GetTerminRect(office, ta, ra));
@@ -167,12 +188,14 @@ TEST_F(KalDayViewTest, ABusyDayShowsItsBandColumnsAndOverlappingBoxes) {
     RedrawWindow(view->GetWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(GetPixel(dc, (ra.left + ra.right) / 2, ra.bottom - 3), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(dc, 50 + 140, RowY(view, 22)), COLORREF(0xC0FFC0));   // 11:00, no box there
-    EXPECT_EQ(GetPixel(dc, 350 + 40, RowY(view, 22)), RGB(0, 0, 0));          // the unreachable calendar
+    EXPECT_EQ(GetPixel(dc, 350 + 40, RowY(view, 22)), RGB(0, 0, 0));         // the unreachable calendar
     ReleaseDC(view->GetWindow(), dc);
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
 }
 
-TEST_F(KalDayViewTest, ARangeDrawnWithTheMouseAndTypedIntoStoresAnAppointmentInThatColumnOnly) {
+TEST_F(KalDayViewTest, ARangeDrawnWithTheMouseAndTypedIntoStoresAnAppointmentInThatColumnOnly)
+{
     KalDayView* view = Open();
     ASSERT_NE(view, nullptr);
     HWND hwnd = view->GetWindow();
@@ -189,7 +212,8 @@ TEST_F(KalDayViewTest, ARangeDrawnWithTheMouseAndTypedIntoStoresAnAppointmentInT
     Press(view, '7', {VK_CONTROL});
     Type(hwnd, "P");
     ASSERT_TRUE(IsWindowVisible(view->GetEditor()));
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
     Type(view->GetEditor(), "lanning\r");
     EXPECT_FALSE(IsWindowVisible(view->GetEditor()));
     auto stored = Stored("Planning");
@@ -201,7 +225,8 @@ TEST_F(KalDayViewTest, ARangeDrawnWithTheMouseAndTypedIntoStoresAnAppointmentInT
     EXPECT_EQ(view->Termine().size(), 1u);   // reloaded
 }
 
-TEST_F(KalDayViewTest, DragsMoveAndResizeAndCtrlCopiesIntoAnotherColumn) {
+TEST_F(KalDayViewTest, DragsMoveAndResizeAndCtrlCopiesIntoAnotherColumn)
+{
     int32_t id = Store("Review", 600, 660, {kalId});
     KalDayView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -250,7 +275,8 @@ TEST_F(KalDayViewTest, DragsMoveAndResizeAndCtrlCopiesIntoAnotherColumn) {
     EXPECT_TRUE(both[0]->GetIdList().IsIdIn(annexId));
 }
 
-TEST_F(KalDayViewTest, KeysMoveAppointmentsInTimeAndDeleteAnEventFromTheOwnCalendarOnly) {
+TEST_F(KalDayViewTest, KeysMoveAppointmentsInTimeAndDeleteAnEventFromTheOwnCalendarOnly)
+{
     Store("Late", 1380, 1425, {kalId});
     int32_t eventId = StoreEvent("Fair", {kalId, annexId});
     KalDayView* view = Open();
@@ -272,7 +298,8 @@ TEST_F(KalDayViewTest, KeysMoveAppointmentsInTimeAndDeleteAnEventFromTheOwnCalen
     EXPECT_TRUE(kept->GetIdList().IsIdIn(annexId));
 }
 
-TEST_F(KalDayViewTest, CopyAndPasteThroughTheClipboardBetweenTwoWindowsAndTextOpensTheQuickEntry) {
+TEST_F(KalDayViewTest, CopyAndPasteThroughTheClipboardBetweenTwoWindowsAndTextOpensTheQuickEntry)
+{
     Store("Original", 540, 600, {kalId});
     KalDayView* first = Open();
     ASSERT_NE(first, nullptr);
@@ -308,7 +335,8 @@ TEST_F(KalDayViewTest, CopyAndPasteThroughTheClipboardBetweenTwoWindowsAndTextOp
     second->CancelEdit();
 }
 
-TEST_F(KalDayViewTest, ShowObjectSelectsTheAppointmentAndAFreeTimeRangeIsSelected) {
+TEST_F(KalDayViewTest, ShowObjectSelectsTheAppointmentAndAFreeTimeRangeIsSelected)
+{
     int32_t id = Store("Found", 780, 840, {annexId});
     KalDayView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -325,7 +353,7 @@ TEST_F(KalDayViewTest, ShowObjectSelectsTheAppointmentAndAFreeTimeRangeIsSelecte
     EXPECT_EQ(KalTimeMinute(view->GetSelectedBis()), 555);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -338,14 +366,17 @@ struct PrintDialogScript {
 };
 PrintDialogScript* g_print = nullptr;
 
-VOID CALLBACK DrivePrintDialog(HWND, UINT, UINT_PTR, DWORD) {
+VOID CALLBACK DrivePrintDialog(HWND, UINT, UINT_PTR, DWORD)
+{
     HWND dialog = FindWindowA("QUKalDlg", "Print");
-    if (!dialog || !g_print || !IsWindowVisible(dialog) || GetPropA(dialog, "answered")) return;
+    if (!dialog || !g_print || !IsWindowVisible(dialog) || GetPropA(dialog, "answered"))
+        return;
     SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
     g_print->seen = true;
     g_print->colours = IsDlgButtonChecked(dialog, 1087) == BST_CHECKED;
     g_print->onlyCurrent = IsDlgButtonChecked(dialog, 1067) == BST_CHECKED;
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
     CheckDlgButton(dialog, 1087, BST_CHECKED);
     SYSTEMTIME time = {};
     time.wYear = 2000, time.wMonth = 1, time.wDay = 1, time.wHour = 8, time.wMinute = 20;
@@ -355,12 +386,14 @@ VOID CALLBACK DrivePrintDialog(HWND, UINT, UINT_PTR, DWORD) {
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
-int CALLBACK CollectTexts(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data) {
+int CALLBACK CollectTexts(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM data)
+{
     auto* texts = reinterpret_cast<std::string*>(data);
     if (record->iType == EMR_EXTTEXTOUTW) {
         auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
         auto* chars = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(record) + text->emrtext.offString);
-        for (DWORD i = 0; i < text->emrtext.nChars; ++i) *texts += char(chars[i]);
+        for (DWORD i = 0; i < text->emrtext.nChars; ++i)
+            *texts += char(chars[i]);
         *texts += '|';
     } else if (record->iType == EMR_EXTTEXTOUTA) {
         auto* text = reinterpret_cast<const EMREXTTEXTOUTA*>(record);
@@ -370,9 +403,10 @@ int CALLBACK CollectTexts(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, L
     return 1;
 }
 
-} // namespace
+}   // namespace
 
-TEST_F(KalDayViewTest, TheDayPrintsWithItsOptionsTitleAndBoxesAtTheirHeight) {
+TEST_F(KalDayViewTest, TheDayPrintsWithItsOptionsTitleAndBoxesAtTheirHeight)
+{
     Store("Print me", 540, 600, {kalId});
     StoreEvent("Fair", {kalId});
     KalDayView* view = Open();
@@ -430,10 +464,10 @@ TEST_F(KalDayViewTest, TheDayPrintsWithItsOptionsTitleAndBoxesAtTheirHeight) {
     int G = r + 11 + r + 1 + r;   // title, the event (one line), the header
     int c = (w - (2 * r + 20)) / 3;
     int left = 2 * r + 10;
-    int boxTop = G + 2 * p;       // 09:00 in rows of 30 minutes from 08:00
+    int boxTop = G + 2 * p;   // 09:00 in rows of 30 minutes from 08:00
     EXPECT_EQ(GetPixel(memory, left + c - 20, boxTop + p / 2), RGB(255, 255, 255));
-    EXPECT_EQ(GetPixel(memory, left + c - 20, boxTop - p / 2), COLORREF(0xC0FFC0));   // 08:30, working time
-    EXPECT_EQ(GetPixel(memory, left + c - 20, G + 9 * p + p / 2), RGB(128, 128, 128)); // 12:30, no working time
+    EXPECT_EQ(GetPixel(memory, left + c - 20, boxTop - p / 2), COLORREF(0xC0FFC0));      // 08:30, working time
+    EXPECT_EQ(GetPixel(memory, left + c - 20, G + 9 * p + p / 2), RGB(128, 128, 128));   // 12:30, no working time
     if (const char* path = getenv("TIDORA_DAY_PRINT_BMP")) {
         BITMAPFILEHEADER file = {};
         file.bfType = 0x4D42;
@@ -455,8 +489,10 @@ TEST_F(KalDayViewTest, TheDayPrintsWithItsOptionsTitleAndBoxesAtTheirHeight) {
 // The paint timing (TIDORA_DAY_PAINT_BENCH=1): a busy day of 4 calendars with 50 appointments
 // each and 10 events painted 50 times into a 1920 x 1080 memory DC; min / median / max beside
 // one 60 Hz frame (16.7 ms), the goal at most 1.
-TEST_F(KalDayViewTest, PaintTimingOfABusyDay) {
-    if (!getenv("TIDORA_DAY_PAINT_BENCH")) GTEST_SKIP() << "set TIDORA_DAY_PAINT_BENCH=1";
+TEST_F(KalDayViewTest, PaintTimingOfABusyDay)
+{
+    if (!getenv("TIDORA_DAY_PAINT_BENCH"))
+        GTEST_SKIP() << "set TIDORA_DAY_PAINT_BENCH=1";
     int32_t fourth = AddCalendar(*engine, "Fourth", "", 1)->GetId();
     std::vector<int32_t> kals = {kalId, annexId, remoteId, fourth};
     for (int c = 0; c < 4; ++c)
@@ -464,7 +500,8 @@ TEST_F(KalDayViewTest, PaintTimingOfABusyDay) {
             int start = 480 + (i * 13) % 540;
             Store(("Appointment " + std::to_string(i)).c_str(), start, start + 30 + (i % 4) * 30, {kals[size_t(c)]});
         }
-    for (int i = 0; i < 10; ++i) StoreEvent(i % 3 ? "Event" : "Event\nwith two lines", {kals[size_t(i % 4)]});
+    for (int i = 0; i < 10; ++i)
+        StoreEvent(i % 3 ? "Event" : "Event\nwith two lines", {kals[size_t(i % 4)]});
     KalDayView* view = Open();
     ASSERT_NE(view, nullptr);
     HDC screen = GetDC(nullptr);
@@ -492,7 +529,8 @@ TEST_F(KalDayViewTest, PaintTimingOfABusyDay) {
            ms.front(), median, ms.back(), median / 16.7);
 }
 
-TEST_F(KalDayViewTest, OnAHolidayTheTitleNamesItAndWorkingRowsAreFaceAndSmallRowsTakeSmallSymbols) {
+TEST_F(KalDayViewTest, OnAHolidayTheTitleNamesItAndWorkingRowsAreFaceAndSmallRowsTakeSmallSymbols)
+{
     Holiday("Founders' Day");
     ASSERT_EQ(engine->SetSetting("TagEntrySizePlatz5", "16"), 0);
     int32_t id = Store("Small symbols", 540, 660, {kalId});
@@ -506,12 +544,14 @@ TEST_F(KalDayViewTest, OnAHolidayTheTitleNamesItAndWorkingRowsAreFaceAndSmallRow
     RedrawWindow(view->GetWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(GetPixel(dc, 50 + 140, RowY(view, 22)), GetSysColor(COLOR_BTNFACE));   // 11:00 on a holiday
     ReleaseDC(view->GetWindow(), dc);
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
 }
 
 // A double click on an appointment opens the quick entry with the caret at the clicked
 // character: further right, further on in the text.
-TEST_F(KalDayViewTest, ADoubleClickPutsTheCaretAtTheClickedCharacter) {
+TEST_F(KalDayViewTest, ADoubleClickPutsTheCaretAtTheClickedCharacter)
+{
     Store("Quarterly planning with the whole team", 540, 600, {kalId});
     KalDayView* view = Open();
     ASSERT_NE(view, nullptr);
@@ -545,14 +585,16 @@ TEST_F(KalDayViewTest, ADoubleClickPutsTheCaretAtTheClickedCharacter) {
 
 // Dragging a header edge sets that calendar's column width (at least 30), which the window
 // keeps for its "TagWidthKal" settings; the next column moves along.
-TEST_F(KalDayViewTest, DraggingAHeaderEdgeSetsTheColumnWidth) {
+TEST_F(KalDayViewTest, DraggingAHeaderEdgeSetsTheColumnWidth)
+{
     KalDayView* view = Open();
     ASSERT_NE(view, nullptr);
     HWND hwnd = view->GetWindow();
     const int y = (view->Frame().HeaderTop() + view->Frame().GridTop()) / 2;
     auto kept = [&](int32_t id) {
         for (const auto& [kal, width] : window->KalWidths())
-            if (kal == id) return width;
+            if (kal == id)
+                return width;
         return 0;
     };
     const struct {
@@ -581,13 +623,15 @@ TEST_F(KalDayViewTest, DraggingAHeaderEdgeSetsTheColumnWidth) {
 // own size (here cancelled: nothing printed).
 PRINTDLGA g_printRecord = {};
 int g_printDialogs = 0;
-BOOL CancelPrinter(PRINTDLGA* dialog) {
+BOOL CancelPrinter(PRINTDLGA* dialog)
+{
     g_printRecord = *dialog;
     ++g_printDialogs;
     return FALSE;
 }
 
-TEST_F(KalDayViewTest, F10OpensThePrintOptionsAndThenThePrinterDialog) {
+TEST_F(KalDayViewTest, F10OpensThePrintOptionsAndThenThePrinterDialog)
+{
     KalDayView* view = Open();
     ASSERT_NE(view, nullptr);
     PrintDialogScript script;

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(KalTaskMatrixTest, GridsTakeRowsAndColumnsAndTheScrollRangeFollows) {
+TEST(KalTaskMatrixTest, GridsTakeRowsAndColumnsAndTheScrollRangeFollows)
+{
     struct Case {
         const char* name;
         int count, columns, rows;
@@ -26,17 +27,20 @@ TEST(KalTaskMatrixTest, GridsTakeRowsAndColumnsAndTheScrollRangeFollows) {
         EXPECT_EQ(m.ScrollMax(), c.scrollMax) << c.name;
         std::vector<int> seen;
         for (int i = 0; i < c.count; ++i)
-            if (m.IsVisible(i) && (c.count < 20 || m.ColumnOf(i) == 0)) seen.push_back(i);
+            if (m.IsVisible(i) && (c.count < 20 || m.ColumnOf(i) == 0))
+                seen.push_back(i);
         EXPECT_EQ(seen, c.visibleAtTop) << c.name;
     }
     // 4 calendars, 3 x 2: grids 0 to 2 in the first row, grid 3 alone below.
     const KalTaskMatrix four(4, 3, 2);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(four.RowOf(i), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(four.RowOf(i), 0);
     EXPECT_EQ(four.RowOf(3), 1);
     EXPECT_EQ(four.ColumnOf(3), 0);
 }
 
-TEST(KalTaskMatrixTest, CellsShareTheClientAreaAndTheLastOnesTakeTheRest) {
+TEST(KalTaskMatrixTest, CellsShareTheClientAreaAndTheLastOnesTakeTheRest)
+{
     const KalTaskMatrix m(7, 3, 2, 1);   // rows 1 and 2 shown: grids 3 to 6
     EXPECT_FALSE(m.IsVisible(2));
     EXPECT_TRUE(m.IsVisible(3));
@@ -45,16 +49,16 @@ TEST(KalTaskMatrixTest, CellsShareTheClientAreaAndTheLastOnesTakeTheRest) {
     EXPECT_EQ(m.Cell(6, 1001, 601), (KalTaskCell{0, 300, 333, 301}));
 }
 
-TEST(KalTaskMatrixTest, ScrollRequestsAreClampedToTheRange) {
+TEST(KalTaskMatrixTest, ScrollRequestsAreClampedToTheRange)
+{
     struct Case {
         int first, code, thumb, expected;
     };
     // 10 calendars, 2 columns, 2 rows: 5 grid rows, range 0 to 3.
     const Case cases[] = {
-        {0, 0 /*line up*/, 0, 0},  {0, 1 /*line down*/, 0, 1}, {1, 3 /*page down*/, 0, 3},
-        {3, 3, 0, 3},               {3, 2 /*page up*/, 0, 1},   {1, 5 /*thumb track*/, 2, 2},
-        {1, 4 /*thumb pos*/, 9, 3}, {2, 6 /*top*/, 0, 0},       {0, 7 /*bottom*/, 0, 3},
-        {2, 8 /*end scroll*/, 0, 2},
+        {0, 0 /*line up*/, 0, 0}, {0, 1 /*line down*/, 0, 1},   {1, 3 /*page down*/, 0, 3}, {3, 3, 0, 3},
+        {3, 2 /*page up*/, 0, 1}, {1, 5 /*thumb track*/, 2, 2}, {1, 4 /*thumb pos*/, 9, 3}, {2, 6 /*top*/, 0, 0},
+        {0, 7 /*bottom*/, 0, 3},  {2, 8 /*end scroll*/, 0, 2},
     };
     for (const Case& c : cases) {
         const KalTaskMatrix m(10, 2, 2, c.first);
@@ -62,7 +66,8 @@ TEST(KalTaskMatrixTest, ScrollRequestsAreClampedToTheRange) {
     }
 }
 
-TEST(KalTaskMatrixTest, TabScrollsOneRowWhenTheNextGridLiesOutside) {
+TEST(KalTaskMatrixTest, TabScrollsOneRowWhenTheNextGridLiesOutside)
+{
     const KalTaskMatrix seven(7, 3, 1);
     auto move = seven.Tab(2, false);
     ASSERT_TRUE(move);
@@ -80,7 +85,8 @@ TEST(KalTaskMatrixTest, TabScrollsOneRowWhenTheNextGridLiesOutside) {
     EXPECT_EQ(move->firstRow, 0);
 }
 
-TEST(KalTaskMatrixTest, ReloadRebuildsOnlyForANewCountOrAFirstRowPastTheGrids) {
+TEST(KalTaskMatrixTest, ReloadRebuildsOnlyForANewCountOrAFirstRowPastTheGrids)
+{
     EXPECT_TRUE(KalTaskMatrix::NeedsRebuild(4, 4, 3, 2, 0, false));
     EXPECT_TRUE(KalTaskMatrix::NeedsRebuild(4, 5, 3, 2, 0, true));
     EXPECT_FALSE(KalTaskMatrix::NeedsRebuild(4, 4, 3, 2, 0, true));
@@ -88,7 +94,8 @@ TEST(KalTaskMatrixTest, ReloadRebuildsOnlyForANewCountOrAFirstRowPastTheGrids) {
     EXPECT_TRUE(KalTaskMatrix::NeedsRebuild(7, 7, 3, 2, 2, true));    // 3 rows < 2 + 2
 }
 
-TEST(KalTaskMatrixTest, NotificationsReachTheirGrid) {
+TEST(KalTaskMatrixTest, NotificationsReachTheirGrid)
+{
     struct Case {
         unsigned message;
         int grids;
@@ -96,10 +103,15 @@ TEST(KalTaskMatrixTest, NotificationsReachTheirGrid) {
         int grid, code;
     };
     const Case cases[] = {
-        {1690, 4, true, 0, 0},     {1691, 4, true, 0, 1},      {1719, 4, true, 0, 29},
-        {1720, 4, true, 1, 0},     {1690 + 2 * 30 + 12, 4, true, 2, 12},
-        {1690 + 4 * 30, 4, false, 0, 0}, // past the last grid: the view's own
-        {1689, 4, false, 0, 0},    {31689, 1000, true, 999, 29}, {31690, 1000, false, 0, 0},
+        {1690, 4, true, 0, 0},
+        {1691, 4, true, 0, 1},
+        {1719, 4, true, 0, 29},
+        {1720, 4, true, 1, 0},
+        {1690 + 2 * 30 + 12, 4, true, 2, 12},
+        {1690 + 4 * 30, 4, false, 0, 0},   // past the last grid: the view's own
+        {1689, 4, false, 0, 0},
+        {31689, 1000, true, 999, 29},
+        {31690, 1000, false, 0, 0},
         {0x0111 /*WM_COMMAND*/, 4, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -113,4 +125,4 @@ TEST(KalTaskMatrixTest, NotificationsReachTheirGrid) {
     }
 }
 
-} // namespace
+}   // namespace

@@ -25,7 +25,8 @@ const XDatum kDay(15, 3, 2006);   // a Wednesday
 
 class KalTaskViewTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalWindowFixture::SetUp();
         KalPaneFactory panes;
         panes.taskView = [](OmbraKalender* k) -> KalObjectPane* { return new KalTaskView(k); };
@@ -34,16 +35,19 @@ protected:
         InstallGuardedSave(openers);
         SetKalWindowOpeners(openers);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         KalSetPrintDialogHook(nullptr);
         KalWindowFixture::TearDown();
     }
 
     // Adds calendars up to count (the first is the database's own), each with a colour.
-    void Calendars(int count) {
+    void Calendars(int count)
+    {
         kals = {kalId};
         const char* names[] = {"Annex", "Workshop", "Field", "Depot", "Office B", "Lab"};
-        for (int i = 1; i < count; ++i) kals.push_back(AddCalendar(*engine, names[i - 1], "", 1)->GetId());
+        for (int i = 1; i < count; ++i)
+            kals.push_back(AddCalendar(*engine, names[i - 1], "", 1)->GetId());
         for (size_t i = 0; i < kals.size(); ++i) {
             OmbraBenutzer* kal = engine->GetBenutzer(kals[i]);
             kal->SetFarbe(int32_t(RGB(255, 255 - 30 * int(i), 200 + 8 * int(i))));
@@ -51,12 +55,15 @@ protected:
         }
     }
     // Opens the window in the task view with every calendar shown and the matrix given.
-    KalTaskView* Open(int columns, int rows) {
+    KalTaskView* Open(int columns, int rows)
+    {
         window = OpenAsAdmin();
-        if (!window) return nullptr;
+        if (!window)
+            return nullptr;
         KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
         ShowWindow(window->GetHwnd(), SW_MAXIMIZE);
-        for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+        for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext())
+            k->SetShow(1);
         window->GetSettings().SetOption("VollAufSpalten", columns);
         window->GetSettings().SetOption("VollAufZeilen", rows);
         window->SetDatum(kDay);
@@ -71,37 +78,46 @@ protected:
         return view;
     }
 
-    int32_t Store(const char* text, std::vector<int32_t> in, int done = 0) {
+    int32_t Store(const char* text, std::vector<int32_t> in, int done = 0)
+    {
         OmbraAufgabe t;
         t.SetText(String(text));
         t.SetVon(kDay);
         t.SetBis(kDay);
         t.SetErledigt(done);
-        for (int32_t k : in) t.GetIdList().AddId(k);
+        for (int32_t k : in)
+            t.GetIdList().AddId(k);
         EXPECT_EQ(engine->SaveObject(&t), 0);
         return t.GetId();
     }
-    KalAufgabeList Stored() {
+    KalAufgabeList Stored()
+    {
         OmbraKalender reader(DataBase::GetFileset(30));
         return reader.GetAufgaben(kDay, 1);
     }
-    const OmbraAufgabe* StoredWithText(const KalAufgabeList& list, const std::string& text) {
+    const OmbraAufgabe* StoredWithText(const KalAufgabeList& list, const std::string& text)
+    {
         for (const auto& t : list)
-            if (text == t->GetText().GetS()) return t.get();
+            if (text == t->GetText().GetS())
+                return t.get();
         return nullptr;
     }
-    void Key(SysGrid* grid, int key, std::initializer_list<int> held = {}) {
+    void Key(SysGrid* grid, int key, std::initializer_list<int> held = {})
+    {
         BYTE state[256] = {};
         GetKeyboardState(state);
-        for (int h : held) state[h] = 0x80;
+        for (int h : held)
+            state[h] = 0x80;
         SetKeyboardState(state);
         SendMessageA(grid->hwnd, WM_KEYDOWN, WPARAM(key), 0);
-        for (int h : held) state[h] = 0;
+        for (int h : held)
+            state[h] = 0;
         SetKeyboardState(state);
         Pump();
     }
     // Opens the editor on the cursor cell of the grid, puts the text in and presses Enter.
-    void Type(SysGrid* grid, const char* text) {
+    void Type(SysGrid* grid, const char* text)
+    {
         SetFocus(grid->hwnd);
         ASSERT_TRUE(grid->OpenEditor());
         HWND editor = grid->GetEditWindow();
@@ -110,13 +126,15 @@ protected:
         SendMessageA(editor, WM_KEYDOWN, VK_RETURN, 0);
         Pump();
     }
-    RECT Place(KalTaskView* view, int i) {
+    RECT Place(KalTaskView* view, int i)
+    {
         RECT r;
         GetWindowRect(view->GridAt(i)->hwnd, &r);
         MapWindowPoints(nullptr, view->GetWindow(), reinterpret_cast<POINT*>(&r), 2);
         return r;
     }
-    int ScrollMax(KalTaskView* view) {
+    int ScrollMax(KalTaskView* view)
+    {
         SCROLLINFO info = {};
         info.cbSize = sizeof info;
         info.fMask = SIF_RANGE;
@@ -128,7 +146,8 @@ protected:
     std::vector<int32_t> kals;
 };
 
-TEST_F(KalTaskViewTest, FourCalendarsInThreeByTwoFillTheFirstRowAndOneCellBelow) {
+TEST_F(KalTaskViewTest, FourCalendarsInThreeByTwoFillTheFirstRowAndOneCellBelow)
+{
     Calendars(4);
     Store("Order paper", {kals[0]});
     Store("Service the van", {kals[1], kals[2]});
@@ -151,7 +170,8 @@ TEST_F(KalTaskViewTest, FourCalendarsInThreeByTwoFillTheFirstRowAndOneCellBelow)
         EXPECT_EQ(r.top, where[i].top) << i;
         EXPECT_TRUE(IsWindowVisible(view->GridAt(i)->hwnd)) << i;
         EXPECT_EQ(view->KalIdOf(i), kals[size_t(i)]);
-        EXPECT_EQ(std::string(view->GridAt(i)->GetTextDirect(1, 0)), engine->GetBenutzer(kals[size_t(i)])->GetText().GetS());
+        EXPECT_EQ(std::string(view->GridAt(i)->GetTextDirect(1, 0)),
+                  engine->GetBenutzer(kals[size_t(i)])->GetText().GetS());
     }
     EXPECT_EQ(Place(view, 2).right, client.right);   // the last column takes the rest
     // Each grid lists the tasks its calendar shows: the shared one in grids 1 and 2.
@@ -160,10 +180,12 @@ TEST_F(KalTaskViewTest, FourCalendarsInThreeByTwoFillTheFirstRowAndOneCellBelow)
     EXPECT_EQ(view->RowsOf(2).Count(), 2);
     EXPECT_EQ(std::string(view->GridAt(2)->GetTextDirect(0, 2)), "\x01X");
     EXPECT_EQ(std::string(view->GridAt(2)->GetTextDirect(1, 3)), "");   // the entry row
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
 }
 
-TEST_F(KalTaskViewTest, NotificationsOfEachGridReachThatGrid) {
+TEST_F(KalTaskViewTest, NotificationsOfEachGridReachThatGrid)
+{
     Calendars(4);
     Store("Count stock", {kals[3]});
     KalTaskView* view = Open(3, 2);
@@ -186,7 +208,8 @@ TEST_F(KalTaskViewTest, NotificationsOfEachGridReachThatGrid) {
     EXPECT_EQ(view->CurrentGrid(), 2);
 }
 
-TEST_F(KalTaskViewTest, ATaskTypedIntoTheEntryRowOfGridTwoLandsInThatCalendar) {
+TEST_F(KalTaskViewTest, ATaskTypedIntoTheEntryRowOfGridTwoLandsInThatCalendar)
+{
     Calendars(4);
     KalTaskView* view = Open(3, 2);
     ASSERT_NE(view, nullptr);
@@ -199,7 +222,7 @@ TEST_F(KalTaskViewTest, ATaskTypedIntoTheEntryRowOfGridTwoLandsInThatCalendar) {
     ASSERT_EQ(task->GetIdList().GetCount(), 1);
     EXPECT_EQ(task->GetIdList()[0], kals[2]);
     EXPECT_EQ(view->RowsOf(2).Count(), 1);
-    EXPECT_EQ(view->RowsOf(0).Count(), 0);   // not in the window's current calendar
+    EXPECT_EQ(view->RowsOf(0).Count(), 0);         // not in the window's current calendar
     EXPECT_EQ(view->GridAt(2)->GetCursorY(), 2);   // back on the entry row
     EXPECT_EQ(view->CurrentGrid(), 2);
 
@@ -216,7 +239,8 @@ TEST_F(KalTaskViewTest, ATaskTypedIntoTheEntryRowOfGridTwoLandsInThatCalendar) {
     EXPECT_EQ(task->GetErledigt(), 1);
 }
 
-TEST_F(KalTaskViewTest, TabMovesAcrossGridsAndScrollsOneRowAtTheEdge) {
+TEST_F(KalTaskViewTest, TabMovesAcrossGridsAndScrollsOneRowAtTheEdge)
+{
     Calendars(7);
     KalTaskView* view = Open(3, 1);
     ASSERT_NE(view, nullptr);
@@ -251,7 +275,8 @@ TEST_F(KalTaskViewTest, TabMovesAcrossGridsAndScrollsOneRowAtTheEdge) {
     EXPECT_EQ(view->CurrentGrid(), 5);   // the last grid of the row now shown
 }
 
-TEST_F(KalTaskViewTest, DeleteLeavesASharedTaskInItsOtherCalendarAndAsksForTheLastOne) {
+TEST_F(KalTaskViewTest, DeleteLeavesASharedTaskInItsOtherCalendarAndAsksForTheLastOne)
+{
     Calendars(2);
     const int32_t shared = Store("Shared errand", {kals[0], kals[1]});
     Store("Own errand", {kals[1]});
@@ -297,7 +322,8 @@ TEST_F(KalTaskViewTest, DeleteLeavesASharedTaskInItsOtherCalendarAndAsksForTheLa
     EXPECT_EQ(view->RowsOf(1).Count(), 0);
 }
 
-TEST_F(KalTaskViewTest, CommandsActOnTheCurrentGridsTaskAndShowByIdFindsItsGrid) {
+TEST_F(KalTaskViewTest, CommandsActOnTheCurrentGridsTaskAndShowByIdFindsItsGrid)
+{
     Calendars(3);
     const int32_t id = Store("Plan outing", {kals[2]});
     KalTaskView* view = Open(3, 1);
@@ -349,7 +375,8 @@ TEST_F(KalTaskViewTest, CommandsActOnTheCurrentGridsTaskAndShowByIdFindsItsGrid)
     EXPECT_NE(boxes.seen[0].find("The task couldn't be found in the display."), std::string::npos);
 }
 
-TEST_F(KalTaskViewTest, MailThatCannotBeSentIsToldWithThePlainFailureText) {
+TEST_F(KalTaskViewTest, MailThatCannotBeSentIsToldWithThePlainFailureText)
+{
     Calendars(2);
     const int32_t id = Store("Mail me", {kals[0]});
     KalTaskView* view = Open(2, 1);
@@ -372,12 +399,15 @@ TEST_F(KalTaskViewTest, MailThatCannotBeSentIsToldWithThePlainFailureText) {
 
 std::vector<std::string> g_texts;
 int g_pictures = 0;
-int CALLBACK CollectRecords(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM) {
+int CALLBACK CollectRecords(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM)
+{
     if (record->iType == EMR_EXTTEXTOUTW) {
         const auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
-        const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(record) + text->emrtext.offString);
+        const auto* chars =
+            reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(record) + text->emrtext.offString);
         std::string s;
-        for (DWORD i = 0; i < text->emrtext.nChars; ++i) s += char(chars[i]);
+        for (DWORD i = 0; i < text->emrtext.nChars; ++i)
+            s += char(chars[i]);
         g_texts.push_back(s);
     } else if (record->iType == EMR_STRETCHDIBITS) {
         ++g_pictures;
@@ -385,14 +415,19 @@ int CALLBACK CollectRecords(HDC, HANDLETABLE*, const ENHMETARECORD* record, int,
     return 1;
 }
 
-BOOL CancelPrint(PRINTDLGA*) { return FALSE; }
+BOOL CancelPrint(PRINTDLGA*)
+{
+    return FALSE;
+}
 
-TEST_F(KalTaskViewTest, ThePrintoutListsEveryTaskOfTheCurrentGridsCalendarOnAsManyPagesAsItNeeds) {
+TEST_F(KalTaskViewTest, ThePrintoutListsEveryTaskOfTheCurrentGridsCalendarOnAsManyPagesAsItNeeds)
+{
     Calendars(2);
     Store("Sort the mail", {kals[1]});
     Store("Old report", {kals[1]}, 1);   // completed: printed although the grid hides it
     Store("Not ours", {kals[0]});
-    for (int i = 0; i < 60; ++i) Store(("Filler " + std::to_string(i)).c_str(), {kals[1]});
+    for (int i = 0; i < 60; ++i)
+        Store(("Filler " + std::to_string(i)).c_str(), {kals[1]});
     KalTaskView* view = Open(2, 1);
     ASSERT_NE(view, nullptr);
     window->GetSettings().SetOption("AufErledigtDisplay", 2);
@@ -418,7 +453,8 @@ TEST_F(KalTaskViewTest, ThePrintoutListsEveryTaskOfTheCurrentGridsCalendarOnAsMa
     std::unique_ptr<KalPrintout> printout = view->MakePrintout();
     const int pages = printout->Prepare(dc, width, height);
     EXPECT_GE(pages, 2);
-    for (int page = 0; page < pages; ++page) printout->PrintPage(dc, page, width, height);
+    for (int page = 0; page < pages; ++page)
+        printout->PrintPage(dc, page, width, height);
     HENHMETAFILE emf = CloseEnhMetaFile(dc);
     ASSERT_NE(emf, nullptr);
     g_texts.clear();
@@ -437,4 +473,4 @@ TEST_F(KalTaskViewTest, ThePrintoutListsEveryTaskOfTheCurrentGridsCalendarOnAsMa
     EXPECT_EQ(taskPrintout->Places().back().page, pages - 1);
 }
 
-} // namespace
+}   // namespace

@@ -15,7 +15,8 @@ constexpr int kWidth = 640, kHeight = 300;
 
 class Canvas {
 public:
-    Canvas() {
+    Canvas()
+    {
         HDC screen = GetDC(nullptr);
         dc = CreateCompatibleDC(screen);
         bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
@@ -23,17 +24,20 @@ public:
         old = SelectObject(dc, bitmap);
         SetBkMode(dc, TRANSPARENT);
     }
-    ~Canvas() {
+    ~Canvas()
+    {
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);
     }
-    void Fill(const RECT& r, COLORREF colour) {
+    void Fill(const RECT& r, COLORREF colour)
+    {
         HBRUSH brush = CreateSolidBrush(colour);
         FillRect(dc, &r, brush);
         DeleteObject(brush);
     }
-    std::vector<BYTE> Pixels() const {
+    std::vector<BYTE> Pixels() const
+    {
         BITMAPINFO info = {};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = kWidth;
@@ -56,7 +60,8 @@ struct Case {
     COLORREF back;
 };
 
-TEST(KalTextPicturesTest, EveryTextLooksAsDrawTextDrewItFirstAndFromItsPicture) {
+TEST(KalTextPicturesTest, EveryTextLooksAsDrawTextDrewItFirstAndFromItsPicture)
+{
     const Case cases[] = {
         {"09:10-10:40: Appointment 12", 200, 40, RGB(255, 255, 255)},
         {"09:10-10:40: Appointment 12", 60, 40, RGB(255, 255, 255)},
@@ -97,11 +102,14 @@ TEST(KalTextPicturesTest, EveryTextLooksAsDrawTextDrewItFirstAndFromItsPicture) 
     // Each text once per font that is not struck (that one is drawn by DrawTextA): the second
     // and the third drawing came from the picture.
     EXPECT_EQ(pictures.Count(), 2 * std::size(cases));
-    for (Canvas* canvas : {&expected, &actual}) SelectObject(canvas->dc, GetStockObject(SYSTEM_FONT));
-    for (HFONT font : fonts) DeleteObject(font);
+    for (Canvas* canvas : {&expected, &actual})
+        SelectObject(canvas->dc, GetStockObject(SYSTEM_FONT));
+    for (HFONT font : fonts)
+        DeleteObject(font);
 }
 
-TEST(KalTextPicturesTest, AFullBitmapStartsAgainAndDrawsTheSame) {
+TEST(KalTextPicturesTest, AFullBitmapStartsAgainAndDrawsTheSame)
+{
     HFONT font = KalMakeFont("Arial", 14, 400);
     KalTextPictures pictures;
     Canvas expected, actual;
@@ -121,12 +129,14 @@ TEST(KalTextPicturesTest, AFullBitmapStartsAgainAndDrawsTheSame) {
     }
     EXPECT_LT(pictures.Count(), size_t(fit + 1));   // emptied once on the way
     EXPECT_GE(pictures.Count(), 1u);
-    for (Canvas* canvas : {&expected, &actual}) SelectObject(canvas->dc, GetStockObject(SYSTEM_FONT));
+    for (Canvas* canvas : {&expected, &actual})
+        SelectObject(canvas->dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
 }
 
 // A metafile keeps the text as text (no picture is made for it).
-TEST(KalTextPicturesTest, AMetafileGetsTheTextItself) {
+TEST(KalTextPicturesTest, AMetafileGetsTheTextItself)
+{
     HDC screen = GetDC(nullptr);
     HDC meta = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
     ReleaseDC(nullptr, screen);
@@ -138,7 +148,8 @@ TEST(KalTextPicturesTest, AMetafileGetsTheTextItself) {
     EnumEnhMetaFile(
         nullptr, file,
         [](HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM count) -> int {
-            if (record->iType == EMR_EXTTEXTOUTW || record->iType == EMR_EXTTEXTOUTA) ++*reinterpret_cast<int*>(count);
+            if (record->iType == EMR_EXTTEXTOUTW || record->iType == EMR_EXTTEXTOUTA)
+                ++*reinterpret_cast<int*>(count);
             return 1;
         },
         &texts, nullptr);
@@ -147,4 +158,4 @@ TEST(KalTextPicturesTest, AMetafileGetsTheTextItself) {
     EXPECT_EQ(pictures.Count(), 0u);
 }
 
-} // namespace
+}   // namespace

@@ -33,26 +33,31 @@ class KalViewsPrintPdfTest : public KalWindowFixture {
 protected:
     // Installs the printer onto <folder of TIDORA_PRINT_PS>/<name>.ps and writes the texts
     // the page must hold; false (skipped) outside the print script.
-    bool Printer(const std::string& name, const std::vector<std::string>& expected) {
+    bool Printer(const std::string& name, const std::vector<std::string>& expected)
+    {
         const char* ps = getenv("TIDORA_PRINT_PS");
         const char* ppd = getenv("TIDORA_PRINT_PPD");
-        if (!ps || !*ps || !ppd || !*ppd) return false;
+        if (!ps || !*ps || !ppd || !*ppd)
+            return false;
         const std::string folder = std::filesystem::path(ps).parent_path().string();
         g_port = folder + "/" + name + ".ps";
         file = g_port;
         std::ofstream out(WindowsPath(folder + "/" + name + ".expect"));
-        for (const std::string& text : expected) out << text << "\n";
+        for (const std::string& text : expected)
+            out << text << "\n";
         EXPECT_TRUE(InstallPrinter(ppd, g_port)) << GetLastError();
         return true;
     }
-    void ExpectPrinted() {
+    void ExpectPrinted()
+    {
         std::error_code ec;
         EXPECT_GT(std::filesystem::file_size(WindowsPath(file), ec), 1000u) << file;
     }
     std::string file;
 };
 
-TEST_F(KalViewsPrintPdfTest, TheTaskViewPrintsTheCurrentGridsCalendar) {
+TEST_F(KalViewsPrintPdfTest, TheTaskViewPrintsTheCurrentGridsCalendar)
+{
     if (!Printer("taskview", {"Aufgaben am Wednesday 15 March 2006", "Sort the mail", "Old report"}))
         GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
     const XDatum day(15, 3, 2006);
@@ -77,7 +82,8 @@ TEST_F(KalViewsPrintPdfTest, TheTaskViewPrintsTheCurrentGridsCalendar) {
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
-    for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+    for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext())
+        k->SetShow(1);
     window->SetDatum(day);
     window->ExecuteCommand(IDM_TASKVIEW);
     auto* view = dynamic_cast<KalTaskView*>(window->GetTaskView());
@@ -94,7 +100,8 @@ TEST_F(KalViewsPrintPdfTest, TheTaskViewPrintsTheCurrentGridsCalendar) {
     ExpectPrinted();
 }
 
-VOID CALLBACK PressOk(HWND, UINT, UINT_PTR, DWORD) {
+VOID CALLBACK PressOk(HWND, UINT, UINT_PTR, DWORD)
+{
     HWND dialog = FindWindowA("QUKalDlg", "Print the week-display");
     if (dialog && IsWindowVisible(dialog) && !GetPropA(dialog, "answered")) {
         SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
@@ -102,7 +109,8 @@ VOID CALLBACK PressOk(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
-TEST_F(KalViewsPrintPdfTest, TheWeekPrintsWithItsBoxesAndEvents) {
+TEST_F(KalViewsPrintPdfTest, TheWeekPrintsWithItsBoxesAndEvents)
+{
     if (!Printer("week", {"13.03. Monday", "19.03. Sunday", "Budget", "Site visit", "Trade fair"}))
         GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
     ASSERT_EQ(engine->Login("admin", kPassword), 1);
@@ -115,13 +123,16 @@ TEST_F(KalViewsPrintPdfTest, TheWeekPrintsWithItsBoxesAndEvents) {
                               KalMinuteTime(780), KalMinuteTime(1020));
         ASSERT_EQ(engine->SaveBenutzer(k), 0);
     }
-    for (OmbraBenutzer* k = engine->GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+    for (OmbraBenutzer* k = engine->GetBenutzer(); k; k = k->GetNext())
+        k->SetShow(1);
     const struct {
         const char* text;
         int day, from, to;
         int32_t kal;
-    } boxes[] = {{"Budget review", 1, 540, 615, kalId}, {"Site visit", 3, 780, 900, annex},
-                 {"Stand-up", 1, 570, 600, kalId},     {"Planning", 0, 600, 720, annex}};
+    } boxes[] = {{"Budget review", 1, 540, 615, kalId},
+                 {"Site visit", 3, 780, 900, annex},
+                 {"Stand-up", 1, 570, 600, kalId},
+                 {"Planning", 0, 600, 720, annex}};
     for (const auto& b : boxes) {
         OmbraTermin a;
         a.SetText(b.text);
@@ -163,7 +174,8 @@ TEST_F(KalViewsPrintPdfTest, TheWeekPrintsWithItsBoxesAndEvents) {
     ExpectPrinted();
 }
 
-TEST_F(KalViewsPrintPdfTest, TheWeekViewsF10PrintsTheShownWeek) {
+TEST_F(KalViewsPrintPdfTest, TheWeekViewsF10PrintsTheShownWeek)
+{
     if (!Printer("weekview", {"13.03. Monday", "14.03. Tuesday", "Board", "Follow-up", "Site visit"}))
         GTEST_SKIP() << "run through scripts/print-to-pdf.sh";
     ASSERT_EQ(engine->Login("admin", kPassword), 1);
@@ -172,8 +184,8 @@ TEST_F(KalViewsPrintPdfTest, TheWeekViewsF10PrintsTheShownWeek) {
         const char* text;
         int day, from, to;
         int32_t kal;
-    } boxes[] = {{"Board meeting", 1, 540, 600, kalId}, {"Follow-up", 1, 570, 660, kalId},
-                 {"Site visit", 3, 780, 900, annex}};
+    } boxes[] = {
+        {"Board meeting", 1, 540, 600, kalId}, {"Follow-up", 1, 570, 660, kalId}, {"Site visit", 3, 780, 900, annex}};
     for (const auto& b : boxes) {
         OmbraTermin a;
         a.SetText(b.text);
@@ -190,7 +202,8 @@ TEST_F(KalViewsPrintPdfTest, TheWeekViewsF10PrintsTheShownWeek) {
     KalWindow* window = OpenAsAdmin();
     ASSERT_NE(window, nullptr);
     KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
-    for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+    for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext())
+        k->SetShow(1);
     window->GetSettings().SetOption("WochPrintOneRow", 1);
     window->GetSettings().SetOption("WochPrintQuerformat", 1);
     window->GetSettings().SetOption("WochPrintUseColors", 1);
@@ -211,4 +224,4 @@ TEST_F(KalViewsPrintPdfTest, TheWeekViewsF10PrintsTheShownWeek) {
     ExpectPrinted();
 }
 
-} // namespace
+}   // namespace

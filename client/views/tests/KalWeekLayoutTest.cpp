@@ -12,7 +12,8 @@
 
 namespace {
 
-TEST(KalWeekLayoutTest, ClusterOfThreeTakesColumnsZeroOneZero) {
+TEST(KalWeekLayoutTest, ClusterOfThreeTakesColumnsZeroOneZero)
+{
     // 09-10, 09:30-11, 10-12: the third no longer overlaps the first (10:00 is not before 10:00).
     auto boxes = KalWeekLayoutDay({{540, 600}, {570, 660}, {600, 720}}, 100, 60);
     ASSERT_EQ(boxes.size(), 3u);
@@ -38,10 +39,11 @@ TEST(KalWeekLayoutTest, ClusterOfThreeTakesColumnsZeroOneZero) {
         EXPECT_LE(box.left, box.right + 1);
 }
 
-TEST(KalWeekLayoutTest, TwoBandCellsAndRows) {
+TEST(KalWeekLayoutTest, TwoBandCellsAndRows)
+{
     KalWeekGeometry g;
-    g.width = 930;   // cells of (930 - 30) / 3 = 300
-    g.height = 601;  // bands of 300
+    g.width = 930;    // cells of (930 - 30) / 3 = 300
+    g.height = 601;   // bands of 300
     g.rowHeight = 14;
     g.eventRows = 2;
     struct Case {
@@ -49,10 +51,11 @@ TEST(KalWeekLayoutTest, TwoBandCellsAndRows) {
         KalWeekRect rect;
     };
     const Case cases[] = {
-        {0, {30, 17, 330, 300}},  {1, {330, 17, 630, 300}}, {2, {630, 17, 930, 300}}, {3, {30, 317, 330, 601}},
+        {0, {30, 17, 330, 300}},   {1, {330, 17, 630, 300}},  {2, {630, 17, 930, 300}},  {3, {30, 317, 330, 601}},
         {4, {330, 317, 630, 601}}, {5, {630, 317, 930, 601}}, {6, {630, 317, 930, 601}},
     };
-    for (const Case& c : cases) EXPECT_EQ(g.DayRect(c.day), c.rect) << c.day;
+    for (const Case& c : cases)
+        EXPECT_EQ(g.DayRect(c.day), c.rect) << c.day;
     EXPECT_TRUE(g.IsDayShown(5));
     EXPECT_FALSE(g.IsDayShown(6));
     g.sundayShown = true;
@@ -75,7 +78,8 @@ TEST(KalWeekLayoutTest, TwoBandCellsAndRows) {
     EXPECT_EQ(g.MinuteAt(1, 362 + 7), 495);
 }
 
-TEST(KalWeekLayoutTest, OneBandDaysFromTheFirstDay) {
+TEST(KalWeekLayoutTest, OneBandDaysFromTheFirstDay)
+{
     KalWeekGeometry g;
     g.twoBands = false;
     g.width = 500;
@@ -98,10 +102,11 @@ TEST(KalWeekLayoutTest, OneBandDaysFromTheFirstDay) {
     EXPECT_EQ(g.KalAt(0, 30 + 115, 4), 2);    // cut off at the day's edge, still there
     EXPECT_EQ(g.KalAt(0, 30 + 125, 4), -1);   // past the day
     g.firstKalColumn = 3;
-    EXPECT_EQ(g.KalAt(0, 30 + 55, 4), -1);    // only one column left
+    EXPECT_EQ(g.KalAt(0, 30 + 55, 4), -1);   // only one column left
 }
 
-TEST(KalWeekLayoutTest, ScrollRanges) {
+TEST(KalWeekLayoutTest, ScrollRanges)
+{
     struct Case {
         const char* name;
         bool twoBands;
@@ -140,24 +145,27 @@ TEST(KalWeekLayoutTest, ScrollRanges) {
     EXPECT_EQ(KalWeekHorizontalMaximum(g, 4), 5);
 }
 
-TEST(KalWeekLayoutTest, WeekDatesAndLabels) {
+TEST(KalWeekLayoutTest, WeekDatesAndLabels)
+{
     XDatum wednesday(17, 12, 2025);
     EXPECT_EQ(KalWeekDate(wednesday, 0), XDatum(15, 12, 2025));
     EXPECT_EQ(KalWeekDate(wednesday, 6), XDatum(21, 12, 2025));
     EXPECT_TRUE(KalSameWeek(XDatum(29, 12, 2025), XDatum(2, 1, 2026)));   // week 1 of 2026
     EXPECT_FALSE(KalSameWeek(XDatum(28, 12, 2025), XDatum(29, 12, 2025)));
-    EXPECT_FALSE(KalSameWeek(XDatum(1, 1, 2021), XDatum(1, 1, 2022)));      // both week 53/52, other years
+    EXPECT_FALSE(KalSameWeek(XDatum(1, 1, 2021), XDatum(1, 1, 2022)));   // both week 53/52, other years
     struct Label {
         int minute;
         bool twelve;
         const char* text;
     };
-    for (Label l : {Label{0, true, "12AM"}, Label{30, true, "12:30"}, Label{720, true, "12PM"}, Label{750, true, "12:30"},
-                    Label{810, true, "01:30"}, Label{810, false, "13:30"}, Label{0, false, "00:00"}})
+    for (Label l :
+         {Label{0, true, "12AM"}, Label{30, true, "12:30"}, Label{720, true, "12PM"}, Label{750, true, "12:30"},
+          Label{810, true, "01:30"}, Label{810, false, "13:30"}, Label{0, false, "00:00"}})
         EXPECT_EQ(KalWeekTimeLabel(l.minute, l.twelve), l.text) << l.minute;
 }
 
-TEST(KalWeekLayoutTest, KeyAndQuickEntryArithmeticOfTheWeek) {
+TEST(KalWeekLayoutTest, KeyAndQuickEntryArithmeticOfTheWeek)
+{
     // A free range on row r with quarters 1 and 3 at 30 minutes per row: r*30+7 .. r*30+22.
     for (int row : {0, 18, 47}) {
         KalDaySelection s;
@@ -183,20 +191,24 @@ TEST(KalWeekLayoutTest, KeyAndQuickEntryArithmeticOfTheWeek) {
 class CountingSource : public KalWeekSource {
 public:
     explicit CountingSource(OmbraKalender* k) : m_engine(k) {}
-    int LockTables(int kind) override {
+    int LockTables(int kind) override
+    {
         ++locks;
         return m_engine.LockTables(kind);
     }
     int UnLockTables() override { return m_engine.UnLockTables(); }
-    KalTerminList UpdateTermine(KalTerminList old, int mode, int32_t kalId, XDatum date) override {
+    KalTerminList UpdateTermine(KalTerminList old, int mode, int32_t kalId, XDatum date) override
+    {
         ++termineReads[date.GetValue()];
         return m_engine.UpdateTermine(std::move(old), mode, kalId, date);
     }
-    KalEreignisList UpdateEreignisse(KalEreignisList old, int mode, int32_t kalId, XDatum date) override {
+    KalEreignisList UpdateEreignisse(KalEreignisList old, int mode, int32_t kalId, XDatum date) override
+    {
         ++ereignisseReads[date.GetValue()];
         return m_engine.UpdateEreignisse(std::move(old), mode, kalId, date);
     }
-    void Clear() {
+    void Clear()
+    {
         termineReads.clear();
         ereignisseReads.clear();
         locks = 0;
@@ -210,7 +222,8 @@ private:
 
 class KalWeekModelTest : public KalFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalFixture::SetUp();
         k = Engine();
         ASSERT_EQ(k->Login("admin", AdminPassword), 1);
@@ -219,7 +232,8 @@ protected:
         source = std::make_unique<CountingSource>(k.get());
         model->SetSource(source.get());
     }
-    int32_t AddTermin(XDatum day, int from, int to) {
+    int32_t AddTermin(XDatum day, int from, int to)
+    {
         auto t = k->CreateTermin();
         t->SetDatum(day);
         t->SetVon(KalMinuteTime(from));
@@ -235,7 +249,8 @@ protected:
     std::unique_ptr<CountingSource> source;
 };
 
-TEST_F(KalWeekModelTest, ReloadsOnlyTheDaysThatChanged) {
+TEST_F(KalWeekModelTest, ReloadsOnlyTheDaysThatChanged)
+{
     model->ReloadDays(XDatum(), true, 0, 0);
     EXPECT_EQ(source->termineReads.size(), 7u);
     EXPECT_EQ(source->locks, 1);   // one reading lock around the week
@@ -278,7 +293,8 @@ TEST_F(KalWeekModelTest, ReloadsOnlyTheDaysThatChanged) {
     EXPECT_TRUE(source->termineReads.empty());
 }
 
-TEST_F(KalWeekModelTest, RepairAndLayoutFollowTheLists) {
+TEST_F(KalWeekModelTest, RepairAndLayoutFollowTheLists)
+{
     int32_t a = AddTermin(kTuesday, 540, 600);
     AddTermin(kTuesday, 570, 660);
     model->geometry.width = 930;
@@ -323,4 +339,4 @@ TEST_F(KalWeekModelTest, RepairAndLayoutFollowTheLists) {
     EXPECT_EQ(model->selection.last, 10);
 }
 
-} // namespace
+}   // namespace

@@ -23,14 +23,17 @@ const XDatum kMonday(13, 3, 2006);
 
 class KalWeekPrintTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalWindowFixture::SetUp();
         ASSERT_EQ(engine->Login("admin", kPassword), 1);
         annexId = AddCalendar(*engine, "Annex", "", 1)->GetId();
-        for (OmbraBenutzer* k = engine->GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+        for (OmbraBenutzer* k = engine->GetBenutzer(); k; k = k->GetNext())
+            k->SetShow(1);
         StoreAppointment("Budget review", kMonday + 1, 9 * 60, 10 * 60 + 15, kalId);
         StoreAppointment("Site visit", kMonday + 3, 13 * 60, 15 * 60, annexId);
-        for (const char* text : {"Trade fair", "Inventory", "Away day"}) StoreEvent(text, kMonday + 2, kalId);
+        for (const char* text : {"Trade fair", "Inventory", "Away day"})
+            StoreEvent(text, kMonday + 2, kalId);
         for (int day = 0; day < 7; ++day) {
             termine[size_t(day)] = engine->GetTermine(kMonday + day);
             events[size_t(day)] = engine->GetEreignisse(kMonday + day);
@@ -41,7 +44,8 @@ protected:
         source.date = kMonday + 2;
         source.minutesPerRow = 30;
     }
-    void StoreAppointment(const char* text, XDatum day, int from, int to, int32_t kal) {
+    void StoreAppointment(const char* text, XDatum day, int from, int to, int32_t kal)
+    {
         OmbraTermin a;
         a.SetText(text);
         a.SetDatum(day);
@@ -50,7 +54,8 @@ protected:
         a.GetIdList().AddId(kal);
         ASSERT_EQ(engine->SaveObject(&a), 0);
     }
-    void StoreEvent(const char* text, XDatum day, int32_t kal) {
+    void StoreEvent(const char* text, XDatum day, int32_t kal)
+    {
         OmbraEreignis e;
         e.SetText(text);
         e.SetVon(day);
@@ -72,12 +77,15 @@ struct TextRecord {
 std::vector<TextRecord> g_texts;
 std::vector<POINT> g_origins;
 int g_pictures = 0;
-int CALLBACK Collect(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM) {
+int CALLBACK Collect(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM)
+{
     if (record->iType == EMR_EXTTEXTOUTW) {
         const auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
-        const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(record) + text->emrtext.offString);
+        const auto* chars =
+            reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(record) + text->emrtext.offString);
         TextRecord t;
-        for (DWORD i = 0; i < text->emrtext.nChars; ++i) t.text += char(chars[i]);
+        for (DWORD i = 0; i < text->emrtext.nChars; ++i)
+            t.text += char(chars[i]);
         t.x = text->emrtext.ptlReference.x;
         t.y = text->emrtext.ptlReference.y;
         g_texts.push_back(t);
@@ -89,14 +97,17 @@ int CALLBACK Collect(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM
     }
     return 1;
 }
-const TextRecord* Find(const std::string& prefix) {
+const TextRecord* Find(const std::string& prefix)
+{
     for (const TextRecord& t : g_texts)
-        if (t.text.rfind(prefix, 0) == 0) return &t;
+        if (t.text.rfind(prefix, 0) == 0)
+            return &t;
     return nullptr;
 }
 
 // Draws one page of the printout into a metafile and collects its records.
-void DrawPage(KalWeekPrintout& printout, int page, int width, int height) {
+void DrawPage(KalWeekPrintout& printout, int page, int width, int height)
+{
     HDC screen = GetDC(nullptr);
     HDC dc = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
     ReleaseDC(nullptr, screen);
@@ -110,7 +121,8 @@ void DrawPage(KalWeekPrintout& printout, int page, int width, int height) {
     DeleteEnhMetaFile(emf);
 }
 
-TEST_F(KalWeekPrintTest, TwoPagesAcrossTileOneDrawingWithHeadersEventsAndBoxesInPlace) {
+TEST_F(KalWeekPrintTest, TwoPagesAcrossTileOneDrawingWithHeadersEventsAndBoxesInPlace)
+{
     KalWeekPrintOptions options;
     options.oneLine = 1;
     options.pagesAcross = 2;
@@ -162,7 +174,8 @@ TEST_F(KalWeekPrintTest, TwoPagesAcrossTileOneDrawingWithHeadersEventsAndBoxesIn
     EXPECT_LT(visit->x, plan.DayLeft(4));
 }
 
-TEST_F(KalWeekPrintTest, TwoLinesWithSundayPrintMondayToFridayAndSunday) {
+TEST_F(KalWeekPrintTest, TwoLinesWithSundayPrintMondayToFridayAndSunday)
+{
     KalWeekPrintOptions options;
     options.oneLine = 0;
     options.sunday = 1;
@@ -179,8 +192,10 @@ TEST_F(KalWeekPrintTest, TwoLinesWithSundayPrintMondayToFridayAndSunday) {
     EXPECT_GE(thursday->y, plan.BlockTop(1));
 }
 
-TEST_F(KalWeekPrintTest, WithoutShownCalendarsTheDaysPrintWithoutColumns) {
-    for (OmbraBenutzer* k = engine->GetBenutzer(); k; k = k->GetNext()) k->SetShow(0);
+TEST_F(KalWeekPrintTest, WithoutShownCalendarsTheDaysPrintWithoutColumns)
+{
+    for (OmbraBenutzer* k = engine->GetBenutzer(); k; k = k->GetNext())
+        k->SetShow(0);
     KalWeekPrintOptions options;
     options.oneLine = 1;
     KalWeekPrintout printout(source, options, Instance(), false);
@@ -199,19 +214,23 @@ struct DialogScript {
 };
 DialogScript* g_dialog = nullptr;
 
-std::string ItemOf(HWND dialog, int id) {
+std::string ItemOf(HWND dialog, int id)
+{
     char text[100] = {};
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
 }
 
-VOID CALLBACK DriveDialog(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_dialog) return;
+VOID CALLBACK DriveDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_dialog)
+        return;
     // A refusal's message box first.
     for (HWND box = nullptr; (box = FindWindowExA(nullptr, box, "#32770", nullptr)) != nullptr;) {
         DWORD pid = 0;
         GetWindowThreadProcessId(box, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || GetPropA(box, "answered")) continue;
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(box) || GetPropA(box, "answered"))
+            continue;
         SetPropA(box, "answered", reinterpret_cast<HANDLE>(1));
         char text[512] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
@@ -220,13 +239,15 @@ VOID CALLBACK DriveDialog(HWND, UINT, UINT_PTR, DWORD) {
         return;
     }
     HWND dialog = FindWindowA("QUKalDlg", "Print the week-display");
-    if (!dialog || !IsWindowVisible(dialog)) return;
+    if (!dialog || !IsWindowVisible(dialog))
+        return;
     if (g_dialog->step == 0) {
         g_dialog->seen = true;
         g_dialog->eventRows = ItemOf(dialog, 101);
         g_dialog->eventRowsEnabled = IsWindowEnabled(GetDlgItem(dialog, 101)) != 0;
         g_dialog->across = ItemOf(dialog, 1109);
-        if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+        if (DWORD hold = ScreenshotHold())
+            PumpFor(hold);
         SetDlgItemTextA(dialog, 1109, "0");
         g_dialog->step = 1;
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -245,7 +266,8 @@ VOID CALLBACK DriveDialog(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
-TEST_F(KalWeekPrintTest, DialogProposesTheFullestDayAndRefusesBadPageCounts) {
+TEST_F(KalWeekPrintTest, DialogProposesTheFullestDayAndRefusesBadPageCounts)
+{
     KalWeekPrintOptions options;
     options.landscape = 1;
     DialogScript script;
@@ -268,7 +290,8 @@ TEST_F(KalWeekPrintTest, DialogProposesTheFullestDayAndRefusesBadPageCounts) {
     EXPECT_EQ(options.firstMinute, 480);
 }
 
-TEST_F(KalWeekPrintTest, MinutesPerRowBelowOneRefuseThePrintWithAMessage) {
+TEST_F(KalWeekPrintTest, MinutesPerRowBelowOneRefuseThePrintWithAMessage)
+{
     source.minutesPerRow = 0;
     KalWeekPrintOptions options;
     BoxScript boxes;
@@ -279,4 +302,4 @@ TEST_F(KalWeekPrintTest, MinutesPerRowBelowOneRefuseThePrintWithAMessage) {
     EXPECT_NE(boxes.seen[0].find("minutes per row are below 1"), std::string::npos) << boxes.seen[0];
 }
 
-} // namespace
+}   // namespace

@@ -30,7 +30,8 @@ const XDatum kThursday = kMonday + 3;
 
 class KalWeekViewTest : public KalWindowFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         KalWindowFixture::SetUp();
         KalPaneFactory panes;
         panes.dayView = [](OmbraKalender* k) -> KalDayPane* { return new KalDayView(k); };
@@ -51,12 +52,15 @@ protected:
     }
 
     // Opens the window on the date, switches to the week with F3; the week view.
-    KalWeekView* Open(XDatum date) {
+    KalWeekView* Open(XDatum date)
+    {
         window = OpenAsAdmin();
-        if (!window) return nullptr;
+        if (!window)
+            return nullptr;
         KillTimer(window->GetHwnd(), KalWindow::kRefreshTimer);
         ShowWindow(window->GetHwnd(), SW_MAXIMIZE);
-        for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext()) k->SetShow(1);
+        for (OmbraBenutzer* k = window->GetKalender().GetBenutzer(); k; k = k->GetNext())
+            k->SetShow(1);
         window->SetDatum(date);
         Pump();
         HWND day = window->GetDayView()->GetWindow();
@@ -64,22 +68,26 @@ protected:
         SendMessageA(day, WM_KEYDOWN, VK_F3, 0);
         Pump();
         auto* view = dynamic_cast<KalWeekView*>(window->GetWeekView());
-        if (view) SetFocus(view->GetWindow());
+        if (view)
+            SetFocus(view->GetWindow());
         Pump();
         return view;
     }
 
-    int32_t Store(const char* text, XDatum day, int from, int to, std::initializer_list<int32_t> kals) {
+    int32_t Store(const char* text, XDatum day, int from, int to, std::initializer_list<int32_t> kals)
+    {
         OmbraTermin a;
         a.SetText(text);
         a.SetDatum(day);
         a.SetVon(KalMinuteTime(from));
         a.SetBis(KalMinuteTime(to));
-        for (int32_t k : kals) a.GetIdList().AddId(k);
+        for (int32_t k : kals)
+            a.GetIdList().AddId(k);
         EXPECT_EQ(engine->SaveObject(&a), 0);
         return a.GetId();
     }
-    void StoreEvent(const char* text, XDatum from, XDatum to) {
+    void StoreEvent(const char* text, XDatum from, XDatum to)
+    {
         OmbraEreignis e;
         e.SetText(text);
         e.SetVon(from);
@@ -87,11 +95,13 @@ protected:
         e.GetIdList().AddId(kalId);
         EXPECT_EQ(engine->SaveObject(&e), 0);
     }
-    std::unique_ptr<OmbraTermin> Reread(int32_t id) {
+    std::unique_ptr<OmbraTermin> Reread(int32_t id)
+    {
         auto object = engine->GetObjectById(id);
         return std::unique_ptr<OmbraTermin>(dynamic_cast<OmbraTermin*>(object.release()));
     }
-    void BusyWeek() {
+    void BusyWeek()
+    {
         const char* texts[] = {"Board meeting", "Call with the bank", "Lunch", "Review", "Planning"};
         for (int d = 0; d < 7; ++d) {
             XDatum day = kMonday + d;
@@ -104,7 +114,8 @@ protected:
         StoreEvent("Holiday of Anna", kMonday + 4, kMonday + 4);
     }
     // The centre of an appointment's box on a day in the calendar's column.
-    POINT BoxCentre(KalWeekView* view, int day, int32_t kal, int32_t id) {
+    POINT BoxCentre(KalWeekView* view, int day, int32_t kal, int32_t id)
+    {
         OmbraTermin* t = view->Model().FindTermin(day, id, 0);
         RECT r = {};
         EXPECT_NE(t, nullptr);
@@ -113,13 +124,17 @@ protected:
         }
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    void Hold() {
-        if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    void Hold()
+    {
+        if (DWORD hold = ScreenshotHold())
+            PumpFor(hold);
     }
-    void SetKeys(std::initializer_list<int> held, bool down) {
+    void SetKeys(std::initializer_list<int> held, bool down)
+    {
         BYTE state[256] = {};
         GetKeyboardState(state);
-        for (int h : held) state[h] = down ? 0x80 : 0;
+        for (int h : held)
+            state[h] = down ? 0x80 : 0;
         SetKeyboardState(state);
     }
 
@@ -127,7 +142,8 @@ protected:
     int32_t annexId = 0;
 };
 
-TEST_F(KalWeekViewTest, F3ShowsTheBusyWeekInTwoBandsAndOneAndF4LeavesIt) {
+TEST_F(KalWeekViewTest, F3ShowsTheBusyWeekInTwoBandsAndOneAndF4LeavesIt)
+{
     BusyWeek();
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
@@ -135,7 +151,8 @@ TEST_F(KalWeekViewTest, F3ShowsTheBusyWeekInTwoBandsAndOneAndF4LeavesIt) {
     EXPECT_EQ(view->Geometry().scrollMinute, 480);   // the start setting's row first
     EXPECT_TRUE(IsWindowVisible(view->GetWindow()));
     EXPECT_FALSE(IsWindowVisible(window->GetDayView()->GetWindow()));
-    for (int d = 0; d < 7; ++d) EXPECT_EQ(view->Model().Termine(d).size(), 4u) << d;
+    for (int d = 0; d < 7; ++d)
+        EXPECT_EQ(view->Model().Termine(d).size(), 4u) << d;
     EXPECT_EQ(view->CountShownEreignisse(1), 1);
     EXPECT_EQ(view->CountShownEreignisse(4), 1);
     const KalWeekGeometry& g = view->Geometry();
@@ -181,7 +198,8 @@ TEST_F(KalWeekViewTest, F3ShowsTheBusyWeekInTwoBandsAndOneAndF4LeavesIt) {
     EXPECT_FALSE(IsWindowVisible(view->GetWindow()));
 }
 
-TEST_F(KalWeekViewTest, TheWeekendArrowClickedSwitchesTheCellAndTheDateFollows) {
+TEST_F(KalWeekViewTest, TheWeekendArrowClickedSwitchesTheCellAndTheDateFollows)
+{
     Store("Market", kMonday + 6, 600, 660, {kalId});
     KalWeekView* view = Open(kMonday + 5);   // Saturday
     ASSERT_NE(view, nullptr);
@@ -203,7 +221,8 @@ TEST_F(KalWeekViewTest, TheWeekendArrowClickedSwitchesTheCellAndTheDateFollows) 
     EXPECT_EQ(window->GetKalender().GetDatum(), kMonday + 5);
 }
 
-TEST_F(KalWeekViewTest, BoxesDraggedToThursdayAndWithCtrlIntoTheOtherCalendar) {
+TEST_F(KalWeekViewTest, BoxesDraggedToThursdayAndWithCtrlIntoTheOtherCalendar)
+{
     int32_t id = Store("Move me", kTuesday, 600, 660, {kalId});
     int32_t copyId = Store("Copy me", kTuesday, 780, 840, {kalId});
     KalWeekView* view = Open(kTuesday);
@@ -244,7 +263,8 @@ TEST_F(KalWeekViewTest, BoxesDraggedToThursdayAndWithCtrlIntoTheOtherCalendar) {
     EXPECT_EQ(copied->GetDatum(), kTuesday);
 }
 
-TEST_F(KalWeekViewTest, QuickEntryOfAQuarterRangeStoresItsMinutes) {
+TEST_F(KalWeekViewTest, QuickEntryOfAQuarterRangeStoresItsMinutes)
+{
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
     HWND hwnd = view->GetWindow();
@@ -295,7 +315,8 @@ TEST_F(KalWeekViewTest, QuickEntryOfAQuarterRangeStoresItsMinutes) {
     EXPECT_EQ(view->Model().Termine(3).size(), 1u);
 }
 
-TEST_F(KalWeekViewTest, ClearingAnEventAsksFirstAndKeysMoveAppointments) {
+TEST_F(KalWeekViewTest, ClearingAnEventAsksFirstAndKeysMoveAppointments)
+{
     StoreEvent("Trade fair", kTuesday, kTuesday);
     int32_t late = Store("Late call", kMonday + 2, 23 * 60, 23 * 60 + 45, {kalId});
     int32_t shared = Store("Shared", kMonday + 2, 600, 660, {kalId, annexId});
@@ -362,7 +383,8 @@ TEST_F(KalWeekViewTest, ClearingAnEventAsksFirstAndKeysMoveAppointments) {
     EXPECT_EQ(view->Selection().objectId, late);
 }
 
-TEST_F(KalWeekViewTest, WheelScrollBarsAndWidthDragsKeepTheirBounds) {
+TEST_F(KalWeekViewTest, WheelScrollBarsAndWidthDragsKeepTheirBounds)
+{
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
     HWND hwnd = view->GetWindow();
@@ -405,7 +427,8 @@ TEST_F(KalWeekViewTest, WheelScrollBarsAndWidthDragsKeepTheirBounds) {
     EXPECT_EQ(g.firstKalColumn, 1);
 }
 
-TEST_F(KalWeekViewTest, CutOnTuesdayPastedOnThursdayLeavesBothDaysRight) {
+TEST_F(KalWeekViewTest, CutOnTuesdayPastedOnThursdayLeavesBothDaysRight)
+{
     int32_t id = Store("Travel", kTuesday, 600, 660, {kalId});
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
@@ -437,11 +460,13 @@ public:
     explicit DayCounter(OmbraKalender* k) : m_engine(k) {}
     int LockTables(int kind) override { return m_engine.LockTables(kind); }
     int UnLockTables() override { return m_engine.UnLockTables(); }
-    KalTerminList UpdateTermine(KalTerminList old, int mode, int32_t kalId, XDatum date) override {
+    KalTerminList UpdateTermine(KalTerminList old, int mode, int32_t kalId, XDatum date) override
+    {
         days.push_back(date);
         return m_engine.UpdateTermine(std::move(old), mode, kalId, date);
     }
-    KalEreignisList UpdateEreignisse(KalEreignisList old, int mode, int32_t kalId, XDatum date) override {
+    KalEreignisList UpdateEreignisse(KalEreignisList old, int mode, int32_t kalId, XDatum date) override
+    {
         return m_engine.UpdateEreignisse(std::move(old), mode, kalId, date);
     }
     std::vector<XDatum> days;
@@ -450,7 +475,8 @@ private:
     KalWeekEngineSource m_engine;
 };
 
-TEST_F(KalWeekViewTest, AMarkReloadsItsDayAndADateInsideTheWeekReloadsNothing) {
+TEST_F(KalWeekViewTest, AMarkReloadsItsDayAndADateInsideTheWeekReloadsNothing)
+{
     int32_t id = Store("Mark me", kTuesday, 600, 660, {kalId});
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
@@ -472,7 +498,8 @@ TEST_F(KalWeekViewTest, AMarkReloadsItsDayAndADateInsideTheWeekReloadsNothing) {
 
 // The marks of a recurring appointment read the whole week again (its other days show the same
 // series); those of a single one read its own day only.
-TEST_F(KalWeekViewTest, AMarkOfARecurringAppointmentReloadsTheWholeWeek) {
+TEST_F(KalWeekViewTest, AMarkOfARecurringAppointmentReloadsTheWholeWeek)
+{
     std::unique_ptr<OmbraTerminW> series = engine->CreateTerminW();
     series->SetTypW(0);   // daily
     series->SetParamW(0, 1);
@@ -488,9 +515,11 @@ TEST_F(KalWeekViewTest, AMarkOfARecurringAppointmentReloadsTheWholeWeek) {
     const int32_t single = Store("Single", kTuesday, 600, 660, {kalId});
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
-    for (int d = 0; d < 7; ++d) ASSERT_NE(view->Model().FindTermin(d, seriesId, 0), nullptr) << d;
+    for (int d = 0; d < 7; ++d)
+        ASSERT_NE(view->Model().FindTermin(d, seriesId, 0), nullptr) << d;
     std::vector<XDatum> week;
-    for (int d = 0; d < 7; ++d) week.push_back(kMonday + d);
+    for (int d = 0; d < 7; ++d)
+        week.push_back(kMonday + d);
     DayCounter counter(&window->GetKalender());
     view->Model().SetSource(&counter);
     const struct {
@@ -498,8 +527,10 @@ TEST_F(KalWeekViewTest, AMarkOfARecurringAppointmentReloadsTheWholeWeek) {
         int32_t id;
         std::vector<XDatum> reads;
     } cases[] = {
-        {20666, seriesId, week}, {20667, seriesId, week},   // completed, private
-        {20666, single, {kTuesday}}, {20667, single, {kTuesday}},
+        {20666, seriesId, week},
+        {20667, seriesId, week},   // completed, private
+        {20666, single, {kTuesday}},
+        {20667, single, {kTuesday}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + (c.id == single ? " single" : " series"));
@@ -526,7 +557,8 @@ TEST_F(KalWeekViewTest, AMarkOfARecurringAppointmentReloadsTheWholeWeek) {
 // Alt with the arrows on a selected appointment: Down and Up move its end by the minutes per row
 // (at most to 24:00, never to or before its start); Right and Left add the next or previous shown
 // calendar to its calendars and move the selection there.
-TEST_F(KalWeekViewTest, AltArrowsMoveTheEndAndAddTheNeighbouringCalendar) {
+TEST_F(KalWeekViewTest, AltArrowsMoveTheEndAndAddTheNeighbouringCalendar)
+{
     KalWeekView* view = Open(kMonday + 2);
     ASSERT_NE(view, nullptr);
     HWND hwnd = view->GetWindow();
@@ -581,7 +613,8 @@ TEST_F(KalWeekViewTest, AltArrowsMoveTheEndAndAddTheNeighbouringCalendar) {
     EXPECT_EQ(view->Selection().objectId, review);
 }
 
-TEST_F(KalWeekViewTest, WithConfirmMouseAMoveAsksAndNoKeepsIt) {
+TEST_F(KalWeekViewTest, WithConfirmMouseAMoveAsksAndNoKeepsIt)
+{
     ASSERT_EQ(engine->SetSetting("WochSicherheitMausPlatz5", "Ja"), 0);
     int32_t id = Store("Stay", kTuesday, 600, 660, {kalId});
     KalWeekView* view = Open(kTuesday);
@@ -604,7 +637,8 @@ TEST_F(KalWeekViewTest, WithConfirmMouseAMoveAsksAndNoKeepsIt) {
     EXPECT_EQ(KalTimeMinute(Reread(id)->GetVon()), 600);
 }
 
-TEST_F(KalWeekViewTest, TabSelectsTheDaysFirstBoxAndADoubleClickEditsItsText) {
+TEST_F(KalWeekViewTest, TabSelectsTheDaysFirstBoxAndADoubleClickEditsItsText)
+{
     Store("Second", kTuesday, 720, 780, {annexId});
     int32_t first = Store("First", kTuesday, 600, 660, {kalId});
     KalWeekView* view = Open(kTuesday);
@@ -615,7 +649,7 @@ TEST_F(KalWeekViewTest, TabSelectsTheDaysFirstBoxAndADoubleClickEditsItsText) {
     Pump();
     ASSERT_TRUE(view->Selection().IsAppointment());
     EXPECT_EQ(view->Selection().objectId, first);   // the first calendar's first box
-    SendMessageA(hwnd, WM_KEYDOWN, VK_DOWN, 0);      // on to the next calendar's box
+    SendMessageA(hwnd, WM_KEYDOWN, VK_DOWN, 0);     // on to the next calendar's box
     Pump();
     EXPECT_EQ(view->Selection().kalId, annexId);
     SetKeys({VK_SHIFT}, true);
@@ -638,9 +672,11 @@ TEST_F(KalWeekViewTest, TabSelectsTheDaysFirstBoxAndADoubleClickEditsItsText) {
     EXPECT_FALSE(IsWindowVisible(view->GetEditor()));
 }
 
-TEST_F(KalWeekViewTest, EventBandArrowsScrollTheDaysEventsAndAnUnreachableCalendarIsBlack) {
+TEST_F(KalWeekViewTest, EventBandArrowsScrollTheDaysEventsAndAnUnreachableCalendarIsBlack)
+{
     AddCalendar(*engine, "Remote", "far.example", 1);
-    for (const char* text : {"One", "Two", "Three"}) StoreEvent(text, kTuesday, kTuesday);
+    for (const char* text : {"One", "Two", "Three"})
+        StoreEvent(text, kTuesday, kTuesday);
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
     HWND hwnd = view->GetWindow();
@@ -659,7 +695,7 @@ TEST_F(KalWeekViewTest, EventBandArrowsScrollTheDaysEventsAndAnUnreachableCalend
     SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(tuesday.right - 4, y));
     EXPECT_EQ(view->Model().firstEventRow[1], 2);
     EXPECT_TRUE(view->Selection().IsBand());
-    EXPECT_EQ(view->Selection().first, 3);           // that click selected the new-event row
+    EXPECT_EQ(view->Selection().first, 3);   // that click selected the new-event row
     // The up arrow of the first row.
     y = g.EventRowTop(0, 1) + 3;
     SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tuesday.right - 4, y));
@@ -673,7 +709,8 @@ TEST_F(KalWeekViewTest, EventBandArrowsScrollTheDaysEventsAndAnUnreachableCalend
     Hold();
 }
 
-TEST_F(KalWeekViewTest, MailThatCannotBeSentIsToldAndF10CallsTheWeekPrintout) {
+TEST_F(KalWeekViewTest, MailThatCannotBeSentIsToldAndF10CallsTheWeekPrintout)
+{
     int32_t id = Store("Mail me", kTuesday, 600, 660, {kalId});
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
@@ -703,32 +740,39 @@ struct PrintDialogScript {
     std::string across;
 };
 PrintDialogScript* g_printDialog = nullptr;
-VOID CALLBACK DriveWeekPrintDialog(HWND, UINT, UINT_PTR, DWORD) {
+VOID CALLBACK DriveWeekPrintDialog(HWND, UINT, UINT_PTR, DWORD)
+{
     HWND dialog = FindWindowA("QUKalDlg", "Print the week-display");
-    if (!g_printDialog || !dialog || !IsWindowVisible(dialog) || GetPropA(dialog, "answered")) return;
+    if (!g_printDialog || !dialog || !IsWindowVisible(dialog) || GetPropA(dialog, "answered"))
+        return;
     SetPropA(dialog, "answered", reinterpret_cast<HANDLE>(1));
     g_printDialog->seen = true;
     char text[100] = {};
     GetDlgItemTextA(dialog, 1109, text, sizeof text);
     g_printDialog->across = text;
-    if (DWORD hold = ScreenshotHold()) PumpFor(hold);
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
     SetDlgItemTextA(dialog, 1109, "2");
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 int g_printDialogs = 0;
-BOOL CancelPrintDialog(PRINTDLGA*) {
+BOOL CancelPrintDialog(PRINTDLGA*)
+{
     ++g_printDialogs;
     return FALSE;
 }
 
 std::vector<std::string> g_emfTexts;
 std::vector<POINT> g_emfMoves;
-int CALLBACK CollectPrinted(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM) {
+int CALLBACK CollectPrinted(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM)
+{
     if (record->iType == EMR_EXTTEXTOUTW) {
         const auto* text = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
-        const auto* chars = reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(record) + text->emrtext.offString);
+        const auto* chars =
+            reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(record) + text->emrtext.offString);
         std::string t;
-        for (DWORD i = 0; i < text->emrtext.nChars; ++i) t += char(chars[i]);
+        for (DWORD i = 0; i < text->emrtext.nChars; ++i)
+            t += char(chars[i]);
         g_emfTexts.push_back(t);
     } else if (record->iType == EMR_MOVETOEX) {
         const auto* move = reinterpret_cast<const EMRMOVETOEX*>(record);
@@ -737,7 +781,8 @@ int CALLBACK CollectPrinted(HDC, HANDLETABLE*, const ENHMETARECORD* record, int,
     return 1;
 }
 
-TEST_F(KalWeekViewTest, F10RunsDialog135AndPrintsTheWeekWithTheViewsOwnLayout) {
+TEST_F(KalWeekViewTest, F10RunsDialog135AndPrintsTheWeekWithTheViewsOwnLayout)
+{
     Store("Board meeting", kTuesday, 540, 600, {kalId});
     int32_t followUp = Store("Follow-up", kTuesday, 570, 660, {kalId});
     Store("Site visit", kThursday, 780, 900, {annexId});
@@ -802,7 +847,8 @@ TEST_F(KalWeekViewTest, F10RunsDialog135AndPrintsTheWeekWithTheViewsOwnLayout) {
     ASSERT_EQ(own->GetId(), kalId);
     int boxLeft = -1;
     for (const KalWeekBox& box : view->Model().LayoutDay(1, own, plan.KalLeft(1, 0), plan.kalWidth))
-        if (box.termin->GetId() == followUp) boxLeft = box.left;
+        if (box.termin->GetId() == followUp)
+            boxLeft = box.left;
     ASSERT_GT(boxLeft, plan.KalLeft(1, 0) + 5);   // not the first column
     const POINT corner = {boxLeft, plan.MinuteY(0, 570)};
     EXPECT_NE(std::find_if(g_emfMoves.begin(), g_emfMoves.end(),
@@ -812,7 +858,8 @@ TEST_F(KalWeekViewTest, F10RunsDialog135AndPrintsTheWeekWithTheViewsOwnLayout) {
 }
 
 // The bitmap as a 24-bit BMP file.
-void WriteBitmapFile(HDC dc, HBITMAP bitmap, int width, int height, const char* path) {
+void WriteBitmapFile(HDC dc, HBITMAP bitmap, int width, int height, const char* path)
+{
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -838,8 +885,10 @@ void WriteBitmapFile(HDC dc, HBITMAP bitmap, int width, int height, const char* 
 // The paint timing (TIDORA_WEEK_PAINT_BENCH=1): a busy week of 4 calendars with 50 appointments
 // a day each and 10 events a day painted 50 times into a 1920 x 1080 memory DC; min / median /
 // max beside one 60 Hz frame (16.7 ms), the goal at most 1.
-TEST_F(KalWeekViewTest, PaintTimingOfABusyWeek) {
-    if (!getenv("TIDORA_WEEK_PAINT_BENCH")) GTEST_SKIP() << "set TIDORA_WEEK_PAINT_BENCH=1";
+TEST_F(KalWeekViewTest, PaintTimingOfABusyWeek)
+{
+    if (!getenv("TIDORA_WEEK_PAINT_BENCH"))
+        GTEST_SKIP() << "set TIDORA_WEEK_PAINT_BENCH=1";
     int32_t third = AddCalendar(*engine, "Third", "", 1)->GetId();
     int32_t fourth = AddCalendar(*engine, "Fourth", "", 1)->GetId();
     std::vector<int32_t> kals = {kalId, annexId, third, fourth};
@@ -850,7 +899,8 @@ TEST_F(KalWeekViewTest, PaintTimingOfABusyWeek) {
                 Store(("Appointment " + std::to_string(i)).c_str(), kMonday + d, start, start + 30 + (i % 4) * 30,
                       {kals[size_t(c)]});
             }
-        for (int i = 0; i < 10; ++i) StoreEvent("Event", kMonday + d, kMonday + d);
+        for (int i = 0; i < 10; ++i)
+            StoreEvent("Event", kMonday + d, kMonday + d);
     }
     KalWeekView* view = Open(kTuesday);
     ASSERT_NE(view, nullptr);
@@ -871,7 +921,8 @@ TEST_F(KalWeekViewTest, PaintTimingOfABusyWeek) {
     }
     SelectObject(memory, old);
     // TIDORA_WEEK_PAINT_SHOT=<file.bmp>: the painted picture, to compare two builds' paints.
-    if (const char* shot = getenv("TIDORA_WEEK_PAINT_SHOT")) WriteBitmapFile(memory, bitmap, 1920, 1080, shot);
+    if (const char* shot = getenv("TIDORA_WEEK_PAINT_SHOT"))
+        WriteBitmapFile(memory, bitmap, 1920, 1080, shot);
     DeleteObject(bitmap);
     DeleteDC(memory);
     std::sort(ms.begin(), ms.end());
@@ -881,4 +932,4 @@ TEST_F(KalWeekViewTest, PaintTimingOfABusyWeek) {
            ms.front(), median, ms.back(), median / 16.7);
 }
 
-} // namespace
+}   // namespace

@@ -31,9 +31,15 @@ void PortableShowTableInfo(long fileset, long table, EvalContext* context)
     if (ReadTableLayout(DataBase::GetFileset(fileset), table, layout))
         context->Output(TableInfoText(fileset, layout));
 }
-void PortableList(long first, long end, EvalContext* context) { ListRecords(first, end, *context, nullptr); }
+void PortableList(long first, long end, EvalContext* context)
+{
+    ListRecords(first, end, *context, nullptr);
+}
 bool g_browsed = false;
-bool Browse(long, long) { return g_browsed = true; }
+bool Browse(long, long)
+{
+    return g_browsed = true;
+}
 
 class Console : public ::testing::Test {
 protected:
@@ -105,4 +111,4 @@ TEST_F(Console, ShowTableInfoBrowseAndErrors)
     EXPECT_NE(out.errors.find("list: argument 1 must be a number"), std::string::npos) << out.errors;
 }
 
-} // namespace
+}   // namespace

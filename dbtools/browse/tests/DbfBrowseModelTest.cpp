@@ -31,7 +31,7 @@ TEST(DbfFields, PlacementByType)
     EXPECT_EQ(DbfHeaderText(fields[0]), "NAME : CHAR[8]");
     EXPECT_EQ(DbfHeaderText(fields[1]), "AMOUNT : NUM[8]");
     EXPECT_EQ(DbfHeaderText(fields[2]), "BORN : NUM[8]");   // every type but "C" is NUM
-    EXPECT_EQ(DbfColumnWidth(fields[0]), 140);   // the header is wider than 10 * (8 + 2)
+    EXPECT_EQ(DbfColumnWidth(fields[0]), 140);              // the header is wider than 10 * (8 + 2)
     FileDBASE::Descriptor wide = FileDBASE::MakeDescriptor("X", 'C', 30, 0);
     EXPECT_EQ(DbfColumnWidth(DbfFieldsFromDescriptors({wide})[0]), 320);
 
@@ -40,9 +40,7 @@ TEST(DbfFields, PlacementByType)
         std::string typed;
         std::string stored;
     } cases[] = {
-        {1, "42", "      42"},
-        {0, "  ab  ", "ab      "},
-        {0, "", "        "},
+        {1, "42", "      42"},           {0, "  ab  ", "ab      "}, {0, "", "        "},
         {0, "abcdefghijkl", "abcdefgh"},   // cut at the field's length
         {1, "123456789012", "12345678"},   // cut, never before the field
         {2, " 20261224 ", "20261224"},
@@ -253,4 +251,4 @@ TEST(DbfBrowseOpen, FilesThatAreNotDbaseOpenNothing)
     std::filesystem::remove_all(folder);
 }
 
-} // namespace
+}   // namespace

@@ -45,7 +45,8 @@ TEST_F(DebugViewsTest, SymbolViews)
     EXPECT_TRUE(Has(functions, "left\t(internal)"));
     EXPECT_FALSE(Has(functions, "a\t"));
     std::vector<std::string> strings = SymbolLines(context, Strings);
-    EXPECT_TRUE(std::any_of(strings.begin(), strings.end(), [](const std::string& s) { return s.rfind("a\t(", 0) == 0; }));
+    EXPECT_TRUE(
+        std::any_of(strings.begin(), strings.end(), [](const std::string& s) { return s.rfind("a\t(", 0) == 0; }));
     for (const std::string& s : strings)
         EXPECT_EQ(s.find("\t(0)"), std::string::npos) << s;   // unused slots are not listed
 }
@@ -107,4 +108,4 @@ TEST(DebugViews, LinesAreBounded)
     EXPECT_EQ(WatchLine(*watch, context).size(), LineRoom);
 }
 
-} // namespace
+}   // namespace

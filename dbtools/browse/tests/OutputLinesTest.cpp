@@ -105,4 +105,4 @@ TEST(OutputLines, FileOutputWritesCrLfAndAnyLength)
     EXPECT_EQ(FileOutputText(nullptr), "");
 }
 
-} // namespace
+}   // namespace

@@ -21,7 +21,10 @@ namespace {
 
 class Browse {
 public:
-    Browse(FileSet* fs, Select* selection, long table) : records(fs, selection, table), model(records, grid) { model.Fill(); }
+    Browse(FileSet* fs, Select* selection, long table) : records(fs, selection, table), model(records, grid)
+    {
+        model.Fill();
+    }
 
     std::string Cell(int column, int row) { return user.Cell(column, row); }
     int Edit(int column, int row, const std::string& text) { return user.Edit(column, row, text); }
@@ -61,15 +64,17 @@ TEST(TableBrowseModel, FillsHeadersAndWidthsFromTheLayout)
     EXPECT_EQ(g.GetText(9, 0), "7 / DATEF\nDate32");
     EXPECT_EQ(g.CursorColumn(), 1);
     EXPECT_EQ(g.CursorRow(), 1);
-    struct { int column; int width; } widths[] = {
-        {0, 60}, {1, 30},
-        {2, 200},   // INT 60, but the header "32767 / INT\nMemoMark" has 20 characters
-        {3, 110},   // LONG 80 < 11 characters of header
-        {4, 150},   // STRING 12: 120 < 15 characters
-        {5, 130},   // CHAR
-        {7, 150},   // FLOAT
-        {8, 150},   // DATE
-        {9, 160},   // DATEF (the 32-bit date): 150 < 16 characters
+    struct {
+        int column;
+        int width;
+    } widths[] = {
+        {0, 60},   {1, 30},   {2, 200},    // INT 60, but the header "32767 / INT\nMemoMark" has 20 characters
+        {3, 110},                          // LONG 80 < 11 characters of header
+        {4, 150},                          // STRING 12: 120 < 15 characters
+        {5, 130},                          // CHAR
+        {7, 150},                          // FLOAT
+        {8, 150},                          // DATE
+        {9, 160},                          // DATEF (the 32-bit date): 150 < 16 characters
         {12, 200}, {13, 200}, {14, 200},   // MEMO, TEXT, CALC
     };
     for (auto w : widths)
@@ -259,4 +264,4 @@ TEST(TableBrowseModel, SelectionRowsAndItsUses)
     delete selection;
 }
 
-} // namespace
+}   // namespace

@@ -21,8 +21,8 @@ namespace {
 
 TEST(TableListing, FieldTypeNames)
 {
-    const char* expected[] = {"STRING", "CHAR", "INT", "FLOAT", "DATE", "DATE",
-                              "TIME",   "LONG", "DOUBLE", "CALC", "MEMO", "TEXT"};
+    const char* expected[] = {"STRING", "CHAR", "INT",    "FLOAT", "DATE", "DATE",
+                              "TIME",   "LONG", "DOUBLE", "CALC",  "MEMO", "TEXT"};
     for (int type = 90; type <= 101; ++type)
         EXPECT_STREQ(FieldTypeName(type), expected[type - 90]) << type;
     EXPECT_STREQ(FieldTypeName(89), "");
@@ -30,28 +30,27 @@ TEST(TableListing, FieldTypeNames)
     EXPECT_STREQ(FieldTypeName(-1), "");
 }
 
-const char* const AllTypesLayout =
-    "Fileset 30 Table 40 Version 0\n"
-    "No.   Id    Type   Laenge  Bezeichnung\n"
-    "---------------------------------------------------------\n"
-    "   1: 32767       INT   2     MemoMark\n"
-    "   2:    1      LONG   4     Id\n"
-    "   3:    2    STRING  12     Text\n"
-    "   4:    3      CHAR   1     Char\n"
-    "   5:    4       INT   2     Int\n"
-    "   6:    5     FLOAT   4     Float\n"
-    "   7:    6      DATE   2     Date16\n"
-    "   8:    7      DATE   4     Date32\n"
-    "   9:    8      TIME   2     Time\n"
-    "  10:    9    DOUBLE   8     Double\n"
-    "  11:   10      MEMO  12     Memo\n"
-    "  12:   11      TEXT  12     Note\n"
-    "  13:   12      CALC  12     Calc\n"
-    "---------------------------------------------------------\n"
-    "Recordlaenge: 77\n"
-    "Primary: 1 \n"
-    "Secondary: 7 8 \n"
-    "Secondary: 2 \n";
+const char* const AllTypesLayout = "Fileset 30 Table 40 Version 0\n"
+                                   "No.   Id    Type   Laenge  Bezeichnung\n"
+                                   "---------------------------------------------------------\n"
+                                   "   1: 32767       INT   2     MemoMark\n"
+                                   "   2:    1      LONG   4     Id\n"
+                                   "   3:    2    STRING  12     Text\n"
+                                   "   4:    3      CHAR   1     Char\n"
+                                   "   5:    4       INT   2     Int\n"
+                                   "   6:    5     FLOAT   4     Float\n"
+                                   "   7:    6      DATE   2     Date16\n"
+                                   "   8:    7      DATE   4     Date32\n"
+                                   "   9:    8      TIME   2     Time\n"
+                                   "  10:    9    DOUBLE   8     Double\n"
+                                   "  11:   10      MEMO  12     Memo\n"
+                                   "  12:   11      TEXT  12     Note\n"
+                                   "  13:   12      CALC  12     Calc\n"
+                                   "---------------------------------------------------------\n"
+                                   "Recordlaenge: 77\n"
+                                   "Primary: 1 \n"
+                                   "Secondary: 7 8 \n"
+                                   "Secondary: 2 \n";
 
 TEST(TableListing, LayoutOfATableOfEveryType)
 {
@@ -80,13 +79,12 @@ TEST(TableListing, EdgesOfTheLayoutText)
     empty.table = 5;
     empty.recordLength = 0;
     empty.primary = {3};
-    EXPECT_EQ(TableInfoText(30, empty),
-              "Fileset 30 Table 5 Version 0\n"
-              "No.   Id    Type   Laenge  Bezeichnung\n"
-              "---------------------------------------------------------\n"
-              "---------------------------------------------------------\n"
-              "Recordlaenge: 0\n"
-              "Primary: 3 \n");
+    EXPECT_EQ(TableInfoText(30, empty), "Fileset 30 Table 5 Version 0\n"
+                                        "No.   Id    Type   Laenge  Bezeichnung\n"
+                                        "---------------------------------------------------------\n"
+                                        "---------------------------------------------------------\n"
+                                        "Recordlaenge: 0\n"
+                                        "Primary: 3 \n");
 
     TableLayout odd;
     odd.table = 6;
@@ -108,7 +106,10 @@ TEST(TableListing, EdgesOfTheLayoutText)
 // A current table of every field type with two records.
 class FixtureTable : public ScriptTable {
 public:
-    Ausdruck* GetFieldValue(int32_t fieldId, std::string& error) override { return GetRecordFieldValue(0, fieldId, error); }
+    Ausdruck* GetFieldValue(int32_t fieldId, std::string& error) override
+    {
+        return GetRecordFieldValue(0, fieldId, error);
+    }
     Ausdruck* GetRecordFieldValue(long record, int32_t fieldId, std::string& error) override
     {
         long k = record + 1;
@@ -134,9 +135,9 @@ public:
     }
 
     std::vector<ScriptFieldInfo> fields = {
-        {1, 97, 4, "Id"},     {2, 90, 12, "Text"},   {3, 91, 1, "Char"}, {5, 93, 4, "Float"},
-        {6, 94, 2, "Date16"}, {7, 95, 4, "Date32"},  {8, 96, 2, "Time"}, {9, 98, 8, "Double"},
-        {10, 100, 12, std::string(40, 'L')},
+        {1, 97, 4, "Id"},    {2, 90, 12, "Text"},  {3, 91, 1, "Char"},
+        {5, 93, 4, "Float"}, {6, 94, 2, "Date16"}, {7, 95, 4, "Date32"},
+        {8, 96, 2, "Time"},  {9, 98, 8, "Double"}, {10, 100, 12, std::string(40, 'L')},
     };
 };
 
@@ -147,7 +148,10 @@ public:
 };
 
 int g_idles = 0;
-void CountIdle() { ++g_idles; }
+void CountIdle()
+{
+    ++g_idles;
+}
 
 const char* const Hyphens = "----------------------------------------------------------------------\n";
 
@@ -155,15 +159,21 @@ std::string RecordText(long r, const std::string& d16)
 {
     std::string k = std::to_string(r + 1);
     return std::string(Hyphens) + std::to_string(r) + "\n" + Hyphens +
-           "   1 |       LONG |                        Id |" + k + "\n"
-           "   2 |     STRING |                      Text |text " + k + "\n"
+           "   1 |       LONG |                        Id |" + k +
+           "\n"
+           "   2 |     STRING |                      Text |text " +
+           k +
+           "\n"
            "   3 |       CHAR |                      Char |65\n"
            "   5 |      FLOAT |                     Float |2.5\n"
-           "   6 |       DATE |                    Date16 |" + d16 + "\n"
+           "   6 |       DATE |                    Date16 |" +
+           d16 +
+           "\n"
            "   7 |       DATE |                    Date32 |01.01.2027\n"
            "   8 |       TIME |                      Time |09:30\n"
            "   9 |     DOUBLE |                    Double |\n"
-           "  10 |       MEMO | " + std::string(31, 'L') + " |" + std::string(120, 'm') + "\n";
+           "  10 |       MEMO | " +
+           std::string(31, 'L') + " |" + std::string(120, 'm') + "\n";
 }
 
 TEST(TableListing, RecordsOfTheCurrentTable)
@@ -189,4 +199,4 @@ TEST(TableListing, RecordsOfTheCurrentTable)
     context.SetIOContext(nullptr);
 }
 
-} // namespace
+}   // namespace

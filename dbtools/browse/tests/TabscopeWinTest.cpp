@@ -312,7 +312,7 @@ TEST_F(TabscopeWin, DebuggerStopsStepsWatchesAndSets)
     int32_t b = 0, c = 0;
     EXPECT_EQ(console.context->GetLongVariable("b", b), 0);
     EXPECT_EQ(console.context->GetLongVariable("c", c), 0);
-    EXPECT_EQ(b, 8);    // a was 7 when b := a + 1 ran
+    EXPECT_EQ(b, 8);   // a was 7 when b := a + 1 ran
     EXPECT_EQ(c, 15);
     EXPECT_EQ(ListLines(GetDlgItem(watch, IDC_WA_LIST)).at(0), "a + 100=107");
     Send(watch, WM_CLOSE);
@@ -443,7 +443,7 @@ TEST_F(TabscopeWin, StepOverGoHereAndExecute)
     EXPECT_EQ(stops[2], r[2]);   // Step Over stopped after the call, not inside Q
     EXPECT_EQ(stops[3], r[3]);
     EXPECT_EQ(executed, 99);
-    EXPECT_EQ(linesAfterExecute, 4);   // Execute shows the listed block again
+    EXPECT_EQ(linesAfterExecute, 4);                         // Execute shows the listed block again
     EXPECT_EQ(flagsAtGoHere & Command::FLAG_STOP_ONCE, 0);   // the mark is gone
     int32_t r2 = 0;
     EXPECT_EQ(console.context->GetLongVariable("r2", r2), 0);
@@ -669,4 +669,4 @@ TEST_F(TabscopeWin, DbaseBrowseWindowEditsAFileTheMaintenanceLibraryExported)
     std::filesystem::remove_all(folder);
 }
 
-} // namespace
+}   // namespace

@@ -170,8 +170,8 @@ protected:
 
 TEST_F(TidoraConsole, SlashIOpensTheCommandWindow)
 {
-    ASSERT_TRUE(CopyFileA((WindowsPath(TABSCOPE_DLL_DIR) + "\\tabscope.dll").c_str(), (folder + "\\tabscope.dll").c_str(),
-                          FALSE));
+    ASSERT_TRUE(CopyFileA((WindowsPath(TABSCOPE_DLL_DIR) + "\\tabscope.dll").c_str(),
+                          (folder + "\\tabscope.dll").c_str(), FALSE));
     Program tidora;
     ASSERT_TRUE(tidora.Start(folder + "\\Tidora.exe", "/I"));
     HWND window = WaitForWindow(tidora, "DBWORK");
@@ -212,4 +212,4 @@ TEST_F(TidoraConsole, WithoutTheLibraryTheProgramSaysWhy)
     EXPECT_EQ(tidora.Wait(20000), 0u);
 }
 
-} // namespace
+}   // namespace

@@ -43,4 +43,4 @@ void HoldForScreenshot(const char* name);
 // Unix paths as Wine names them (the shared test helper).
 using desktop::WindowsPath;
 
-} // namespace wintest
+}   // namespace wintest

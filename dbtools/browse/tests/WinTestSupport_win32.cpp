@@ -53,9 +53,12 @@ BOOL CALLBACK FindTitle(HWND window, LPARAM lParam)
     }
     return TRUE;
 }
-} // namespace
+}   // namespace
 
-LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { return SendMessageA(window, message, wParam, lParam); }
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessageA(window, message, wParam, lParam);
+}
 
 void Key(HWND window, UINT key)
 {
@@ -144,4 +147,4 @@ void HoldForScreenshot(const char* name)
 }
 
 
-} // namespace wintest
+}   // namespace wintest

@@ -113,23 +113,26 @@ TEST_F(DbaseTransferTest, AnIndependentReaderReadsTheExport)
 {
     Define(AllTypesTable(AllTypes));
     AddAllTypesRow(AllTypes, 7, "Hello", 2.25, "memo");
-    AddAllTypesRow(AllTypes, 8, "Gr\xfc\xdf" "e", -1234567.5, "memo");
-    AddAllTypesRow(AllTypes, 9, "", 1e300, "memo");   // a number longer than its column keeps its value, in fewer digits
+    AddAllTypesRow(AllTypes, 8,
+                   "Gr\xfc\xdf"
+                   "e",
+                   -1234567.5, "memo");
+    AddAllTypesRow(AllTypes, 9, "", 1e300,
+                   "memo");   // a number longer than its column keeps its value, in fewer digits
     Library()->todbase(30, AllTypes, DbfPath().c_str());
-    EXPECT_EQ(DbfRead(DbfPath()),
-              "Id        |N|15|0\n"
-              "Text      |C|12|0\n"
-              "Char      |N|3|0\n"
-              "Int       |N|6|0\n"
-              "Float     |N|15|2\n"
-              "Date16    |C|11|0\n"
-              "Date32    |C|19|0\n"
-              "Time      |C|5|0\n"
-              "Double    |N|15|2\n"
-              "--\n"
-              "7|'Hello'|200|-2|1.5|'08.07.2009'|'17.03.2023'|'10:00'|2.25\n"
-              "8|'Grüße'|200|-2|1.5|'08.07.2009'|'17.03.2023'|'10:00'|-1234567.5\n"
-              "9|''|200|-2|1.5|'08.07.2009'|'17.03.2023'|'10:00'|1e+300\n");
+    EXPECT_EQ(DbfRead(DbfPath()), "Id        |N|15|0\n"
+                                  "Text      |C|12|0\n"
+                                  "Char      |N|3|0\n"
+                                  "Int       |N|6|0\n"
+                                  "Float     |N|15|2\n"
+                                  "Date16    |C|11|0\n"
+                                  "Date32    |C|19|0\n"
+                                  "Time      |C|5|0\n"
+                                  "Double    |N|15|2\n"
+                                  "--\n"
+                                  "7|'Hello'|200|-2|1.5|'08.07.2009'|'17.03.2023'|'10:00'|2.25\n"
+                                  "8|'Grüße'|200|-2|1.5|'08.07.2009'|'17.03.2023'|'10:00'|-1234567.5\n"
+                                  "9|''|200|-2|1.5|'08.07.2009'|'17.03.2023'|'10:00'|1e+300\n");
 }
 #endif
 
@@ -196,8 +199,9 @@ TEST(DbaseColumnTest, TypeMapAndNames)
         short type, length;
         char letter;
         int columnLength, decimals;
-    } cases[] = {{90, 30, 'C', 30, 0}, {91, 1, 'N', 3, 0},  {92, 2, 'N', 6, 0},  {93, 4, 'N', 15, 2}, {94, 2, 'C', 11, 0},
-                 {95, 4, 'C', 19, 0},  {96, 2, 'C', 5, 0},  {97, 4, 'N', 15, 0}, {98, 8, 'N', 15, 2}};
+    } cases[] = {{90, 30, 'C', 30, 0}, {91, 1, 'N', 3, 0},  {92, 2, 'N', 6, 0},
+                 {93, 4, 'N', 15, 2},  {94, 2, 'C', 11, 0}, {95, 4, 'C', 19, 0},
+                 {96, 2, 'C', 5, 0},   {97, 4, 'N', 15, 0}, {98, 8, 'N', 15, 2}};
     for (const Case& c : cases) {
         DbaseTransfer::Column column;
         ASSERT_TRUE(DbaseTransfer::ColumnOf(c.type, c.length, column)) << c.type;
@@ -212,4 +216,4 @@ TEST(DbaseColumnTest, TypeMapAndNames)
     EXPECT_EQ(DbaseTransfer::ColumnName("AVeryLongFieldName"), "AVeryLongF");
 }
 
-} // namespace
+}   // namespace

@@ -119,7 +119,8 @@ private:
     }
     void Press(HWND dialog, HWND button)
     {
-        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
     }
     void Look(HWND w)
     {
@@ -194,7 +195,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(ErrorDialogsWinTest, RepairConfirmedThenGivenUp)
 {

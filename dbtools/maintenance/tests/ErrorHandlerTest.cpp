@@ -87,7 +87,7 @@ DataBase::FileDescription Description(long table)
     return d;
 }
 
-} // namespace
+}   // namespace
 
 TEST(ErrorHandlerLineTest, CallbackLines)
 {
@@ -126,7 +126,7 @@ void PrintLine(const char* line, void*)
 {
     std::fprintf(stderr, "callback: %s\n", line);
 }
-} // namespace
+}   // namespace
 
 TEST_F(ErrorHandlerTest, WithACallbackOneLineAndTheProgramEnds)
 {
@@ -149,12 +149,13 @@ TEST_F(ErrorHandlerTest, RepairWithoutFileDescriptionEndsDoneWithoutTouchingTabl
     call.fileset = 30;
     ui.answers = {ErrorHandler::Ok, ErrorHandler::NoDescription, ErrorHandler::Repair, ErrorHandler::Repair};
     EXPECT_EQ(ErrorHandler::Handle(call, ui, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(ui.dialogs, (std::vector<std::string>{"Attention!", "Generate an error description?", "Repairing", "Repair"}));
+    EXPECT_EQ(ui.dialogs,
+              (std::vector<std::string>{"Attention!", "Generate an error description?", "Repairing", "Repair"}));
     std::string p = Protocol();
-    for (const char* line : {"Error has been reported from routine:\n", "TransManager::readrecord - safe mode (#3)\n",
-                             "Error has to do with fileset 30\n", "Error in logfile\n",
-                             "..Trying to delete all buffers and files\n", "User wants to repair\n",
-                             "..Trying to lock all netids\n", "..Successfully\n", "Errorhandling done!\n"})
+    for (const char* line :
+         {"Error has been reported from routine:\n", "TransManager::readrecord - safe mode (#3)\n",
+          "Error has to do with fileset 30\n", "Error in logfile\n", "..Trying to delete all buffers and files\n",
+          "User wants to repair\n", "..Trying to lock all netids\n", "..Successfully\n", "Errorhandling done!\n"})
         EXPECT_NE(p.find(line), std::string::npos) << line;
     EXPECT_FALSE(ErrorHandler::GivenUp());
 }
@@ -213,7 +214,7 @@ TEST_F(ErrorHandlerTest, RepairOfADamagedTableThroughTheDialogs)
     Restart();
     Stop();
     Patch(TablePath(50), long(StoreFormat::DataHeaderSize) + 4 * 11, "\x80");   // a lock mark
-    Patch(TablePath(50), 0, "garbage!");                                       // and a broken header
+    Patch(TablePath(50), 0, "garbage!");                                        // and a broken header
     Start();
     long id = 1;
     EXPECT_EQ(fs->GetTable(50, &id), nullptr);   // the store refuses the damaged file
@@ -231,9 +232,9 @@ TEST_F(ErrorHandlerTest, RepairOfADamagedTableThroughTheDialogs)
     ui.answers = {ErrorHandler::Ok, ErrorHandler::Print, ErrorHandler::Repair, ErrorHandler::Repair};
     EXPECT_EQ(ErrorHandler::Handle(call, ui, nullptr, nullptr, Library()->tmrepairsv), 0);
     std::string p = Protocol();
-    for (const char* line : {"Error has to do with Table 50,Version 0,Index 0\n", "File has been opened\n",
-                             "...Deleting all indices 1-9:\n", "->Locked record 4\n", "...Repair done\n",
-                             "Errorhandling done!\n"})
+    for (const char* line :
+         {"Error has to do with Table 50,Version 0,Index 0\n", "File has been opened\n",
+          "...Deleting all indices 1-9:\n", "->Locked record 4\n", "...Repair done\n", "Errorhandling done!\n"})
         EXPECT_NE(p.find(line), std::string::npos) << line;
     EXPECT_EQ(ReadBalances(50).size(), 30u);
     EXPECT_EQ(Check(50), "");
@@ -246,9 +247,12 @@ TEST_F(ErrorHandlerTest, LogfileErrorsNameTheirPlaceAndAdvice)
         const char* place;   // null: none
         const char* advice;
     } cases[] = {
-        {1, "CheckWorking / Locking (#1) -> Missing share.exe?", "3. If the error comes back, restore the database from the last backup."},
-        {12, "writelog / The logfile is full (#12)", "Free some space on the hard disk of the database, then start the program again."},
-        {71, "No logfileerror! dotransaction -> hard disk error? (#71)", "1. Check the hard disk (and the network connection to it)."},
+        {1, "CheckWorking / Locking (#1) -> Missing share.exe?",
+         "3. If the error comes back, restore the database from the last backup."},
+        {12, "writelog / The logfile is full (#12)",
+         "Free some space on the hard disk of the database, then start the program again."},
+        {71, "No logfileerror! dotransaction -> hard disk error? (#71)",
+         "1. Check the hard disk (and the network connection to it)."},
         {8, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -263,7 +267,8 @@ TEST_F(ErrorHandlerTest, LogfileErrorsNameTheirPlaceAndAdvice)
         std::string p = Protocol();
         EXPECT_NE(p.find("Error in logfile\n"), std::string::npos);
         if (c.place) {
-            EXPECT_NE(p.find(std::string(c.place) + "\n******* Recommended procedure *******\n"), std::string::npos) << p;
+            EXPECT_NE(p.find(std::string(c.place) + "\n******* Recommended procedure *******\n"), std::string::npos)
+                << p;
             EXPECT_NE(p.find(c.advice), std::string::npos);
         } else {
             EXPECT_EQ(p.find("Recommended procedure"), std::string::npos);
@@ -324,5 +329,6 @@ TEST_F(ErrorHandlerTest, TheStoresErrorHookReachesTheLibraryAsTheServersUseIt)
             fs->GetTable(50, &id);
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(ErrorHandler::ExitCode), "callback: Database error: Values \\(0,30,50,0,0,1,0,0,3\\)");
+        ::testing::ExitedWithCode(ErrorHandler::ExitCode),
+        "callback: Database error: Values \\(0,30,50,0,0,1,0,0,3\\)");
 }

@@ -212,7 +212,7 @@ void Collect(const char* line, void* data)
 {
     static_cast<std::vector<std::string>*>(data)->push_back(line);
 }
-} // namespace
+}   // namespace
 
 short MendFixture::Repair(long table, int version)
 {

@@ -18,8 +18,7 @@ namespace {
 
 constexpr long Notes = 60;
 
-class RepairCrashTest : public MendFixture {
-};
+class RepairCrashTest : public MendFixture {};
 
 // The child: repairs the table of the folder it is given, as the framework's repair does.
 TEST(RepairCrashChild, Main)
@@ -75,7 +74,8 @@ TEST_F(RepairCrashTest, KilledRepairLeavesTheOldTableOrTheRepairedOne)
     TestProcess whole = runChild(dir);
     ASSERT_TRUE(whole.Started());
     ASSERT_EQ(whole.Wait(), 0);
-    long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count());
+    long ms =
+        long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count());
     verify("after a whole repair");
     std::printf("a whole repair in a child process: %ld ms\n", ms);
 
@@ -100,5 +100,5 @@ TEST_F(RepairCrashTest, KilledRepairLeavesTheOldTableOrTheRepairedOne)
     Start();
 }
 
-} // namespace
+}   // namespace
 #endif

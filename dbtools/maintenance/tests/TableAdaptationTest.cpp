@@ -97,7 +97,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(TableAdaptationTest, ConvertVersionCarriesFieldsByIdFromTheNewestOlderFile)
 {
@@ -152,7 +152,8 @@ TEST_F(TableAdaptationTest, IndicesBuiltEqualTheStoresOwn)
     DirectTableFile data(30, Items, 0, fs->GetTableInfo(Items)->GetFileRecordSize());
     ASSERT_EQ(data.file().open(0, 1, 1), 0);
     for (int index = 0; index < 2; ++index)
-        EXPECT_EQ(Library()->tmcreateindex(DataBase::TM, 30, Items, 0, &data.file(), index, fs->GetTableInfo(Items)), 1);
+        EXPECT_EQ(Library()->tmcreateindex(DataBase::TM, 30, Items, 0, &data.file(), index, fs->GetTableInfo(Items)),
+                  1);
     EXPECT_EQ(Check(Items), "");
     EXPECT_EQ(Library()->tmcreateindices(DataBase::TM, 30, Items, 0, 0, &data.file()), 1);
     EXPECT_EQ(Check(Items), "");

@@ -191,4 +191,4 @@ TEST(TableFileRecordTest, DamagedRecordsAreRefused)
     }
 }
 
-} // namespace
+}   // namespace

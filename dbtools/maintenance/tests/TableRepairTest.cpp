@@ -54,7 +54,7 @@ struct Damage {
     const char* line;   // a line the repair reports, or null
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(TableRepairTest, EverySoundRecordSurvivesEachKindOfDamage)
 {
@@ -66,10 +66,12 @@ TEST_F(TableRepairTest, EverySoundRecordSurvivesEachKindOfDamage)
              std::string b = ReadFile(p);
              WriteFile(p, b.substr(0, size_t(at(99) + 5)));
          },
-         {100}, "-> Found records: 99"},
+         {100},
+         "-> Found records: 99"},
         {"a page of zeros over records 10..19",
          [&](TableRepairTest*, const std::string& p) { Patch(p, at(10), std::string(size_t(10 * R), '\0')); },
-         {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0}, "->Record 11 can't be found in the index => Delete!"},
+         {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0},
+         "->Record 11 can't be found in the index => Delete!"},
         {"garbage bytes over records 30..34",
          [&](TableRepairTest*, const std::string& p) {
              std::string junk;
@@ -77,27 +79,30 @@ TEST_F(TableRepairTest, EverySoundRecordSurvivesEachKindOfDamage)
                  junk += char(0x5A ^ (i * 31));
              Patch(p, at(30), junk);
          },
-         {31, 32, 33, 34, 35}, nullptr},
+         {31, 32, 33, 34, 35},
+         nullptr},
         {"lock marks left by a dead process",
          [&](TableRepairTest*, const std::string& p) {
              Patch(p, at(5), "\x80");
              Patch(p, at(6), "\x02");
          },
-         {}, "->Locked record 5"},
-        {"a damaged header",
-         [&](TableRepairTest*, const std::string& p) { Patch(p, 0, "XXXXXXXX"); },
-         {}, nullptr},
+         {},
+         "->Locked record 5"},
+        {"a damaged header", [&](TableRepairTest*, const std::string& p) { Patch(p, 0, "XXXXXXXX"); }, {}, nullptr},
         {"duplicate primary keys",
          [&](TableRepairTest*, const std::string& p) {
              Patch(p, at(50) + 1, std::string("\x29\0\0\0", 4));   // record 50 (id 51) takes id 41
          },
-         {51}, "->Record 50 can't be found in the index => Delete!"},
+         {51},
+         "->Record 50 can't be found in the index => Delete!"},
         {"a missing index",
          [&](TableRepairTest*, const std::string&) { PlatformFile::Remove(TablePath(Accounts, 0, 30, "ix1")); },
-         {}, nullptr},
+         {},
+         nullptr},
         {"a foreign index",
          [&](TableRepairTest*, const std::string&) { WriteFile(TablePath(Accounts, 0, 30, "ix2"), "not an index"); },
-         {}, nullptr},
+         {},
+         nullptr},
     };
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,8 +286,7 @@ TEST_F(TableRepairTest, ALargeTableRepairsWholeAndAFailedWriteLeavesItAsItWas)
     const std::string repairPath = TablePath(Notes, 0, 99);
     failing = repairPath.substr(repairPath.find_last_of("/\\") + 1);
     PlatformFile::SetWriteFault([](const std::string& path, uint64_t offset, size_t&) {
-        const bool repairFile = path.find("fs099") != std::string::npos &&
-                                path.size() >= failing.size() &&
+        const bool repairFile = path.find("fs099") != std::string::npos && path.size() >= failing.size() &&
                                 path.compare(path.size() - failing.size(), failing.size(), failing) == 0;
         return repairFile && offset > (1u << 20) ? 1 : 0;
     });

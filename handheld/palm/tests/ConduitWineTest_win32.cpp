@@ -84,7 +84,8 @@ protected:
 
     DWORD RunDriver(const std::string& arguments)
     {
-        std::string command = "\"" + ExeFolder() + "\\PalmHotSync.exe\" \"" + handheld + "\" TidoraConDateI.dll " + arguments;
+        std::string command =
+            "\"" + ExeFolder() + "\\PalmHotSync.exe\" \"" + handheld + "\" TidoraConDateI.dll " + arguments;
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
@@ -134,15 +135,15 @@ TEST_F(ConduitUnderWine, DriverRunsTheConduitEndToEnd)
         ASSERT_EQ(ConduitSettings::StoreCalendar(*k, 0, firstKal), 0);
         ASSERT_EQ(ConduitSettings::StoreUser(*k, 0, "admin"), 0);
         ASSERT_EQ(ConduitSettings::StorePassword(*k, 0, AdminPassword), 0);
-        ASSERT_EQ(k->GetSetting(ConduitSettings::Key("SyncPalmPass", 0).c_str()).GetS()[0], 'D');  // "DPAPI:"
+        ASSERT_EQ(k->GetSetting(ConduitSettings::Key("SyncPalmPass", 0).c_str()).GetS()[0], 'D');   // "DPAPI:"
     }
     Stop();
     {
         PalmDevice device(handheld);
         device.userId = 0x4711;
         device.userName = "Anna";
-        device.databases["DatebookDB"].Add(DatebookBytes("Palm lunch", XDatum(19, 12, 2026), XTime(12, 0), XTime(13, 0)),
-                                           PalmRecModified);
+        device.databases["DatebookDB"].Add(
+            DatebookBytes("Palm lunch", XDatum(19, 12, 2026), XTime(12, 0), XTime(13, 0)), PalmRecModified);
         device.databases["ToDoDB"].Add(ToDoBytes("Palm task", XDatum(21, 12, 2026)), PalmRecModified);
         ASSERT_EQ(device.Save(), 0);
     }
@@ -161,7 +162,7 @@ TEST_F(ConduitUnderWine, DriverRunsTheConduitEndToEnd)
         KalRow partner = KalRow::ByKey(fs, KalTable::HandheldPartner, key.Data());
         ASSERT_TRUE(partner && !partner.IsNew());
         EXPECT_EQ(partner.Long(2), firstKal);
-        EXPECT_NE(k->GetObjectByExtRef("4711-100001", 3), nullptr);  // the handheld's first record id
+        EXPECT_NE(k->GetObjectByExtRef("4711-100001", 3), nullptr);   // the handheld's first record id
         EXPECT_NE(k->GetObjectByExtRef("4711-100001", 5), nullptr);
         ASSERT_EQ(k->Login("admin", AdminPassword), 1);
         auto t = k->CreateTermin();
@@ -258,7 +259,7 @@ TEST_F(ConduitUnderWine, SettingsDialogStoresWhatWasEntered)
             SendDlgItemMessageA(dialog, 1003, BM_SETCHECK, BST_CHECKED, 0);
             const char* shot = getenv("TIDORA_SCREENSHOT");
             if (shot && *shot)
-                Sleep(atoi(shot) * 1000);  // time for a screenshot from outside
+                Sleep(atoi(shot) * 1000);   // time for a screenshot from outside
             PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         });
         rc = RunCfgConduit();
@@ -308,4 +309,4 @@ TEST_F(ConduitUnderWine, SettingsDialogCancelledStoresNothing)
     EXPECT_EQ(Setting("SyncPalm"), "");
 }
 
-} // namespace
+}   // namespace

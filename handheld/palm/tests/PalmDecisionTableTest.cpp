@@ -71,14 +71,22 @@ using T = PalmDecisionTable;
 
 const RowCase Rows[] = {
     {"D1 deleted on both sides", PalmRowD1,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.DeleteObject(p.object); t.EditDatebookRecord(p.record, "Meeting", Del); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.DeleteObject(p.object);
+         t.EditDatebookRecord(p.record, "Meeting", Del);
+     },
      [](T& t, const Pair& p) {
          EXPECT_FALSE(t.RecordExists(p.record));
          int32_t left = 0;
          EXPECT_EQ(FindExternalRef(*t.engine, PalmLinkText(T::Partner, p.record).c_str(), &left), 0);
      }},
     {"D2 deleted on the handheld, changed on the desktop", PalmRowD2,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditText(p.object, "Desk"); t.EditDatebookRecord(p.record, "Meeting", Del); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditText(p.object, "Desk");
+         t.EditDatebookRecord(p.record, "Meeting", Del);
+     },
      [](T& t, const Pair& p) {
          ASSERT_TRUE(t.RecordExists(p.record));
          EXPECT_EQ(t.DatebookRecord(p.record).description, "Desk");
@@ -86,7 +94,10 @@ const RowCase Rows[] = {
          EXPECT_EQ(t.LinkedObject(p.record, PalmLinkDatebook), p.object);
      }},
     {"D3 deleted on the handheld, unchanged on the desktop", PalmRowD3,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditDatebookRecord(p.record, "Meeting", Del); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditDatebookRecord(p.record, "Meeting", Del);
+     },
      [](T& t, const Pair& p) {
          EXPECT_FALSE(t.RecordExists(p.record));
          EXPECT_EQ(t.Object(p.object), nullptr);
@@ -95,21 +106,33 @@ const RowCase Rows[] = {
          EXPECT_EQ(ReadFingerprint(t.Fs(), p.object, T::Partner), "");
      }},
     {"D4 deleted on the handheld, object left the calendar", PalmRowD4,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.LeaveCalendar(p.object); t.EditDatebookRecord(p.record, "Meeting", Del); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.LeaveCalendar(p.object);
+         t.EditDatebookRecord(p.record, "Meeting", Del);
+     },
      [](T& t, const Pair& p) {
          EXPECT_FALSE(t.RecordExists(p.record));
          EXPECT_EQ(t.TextOf(p.object), "Meeting");
          EXPECT_EQ(t.LinkedObject(p.record, PalmLinkDatebook), 0);
      }},
     {"A1 archived, both changed alike", PalmRowA1,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditText(p.object, "Both"); t.EditDatebookRecord(p.record, "Both", Arch); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditText(p.object, "Both");
+         t.EditDatebookRecord(p.record, "Both", Arch);
+     },
      [](T& t, const Pair& p) {
          EXPECT_FALSE(t.RecordExists(p.record));
          EXPECT_EQ(t.LinkedObject(p.record, PalmLinkDatebookArchived), p.object);
          EXPECT_EQ(t.ObjectCount(), 1u);
      }},
     {"A2 archived, both changed differently", PalmRowA2,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditText(p.object, "Desk"); t.EditDatebookRecord(p.record, "Hand", Arch); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditText(p.object, "Desk");
+         t.EditDatebookRecord(p.record, "Hand", Arch);
+     },
      [](T& t, const Pair& p) {
          ASSERT_TRUE(t.RecordExists(p.record));
          EXPECT_EQ(t.Attributes(p.record) & Arch, 0);
@@ -120,7 +143,11 @@ const RowCase Rows[] = {
          EXPECT_EQ(t.TextOf(p.object), "Desk");
      }},
     {"A3 archived, changed on the desktop only", PalmRowA3,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditText(p.object, "Desk"); t.EditDatebookRecord(p.record, "Meeting", Arch); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditText(p.object, "Desk");
+         t.EditDatebookRecord(p.record, "Meeting", Arch);
+     },
      [](T& t, const Pair& p) {
          ASSERT_TRUE(t.RecordExists(p.record));
          EXPECT_EQ(t.DatebookRecord(p.record).description, "Desk");
@@ -128,7 +155,11 @@ const RowCase Rows[] = {
          EXPECT_EQ(t.LinkedObject(p.record, PalmLinkDatebook), p.object);
      }},
     {"A4 archived, desktop changed and left the calendar", PalmRowA4,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.LeaveCalendar(p.object); t.EditDatebookRecord(p.record, "Meeting", Arch); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.LeaveCalendar(p.object);
+         t.EditDatebookRecord(p.record, "Meeting", Arch);
+     },
      [](T& t, const Pair& p) {
          EXPECT_FALSE(t.RecordExists(p.record));
          EXPECT_EQ(t.LinkedObject(p.record, PalmLinkDatebook), 0);
@@ -137,14 +168,21 @@ const RowCase Rows[] = {
          EXPECT_NE(made, p.object);
      }},
     {"A5 archived, unchanged on the desktop", PalmRowA5,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditDatebookRecord(p.record, "Kept", Arch); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditDatebookRecord(p.record, "Kept", Arch);
+     },
      [](T& t, const Pair& p) {
          EXPECT_FALSE(t.RecordExists(p.record));
          EXPECT_EQ(t.LinkedObject(p.record, PalmLinkDatebookArchived), p.object);
          EXPECT_EQ(t.TextOf(p.object), "Kept");
      }},
     {"A6 archived, its object deleted on the desktop", PalmRowA6,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.DeleteObject(p.object); t.EditDatebookRecord(p.record, "Meeting", Arch); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.DeleteObject(p.object);
+         t.EditDatebookRecord(p.record, "Meeting", Arch);
+     },
      [](T& t, const Pair& p) {
          EXPECT_FALSE(t.RecordExists(p.record));
          int32_t made = t.LinkedObject(p.record, PalmLinkDatebookArchived);
@@ -170,7 +208,11 @@ const RowCase Rows[] = {
          EXPECT_EQ(t.TextOf(made), "Old");
      }},
     {"M1 changed alike on both sides", PalmRowM1,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditText(p.object, "Both"); t.EditDatebookRecord(p.record, "Both"); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditText(p.object, "Both");
+         t.EditDatebookRecord(p.record, "Both");
+     },
      [](T& t, const Pair& p) {
          EXPECT_EQ(t.ObjectCount(), 1u);
          auto o = t.Object(p.object);
@@ -180,7 +222,11 @@ const RowCase Rows[] = {
          EXPECT_EQ(t.DatebookRecord(p.record).description, "Both");
      }},
     {"M2 changed differently on both sides", PalmRowM2,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditText(p.object, "Desk"); t.EditDatebookRecord(p.record, "Hand"); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditText(p.object, "Desk");
+         t.EditDatebookRecord(p.record, "Hand");
+     },
      [](T& t, const Pair& p) {
          EXPECT_EQ(t.ObjectCount(), 2u);
          EXPECT_EQ(t.TextOf(p.object), "Desk");
@@ -191,13 +237,20 @@ const RowCase Rows[] = {
          EXPECT_EQ(t.DatebookRecord(t.Datebook().records.back().id).description, "Desk");
      }},
     {"M3 changed on the handheld", PalmRowM3,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditDatebookRecord(p.record, "Hand"); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditDatebookRecord(p.record, "Hand");
+     },
      [](T& t, const Pair& p) {
          EXPECT_EQ(t.TextOf(p.object), "Hand");
          EXPECT_EQ(t.ObjectCount(), 1u);
      }},
     {"M4 changed on the desktop", PalmRowM4,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.EditText(p.object, "Desk"); t.EditDatebookRecord(p.record, "Meeting"); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.EditText(p.object, "Desk");
+         t.EditDatebookRecord(p.record, "Meeting");
+     },
      [](T& t, const Pair& p) { EXPECT_EQ(t.DatebookRecord(p.record).description, "Desk"); }},
     {"M5 unchanged", PalmRowM5, [](T& t, Pair& p) { p = t.LinkedPair(); },
      [](T& t, const Pair& p) {
@@ -205,7 +258,11 @@ const RowCase Rows[] = {
          EXPECT_EQ(t.DatebookRecord(p.record).description, "Meeting");
      }},
     {"M6 out of the calendar, changed on both sides", PalmRowM6,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.LeaveCalendar(p.object); t.EditDatebookRecord(p.record, "Hand"); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.LeaveCalendar(p.object);
+         t.EditDatebookRecord(p.record, "Hand");
+     },
      [](T& t, const Pair& p) {
          EXPECT_EQ(t.ObjectCount(), 2u);
          EXPECT_EQ(t.TextOf(t.LinkedObject(p.record, PalmLinkDatebook)), "Hand");
@@ -223,27 +280,41 @@ const RowCase Rows[] = {
          EXPECT_EQ(t.LinkedObject(p.record, PalmLinkDatebook), p.object);
      }},
     {"M8 out of the calendar, handheld changed", PalmRowM8,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.QuietLeave(p.object); t.EditDatebookRecord(p.record, "Hand"); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.QuietLeave(p.object);
+         t.EditDatebookRecord(p.record, "Hand");
+     },
      [](T& t, const Pair& p) {
          EXPECT_EQ(t.ObjectCount(), 2u);
          EXPECT_EQ(t.TextOf(t.LinkedObject(p.record, PalmLinkDatebook)), "Hand");
          EXPECT_FALSE(t.InCalendar(p.object));
      }},
     {"M9 out of the calendar, unchanged", PalmRowM9,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.QuietLeave(p.object); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.QuietLeave(p.object);
+     },
      [](T& t, const Pair& p) {
          EXPECT_TRUE(t.InCalendar(p.object));
          EXPECT_EQ(t.LinkedObject(p.record, PalmLinkDatebook), p.object);
      }},
     {"M10 changed out of the calendar", PalmRowM10,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.LeaveCalendar(p.object); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.LeaveCalendar(p.object);
+     },
      [](T& t, const Pair& p) {
          EXPECT_FALSE(t.RecordExists(p.record));
          EXPECT_EQ(t.LinkedObject(p.record, PalmLinkDatebook), 0);
          EXPECT_EQ(t.TextOf(p.object), "Meeting");
      }},
     {"M11 deleted on the desktop, changed on the handheld", PalmRowM11,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.DeleteObject(p.object); t.EditDatebookRecord(p.record, "Hand"); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.DeleteObject(p.object);
+         t.EditDatebookRecord(p.record, "Hand");
+     },
      [](T& t, const Pair& p) {
          EXPECT_TRUE(t.RecordExists(p.record));
          EXPECT_EQ(t.TextOf(t.LinkedObject(p.record, PalmLinkDatebook)), "Hand");
@@ -251,7 +322,10 @@ const RowCase Rows[] = {
          EXPECT_EQ(FindExternalRef(*t.engine, PalmLinkText(T::Partner, p.record).c_str(), &left), 0);
      }},
     {"M12 deleted on the desktop, unchanged on the handheld", PalmRowM12,
-     [](T& t, Pair& p) { p = t.LinkedPair(); t.DeleteObject(p.object); },
+     [](T& t, Pair& p) {
+         p = t.LinkedPair();
+         t.DeleteObject(p.object);
+     },
      [](T& t, const Pair& p) {
          EXPECT_FALSE(t.RecordExists(p.record));
          EXPECT_EQ(t.ObjectCount(), 0u);
@@ -297,4 +371,4 @@ INSTANTIATE_TEST_SUITE_P(Datebook, PalmDecisionTable, testing::ValuesIn(Rows),
                              return name.substr(0, name.find(' '));
                          });
 
-} // namespace
+}   // namespace

@@ -92,8 +92,8 @@ TEST(PalmRepeatMapping, WorkedExamples)
     const XDatum monday(14, 12, 2026);
     Repeat r = PalmDatebookRecord::RepeatFromWiederkehrend(Series(2, 1, 0x41, 0, monday), monday);
     EXPECT_EQ(r.type, 2);
-    EXPECT_EQ(r.repeatOn, 0x03);  // Monday and Sunday
-    EXPECT_EQ(r.startOfWeek, 1);  // the handheld's Monday
+    EXPECT_EQ(r.repeatOn, 0x03);   // Monday and Sunday
+    EXPECT_EQ(r.startOfWeek, 1);   // the handheld's Monday
     EXPECT_FALSE(r.endDate.IsValid());
 
     r = PalmDatebookRecord::RepeatFromWiederkehrend(Series(4, 4, 6, 2, monday), monday);
@@ -115,7 +115,7 @@ TEST(PalmRepeatMapping, WorkedExamples)
 
     r = PalmDatebookRecord::RepeatFromWiederkehrend(Series(0, 0, 0, 0, monday), monday);
     EXPECT_EQ(r.type, 1);
-    EXPECT_EQ(r.frequency, 1);  // an interval of 0 counts as 1
+    EXPECT_EQ(r.frequency, 1);   // an interval of 0 counts as 1
     r = PalmDatebookRecord::RepeatFromWiederkehrend(Series(3, 14, 500, 0, monday), monday);
     EXPECT_EQ(r.type, 4);
     EXPECT_EQ(r.frequency, 200);
@@ -160,11 +160,8 @@ TEST_F(PalmObjectMapping, HandheldAlarmOnAnAllDayEntryBecomesADayReminder)
         int days;
         XTime at;
     } cases[] = {
-        {0, 30, 1, XTime(23, 30)},
-        {0, 0, 1, XTime(23, 59)},
-        {1, 25, 2, XTime(23, 0)},
-        {1, 48, 2, XTime(0, 0)},
-        {2, 3, 3, XTime(0, 0)},
+        {0, 30, 1, XTime(23, 30)}, {0, 0, 1, XTime(23, 59)}, {1, 25, 2, XTime(23, 0)},
+        {1, 48, 2, XTime(0, 0)},   {2, 3, 3, XTime(0, 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.unit) << "/" << int(c.advance));
@@ -208,7 +205,7 @@ TEST_F(PalmObjectMapping, UnchangedAlarmKeepsTheDesktopReminder)
     EXPECT_EQ(t->GetErinnerung().GetZeitEntered(), before.GetZeitEntered());
     EXPECT_EQ(t->GetText(), String("changed on the handheld"));
 
-    r.alarm.advance = 45;  // changed on the handheld: a relative reminder now
+    r.alarm.advance = 45;   // changed on the handheld: a relative reminder now
     r.ToObject(t.get(), KalObjectTermin, made, kind, *engine, firstKal);
     EXPECT_EQ(t->GetErinnerung().GetTyp(), 0);
     EXPECT_EQ(t->GetErinnerung().GetParam(), 45);
@@ -242,7 +239,7 @@ TEST_F(PalmObjectMapping, RecordWithTimesTurnsAnEventIntoAnAppointmentUnderANewI
     EXPECT_EQ(a->GetDatum(), XDatum(3, 1, 2027));
     EXPECT_EQ(a->GetVon(), XTime(9, 0));
     EXPECT_EQ(a->GetTyp(), 4);
-    EXPECT_EQ(a->GetPrivate(), 1);  // -1 keeps the old object's mark
+    EXPECT_EQ(a->GetPrivate(), 1);   // -1 keeps the old object's mark
     EXPECT_TRUE(a->GetIdList().IsIdIn(777));
     EXPECT_TRUE(a->GetIdList().IsIdIn(firstKal));
 }
@@ -266,7 +263,7 @@ TEST_F(PalmObjectMapping, AppointmentWithoutEndStaysTimed)
 // into a new object the series has the same occurrences.
 TEST_F(PalmObjectMapping, EveryRecurrenceKindSurvivesTheRoundTrip)
 {
-    const XDatum begin(5, 1, 2027);  // a Tuesday in January
+    const XDatum begin(5, 1, 2027);   // a Tuesday in January
     struct Case {
         int typ, p0, p1, p2;
     } cases[] = {
@@ -280,7 +277,7 @@ TEST_F(PalmObjectMapping, EveryRecurrenceKindSurvivesTheRoundTrip)
         t->SetParamW(1, c.p1);
         t->SetParamW(2, c.p2);
         t->SetBeginW(begin);
-        t->SetMaxZahlW(4);  // yearly kinds end within the handheld's years
+        t->SetMaxZahlW(4);   // yearly kinds end within the handheld's years
         t->SetVon(XTime(8, 0));
         t->SetBis(XTime(9, 0));
         t->SetText("Series");
@@ -327,10 +324,11 @@ TEST_F(PalmObjectMapping, TaskRoundTripKeepsTheDesktopPriority)
     PalmToDoRecord r;
     r.priority = 4;
     r.FromAufgabe(*task);
-    EXPECT_EQ(r.priority, 0x84);  // the handheld priority stays, the completed bit follows
+    EXPECT_EQ(r.priority, 0x84);   // the handheld priority stays, the completed bit follows
     PalmRawRecord d;
     ASSERT_EQ(r.Pack(d), PalmPackOk);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(d.data) + 3, d.recordSize - 3), std::string("Report\0line 1\nline 2\0", 21));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d.data) + 3, d.recordSize - 3),
+              std::string("Report\0line 1\nline 2\0", 21));
     PalmToDoRecord back;
     ASSERT_EQ(back.Unpack(d.data, d.recordSize), 0);
     auto other = engine->CreateAufgabe();
@@ -344,4 +342,4 @@ TEST_F(PalmObjectMapping, TaskRoundTripKeepsTheDesktopPriority)
     EXPECT_TRUE(other->GetIdList().IsIdIn(firstKal));
 }
 
-} // namespace
+}   // namespace

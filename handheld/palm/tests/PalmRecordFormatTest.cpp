@@ -80,7 +80,7 @@ TEST(PalmDatebookFormat, FieldsOfTheSmallerGoldenRecords)
     auto alarmNote = Golden("datebook_alarm_note.hex");
     ASSERT_EQ(r.Unpack(alarmNote.data(), alarmNote.size(), true), 0);
     EXPECT_EQ(r.date, XDatum(31, 12, 2031));
-    EXPECT_EQ(r.note, "a\r\nb");  // LF on the handheld, CR LF here
+    EXPECT_EQ(r.note, "a\r\nb");   // LF on the handheld, CR LF here
     EXPECT_EQ(r.description, "");
     EXPECT_EQ(r.alarm.unit, 1);
     EXPECT_EQ(r.alarm.advance, 5);
@@ -112,7 +112,7 @@ TEST(PalmDatebookFormat, ExceptionsAreDroppedOnlyWhenCleared)
     PalmRawRecord d;
     ASSERT_EQ(r.Pack(d), PalmPackOk);
     EXPECT_EQ(d.recordSize, bytes.size() - 6);
-    EXPECT_EQ(d.data[6], 0x74);  // the exceptions flag is gone
+    EXPECT_EQ(d.data[6], 0x74);   // the exceptions flag is gone
 }
 
 TEST(PalmToDoFormat, GoldenRecordsReadAndPackBack)
@@ -189,7 +189,7 @@ TEST(PalmRecordFormat, OversizedRecordsAreRefused)
     EXPECT_EQ(t.Pack(d), PalmPackTooLarge);
     PalmDatebookRecord r;
     r.date = XDatum(1, 1, 2026);
-    r.note.assign(PalmMaxRecordSize - 8, 'n');  // 8 head + text + its zero byte: one too many
+    r.note.assign(PalmMaxRecordSize - 8, 'n');   // 8 head + text + its zero byte: one too many
     EXPECT_EQ(r.Pack(d), PalmPackTooLarge);
     r.note.pop_back();
     EXPECT_EQ(r.Pack(d), PalmPackOk);
@@ -217,7 +217,8 @@ TEST(PalmDatebookFormat, MalformedRecordsAreRefusedAndChangeNothing)
         {"day 0", {0x09, 0x00, 0x0A, 0x00, 0xF5, 0x80, 0x00, 0x00}},
         {"minute 60", {0x09, 0x3C, 0x0A, 0x00, 0xF5, 0x92, 0x00, 0x00}},
         {"hour 25", {0x19, 0x00, 0x0A, 0x00, 0xF5, 0x92, 0x00, 0x00}},
-        {"repeat end month 0", {0x09, 0x00, 0x0A, 0x00, 0xF5, 0x92, 0x20, 0x00, 0x01, 0x00, 0xF6, 0x01, 0x01, 0x00, 0x00, 0x00}},
+        {"repeat end month 0",
+         {0x09, 0x00, 0x0A, 0x00, 0xF5, 0x92, 0x20, 0x00, 0x01, 0x00, 0xF6, 0x01, 0x01, 0x00, 0x00, 0x00}},
     };
     auto golden = Golden("datebook_full.hex");
     for (const auto& c : cases) {
@@ -264,7 +265,7 @@ TEST(PalmRecordList, KeepsOwnCopiesAndFindsTheFirstOfAnId)
         bytes[0] = uint8_t(i);
         list.Add(d);
     }
-    bytes[1] = 9;  // the list's copies do not follow the caller's buffer
+    bytes[1] = 9;   // the list's copies do not follow the caller's buffer
     ASSERT_EQ(list.Count(), 2500u);
     const PalmRawRecord* found = list.Find(7);
     ASSERT_NE(found, nullptr);
@@ -276,4 +277,4 @@ TEST(PalmRecordList, KeepsOwnCopiesAndFindsTheFirstOfAnId)
     EXPECT_EQ(list.Count(), 0u);
 }
 
-} // namespace
+}   // namespace

@@ -128,7 +128,7 @@ TEST_F(PalmSession, FastSynchronisationCarriesChangesAndDeletionsEachWay)
     ASSERT_EQ(HotSync(), ConduitOk);
 
     EXPECT_EQ(DatebookRecord(deskRecord).description, "Desk, moved");
-    EXPECT_EQ(Datebook().Find(doomedRecord), nullptr);  // the deleted-object pass
+    EXPECT_EQ(Datebook().Find(doomedRecord), nullptr);   // the deleted-object pass
     EXPECT_EQ(TextOf(fromPalm), "Palm, moved");
     EXPECT_EQ(Object(fromPalmDoomed), nullptr);
     EXPECT_EQ(Datebook().Find(palmDoomed), nullptr);
@@ -206,7 +206,8 @@ public:
     using OmbraKalender::OmbraKalender;
 
 protected:
-    int Distribute(int32_t, const OmbraObject*, const OmbraObject* after, int32_t, std::vector<KalSaveProblem>& problems) override
+    int Distribute(int32_t, const OmbraObject*, const OmbraObject* after, int32_t,
+                   std::vector<KalSaveProblem>& problems) override
     {
         if (after)
             problems.push_back({KalSaveProblem::MailFailed, after->GetIdList()[0], 0});
@@ -305,7 +306,8 @@ TEST_F(PalmSession, DamagedRecordAndUnrepresentableEntryAreLeftOutWithALogLine)
     EXPECT_EQ(DesktopTexts(), (Texts{"In 2026", "In 2035"}));
     EXPECT_EQ(Datebook().records.size(), 2u);
     char expected[100];
-    std::snprintf(expected, sizeof expected, "A damaged record of the palm was left out (record id %lx).", (unsigned long)bad);
+    std::snprintf(expected, sizeof expected, "A damaged record of the palm was left out (record id %lx).",
+                  (unsigned long)bad);
     EXPECT_TRUE(Logged(expected));
     EXPECT_TRUE(Logged("This entry lies outside the years the palm keeps (1904 to 2031) and is not synchronised:"));
     EXPECT_TRUE(Logged("In 2035"));
@@ -375,7 +377,7 @@ TEST_F(PalmSession, ToDoRowsOfTheDecisionTables)
     ASSERT_EQ(LinkedObject(record, PalmLinkToDo), task);
 
     PalmSyncContext& run = Open("ToDoDB", true, true);
-    EXPECT_EQ(SyncRecord(fresh), 1);  // private, yet taken: ToDo records are never filtered
+    EXPECT_EQ(SyncRecord(fresh), 1);   // private, yet taken: ToDo records are never filtered
     EXPECT_EQ(run.lastRow, PalmRowM14);
     EXPECT_EQ(TextOf(LinkedObject(fresh, PalmLinkToDo)), "Palm task");
 
@@ -398,4 +400,4 @@ TEST_F(PalmSession, ToDoRowsOfTheDecisionTables)
     EXPECT_EQ(TextOf(task), "Report, desk");
 }
 
-} // namespace
+}   // namespace

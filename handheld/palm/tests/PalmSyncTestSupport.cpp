@@ -123,7 +123,7 @@ void SetText(OmbraObject& o, const char* text)
     }
 }
 
-} // namespace
+}   // namespace
 
 void PalmSyncFixture::EditText(int32_t id, const char* text)
 {

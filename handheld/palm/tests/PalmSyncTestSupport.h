@@ -55,7 +55,8 @@ public:
     std::string TextOf(int32_t id);
 
     // Handheld records.
-    uint32_t AddDatebookRecord(const char* text, XDatum date, XTime from, XTime to, uint8_t attributes = PalmRecModified);
+    uint32_t AddDatebookRecord(const char* text, XDatum date, XTime from, XTime to,
+                               uint8_t attributes = PalmRecModified);
     uint32_t AddToDoRecord(const char* text, XDatum due, uint8_t attributes = PalmRecModified);
     // The record's description changed on the handheld (modified mark and extra attributes).
     void EditDatebookRecord(uint32_t id, const char* text, uint8_t attributes = 0);

@@ -19,7 +19,7 @@ class HandlerTest : public TdppcTest {};
 // An interface id no one implements.
 constexpr IID IID_Other = {0x01234567, 0x89AB, 0xCDEF, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-} // namespace
+}   // namespace
 
 TEST_F(HandlerTest, QueryInterfaceAnswersForTheInterfacesItImplements)
 {

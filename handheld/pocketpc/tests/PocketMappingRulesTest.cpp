@@ -22,20 +22,10 @@ TEST(PocketMappingRules, ReminderMinutesBecomeTheLargestWholeUnit)
         int param;
     };
     const Case cases[] = {
-        {0, false, 4, 0},           // 0 is divisible by every unit
-        {120, false, 1, 2},
-        {2880, false, 2, 2},
-        {10080, false, 3, 1},
-        {80640, false, 4, 2},
-        {20160, false, 3, 2},
-        {90, false, 0, 90},
-        {15, false, 0, 15},
-        {90, true, 2, 1},           // events count in days, at least 1
-        {3000, true, 2, 2},
-        {60, true, 2, 1},
-        {1440, true, 2, 1},
-        {-60, false, 1, -1},
-        {-30, true, 2, 1},
+        {0, false, 4, 0},   // 0 is divisible by every unit
+        {120, false, 1, 2}, {2880, false, 2, 2}, {10080, false, 3, 1}, {80640, false, 4, 2}, {20160, false, 3, 2},
+        {90, false, 0, 90}, {15, false, 0, 15},  {90, true, 2, 1},   // events count in days, at least 1
+        {3000, true, 2, 2}, {60, true, 2, 1},    {1440, true, 2, 1},   {-60, false, 1, -1},  {-30, true, 2, 1},
     };
     for (const Case& c : cases) {
         OmbraErinnerung r;
@@ -58,9 +48,15 @@ TEST(PocketMappingRules, RelativeRemindersGoBackAsMinutes)
         int32_t minutes;
     };
     const Case cases[] = {
-        {0, 25, 25}, {1, 2, 120}, {2, 3, 4320}, {3, 1, 10080}, {4, 2, 80640},
-        {5, 7, 5}, {-1, 7, 5},                           // another mode: 5
-        {4, INT32_MAX, INT32_MAX}, {4, INT32_MIN, INT32_MIN},   // clamped, no overflow
+        {0, 25, 25},
+        {1, 2, 120},
+        {2, 3, 4320},
+        {3, 1, 10080},
+        {4, 2, 80640},
+        {5, 7, 5},
+        {-1, 7, 5},   // another mode: 5
+        {4, INT32_MAX, INT32_MAX},
+        {4, INT32_MIN, INT32_MIN},   // clamped, no overflow
     };
     for (const Case& c : cases) {
         OmbraTermin t;
@@ -76,8 +72,8 @@ TEST(PocketMappingRules, FixedRemindersCountFromTheStart)
     struct Case {
         const char* what;
         KalObjectType type;
-        XDatum start;          // appointment: Datum; event: Von
-        XTime von;             // appointment only
+        XDatum start;   // appointment: Datum; event: Von
+        XTime von;      // appointment only
         XDatum reminderDay;
         XTime entered;
         int32_t minutes;
@@ -102,14 +98,16 @@ TEST(PocketMappingRules, FixedRemindersCountFromTheStart)
         switch (c.type) {
         case KalObjectTermin:
         case KalObjectTerminW: {
-            auto t = c.type == KalObjectTermin ? std::make_unique<OmbraTermin>() : std::unique_ptr<OmbraTermin>(std::make_unique<OmbraTerminW>());
+            auto t = c.type == KalObjectTermin ? std::make_unique<OmbraTermin>()
+                                               : std::unique_ptr<OmbraTermin>(std::make_unique<OmbraTerminW>());
             t->SetDatum(c.start);
             t->SetVon(c.von);
             o = std::move(t);
             break;
         }
         default: {
-            auto e = c.type == KalObjectEreignis ? std::make_unique<OmbraEreignis>() : std::unique_ptr<OmbraEreignis>(std::make_unique<OmbraEreignisW>());
+            auto e = c.type == KalObjectEreignis ? std::make_unique<OmbraEreignis>()
+                                                 : std::unique_ptr<OmbraEreignis>(std::make_unique<OmbraEreignisW>());
             e->SetVon(c.start);
             o = std::move(e);
             break;
@@ -159,8 +157,8 @@ TEST(PocketMappingRules, WeekdayMasks)
         int32_t mask;
         int bits;
     } cases[] = {
-        {PoomSunday, 64}, {PoomMonday, 1}, {PoomTuesday, 2}, {PoomWednesday, 4}, {PoomThursday, 8},
-        {PoomFriday, 16}, {PoomSaturday, 32}, {0x3E, 31}, {0x7F, 127}, {0, 0},
+        {PoomSunday, 64}, {PoomMonday, 1},    {PoomTuesday, 2}, {PoomWednesday, 4}, {PoomThursday, 8},
+        {PoomFriday, 16}, {PoomSaturday, 32}, {0x3E, 31},       {0x7F, 127},        {0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WeekdayBitsFromMask(c.mask), c.bits) << c.mask;
@@ -173,8 +171,17 @@ TEST(PocketMappingRules, WeekdayMasks)
         int32_t mask;
         int weekday;
     } lowest[] = {
-        {PoomSunday, 6}, {PoomMonday, 0}, {PoomTuesday, 1}, {PoomWednesday, 2}, {PoomThursday, 3},
-        {PoomFriday, 4}, {PoomSaturday, 5}, {PoomMonday | PoomFriday, 0}, {PoomSunday | PoomMonday, 6}, {0, 0}, {0x80, 0},
+        {PoomSunday, 6},
+        {PoomMonday, 0},
+        {PoomTuesday, 1},
+        {PoomWednesday, 2},
+        {PoomThursday, 3},
+        {PoomFriday, 4},
+        {PoomSaturday, 5},
+        {PoomMonday | PoomFriday, 0},
+        {PoomSunday | PoomMonday, 6},
+        {0, 0},
+        {0x80, 0},
     };
     for (const auto& c : lowest)
         EXPECT_EQ(WeekdayFromMask(c.mask), c.weekday) << c.mask;
@@ -200,7 +207,7 @@ TEST(PocketMappingRules, TheLocationBlockGoesToTheDesktopAndNotBack)
         {"\r\n--Further Outlook Information--\r\nPlace: HQ", ""},
         {"--Further Outlook Information--\r\nPlace: HQ", ""},
         {"a\r\nb\r\n\r\n--Further Outlook Information--", "a\r\nb\r\n"},
-        {"a\n--Further Outlook Information--", "a\n"},                  // only our own CR LF is taken
+        {"a\n--Further Outlook Information--", "a\n"},   // only our own CR LF is taken
         {"a\r\n\n\r--Further Outlook Information--x", "a\r\n\n\r"},
         {"a --Further Outlook Information--", "a --Further Outlook Information--"},   // not at a line start
         {"a\r\n--Further Outlook", "a\r\n--Further Outlook"},

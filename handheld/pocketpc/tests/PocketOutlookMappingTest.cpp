@@ -59,7 +59,7 @@ const T& As(const std::unique_ptr<OmbraObject>& o)
     return dynamic_cast<const T&>(*o);
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(MappingTest, AppointmentItemsBecomeTheRightKindWithTheRightTimes)
 {
@@ -67,10 +67,10 @@ TEST_F(MappingTest, AppointmentItemsBecomeTheRightKindWithTheRightTimes)
         const char* what;
         PoomAppointmentData item;
         KalObjectType type;
-        XDatum datumOrVon;     // appointment: Datum; event: Von
+        XDatum datumOrVon;   // appointment: Datum; event: Von
         XTime von;
-        XTime bis;             // appointment only
-        XDatum bisDays;        // event: Bis
+        XTime bis;        // appointment only
+        XDatum bisDays;   // event: Bis
     };
     const XDatum d = Day(2024, 3, 5);
     PoomAppointmentData allDay = TimedItem(Ole(2024, 3, 5), Ole(2024, 3, 8));
@@ -78,12 +78,48 @@ TEST_F(MappingTest, AppointmentItemsBecomeTheRightKindWithTheRightTimes)
     PoomAppointmentData allDayBackwards = TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 3, 10));
     allDayBackwards.AllDayEvent = VARIANT_TRUE;
     const Case cases[] = {
-        {"10:00 to 11:30", TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 5, 11, 30)), KalObjectTermin, d, Time(10, 0), Time(11, 30), {}},
-        {"duration 0 is an event", TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 5, 10)), KalObjectEreignis, d, {}, {}, d},
-        {"duration 1440 is an event", TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 6, 10)), KalObjectEreignis, d, {}, {}, d + 1},
-        {"22:00 to 01:00 ends at 24:00", TimedItem(Ole(2024, 3, 5, 22), Ole(2024, 3, 6, 1)), KalObjectTermin, d, Time(22, 0), TimeValue(86400001), {}},
-        {"end before start ends 1 ms after it", TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 5, 9)), KalObjectTermin, d, Time(10, 0), TimeValue(Time(10, 0).GetValue() + 1), {}},
-        {"start equal to end plus a minute", TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 5, 10, 1)), KalObjectTermin, d, Time(10, 0), Time(10, 1), {}},
+        {"10:00 to 11:30",
+         TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 5, 11, 30)),
+         KalObjectTermin,
+         d,
+         Time(10, 0),
+         Time(11, 30),
+         {}},
+        {"duration 0 is an event",
+         TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 5, 10)),
+         KalObjectEreignis,
+         d,
+         {},
+         {},
+         d},
+        {"duration 1440 is an event",
+         TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 6, 10)),
+         KalObjectEreignis,
+         d,
+         {},
+         {},
+         d + 1},
+        {"22:00 to 01:00 ends at 24:00",
+         TimedItem(Ole(2024, 3, 5, 22), Ole(2024, 3, 6, 1)),
+         KalObjectTermin,
+         d,
+         Time(22, 0),
+         TimeValue(86400001),
+         {}},
+        {"end before start ends 1 ms after it",
+         TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 5, 9)),
+         KalObjectTermin,
+         d,
+         Time(10, 0),
+         TimeValue(Time(10, 0).GetValue() + 1),
+         {}},
+        {"start equal to end plus a minute",
+         TimedItem(Ole(2024, 3, 5, 10), Ole(2024, 3, 5, 10, 1)),
+         KalObjectTermin,
+         d,
+         Time(10, 0),
+         Time(10, 1),
+         {}},
         {"all day over four days", allDay, KalObjectEreignis, d, {}, {}, d + 3},
         {"all day ending before it starts", allDayBackwards, KalObjectEreignis, d, {}, {}, d},
     };
@@ -122,8 +158,8 @@ TEST_F(MappingTest, RecurringItemsKeepTimesOrLengthAndNoDate)
         uint32_t days;
     } events[] = {
         {Ole(2024, 3, 5), Ole(2024, 3, 8), 3},
-        {Ole(2024, 3, 5), Ole(2024, 3, 5), 1},    // at least 1
-        {Ole(2024, 3, 8), Ole(2024, 3, 5), 3},    // the difference taken positive
+        {Ole(2024, 3, 5), Ole(2024, 3, 5), 1},   // at least 1
+        {Ole(2024, 3, 8), Ole(2024, 3, 5), 3},   // the difference taken positive
     };
     for (const auto& c : events) {
         PoomAppointmentData e = TimedItem(c.start, c.end);
@@ -200,7 +236,8 @@ TEST_F(MappingTest, TaskItems)
         {"unknown importance", task(7, VARIANT_FALSE, PoomNoDate, PoomNoDate), 0, 0, {}, {}},
         {"complete", task(PoomImportanceNormal, VARIANT_TRUE, PoomNoDate, PoomNoDate), 0, -1, {}, {}},
         {"complete as 1", task(PoomImportanceNormal, 1, PoomNoDate, PoomNoDate), 0, 1, {}, {}},
-        {"dates", task(PoomImportanceNormal, VARIANT_FALSE, Ole(2024, 3, 1), Ole(2024, 3, 5, 17)), 0, 0, Day(2024, 3, 1), Day(2024, 3, 5)},
+        {"dates", task(PoomImportanceNormal, VARIANT_FALSE, Ole(2024, 3, 1), Ole(2024, 3, 5, 17)), 0, 0,
+         Day(2024, 3, 1), Day(2024, 3, 5)},
         {"due only", task(PoomImportanceNormal, VARIANT_FALSE, PoomNoDate, Ole(2024, 3, 5)), 0, 0, {}, Day(2024, 3, 5)},
     };
     for (const Case& c : cases) {
@@ -256,7 +293,7 @@ TEST_F(MappingTest, AppointmentObjectsBecomeItems)
     PoomAppointmentData a = Appointment(oid);
     EXPECT_EQ(a.Subject, u"Meeting");
     EXPECT_EQ(a.Body, u"Room 4");
-    EXPECT_EQ(a.Location, u"");          // never written
+    EXPECT_EQ(a.Location, u"");   // never written
     EXPECT_EQ(a.AllDayEvent, VARIANT_FALSE);
     EXPECT_EQ(a.Start, Ole(2024, 3, 5, 22));
     EXPECT_EQ(a.End, Ole(2024, 3, 6));
@@ -294,7 +331,7 @@ TEST_F(MappingTest, AppointmentObjectsBecomeItems)
     a = Appointment(oid);
     EXPECT_EQ(a.AllDayEvent, VARIANT_TRUE);
     EXPECT_EQ(a.Start, Ole(2024, 8, 2));
-    EXPECT_EQ(a.End, Ole(2024, 8, 5));        // 3 days after BeginW
+    EXPECT_EQ(a.End, Ole(2024, 8, 5));   // 3 days after BeginW
     EXPECT_EQ(a.ReminderSet, VARIANT_FALSE);
     EXPECT_TRUE(a.IsRecurring);
     EXPECT_EQ(a.Pattern.Duration, 3 * 1440);
@@ -443,14 +480,31 @@ TEST_F(MappingTest, EveryFailingCallOfGetPacketEndsItWithItsResult)
     const CEOID task = PoomStore::Instance().AddTask(t);
 
     const char* appointmentCalls[] = {
-        "Appointment.get_IsRecurring", "Appointment.get_AllDayEvent", "Appointment.get_Duration",
-        "Appointment.get_Subject", "Appointment.get_Body", "Appointment.get_Location", "Appointment.get_Start",
-        "Appointment.get_End", "Application.VariantTimeToSystemTime", "Appointment.get_Sensitivity",
-        "Appointment.get_ReminderSet", "Appointment.get_ReminderMinutesBeforeStart", "Appointment.GetRecurrencePattern",
+        "Appointment.get_IsRecurring",
+        "Appointment.get_AllDayEvent",
+        "Appointment.get_Duration",
+        "Appointment.get_Subject",
+        "Appointment.get_Body",
+        "Appointment.get_Location",
+        "Appointment.get_Start",
+        "Appointment.get_End",
+        "Application.VariantTimeToSystemTime",
+        "Appointment.get_Sensitivity",
+        "Appointment.get_ReminderSet",
+        "Appointment.get_ReminderMinutesBeforeStart",
+        "Appointment.GetRecurrencePattern",
     };
     const char* taskCalls[] = {
-        "Task.get_IsRecurring", "Task.get_Subject", "Task.get_Body", "Task.get_Sensitivity", "Task.get_Importance",
-        "Task.get_Complete", "Task.get_StartDate", "Task.get_DueDate", "Task.get_ReminderSet", "Task.get_ReminderTime",
+        "Task.get_IsRecurring",
+        "Task.get_Subject",
+        "Task.get_Body",
+        "Task.get_Sensitivity",
+        "Task.get_Importance",
+        "Task.get_Complete",
+        "Task.get_StartDate",
+        "Task.get_DueDate",
+        "Task.get_ReminderSet",
+        "Task.get_ReminderTime",
         "Application.VariantTimeToSystemTime",
     };
     for (const char* call : appointmentCalls) {
@@ -530,13 +584,15 @@ TEST_F(MappingTest, EveryFailingCallOfSetPacketEndsItWithItsResult)
         {"Task.Save", TdppcTaskType, &task},
     };
     for (const Case& c : cases) {
-        const size_t before = PoomStore::Instance().Count(PoomKind::Appointment) + PoomStore::Instance().Count(PoomKind::Task);
+        const size_t before =
+            PoomStore::Instance().Count(PoomKind::Appointment) + PoomStore::Instance().Count(PoomKind::Task);
         ComRef<IReplObjHandler> h = Handler(c.type);
         StandInFaults::Arm(c.call, E_ACCESSDENIED);
         CEOID oid = 12345;
         EXPECT_EQ(SetPacket(h.Get(), PacketOf(*c.object), true, 0, &oid), E_ACCESSDENIED) << c.call;
         EXPECT_EQ(oid, 0u) << c.call;   // the setup's id is not touched
-        EXPECT_EQ(PoomStore::Instance().Count(PoomKind::Appointment) + PoomStore::Instance().Count(PoomKind::Task), before)
+        EXPECT_EQ(PoomStore::Instance().Count(PoomKind::Appointment) + PoomStore::Instance().Count(PoomKind::Task),
+                  before)
             << c.call << ": nothing saved";
         StandInFaults::Clear();
     }

@@ -42,7 +42,8 @@ protected:
         KalReplObjHandler::ReadRecurrence(app, p.Get(), into);
     }
     // Writes the recurrence part into the pattern of a new item and gives what was stored.
-    PoomRecurrence Write(const OmbraWiederkehrend& from, XTime start, XTime end, int32_t length, HRESULT* result = nullptr)
+    PoomRecurrence Write(const OmbraWiederkehrend& from, XTime start, XTime end, int32_t length,
+                         HRESULT* result = nullptr)
     {
         ComRef<IPoomFolder> folder;
         EXPECT_EQ(app->GetDefaultFolder(PoomFolderCalendar, folder.Out()), S_OK);
@@ -87,7 +88,7 @@ struct Rule {
     int typW, p0, p1, p2;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(RecurrenceTest, PatternsReadAsRecurrenceKinds)
 {
@@ -145,7 +146,14 @@ TEST_F(RecurrenceTest, TheEndOfASeries)
         {"an end in 4501 is open", Ole(2024, 3, 4), VARIANT_FALSE, PoomNoDate, 10, Day(2024, 3, 4), {}, 10},
         {"no end, one occurrence", Ole(2024, 3, 4), VARIANT_TRUE, PoomNoDate, 1, Day(2024, 3, 4), {}, 0},
         {"no end, five occurrences", Ole(2024, 3, 4), VARIANT_TRUE, PoomNoDate, 5, Day(2024, 3, 4), {}, 5},
-        {"a start that is no day number stops", Ole(1900, 1, 1), VARIANT_FALSE, Ole(2024, 12, 31), 3, {}, Day(2000, 1, 1), 7},
+        {"a start that is no day number stops",
+         Ole(1900, 1, 1),
+         VARIANT_FALSE,
+         Ole(2024, 12, 31),
+         3,
+         {},
+         Day(2000, 1, 1),
+         7},
     };
     for (const Case& c : cases) {
         PoomRecurrence p = Pattern(PoomRecursDaily, 1);
@@ -178,7 +186,7 @@ TEST_F(RecurrenceTest, ValuesThatCannotBeReadTakeTheirDefaults)
     };
     const XDatum before = Day(2000, 1, 1);
     const Case cases[] = {
-        {"Pattern.get_RecurrenceType", {0, 1, 0, 0}, before, before, 7},     // stops at once
+        {"Pattern.get_RecurrenceType", {0, 1, 0, 0}, before, before, 7},   // stops at once
         {"Pattern.get_DayOfMonth", {3, 1, 2, 0}, Day(2024, 3, 4), Day(2024, 12, 31), 7},
         {"Pattern.get_Interval", {3, 15, 1, 0}, Day(2024, 3, 4), Day(2024, 12, 31), 7},
         {"Pattern.get_PatternStartDate", {3, 15, 2, 0}, before, before, 7},
@@ -226,7 +234,7 @@ TEST_F(RecurrenceTest, RecurrenceKindsWriteAsPatternsAndReadBack)
         {{2, 1, 64, 0}, PoomRecursWeekly, 1, PoomSunday, 0, 0, 0, {2, 1, 64, 0}},
         {{3, 15, 2, 0}, PoomRecursMonthly, 2, 0, 15, 0, 0, {3, 15, 2, 0}},
         {{4, 1, 6, 3}, PoomRecursMonthNth, 3, PoomSunday, 0, 2, 0, {4, 1, 6, 3}},
-        {{4, 0, 9, 1}, PoomRecursMonthNth, 1, 0, 0, 1, 0, {4, 0, 0, 1}},           // no such weekday
+        {{4, 0, 9, 1}, PoomRecursMonthNth, 1, 0, 0, 1, 0, {4, 0, 0, 1}},   // no such weekday
         {{5, 12, 4, 0}, PoomRecursYearly, defaults.Interval, 0, 12, 0, 5, {5, 12, 4, 0}},
         {{6, 3, 0, 10}, PoomRecursYearNth, defaults.Interval, PoomMonday, 0, 4, 11, {6, 3, 0, 10}},
         {{9, 1, 2, 3}, defaults.RecurrenceType, defaults.Interval, 0, 0, 0, 0, {0, 1, 0, 0}},   // no type

@@ -25,7 +25,8 @@ PoomAppointmentData Timed(const char16_t* subject, DATE start, DATE end)
 }
 
 // A recurring appointment as the provider writes one: times on the pattern's first day.
-PoomAppointmentData Series(const char16_t* subject, int y, int m, int d, int h1, int m1, int h2, int m2, PoomRecurrence p)
+PoomAppointmentData Series(const char16_t* subject, int y, int m, int d, int h1, int m1, int h2, int m2,
+                           PoomRecurrence p)
 {
     PoomAppointmentData a = Timed(subject, Ole(y, m, d, h1, m1), Ole(y, m, d, h2, m2));
     a.IsRecurring = true;
@@ -50,7 +51,8 @@ PoomAppointmentData DaySeries(const char16_t* subject, int y, int m, int d, int 
     return a;
 }
 
-PoomRecurrence Rule(int32_t type, int32_t interval, int32_t mask, int32_t dayOfMonth, int32_t instance, int32_t monthOfYear)
+PoomRecurrence Rule(int32_t type, int32_t interval, int32_t mask, int32_t dayOfMonth, int32_t instance,
+                    int32_t monthOfYear)
 {
     PoomRecurrence p;
     p.RecurrenceType = type;
@@ -99,7 +101,8 @@ std::vector<PoomAppointmentData> Appointments()
     p.Occurrences = 10;
     list.push_back(Series(u"Fortnightly", 2024, 3, 4, 14, 0, 15, 0, p));
     list.push_back(Series(u"Monthly", 2024, 3, 15, 12, 0, 13, 0, Rule(PoomRecursMonthly, 2, 0, 15, 0, 0)));
-    list.push_back(Series(u"Second Tuesday", 2024, 3, 12, 18, 0, 20, 0, Rule(PoomRecursMonthNth, 1, PoomTuesday, 0, 2, 0)));
+    list.push_back(
+        Series(u"Second Tuesday", 2024, 3, 12, 18, 0, 20, 0, Rule(PoomRecursMonthNth, 1, PoomTuesday, 0, 2, 0)));
     list.push_back(DaySeries(u"Birthday", 2024, 5, 12, 1, Rule(PoomRecursYearly, 1, 0, 12, 0, 5)));
     list.push_back(DaySeries(u"Autumn break", 2024, 10, 28, 5, Rule(PoomRecursYearNth, 1, PoomMonday, 0, 4, 10)));
     return list;
@@ -130,7 +133,7 @@ std::vector<PoomTaskData> Tasks()
     return list;
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(SyncRoundTest, ItemsToPacketsToItemsKeepEveryCarriedField)
 {
@@ -175,7 +178,8 @@ TEST_F(SyncRoundTest, ItemsToPacketsToItemsKeepEveryCarriedField)
     // A second round gives the same packets.
     for (size_t i = 0; i < appointmentPackets.size(); ++i) {
         Bytes again;
-        ASSERT_EQ(GetPacket(appointments.Get(), PoomStore::Instance().Oids(PoomKind::Appointment)[i], again), ReplLastPacket);
+        ASSERT_EQ(GetPacket(appointments.Get(), PoomStore::Instance().Oids(PoomKind::Appointment)[i], again),
+                  ReplLastPacket);
         if (i == 0)
             continue;   // the first one lost its location, so its note is shorter now
         EXPECT_EQ(again, appointmentPackets[i]) << i;

@@ -84,7 +84,7 @@ uint32_t Count(wince::GetObjTypeInfoProc getInfo, const char16_t* type, BOOL* ok
     return info.ObjectCount;
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {
@@ -119,7 +119,8 @@ int main()
     Expect(appointments->QueryInterface(wince::IID_IReplObjHandler, &object) == S_OK && object == appointments,
            "QueryInterface for the handler interface");
     appointments->Release();
-    Expect(appointments->QueryInterface(wince::IID_IUnknown, &object) == S_OK, "QueryInterface for the basic interface");
+    Expect(appointments->QueryInterface(wince::IID_IUnknown, &object) == S_OK,
+           "QueryInterface for the basic interface");
     appointments->Release();
 
     // The desktop sends an appointment, a recurring event and a task.
@@ -177,7 +178,8 @@ int main()
                notification.Ids[0] == rentId,
            "ObjectNotify reports a changed task");
 
-    Expect(Read(appointments, meetingId, &hr) == sent[0] && hr == wince::ReplLastPacket, "GetPacket gives the appointment back");
+    Expect(Read(appointments, meetingId, &hr) == sent[0] && hr == wince::ReplLastPacket,
+           "GetPacket gives the appointment back");
     Expect(Read(appointments, birthdayId, &hr) == sent[1], "GetPacket gives the recurring event back");
     Expect(Read(tasks, rentId, &hr) == sent[2], "GetPacket gives the task back");
 
@@ -201,7 +203,8 @@ int main()
     const size_t got = f ? std::fread(head, 1, sizeof(head) - 1, f) : 0;
     if (f)
         std::fclose(f);
-    Expect(got > 0 && std::strncmp(head, "OC9\r\nOC10\r\nOC13\r\nOC1\r\n", 22) == 0, "the trace went to the file named by the host");
+    Expect(got > 0 && std::strncmp(head, "OC9\r\nOC10\r\nOC13\r\nOC1\r\n", 22) == 0,
+           "the trace went to the file named by the host");
 
     FreeLibrary(library);
     std::printf("%d failure(s)\n", failures);

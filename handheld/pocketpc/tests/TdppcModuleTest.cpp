@@ -32,7 +32,8 @@ protected:
         Name(info.ObjectType, ReplObjTypeNameLength, type);
         return info;
     }
-    static ReplNotification Notification(const char16_t* type, uint32_t flags, CEOID oid = 0, const char16_t* directory = u"")
+    static ReplNotification Notification(const char16_t* type, uint32_t flags, CEOID oid = 0,
+                                         const char16_t* directory = u"")
     {
         ReplNotification n;
         std::memset(&n, 0, sizeof(n));
@@ -75,7 +76,7 @@ protected:
     size_t seen = 0;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(ModuleTest, InitObjTypeStartsPocketOutlookOnceAndShutsItDown)
 {
@@ -197,8 +198,8 @@ TEST_F(ModuleTest, SingleObjectNotifications)
          TRUE, "OC1|OC2|OC3|OC4|OC5|OC6", 1, 0},
         {"changed task", Notification(TdppcTaskType, ReplNotifyChanged | ReplNotifyRecord, task), TRUE,
          "OC1|OC2|OC3|OC4|OC7|OC8", 1, 0},
-        {"a task as appointment", Notification(TdppcAppointmentType, ReplNotifyChanged | ReplNotifyRecord, task),
-         FALSE, "OC1|OC2|OC3|OC4|OC5", 99, 99},
+        {"a task as appointment", Notification(TdppcAppointmentType, ReplNotifyChanged | ReplNotifyRecord, task), FALSE,
+         "OC1|OC2|OC3|OC4|OC5", 99, 99},
         {"an appointment as task", Notification(TdppcTaskType, ReplNotifyChanged | ReplNotifyRecord, appointment),
          FALSE, "OC1|OC2|OC3|OC4|OC7", 99, 99},
         {"another type", Notification(u"TDContact", ReplNotifyChanged | ReplNotifyRecord, task), FALSE,
@@ -208,11 +209,13 @@ TEST_F(ModuleTest, SingleObjectNotifications)
          "OC1|OC2|OC3", 99, 99},
         {"deleted task (still there)", Notification(TdppcTaskType, ReplNotifyDeleted | ReplNotifyRecord, task), TRUE,
          "", 0, 1},
-        {"deleted and gone", Notification(TdppcTaskType, ReplNotifyDeleted | ReplNotifyRecord, 0x7FFFFFF0), FALSE,
-         "", 99, 99},
-        {"deleted, not a record", Notification(TdppcAppointmentType, ReplNotifyDeleted, appointment), FALSE, "", 99, 99},
-        {"clear change", Notification(TdppcTaskType, ReplNotifyClearChange | ReplNotifyRecord | ReplNotifyDirectory, task),
-         FALSE, "", 99, 99},
+        {"deleted and gone", Notification(TdppcTaskType, ReplNotifyDeleted | ReplNotifyRecord, 0x7FFFFFF0), FALSE, "",
+         99, 99},
+        {"deleted, not a record", Notification(TdppcAppointmentType, ReplNotifyDeleted, appointment), FALSE, "", 99,
+         99},
+        {"clear change",
+         Notification(TdppcTaskType, ReplNotifyClearChange | ReplNotifyRecord | ReplNotifyDirectory, task), FALSE, "",
+         99, 99},
         {"nothing", Notification(TdppcTaskType, 0, task), FALSE, "", 99, 99},
     };
     for (Case c : cases) {

@@ -29,8 +29,14 @@ DATE Ole(int year, int month, int day, int hour, int minute, int second)
     return d;
 }
 
-XDatum Day(int year, int month, int day) { return XDatum(day, month, year); }
-XTime Time(int hour, int minute, int second) { return XTime(hour, minute, second); }
+XDatum Day(int year, int month, int day)
+{
+    return XDatum(day, month, year);
+}
+XTime Time(int hour, int minute, int second)
+{
+    return XTime(hour, minute, second);
+}
 XTime TimeValue(int32_t value)
 {
     XTime t;

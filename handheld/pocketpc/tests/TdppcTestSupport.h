@@ -41,8 +41,8 @@ protected:
     // GetPacket of the item through a read setup; the packet's bytes (empty on failure).
     wince::HRESULT GetPacket(wince::IReplObjHandler* handler, wince::CEOID oid, Bytes& packet);
     // SetPacket of a new object (newObject) or into the item oid; *written receives the id.
-    wince::HRESULT SetPacket(wince::IReplObjHandler* handler, const Bytes& packet, bool newObject,
-                             wince::CEOID oid = 0, wince::CEOID* written = nullptr);
+    wince::HRESULT SetPacket(wince::IReplObjHandler* handler, const Bytes& packet, bool newObject, wince::CEOID oid = 0,
+                             wince::CEOID* written = nullptr);
 
     wince::PoomAppointmentData Appointment(wince::CEOID oid);
     wince::PoomTaskData Task(wince::CEOID oid);

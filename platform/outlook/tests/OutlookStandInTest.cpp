@@ -222,10 +222,12 @@ TEST_F(StandIn, ModelsOutlookBehaviours)
     Open();
     // An item has no EntryID before its first Save; Save gives the clock's time.
     host.Run(Fill(Script("newitem.tpl"), {"taskfolder"}));
-    host.Run("error:=0\ntry\nx:=propget(object,\"EntryID\")\ncatch\nerror:=1\nendtry\n"
-             "s:=propget(object,\"StartDate\")\nd:=propget(object,\"DueDate\")\nr:=propget(object,\"ReminderTime\")\n"
-             "call invoke,object,\"Save\"\ny:=propget(object,\"EntryID\")\nm1:=propget(object,\"LastModificationTime\")\n"
-             "call invoke,object,\"Save\"\nz:=propget(object,\"EntryID\")\nm2:=propget(object,\"LastModificationTime\")\nquit\n");
+    host.Run(
+        "error:=0\ntry\nx:=propget(object,\"EntryID\")\ncatch\nerror:=1\nendtry\n"
+        "s:=propget(object,\"StartDate\")\nd:=propget(object,\"DueDate\")\nr:=propget(object,\"ReminderTime\")\n"
+        "call invoke,object,\"Save\"\ny:=propget(object,\"EntryID\")\nm1:=propget(object,\"LastModificationTime\")\n"
+        "call "
+        "invoke,object,\"Save\"\nz:=propget(object,\"EntryID\")\nm2:=propget(object,\"LastModificationTime\")\nquit\n");
     EXPECT_EQ(host.Long("error"), 1);
     EXPECT_EQ(host.Text("s"), "01.01.4501 00:00:00");
     EXPECT_EQ(host.Text("d"), "01.01.4501 00:00:00");
@@ -243,7 +245,8 @@ TEST_F(StandIn, ModelsOutlookBehaviours)
     EXPECT_EQ(host.Text("e2"), "01.02.2024 10:45:00");
 
     // The recurrence pattern: made by GetRecurrencePattern, ends by date or count, cleared.
-    host.Run("p:=invoke(object,\"GetRecurrencePattern\")\nt:=propget(p,\"Recurrencetype\")\nm:=propget(p,\"DayOfWeekMask\")\n"
+    host.Run("p:=invoke(object,\"GetRecurrencePattern\")\nt:=propget(p,\"Recurrencetype\")\nm:=propget(p,"
+             "\"DayOfWeekMask\")\n"
              "n1:=propget(p,\"NoEndDate\")\ncall propset,p,\"Occurrences\",7\nn2:=propget(p,\"NoEndDate\")\n"
              "pe:=propget(p,\"PatternEndDate\")\ncall propset,p,\"PatternEndDate\",\"31.12.2024 00:00:00\"\n"
              "o:=propget(p,\"Occurrences\")\nr:=propget(object,\"IsRecurring\")\ncall invoke,object,\"Save\"\n"
@@ -410,4 +413,4 @@ TEST_F(StandIn, FaultsAreInjected)
 #endif
 }
 
-} // namespace
+}   // namespace

@@ -62,8 +62,8 @@ TEST_F(PalmStandIn, DatabaseFileRoundTripsAndRefusesDamage)
     d.Add({9, 8, 7}, PalmRecModified, 0x200, 3);
     auto bytes = PalmDevice::EncodeDatabase(d);
     // magic, version 1, next id 0x100001 (an explicit lower id leaves it), one record
-    const std::vector<uint8_t> golden = {'T', 'P', 'D', 'R', 1, 0, 0x01, 0x00, 0x10, 0x00, 1, 0, 0, 0,
-                                         0x00, 0x02, 0, 0, 0x40, 3, 3, 0, 0, 0, 9, 8, 7};
+    const std::vector<uint8_t> golden = {'T',  'P',  'D', 'R', 1,    0, 0x01, 0x00, 0x10, 0x00, 1, 0, 0, 0,
+                                         0x00, 0x02, 0,   0,   0x40, 3, 3,    0,    0,    0,    9, 8, 7};
     EXPECT_EQ(bytes, golden);
     PalmDeviceDatabase back;
     std::string error;
@@ -130,7 +130,7 @@ TEST_F(PalmStandIn, WritesDeletesAndResetsTheMarks)
     auto& records = device.databases["DatebookDB"].records;
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records.back().id, added);
-    EXPECT_EQ(records.back().attributes, PalmRecPrivate);  // a desktop write is in step, not deleted
+    EXPECT_EQ(records.back().attributes, PalmRecPrivate);   // a desktop write is in step, not deleted
     for (auto& r : records)
         EXPECT_EQ(r.attributes & PalmRecModified, 0);
 
@@ -183,4 +183,4 @@ TEST_F(PalmStandIn, HotSyncLogKeepsEntriesAndWritesItsFile)
     EXPECT_EQ(line.substr(line.size() - 7), " second");
 }
 
-} // namespace
+}   // namespace

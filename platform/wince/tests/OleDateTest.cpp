@@ -27,19 +27,15 @@ struct DateCase {
     int y, mo, d, h, mi, s, dayOfWeek;
 };
 
-} // namespace
+}   // namespace
 
 TEST(OleDate, KnownDatesBothWays)
 {
     const DateCase cases[] = {
-        {0.0, 1899, 12, 30, 0, 0, 0, 6},
-        {1.0, 1899, 12, 31, 0, 0, 0, 0},
-        {367.0, 1901, 1, 1, 0, 0, 0, 2},
-        {45356.75, 2024, 3, 5, 18, 0, 0, 2},
-        {949998.0, 4501, 1, 1, 0, 0, 0, 6},
-        {-1.25, 1899, 12, 29, 6, 0, 0, 5},
-        {-657434.0, 100, 1, 1, 0, 0, 0, 5},
-        {2958465.0 + 86399.0 / 86400.0, 9999, 12, 31, 23, 59, 59, 5},
+        {0.0, 1899, 12, 30, 0, 0, 0, 6},    {1.0, 1899, 12, 31, 0, 0, 0, 0},
+        {367.0, 1901, 1, 1, 0, 0, 0, 2},    {45356.75, 2024, 3, 5, 18, 0, 0, 2},
+        {949998.0, 4501, 1, 1, 0, 0, 0, 6}, {-1.25, 1899, 12, 29, 6, 0, 0, 5},
+        {-657434.0, 100, 1, 1, 0, 0, 0, 5}, {2958465.0 + 86399.0 / 86400.0, 9999, 12, 31, 23, 59, 59, 5},
     };
     for (const DateCase& c : cases) {
         SYSTEMTIME t{};
@@ -74,22 +70,17 @@ TEST(OleDate, RoundsToTheSecondAcrossMidnight)
 TEST(OleDate, RefusesValuesOutsideTheRecordOrTheRange)
 {
     const SYSTEMTIME bad[] = {
-        Record(2024, 3, 5, 24),          // hour 24: the end of a day is the next day's 00:00
-        Record(2024, 2, 30),             // no such day
-        Record(2023, 2, 29),
-        Record(2024, 13, 1),
-        Record(2024, 0, 1),
-        Record(2024, 1, 0),
-        Record(99, 12, 31),
-        Record(10000, 1, 1),
-        Record(2024, 1, 1, 23, 60),
-        Record(2024, 1, 1, 23, 59, 60),
-        Record(0, 0, 0),                 // what a day number of 0 gives
+        Record(2024, 3, 5, 24),   // hour 24: the end of a day is the next day's 00:00
+        Record(2024, 2, 30),      // no such day
+        Record(2023, 2, 29),    Record(2024, 13, 1), Record(2024, 0, 1),         Record(2024, 1, 0),
+        Record(99, 12, 31),     Record(10000, 1, 1), Record(2024, 1, 1, 23, 60), Record(2024, 1, 1, 23, 59, 60),
+        Record(0, 0, 0),   // what a day number of 0 gives
     };
     for (const SYSTEMTIME& t : bad) {
         DATE date = 123.0;
         SYSTEMTIME copy = t;
-        EXPECT_EQ(SystemTimeToOleDate(&copy, &date), E_INVALIDARG) << t.wYear << "-" << t.wMonth << "-" << t.wDay << " " << t.wHour;
+        EXPECT_EQ(SystemTimeToOleDate(&copy, &date), E_INVALIDARG)
+            << t.wYear << "-" << t.wMonth << "-" << t.wDay << " " << t.wHour;
         EXPECT_EQ(date, 123.0);
     }
     SYSTEMTIME leap = Record(2024, 2, 29, 23, 59, 59, 999);

@@ -38,21 +38,28 @@ protected:
     ComRef<IPoomApplication> app;
 };
 
-BSTR Text(const char16_t* s) { return SysAllocString(s); }
+BSTR Text(const char16_t* s)
+{
+    return SysAllocString(s);
+}
 
-} // namespace
+}   // namespace
 
 TEST(PocketOutlookRuntime, CoCreateInstanceMakesOnlyTheApplication)
 {
     StandInFaults::Clear();
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CoCreateInstance(IID_IPoomTask, nullptr, CLSCTX_INPROC_SERVER, IID_IPoomApplication, &object), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(IID_IPoomTask, nullptr, CLSCTX_INPROC_SERVER, IID_IPoomApplication, &object),
+              REGDB_E_CLASSNOTREG);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(CoCreateInstance(CLSID_PoomApplication, nullptr, 4, IID_IPoomApplication, &object), CLASS_E_CLASSNOTAVAILABLE);
-    EXPECT_EQ(CoCreateInstance(CLSID_PoomApplication, nullptr, CLSCTX_INPROC_SERVER, IID_IPoomTask, &object), E_NOINTERFACE);
+    EXPECT_EQ(CoCreateInstance(CLSID_PoomApplication, nullptr, 4, IID_IPoomApplication, &object),
+              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(CoCreateInstance(CLSID_PoomApplication, nullptr, CLSCTX_INPROC_SERVER, IID_IPoomTask, &object),
+              E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
     StandInFaults::Arm("CoCreateInstance", E_OUTOFMEMORY);
-    EXPECT_EQ(CoCreateInstance(CLSID_PoomApplication, nullptr, CLSCTX_INPROC_SERVER, IID_IPoomApplication, &object), E_OUTOFMEMORY);
+    EXPECT_EQ(CoCreateInstance(CLSID_PoomApplication, nullptr, CLSCTX_INPROC_SERVER, IID_IPoomApplication, &object),
+              E_OUTOFMEMORY);
     EXPECT_EQ(StandInFaults::Calls("CoCreateInstance"), 4);
     StandInFaults::Clear();
 }
@@ -116,7 +123,7 @@ TEST_F(PocketOutlookTest, AnItemIsAWorkingCopyUntilItIsSaved)
 
     ASSERT_EQ(b->Delete(), S_OK);
     EXPECT_FALSE(PoomStore::Instance().Contains(oid));
-    EXPECT_EQ(a->Save(), E_FAIL);     // its stored original is gone
+    EXPECT_EQ(a->Save(), E_FAIL);   // its stored original is gone
     EXPECT_EQ(b->Delete(), E_FAIL);
     EXPECT_EQ(app->GetItemFromOid(oid, again.Out()), E_INVALIDARG);
     EXPECT_FALSE(again);

@@ -245,4 +245,4 @@ TEST_F(LogWriterTest, SysVerwaltCallBackWritesErrorWithEvent)
     EXPECT_EQ(events[0].second, "db broke");
 }
 
-}  // namespace
+}   // namespace

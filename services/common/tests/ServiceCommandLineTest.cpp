@@ -34,7 +34,7 @@ TEST(ServiceCommandLine, SwitchesOfBothPrograms)
         {"/c", S::Worker, A::Configure, 0, false, false, false},
         {"/t 10.0.0.1 2000", S::DbServer, A::Other, 0, false, false, false},
         {"/t", S::Worker, A::RunService, 0, false, false, false},
-        {"/I", S::Worker, A::RunService, 0, false, false, false},    // lower case only
+        {"/I", S::Worker, A::RunService, 0, false, false, false},   // lower case only
         {"/12 /i", S::DbServer, A::RunService, 0, false, false, false},
     };
     for (const Case& c : cases) {
@@ -110,7 +110,9 @@ TEST(ServiceCommandLine, StatisticsTarget)
         const char* rest;
         const char* address;
         int port;
-    } cases[] = {{"", "127.0.0.1", 1970}, {" 10.1.2.3", "10.1.2.3", 1970}, {" 127.0.0.1 2001", "127.0.0.1", 2001},
+    } cases[] = {{"", "127.0.0.1", 1970},
+                 {" 10.1.2.3", "10.1.2.3", 1970},
+                 {" 127.0.0.1 2001", "127.0.0.1", 2001},
                  {" host 99999", "host", 1970}};
     for (auto& c : cases) {
         std::string address;
@@ -121,4 +123,4 @@ TEST(ServiceCommandLine, StatisticsTarget)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -59,7 +59,8 @@ TEST(ServiceFrameProgram, ReloadRunsANewCycleAndEndFromTheCommandLineStopsIt)
     std::thread run([&] { result = ServiceFrame::Run(config, program, GetModuleHandleA(nullptr), "/r"); });
 
     HWND window = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (window = FindWindowExA(nullptr, nullptr, config.windowClass, nullptr)) != nullptr; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return (window = FindWindowExA(nullptr, nullptr, config.windowClass, nullptr)) != nullptr; }));
     ASSERT_TRUE(WaitFor([&] { return program.ticks.load() > 0; }));
     PostMessageA(window, SM_RELOAD, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return program.starts.load() == 2 && program.ends.load() == 1; }));
@@ -83,4 +84,4 @@ TEST(ServiceFrameProgram, InstanceSwitchNamesTheService)
     EXPECT_STREQ(ServiceFrame::GetServiceName(), "Tidora Frame Test 3");
 }
 
-}  // namespace
+}   // namespace

@@ -16,7 +16,7 @@ bool HeldElsewhere(const Mutex& m)
     std::thread([&] { held = m.HeldByThisThread(); }).join();
     return held;
 }
-} // namespace
+}   // namespace
 
 TEST(CheckedMutex, HeldOnlyByTheThreadThatLockedIt)
 {

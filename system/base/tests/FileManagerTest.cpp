@@ -16,7 +16,11 @@ TEST(FileManagerTest, ErrorSlotIsPerThreadAndTakenByTheCaller)
     e->AddLine("open for reading");
     ASSERT_EQ(FileManager::ep, e);
 
-    std::thread other([] { EXPECT_EQ(FileManager::ep, nullptr); FileManager::SetError(3, "other thread"); FileManager::ClearError(); });
+    std::thread other([] {
+        EXPECT_EQ(FileManager::ep, nullptr);
+        FileManager::SetError(3, "other thread");
+        FileManager::ClearError();
+    });
     other.join();
     ASSERT_EQ(FileManager::ep, e);
 
@@ -28,7 +32,8 @@ TEST(FileManagerTest, ErrorSlotIsPerThreadAndTakenByTheCaller)
     taken->GetShortDescription(shortText, sizeof shortText);
     EXPECT_STREQ(shortText, "file mi");
     std::vector<std::string> lines;
-    taken->WriteDescription([](const char* line, void* data) { static_cast<std::vector<std::string>*>(data)->push_back(line); }, &lines);
+    taken->WriteDescription(
+        [](const char* line, void* data) { static_cast<std::vector<std::string>*>(data)->push_back(line); }, &lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"file missing: t00004v0.dat", "open for reading"}));
     delete taken;
 
@@ -85,4 +90,4 @@ TEST(FileManagerTest, LibrarySlotsCountUses)
     EXPECT_EQ(block.uses(), 0);
 }
 
-} // namespace
+}   // namespace

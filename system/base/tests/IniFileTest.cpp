@@ -28,7 +28,9 @@ class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() / ("tidora_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::temp_directory_path() /
+              ("tidora_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         path = (dir / "qu.ini").string();
@@ -38,25 +40,24 @@ protected:
     std::string path;
 };
 
-const char* const Sample =
-    "; settings of this workstation\r\n"
-    "stray=before any section\r\n"
-    "[Allgemein]\r\n"
-    "UnserPlatz = 7 \r\n"
-    "  Name\t=\t\"Quoted Value\"  \r\n"
-    "Single='x'\r\n"
-    "Half=\"open\r\n"
-    "Empty=\r\n"
-    "NoEquals\r\n"
-    "unserplatz=99\r\n"
-    "Neg=-12abc\r\n"
-    "Text=abc\r\n"
-    ";Commented=1\r\n"
-    "\r\n"
-    "[ Pfade ]\r\n"
-    "Daten=C:\\Tidora\\Data\r\n"
-    "[allgemein]\r\n"
-    "Later=second section of the same name\r\n";
+const char* const Sample = "; settings of this workstation\r\n"
+                           "stray=before any section\r\n"
+                           "[Allgemein]\r\n"
+                           "UnserPlatz = 7 \r\n"
+                           "  Name\t=\t\"Quoted Value\"  \r\n"
+                           "Single='x'\r\n"
+                           "Half=\"open\r\n"
+                           "Empty=\r\n"
+                           "NoEquals\r\n"
+                           "unserplatz=99\r\n"
+                           "Neg=-12abc\r\n"
+                           "Text=abc\r\n"
+                           ";Commented=1\r\n"
+                           "\r\n"
+                           "[ Pfade ]\r\n"
+                           "Daten=C:\\Tidora\\Data\r\n"
+                           "[allgemein]\r\n"
+                           "Later=second section of the same name\r\n";
 
 TEST_F(IniFileTest, ReadsValuesAsTheProfileFunctionsDo)
 {
@@ -71,11 +72,11 @@ TEST_F(IniFileTest, ReadsValuesAsTheProfileFunctionsDo)
         int found;
         const char* value;
     } cases[] = {
-        {"Allgemein", "UnserPlatz", 0, "7"},         // blanks around key and value dropped
-        {"ALLGEMEIN", "unserplatz", 0, "7"},         // no regard to case; first key wins
-        {"Allgemein", "Name", 0, "Quoted Value"},    // matching quotes removed
+        {"Allgemein", "UnserPlatz", 0, "7"},        // blanks around key and value dropped
+        {"ALLGEMEIN", "unserplatz", 0, "7"},        // no regard to case; first key wins
+        {"Allgemein", "Name", 0, "Quoted Value"},   // matching quotes removed
         {"Allgemein", "Single", 0, "x"},
-        {"Allgemein", "Half", 0, "\"open"},          // an unmatched quote stays
+        {"Allgemein", "Half", 0, "\"open"},   // an unmatched quote stays
         {"Allgemein", "Empty", 0, ""},
         {"Allgemein", "NoEquals", 0, ""},
         {"Allgemein", ";Commented", -1, ""},         // comment lines are no entries
@@ -126,8 +127,8 @@ TEST_F(IniFileTest, WritesOnlyTheLinesItMust)
         ASSERT_EQ(ini.accessfile(0), 0);
         ini.setstrategy(0, 0, 0, 0, 0);
         ini.gosection("ALLGEMEIN");
-        EXPECT_EQ(ini.writeentry("UnserPlatz", 12L), 0);   // replaced in place, spelling of the file
-        EXPECT_EQ(ini.writeentry("New", "  spaced  "), 0);  // after the section's last entry
+        EXPECT_EQ(ini.writeentry("UnserPlatz", 12L), 0);     // replaced in place, spelling of the file
+        EXPECT_EQ(ini.writeentry("New", "  spaced  "), 0);   // after the section's last entry
         ini.gosection("Pfade");
         EXPECT_EQ(ini.deleteentry("Daten"), 0);
         ini.gosection("TidoraOdbc");
@@ -197,4 +198,4 @@ TEST_F(IniFileTest, SectionInfoReadsEntriesWithDefaults)
     EXPECT_EQ(section.GetEntry(3), nullptr);
 }
 
-} // namespace
+}   // namespace

@@ -22,7 +22,7 @@ void ExpectTerminated(const String& s)
     EXPECT_EQ(s.GetS()[s.Length()], 0);
 }
 
-} // namespace
+}   // namespace
 
 TEST(StringBasics, EmptyStringsHaveNoBufferAndReadAsEmptyText)
 {
@@ -140,11 +140,28 @@ TEST(StringEdit, Operations)
         {"Del beyond end fails", "abcdef", [](String& s) { return s.Del(7, 1); }, -1, "abcdef"},
         {"Del negative position fails", "abcdef", [](String& s) { return s.Del(-1, 1); }, -1, "abcdef"},
         {"Del negative count fails", "abcdef", [](String& s) { return s.Del(1, -1); }, -1, "abcdef"},
-        {"TrimRight", "  ab  \0", [](String& s) { s.Add('\0'); s.Add(' '); s.TrimRight(); return 0; }, 0, "  ab"},
-        {"TrimLeft", "  ab  ", [](String& s) { s.TrimLeft(); return 0; }, 0, "ab  "},
+        {"TrimRight", "  ab  \0",
+         [](String& s) {
+             s.Add('\0');
+             s.Add(' ');
+             s.TrimRight();
+             return 0;
+         },
+         0, "  ab"},
+        {"TrimLeft", "  ab  ",
+         [](String& s) {
+             s.TrimLeft();
+             return 0;
+         },
+         0, "ab  "},
         {"Blanks", "  a b  ", [](String& s) { return s.Blanks(); }, 0, "a b"},
         {"Blanks of blanks", "     ", [](String& s) { return s.Blanks(); }, 0, ""},
-        {"Clear", "abc", [](String& s) { s.Clear(); return 0; }, 0, ""},
+        {"Clear", "abc",
+         [](String& s) {
+             s.Clear();
+             return 0;
+         },
+         0, ""},
         {"SetLength pads", "ab", [](String& s) { return s.SetLength(5); }, 0, "ab   "},
         {"SetLength cuts", "abcdef", [](String& s) { return s.SetLength(2); }, 0, "ab"},
         {"SetLength negative fails", "ab", [](String& s) { return s.SetLength(-1); }, -1, "ab"},
@@ -196,7 +213,7 @@ TEST(StringEdit, SourceInsideTheStringItself)
     EXPECT_EQ(Text(s), "abcabcabc");
 
     String t("abcdef");
-    EXPECT_EQ(t.Ins(t.GetS() + 3, 1), 0);     // "def" into itself, the tail moves over it
+    EXPECT_EQ(t.Ins(t.GetS() + 3, 1), 0);   // "def" into itself, the tail moves over it
     EXPECT_EQ(Text(t), "adefbcdef");
 
     String u("abcdef");
@@ -222,10 +239,10 @@ TEST(StringEdit, LengthCannotPass32767)
     EXPECT_EQ(s.Ins("x", 0), -1);
     EXPECT_EQ(s.Length(), 32767);
 
-    String t("abcdefghij");   // 10 characters
+    String t("abcdefghij");          // 10 characters
     EXPECT_EQ(t.Add(t, 3300), -1);   // 33010 characters
     EXPECT_EQ(Text(t), "abcdefghij");
-    EXPECT_EQ(t.Add(t, 3275), 0);    // 32760 characters
+    EXPECT_EQ(t.Add(t, 3275), 0);   // 32760 characters
     EXPECT_EQ(t.Length(), 32760);
 
     String r;
@@ -259,12 +276,10 @@ TEST(StringEdit, OutCopiesAndFillsTheBuffer)
         int result;
         const char bytes[9];   // the 8 bytes of the buffer afterwards (it starts as 'X')
     } cases[] = {
-        {0, 0, {'a', 'b', 'c', 'd', 'e', 0, 'X', 'X'}},
-        {-1, 0, {'a', 'b', 'c', 'd', 'e', 0, 'X', 'X'}},
-        {8, 0, {'a', 'b', 'c', 'd', 'e', 0, 0, 0}},
-        {6, 0, {'a', 'b', 'c', 'd', 'e', 0, 'X', 'X'}},
-        {5, 0, {'a', 'b', 'c', 'd', 'e', 'X', 'X', 'X'}},   // exactly n: no terminator
-        {3, -1, {'a', 'b', 'c', 'X', 'X', 'X', 'X', 'X'}},  // cut: reported, still filled
+        {0, 0, {'a', 'b', 'c', 'd', 'e', 0, 'X', 'X'}},    {-1, 0, {'a', 'b', 'c', 'd', 'e', 0, 'X', 'X'}},
+        {8, 0, {'a', 'b', 'c', 'd', 'e', 0, 0, 0}},        {6, 0, {'a', 'b', 'c', 'd', 'e', 0, 'X', 'X'}},
+        {5, 0, {'a', 'b', 'c', 'd', 'e', 'X', 'X', 'X'}},    // exactly n: no terminator
+        {3, -1, {'a', 'b', 'c', 'X', 'X', 'X', 'X', 'X'}},   // cut: reported, still filled
     };
     for (const auto& c : cases) {
         char buf[8];
@@ -286,8 +301,8 @@ TEST(StringSearch, InFindsTheFirstOccurrenceAtOrAfterStart)
         short start;
         short expected;
     } cases[] = {
-        {"bc", 0, 1}, {"bc", 1, 1}, {"bc", 2, 4}, {"bc", 5, -1}, {"abcabc", 0, 0},
-        {"abcabcd", 0, -1}, {"x", 0, -1}, {"", 0, -1}, {"c", -5, 2}, {"c", 100, -1},
+        {"bc", 0, 1},       {"bc", 1, 1}, {"bc", 2, 4}, {"bc", 5, -1}, {"abcabc", 0, 0},
+        {"abcabcd", 0, -1}, {"x", 0, -1}, {"", 0, -1},  {"c", -5, 2},  {"c", 100, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(s.In(c.text, c.start), c.expected) << c.text << " from " << c.start;
@@ -308,11 +323,20 @@ TEST(StringNumbers, IntegerReading)
         const char* text;
         int64_t expected;
     } cases[] = {
-        {"", 0},          {"0", 0},        {"123", 123},       {"-123", -123},
-        {"  42", 42},     {"-  5", -5},    {"+7", 7},          {"12ab", 12},
-        {"ab12", 0},      {"-", 0},        {"2147483647", 2147483647},
+        {"", 0},
+        {"0", 0},
+        {"123", 123},
+        {"-123", -123},
+        {"  42", 42},
+        {"-  5", -5},
+        {"+7", 7},
+        {"12ab", 12},
+        {"ab12", 0},
+        {"-", 0},
+        {"2147483647", 2147483647},
         {"-2147483648", -2147483648LL},
-        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
         {"99999999999999999999999", INT64_MAX},
     };
     for (const auto& c : cases) {
@@ -328,9 +352,8 @@ TEST(StringNumbers, FloatingReading)
         const char* text;
         double expected;
     } cases[] = {
-        {"", 0.0},     {"1.5", 1.5},   {"-2.25", -2.25}, {"-  2.25", -2.25}, {" 3e2", 300.0},
-        {".5", 0.5},   {"7.", 7.0},    {"12.5kg", 12.5}, {"abc", 0.0},       {"inf", 0.0},
-        {"nan", 0.0},  {"0.1", 0.1},
+        {"", 0.0},   {"1.5", 1.5},     {"-2.25", -2.25}, {"-  2.25", -2.25}, {" 3e2", 300.0}, {".5", 0.5},
+        {"7.", 7.0}, {"12.5kg", 12.5}, {"abc", 0.0},     {"inf", 0.0},       {"nan", 0.0},    {"0.1", 0.1},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(String(c.text).ZWrite(), c.expected) << c.text;
@@ -345,8 +368,8 @@ TEST(StringNumbers, IntegerWriting)
         short width;
         const char* expected;
     } cases[] = {
-        {-5, 4, "-  5"}, {5, 4, "   5"}, {12345, 3, "12345"}, {0, 0, "0"},
-        {-12, 0, "-12"}, {-12, 3, "-12"}, {7, -2, "7"},       {2147483647, 0, "2147483647"},
+        {-5, 4, "-  5"}, {5, 4, "   5"},  {12345, 3, "12345"}, {0, 0, "0"},
+        {-12, 0, "-12"}, {-12, 3, "-12"}, {7, -2, "7"},        {2147483647, 0, "2147483647"},
     };
     for (const auto& c : cases) {
         String s("old");
@@ -385,10 +408,9 @@ TEST(StringNumbers, FloatingWriting)
         short digits, width;
         const char* expected;
     } cases[] = {
-        {3.14159, 2, 0, "3.14"}, {0.5, 2, 0, "0.50"},   {-0.5, 2, 0, "-0.50"},
-        {-0.5, 2, 8, "-   0.50"}, {12.0, 0, 0, "12"},   {2.5, 3, 8, "   2.500"},
-        {1234.5678, 1, 0, "1234.6"}, {0.0, 2, 0, "0.00"}, {-3.0, -1, 3, "- 3"},
-        {0.004, 2, 0, "0.00"},
+        {3.14159, 2, 0, "3.14"}, {0.5, 2, 0, "0.50"},     {-0.5, 2, 0, "-0.50"},       {-0.5, 2, 8, "-   0.50"},
+        {12.0, 0, 0, "12"},      {2.5, 3, 8, "   2.500"}, {1234.5678, 1, 0, "1234.6"}, {0.0, 2, 0, "0.00"},
+        {-3.0, -1, 3, "- 3"},    {0.004, 2, 0, "0.00"},
     };
     for (const auto& c : cases) {
         String s("old");

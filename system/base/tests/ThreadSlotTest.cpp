@@ -66,4 +66,4 @@ TEST(ThreadSlotTest, ADestructorMayUseAnotherSlotAndNothingIsLeft)
     EXPECT_GE(g_made.load(), 50);
 }
 
-} // namespace
+}   // namespace

@@ -11,7 +11,7 @@ struct Line {
     std::vector<std::string> words;
     bool ok;
     std::vector<std::string> operands;
-    const char* data;  // value of --data, or nullptr
+    const char* data;   // value of --data, or nullptr
     bool create;
 };
 
@@ -33,12 +33,12 @@ TEST(ToolOptions, OperandsSwitchesValuesAndRefusals)
         {{"a.ics", "b.ics"}, true, {"a.ics", "b.ics"}, nullptr, false},
         {{"--data", "d", "a.ics", "--create"}, true, {"a.ics"}, "d", true},
         {{"a.ics", "--data", "one", "--data", "two"}, true, {"a.ics"}, "two", false},
-        {{"--data", "--create"}, true, {}, "--create", false},  // a value may look like an option
+        {{"--data", "--create"}, true, {}, "--create", false},   // a value may look like an option
         {{"--help", "a.ics"}, false, {}, nullptr, false},
         {{"a.ics", "-h"}, false, {"a.ics"}, nullptr, false},
         {{"--bogus", "a.ics"}, false, {}, nullptr, false},
         {{"a.ics", "--data"}, false, {"a.ics"}, nullptr, false},
-        {{"-", "-x"}, true, {"-", "-x"}, nullptr, false},  // a single dash is no option
+        {{"-", "-x"}, true, {"-", "-x"}, nullptr, false},   // a single dash is no option
     };
     for (const Line& line : lines) {
         ToolOptions options = Read(line.words);
@@ -59,9 +59,10 @@ TEST(ToolOptions, NumbersAreWholeAndInRange)
         const char* text;
         bool ok;
         long value;
-    } cases[] = {{"42", true, 42},  {"-7", true, -7},   {"+3", true, 3},        {"", false, 0},
-                 {"abc", false, 0}, {"12x", false, 0},  {" 5", false, 0},       {"5 ", false, 0},
-                 {"99999999999999999999999", false, 0}, {"0", true, 0}};
+    } cases[] = {{"42", true, 42}, {"-7", true, -7},  {"+3", true, 3},
+                 {"", false, 0},   {"abc", false, 0}, {"12x", false, 0},
+                 {" 5", false, 0}, {"5 ", false, 0},  {"99999999999999999999999", false, 0},
+                 {"0", true, 0}};
     for (const auto& c : cases) {
         long value = -1;
         EXPECT_EQ(ToolOptions::ParseNumber(c.text, value), c.ok) << c.text;
@@ -74,4 +75,4 @@ TEST(ToolOptions, NumbersAreWholeAndInRange)
     EXPECT_EQ(untouched, 9);
 }
 
-} // namespace
+}   // namespace

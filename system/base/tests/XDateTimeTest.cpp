@@ -12,12 +12,12 @@ namespace {
 std::string Show(const XDateTime& t)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.GetYear(), t.GetMonth(),
-                  t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond(), t.GetMs());
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.GetYear(), t.GetMonth(), t.GetDay(),
+                  t.GetHour(), t.GetMinute(), t.GetSecond(), t.GetMs());
     return buf;
 }
 
-} // namespace
+}   // namespace
 
 TEST(XDateTimeSet, SevenNumbersAreChecked)
 {
@@ -25,32 +25,20 @@ TEST(XDateTimeSet, SevenNumbersAreChecked)
         int d, mo, y, h, mi, s, ms;
         int result;
     } cases[] = {
-        {15, 6, 2024, 12, 30, 45, 500, 0},
-        {2, 1, 1900, 0, 0, 0, 0, 0},
-        {31, 12, 9999, 23, 59, 59, 999, 0},
-        {29, 2, 2024, 0, 0, 0, 0, 0},
-        {15, 6, 2024, 24, 0, 0, 0, 0},    // the end of the day
-        {1, 1, 1900, 12, 0, 0, 0, -1},    // no day number
-        {29, 2, 2023, 0, 0, 0, 0, -1},
-        {31, 4, 2024, 0, 0, 0, 0, -1},
-        {0, 4, 2024, 0, 0, 0, 0, -1},
-        {1, 13, 2024, 0, 0, 0, 0, -1},
-        {1, 0, 2024, 0, 0, 0, 0, -1},
-        {1, 1, 10000, 0, 0, 0, 0, -1},
-        {1, 1, 1899, 0, 0, 0, 0, -1},
-        {1, 1, 2024, 24, 0, 0, 1, -1},
-        {1, 1, 2024, 24, 1, 0, 0, -1},
-        {1, 1, 2024, 25, 0, 0, 0, -1},
-        {1, 1, 2024, -1, 0, 0, 0, -1},
-        {1, 1, 2024, 0, 60, 0, 0, -1},
-        {1, 1, 2024, 0, 0, 60, 0, -1},
-        {1, 1, 2024, 0, 0, 0, 1000, -1},
-        {1, 1, 2024, 0, 0, 0, -1, -1},
+        {15, 6, 2024, 12, 30, 45, 500, 0}, {2, 1, 1900, 0, 0, 0, 0, 0},     {31, 12, 9999, 23, 59, 59, 999, 0},
+        {29, 2, 2024, 0, 0, 0, 0, 0},      {15, 6, 2024, 24, 0, 0, 0, 0},   // the end of the day
+        {1, 1, 1900, 12, 0, 0, 0, -1},                                      // no day number
+        {29, 2, 2023, 0, 0, 0, 0, -1},     {31, 4, 2024, 0, 0, 0, 0, -1},   {0, 4, 2024, 0, 0, 0, 0, -1},
+        {1, 13, 2024, 0, 0, 0, 0, -1},     {1, 0, 2024, 0, 0, 0, 0, -1},    {1, 1, 10000, 0, 0, 0, 0, -1},
+        {1, 1, 1899, 0, 0, 0, 0, -1},      {1, 1, 2024, 24, 0, 0, 1, -1},   {1, 1, 2024, 24, 1, 0, 0, -1},
+        {1, 1, 2024, 25, 0, 0, 0, -1},     {1, 1, 2024, -1, 0, 0, 0, -1},   {1, 1, 2024, 0, 60, 0, 0, -1},
+        {1, 1, 2024, 0, 0, 60, 0, -1},     {1, 1, 2024, 0, 0, 0, 1000, -1}, {1, 1, 2024, 0, 0, 0, -1, -1},
     };
     for (const auto& c : cases) {
         XDateTime t(5, 5, 2005, 5, 5);
         int r = t.Set(c.d, c.mo, c.y, c.h, c.mi, c.s, c.ms);
-        EXPECT_EQ(r, c.result) << c.d << "." << c.mo << "." << c.y << " " << c.h << ":" << c.mi << ":" << c.s << "." << c.ms;
+        EXPECT_EQ(r, c.result) << c.d << "." << c.mo << "." << c.y << " " << c.h << ":" << c.mi << ":" << c.s << "."
+                               << c.ms;
         EXPECT_EQ(t.IsValid(), c.result == 0 ? 1 : 0);
         if (c.result == 0) {
             EXPECT_EQ(t.GetDay(), c.d);
@@ -100,7 +88,7 @@ TEST(XDateTimeAdd, CrossesDayMonthAndYearBothWays)
         {XDateTime(15, 6, 2024, 12, 0), 2147483000, "2024-07-10 08:31:23.000"},
         {XDateTime(15, 6, 2024, 12, 0), -2147483000, "2024-05-21 15:28:37.000"},
         {XDateTime(15, 6, 2024, 12, 0), 0, "2024-06-15 12:00:00.000"},
-        {XDateTime(15, 6, 2024, 24, 0), 0, "2024-06-16 00:00:00.000"},     // 24:00 normalised
+        {XDateTime(15, 6, 2024, 24, 0), 0, "2024-06-16 00:00:00.000"},   // 24:00 normalised
         {XDateTime(15, 6, 2024, 24, 0), -1, "2024-06-15 23:59:59.999"},
         {XDateTime(2, 1, 1900, 0, 0, 0, 5), -5, "1900-01-02 00:00:00.000"},
     };
@@ -154,7 +142,7 @@ TEST(XDateTimeCompare, OrderOfMoments)
     EXPECT_TRUE(c > a);
     EXPECT_TRUE(a <= a);
     EXPECT_TRUE(a != b);
-    EXPECT_TRUE(endOfDay == c);              // the same moment
+    EXPECT_TRUE(endOfDay == c);   // the same moment
     EXPECT_NE(endOfDay.GetDatum(), c.GetDatum());
     EXPECT_TRUE(none < a);
     EXPECT_TRUE(none == XDateTime());
@@ -279,7 +267,7 @@ private:
     std::string m_oldTz;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(BerlinZone, UtcToLocalFollowsDaylightSavingTime)
 {

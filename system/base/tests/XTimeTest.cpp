@@ -13,8 +13,8 @@ TEST(XTimeValue, SetAndSplit)
         int h, m, s, ms;
         int32_t value;
     } cases[] = {
-        {0, 0, 0, 0, 1},           {23, 59, 59, 999, 86400000}, {24, 0, 0, 0, XTime::EndOfDay},
-        {12, 30, 15, 250, 45015251}, {0, 0, 0, 999, 1000},      {1, 0, 0, 0, 3600001},
+        {0, 0, 0, 0, 1},      {23, 59, 59, 999, 86400000}, {24, 0, 0, 0, XTime::EndOfDay}, {12, 30, 15, 250, 45015251},
+        {0, 0, 0, 999, 1000}, {1, 0, 0, 0, 3600001},
     };
     for (const auto& c : cases) {
         XTime t(c.h, c.m, c.s, c.ms);
@@ -56,8 +56,14 @@ TEST(XTimeValue, CutMS)
     struct Case {
         int32_t before, after;
     } cases[] = {
-        {0, 0},   {1, 1},   {1000, 1},   {1001, 1001},   {1002, 1001},
-        {86400000, 86399001}, {XTime::EndOfDay, XTime::EndOfDay}, {-5, -5},
+        {0, 0},
+        {1, 1},
+        {1000, 1},
+        {1001, 1001},
+        {1002, 1001},
+        {86400000, 86399001},
+        {XTime::EndOfDay, XTime::EndOfDay},
+        {-5, -5},
     };
     for (const auto& c : cases) {
         XTime t;

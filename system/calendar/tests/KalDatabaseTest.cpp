@@ -81,8 +81,9 @@ TEST_F(KalDatabaseTest, PasswordRecordsAreSaltedAndOnlyWellFormedRecordsMatch)
     EXPECT_TRUE(KalPassword::Verify("", ""));
     EXPECT_FALSE(KalPassword::Verify("x", ""));
     // A plain text is never taken as a record; damaged counts are refused.
-    for (const char* bad : {"same", "PBKDF2-SHA256$0$00$00", "PBKDF2-SHA256$99999999999$00000000000000000000000000000000$"
-                                                             "0000000000000000000000000000000000000000000000000000000000000000"})
+    for (const char* bad : {"same", "PBKDF2-SHA256$0$00$00",
+                            "PBKDF2-SHA256$99999999999$00000000000000000000000000000000$"
+                            "0000000000000000000000000000000000000000000000000000000000000000"})
         EXPECT_FALSE(KalPassword::Verify("same", bad)) << bad;
     // A record keeps its own iteration count.
     KalPassword::SetIterations(1500);
@@ -244,11 +245,11 @@ TEST_F(KalDatabaseTest, CalendarsKeepTheirRecordAndWorkingTimes)
         int has;
         int b1h, e1h, b2h;
     } cases[] = {
-        {Day(15, 6, 2026), 1, 8, 12, 13},  // Monday
-        {Day(19, 6, 2026), 1, 8, 12, 13},  // Friday before the summer range
-        {Day(17, 7, 2026), 1, 8, 12, -1},  // Friday in it
-        {Day(16, 7, 2026), 0, -1, -1, -1}, // Thursday in it: the range has no entry for it
-        {Day(20, 6, 2026), 0, -1, -1, -1}, // Saturday
+        {Day(15, 6, 2026), 1, 8, 12, 13},    // Monday
+        {Day(19, 6, 2026), 1, 8, 12, 13},    // Friday before the summer range
+        {Day(17, 7, 2026), 1, 8, 12, -1},    // Friday in it
+        {Day(16, 7, 2026), 0, -1, -1, -1},   // Thursday in it: the range has no entry for it
+        {Day(20, 6, 2026), 0, -1, -1, -1},   // Saturday
     };
     for (const Case& t : cases) {
         XTime b1, e1, b2, e2;
@@ -277,7 +278,7 @@ TEST(KalCalendarChain, DeleteListDeletesTheWholeChainOfACaller)
     first->SetNext(new OmbraBenutzer);
     first->GetNext()->SetNext(new OmbraBenutzer);
     EXPECT_EQ(first->GetNext()->GetNext()->GetPrev(), first->GetNext());
-    OmbraBenutzer::DeleteList(first);  // the sanitizer build sees a leak or a double delete
+    OmbraBenutzer::DeleteList(first);   // the sanitizer build sees a leak or a double delete
     OmbraBenutzer::DeleteList(nullptr);
 }
 
@@ -289,7 +290,8 @@ TEST(KalWorkingTimeStream, GoldenBytesAndRefusals)
     OmbraBenutzer cal;
     for (int d = 0; d < 5; ++d)
         ASSERT_EQ(cal.SetArbeitszeit(XDatum(), XDatum(), d, XTime(8, 0), XTime(12, 0), XTime(13, 0), XTime(17, 0)), 0);
-    ASSERT_EQ(cal.SetArbeitszeit(Day(1, 7, 2026), Day(31, 8, 2026), 4, XTime(8, 0), XTime(12, 30), XTime(), XTime()), 0);
+    ASSERT_EQ(cal.SetArbeitszeit(Day(1, 7, 2026), Day(31, 8, 2026), 4, XTime(8, 0), XTime(12, 30), XTime(), XTime()),
+              0);
     std::vector<unsigned char> bytes(size_t(cal.GetArbeitszeitStreamSize()));
     ASSERT_EQ(cal.FillArbeitszeitStream(bytes.data()), bytes.data() + bytes.size());
     ASSERT_EQ(bytes.size(), 4u + 2 * 120);
@@ -298,10 +300,10 @@ TEST(KalWorkingTimeStream, GoldenBytesAndRefusals)
                uint32_t(bytes[at + 3]) << 24;
     };
     EXPECT_EQ(le(0), 2u);
-    EXPECT_EQ(le(4), 0u);                                        // "Always": no from
-    EXPECT_EQ(le(12), uint32_t(XTime(8, 0).GetValue()));         // Monday, begin 1
-    EXPECT_EQ(le(124), Day(1, 7, 2026).GetValue());          // the summer range
-    EXPECT_EQ(le(124 + 8 + 4 * 4 * 4 + 4), uint32_t(XTime(12, 30).GetValue()));  // Friday, end 1
+    EXPECT_EQ(le(4), 0u);                                                         // "Always": no from
+    EXPECT_EQ(le(12), uint32_t(XTime(8, 0).GetValue()));                          // Monday, begin 1
+    EXPECT_EQ(le(124), Day(1, 7, 2026).GetValue());                               // the summer range
+    EXPECT_EQ(le(124 + 8 + 4 * 4 * 4 + 4), uint32_t(XTime(12, 30).GetValue()));   // Friday, end 1
     const std::string golden = "calendar/working-times.bin";
     if (EnvOr("TIDORA_UPDATE_GOLDEN") == "1") {
         FILE* f = std::fopen(TestDataFile(golden).c_str(), "wb");
@@ -325,12 +327,9 @@ TEST(KalWorkingTimeStream, GoldenBytesAndRefusals)
         uint32_t value;
         int cut;
     } bad[] = {
-        {"count too high", 0, 3, 0},
-        {"count too low", 0, 1, 0},
-        {"short", 0, 2, 1},
-        {"end before start", 124 + 4, Day(1, 6, 2026).GetValue(), 0},
-        {"range twice", 124, 0, 0},
-        {"time past midnight", 12, 86400001, 0},
+        {"count too high", 0, 3, 0}, {"count too low", 0, 1, 0},
+        {"short", 0, 2, 1},          {"end before start", 124 + 4, Day(1, 6, 2026).GetValue(), 0},
+        {"range twice", 124, 0, 0},  {"time past midnight", 12, 86400001, 0},
     };
     for (const Bad& b : bad) {
         std::vector<unsigned char> damaged = bytes;
@@ -342,7 +341,7 @@ TEST(KalWorkingTimeStream, GoldenBytesAndRefusals)
         OmbraBenutzer target;
         ASSERT_EQ(target.SetArbeitszeit(XDatum(), XDatum(), 6, XTime(10, 0), XTime(11, 0), XTime(), XTime()), 0);
         EXPECT_EQ(target.ReadArbeitszeitStream(damaged.data(), int32_t(damaged.size()) - b.cut), -1) << b.what;
-        EXPECT_EQ(target.GetArbeitszeit(Day(21, 6, 2026), b1, e1, b2, e2, nullptr), 1) << b.what;  // unchanged
+        EXPECT_EQ(target.GetArbeitszeit(Day(21, 6, 2026), b1, e1, b2, e2, nullptr), 1) << b.what;   // unchanged
     }
 }
 
@@ -427,9 +426,9 @@ TEST_F(KalDatabaseTest, HolidaysByCountryAndStateWithOwnOverrides)
         int state;
         const char* name;
     } cases[] = {
-        {Day(1, 1, 2026), 1, "New Year"},   {Day(1, 1, 2026), 2, "New Year"}, {Day(6, 1, 2026), 2, "Epiphany"},
-        {Day(6, 1, 2026), 1, ""},           {Day(2, 1, 2026), 1, ""},         {Day(24, 12, 2026), 7, "Christmas Eve"},
-        {Day(31, 10, 2026), 1, ""},         {Day(1, 1, 2027), 1, ""},
+        {Day(1, 1, 2026), 1, "New Year"}, {Day(1, 1, 2026), 2, "New Year"}, {Day(6, 1, 2026), 2, "Epiphany"},
+        {Day(6, 1, 2026), 1, ""},         {Day(2, 1, 2026), 1, ""},         {Day(24, 12, 2026), 7, "Christmas Eve"},
+        {Day(31, 10, 2026), 1, ""},       {Day(1, 1, 2027), 1, ""},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(k->GetFeierTagName(c.day, 49, c.state).GetS(), c.name) << c.day.GetValue() << " " << c.state;
@@ -484,9 +483,9 @@ TEST_F(KalDatabaseTest, TwoProgramsStartingAtOnceNeverGetTheSameNumber)
     for (int p = 0; p < 2; ++p) {
         outs.push_back(dir + "/numbers" + std::to_string(p) + ".txt");
         children.push_back(TestProcess::Start("KalCounterChild.Main", {{"TIDORA_KAL_CHILD", "counter"},
-                                                                      {"TIDORA_KAL_DIR", dir},
-                                                                      {"TIDORA_KAL_OUT", outs.back()},
-                                                                      {"TIDORA_KAL_N", std::to_string(n)}}));
+                                                                       {"TIDORA_KAL_DIR", dir},
+                                                                       {"TIDORA_KAL_OUT", outs.back()},
+                                                                       {"TIDORA_KAL_N", std::to_string(n)}}));
     }
     std::vector<long> mine;
     for (int i = 0; i < n; ++i)
@@ -513,4 +512,4 @@ TEST_F(KalDatabaseTest, TwoProgramsStartingAtOnceNeverGetTheSameNumber)
     EXPECT_EQ(*platz.rbegin(), 3 * n + 1);
 }
 
-} // namespace
+}   // namespace

@@ -81,7 +81,8 @@ inline std::unique_ptr<OmbraTermin> MakeAppointment()
     t->SetDatum(XDatum(17, 12, 2026));
     t->SetVon(XTime(10, 0));
     t->SetBis(XTime(11, 30));
-    t->SetText(String("Team meeting; room 4, \xFC" "ber \x80 5"));
+    t->SetText(String("Team meeting; room 4, \xFC"
+                      "ber \x80 5"));
     t->SetNotiz("Agenda:\r\n1. budget \\ plan\r\n2. review");
     t->SetPrivate(1);
     t->SetTyp(3);
@@ -184,4 +185,4 @@ inline std::string LineAfter(const std::string& text, const std::string& prefix)
     return unfolded.substr(at, unfolded.find("\r\n", at) - at);
 }
 
-} // namespace kalexport_test
+}   // namespace kalexport_test

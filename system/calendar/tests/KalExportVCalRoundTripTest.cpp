@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, KalExportVCalRoundTrip,
                          ::testing::Values(int(KalExportVCal::ICalendar20), int(KalExportVCal::VCalendar10)),
                          [](const auto& info) { return info.param == 2 ? "ICalendar20" : "VCalendar10"; });
 
-} // namespace
+}   // namespace
 
 TEST_P(KalExportVCalRoundTrip, SingleObjectsKeepTheirFields)
 {

@@ -80,7 +80,7 @@ std::string GoldenCalendar(int format)
     return w.GetMemoryText();
 }
 
-} // namespace
+}   // namespace
 
 // ---- Golden output ----------------------------------------------------------------------------
 
@@ -188,7 +188,8 @@ TEST(KalExportVCalText, VCalendarPlainOrQuotedPrintable)
     std::string spaced = std::string(40, 'a') + " " + std::string(40, 'b');
     out.clear();
     KalExportLine::AppendVCalText(out, "SUMMARY", spaced.c_str(), spaced.size());
-    EXPECT_EQ(out, "SUMMARY;ENCODING=QUOTED-PRINTABLE:" + std::string(40, 'a') + "=\r\n=20" + std::string(40, 'b') + "\r\n");
+    EXPECT_EQ(out,
+              "SUMMARY;ENCODING=QUOTED-PRINTABLE:" + std::string(40, 'a') + "=\r\n=20" + std::string(40, 'b') + "\r\n");
 }
 
 // ---- Recurrence kinds -------------------------------------------------------------------------
@@ -204,7 +205,8 @@ TEST(KalExportVCalRule, EachKindAsRRule)
     } cases[] = {
         {{0, 3, 0, 0, begin, XDatum(), 0}, "20261202T090000", "FREQ=DAILY;INTERVAL=3"},
         {{0, 0, 0, 0, begin, XDatum(), 10}, "20261202T090000", "FREQ=DAILY;COUNT=10"},
-        {{1, 0, 0, 0, begin, XDatum(31, 1, 2027), 0}, "20261202T090000",
+        {{1, 0, 0, 0, begin, XDatum(31, 1, 2027), 0},
+         "20261202T090000",
          "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;UNTIL=20270131T235959"},
         // Mondays and Fridays every 2 weeks: the Wednesday begin is no occurrence, the first
         // is that week's Friday.
@@ -215,7 +217,8 @@ TEST(KalExportVCalRule, EachKindAsRRule)
         {{4, 4, 4, 1, begin, XDatum(), 0}, "20261225T090000", "FREQ=MONTHLY;BYDAY=-1FR"},
         {{4, 1, 0, 3, begin, XDatum(), 5}, "20261214T090000", "FREQ=MONTHLY;INTERVAL=3;BYDAY=2MO;COUNT=5"},
         {{5, 24, 11, 0, begin, XDatum(), 0}, "20261224T090000", "FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=24"},
-        {{6, 0, 3, 10, begin, XDatum(31, 12, 2030), 0}, "20271104T090000",
+        {{6, 0, 3, 10, begin, XDatum(31, 12, 2030), 0},
+         "20271104T090000",
          "FREQ=YEARLY;BYMONTH=11;BYDAY=1TH;UNTIL=20301231T235959"},
     };
     for (const Case& c : cases) {
@@ -247,7 +250,7 @@ TEST(KalExportVCalRule, EventsAndTasksUseDatesAndTheirLength)
     a.SetBis(three);
     ics = WriteOne(a);
     EXPECT_EQ(LineAfter(ics, "DTSTART;VALUE=DATE:"), "20270104");
-    EXPECT_EQ(LineAfter(ics, "DUE;VALUE=DATE:"), "20270106");       // the due date is inclusive
+    EXPECT_EQ(LineAfter(ics, "DUE;VALUE=DATE:"), "20270106");   // the due date is inclusive
     EXPECT_EQ(LineAfter(ics, "RRULE:"), "FREQ=DAILY;INTERVAL=7");
 }
 
@@ -325,7 +328,13 @@ TEST(KalExportVCalObject, AppointmentTimesAtTheEdgesOfTheDay)
         const char* dtend;
     } cases[] = {
         {XTime(0, 0), XTime(), "20270105T000000", "<none>"},
-        {XTime(22, 0), [] { XTime e; e.SetValue(XTime::EndOfDay); return e; }(), "20270105T220000", "20270106T000000"},
+        {XTime(22, 0),
+         [] {
+             XTime e;
+             e.SetValue(XTime::EndOfDay);
+             return e;
+         }(),
+         "20270105T220000", "20270106T000000"},
         {XTime(14, 0), XTime(9, 0), "20270105T090000", "20270105T140000"},   // exchanged
         {XTime(8, 0, 30, 999), XTime(8, 45, 59, 500), "20270105T080030", "20270105T084559"},
     };
@@ -364,7 +373,8 @@ TEST(KalExportVCalObject, RemindersAsTriggers)
         e.SetMode(c.mode);
         std::string ics = WriteOne(t);
         EXPECT_NE(ics.find("BEGIN:VALARM\r\nACTION:DISPLAY\r\n" + std::string(c.trigger) + "\r\n"), std::string::npos)
-            << c.trigger << "\n" << ics;
+            << c.trigger << "\n"
+            << ics;
     }
     OmbraTermin noAlarm;
     noAlarm.SetId(1, 0);
@@ -382,8 +392,8 @@ class KalExportVCalFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("kalexport-" + std::to_string(std::rand()) + "-"
-                                           + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("kalexport-" + std::to_string(std::rand()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         target = dir / "out.ics";
@@ -536,7 +546,7 @@ std::string RunValidator(const std::vector<fs::path>& files)
     return out;
 }
 
-} // namespace
+}   // namespace
 #endif
 
 TEST_F(KalExportVCalFile, AnIndependentReaderReadsEveryKind)
@@ -557,9 +567,12 @@ TEST_F(KalExportVCalFile, AnIndependentReaderReadsEveryKind)
         ASSERT_EQ(w.OpenFile((dir / "rules.ics").string().c_str(), 2), 1);
         const XDatum begin(2, 12, 2026);
         Rule rules[] = {
-            {0, 3, 0, 0, begin, XDatum(), 0},           {1, 0, 0, 0, begin, XDatum(31, 1, 2027), 0},
-            {2, 2, 1 | 16, 0, begin, XDatum(), 0},      {3, 15, 2, 0, begin, XDatum(), 0},
-            {4, 4, 4, 1, begin, XDatum(), 0},           {5, 24, 11, 0, begin, XDatum(), 4},
+            {0, 3, 0, 0, begin, XDatum(), 0},
+            {1, 0, 0, 0, begin, XDatum(31, 1, 2027), 0},
+            {2, 2, 1 | 16, 0, begin, XDatum(), 0},
+            {3, 15, 2, 0, begin, XDatum(), 0},
+            {4, 4, 4, 1, begin, XDatum(), 0},
+            {5, 24, 11, 0, begin, XDatum(), 4},
             {6, 0, 3, 10, begin, XDatum(31, 12, 2030), 0},
         };
         for (const Rule& r : rules)
@@ -576,51 +589,59 @@ TEST_F(KalExportVCalFile, AnIndependentReaderReadsEveryKind)
     }
     std::string out = RunValidator({dir / "objects.ics", dir / "rules.ics"});
     const std::string uid = std::string("4711AB") + OwnUidSuffix;
-    const std::string expected =
-        "BEGIN VEVENT\n"
-        "UID=T1234K7P" + uid + "\n"
-        "SUMMARY=Team meeting; room 4, \xC3\xBC" "ber \xE2\x82\xAC 5\n"
-        "DESCRIPTION=Agenda:|1. budget \\ plan|2. review\n"
-        "DTSTART=2026-12-17T10:00:00\n"
-        "DTEND=2026-12-17T11:30:00\n"
-        "CLASS=PRIVATE\n"
-        "STATUS=TENTATIVE\n"
-        "X-TIDORATYPE=3\n"
-        "X-TIDORAASK=1\n"
-        "TRIGGER=-1 day, 23:45:00\n"
-        "BEGIN VEVENT\n"
-        "UID=T2001K7P" + uid + "\n"
-        "SUMMARY=Trade fair\n"
-        "DESCRIPTION=\n"
-        "DTSTART=2027-02-28\n"
-        "DTEND=2027-03-03\n"
-        "CLASS=PUBLIC\n"
-        "STATUS=CONFIRMED\n"
-        "X-TIDORATYPE=2\n"
-        "X-TIDORAASK=2\n"
-        "TRIGGER=2027-02-27 08:30:00+00:00\n"
-        "BEGIN VTODO\n"
-        "UID=T3003K7P" + uid + "\n"
-        "SUMMARY=Write report\n"
-        "DESCRIPTION=\n"
-        "DTSTART=2027-01-04\n"
-        "DUE=2027-01-08\n"
-        "CLASS=PUBLIC\n"
-        "STATUS=CANCELLED\n"
-        "PRIORITY=3\n"
-        "X-TIDORATYPE=1\n"
-        "X-TIDORAASK=3\n"
-        "TRIGGER=-2 days, 0:00:00\n"
-        "BEGIN VEVENT\n"
-        "UID=T4004K7P" + uid + "\n"
-        "SUMMARY=Stand-up\n"
-        "DESCRIPTION=\n"
-        "DTSTART=2026-12-02T09:00:00\n"
-        "DTEND=2026-12-02T09:45:00\n"
-        "CLASS=PUBLIC\n"
-        "X-TIDORATYPE=0\n"
-        "X-TIDORAASK=0\n"
-        "RRULE=FREQ=WEEKLY;UNTIL=20270331T235959;INTERVAL=2;BYDAY=MO,WE,FR\n";
+    const std::string expected = "BEGIN VEVENT\n"
+                                 "UID=T1234K7P" +
+                                 uid +
+                                 "\n"
+                                 "SUMMARY=Team meeting; room 4, \xC3\xBC"
+                                 "ber \xE2\x82\xAC 5\n"
+                                 "DESCRIPTION=Agenda:|1. budget \\ plan|2. review\n"
+                                 "DTSTART=2026-12-17T10:00:00\n"
+                                 "DTEND=2026-12-17T11:30:00\n"
+                                 "CLASS=PRIVATE\n"
+                                 "STATUS=TENTATIVE\n"
+                                 "X-TIDORATYPE=3\n"
+                                 "X-TIDORAASK=1\n"
+                                 "TRIGGER=-1 day, 23:45:00\n"
+                                 "BEGIN VEVENT\n"
+                                 "UID=T2001K7P" +
+                                 uid +
+                                 "\n"
+                                 "SUMMARY=Trade fair\n"
+                                 "DESCRIPTION=\n"
+                                 "DTSTART=2027-02-28\n"
+                                 "DTEND=2027-03-03\n"
+                                 "CLASS=PUBLIC\n"
+                                 "STATUS=CONFIRMED\n"
+                                 "X-TIDORATYPE=2\n"
+                                 "X-TIDORAASK=2\n"
+                                 "TRIGGER=2027-02-27 08:30:00+00:00\n"
+                                 "BEGIN VTODO\n"
+                                 "UID=T3003K7P" +
+                                 uid +
+                                 "\n"
+                                 "SUMMARY=Write report\n"
+                                 "DESCRIPTION=\n"
+                                 "DTSTART=2027-01-04\n"
+                                 "DUE=2027-01-08\n"
+                                 "CLASS=PUBLIC\n"
+                                 "STATUS=CANCELLED\n"
+                                 "PRIORITY=3\n"
+                                 "X-TIDORATYPE=1\n"
+                                 "X-TIDORAASK=3\n"
+                                 "TRIGGER=-2 days, 0:00:00\n"
+                                 "BEGIN VEVENT\n"
+                                 "UID=T4004K7P" +
+                                 uid +
+                                 "\n"
+                                 "SUMMARY=Stand-up\n"
+                                 "DESCRIPTION=\n"
+                                 "DTSTART=2026-12-02T09:00:00\n"
+                                 "DTEND=2026-12-02T09:45:00\n"
+                                 "CLASS=PUBLIC\n"
+                                 "X-TIDORATYPE=0\n"
+                                 "X-TIDORAASK=0\n"
+                                 "RRULE=FREQ=WEEKLY;UNTIL=20270331T235959;INTERVAL=2;BYDAY=MO,WE,FR\n";
     ASSERT_GE(out.size(), expected.size()) << out;
     EXPECT_EQ(out.substr(0, expected.size()), expected);
     // The rules as the library reads them back.

@@ -71,7 +71,7 @@ protected:
         return out;
     }
 
-    const XDatum D = Day(17, 6, 2026);  // a Wednesday
+    const XDatum D = Day(17, 6, 2026);   // a Wednesday
     std::unique_ptr<OmbraKalender> k;
     std::vector<std::unique_ptr<OmbraObject>> kept;
 };
@@ -126,7 +126,7 @@ TEST_F(KalListTest, GetEreignisseListsEventsAndOccurrencesThatCoverTheDay)
     auto w = k->CreateEreignisW();
     w->SetTypW(2);
     w->SetParamW(0, 1);
-    w->SetParamW(1, 1);  // Mondays, three days each
+    w->SetParamW(1, 1);   // Mondays, three days each
     w->SetBeginW(D - 60);
     w->SetBis(Length(3));
     w->SetText("Monday to Wednesday");
@@ -134,7 +134,7 @@ TEST_F(KalListTest, GetEreignisseListsEventsAndOccurrencesThatCoverTheDay)
     auto w2 = k->CreateEreignisW();
     w2->SetTypW(2);
     w2->SetParamW(0, 1);
-    w2->SetParamW(1, 16);  // Fridays, two days each
+    w2->SetParamW(1, 16);   // Fridays, two days each
     w2->SetBeginW(D - 60);
     w2->SetBis(Length(2));
     w2->SetText("weekend start");
@@ -165,7 +165,7 @@ TEST_F(KalListTest, GetAufgabenListsTheDaysTasksAndWithOverdueTheOpenOnesBefore)
     auto weekly = k->CreateAufgabeW();
     weekly->SetTypW(2);
     weekly->SetParamW(0, 1);
-    weekly->SetParamW(1, 1);  // Mondays
+    weekly->SetParamW(1, 1);   // Mondays
     weekly->SetBeginW(D - 30);
     weekly->SetLastErledigtWied(D - 16);
     weekly->SetText("weekly");
@@ -176,10 +176,10 @@ TEST_F(KalListTest, GetAufgabenListsTheDaysTasksAndWithOverdueTheOpenOnesBefore)
     KalAufgabeList all = k->GetAufgaben(D, 1);
     EXPECT_EQ(Texts(all), (std::vector<std::string>{"weekly", "overdue", "daily", "running", "due later", "whenever"}));
     auto& w = dynamic_cast<OmbraAufgabeW&>(*all[0]);
-    EXPECT_EQ(w.GetSetDatumW(), D - 9);  // the first Monday not done
+    EXPECT_EQ(w.GetSetDatumW(), D - 9);   // the first Monday not done
     EXPECT_TRUE(k->IsDue(all[0].get()));
     EXPECT_TRUE(k->IsDue(all[1].get()));
-    EXPECT_FALSE(k->IsDue(all[2].get()));  // today's occurrence is not due before today
+    EXPECT_FALSE(k->IsDue(all[2].get()));   // today's occurrence is not due before today
     EXPECT_FALSE(k->IsDue(all[3].get()));
     EXPECT_EQ(Texts(k->GetAufgaben(1)), Texts(all));
 }
@@ -187,8 +187,9 @@ TEST_F(KalListTest, GetAufgabenListsTheDaysTasksAndWithOverdueTheOpenOnesBefore)
 TEST_F(KalListTest, VisibilityFollowsTheRightsAndThePrivateBits)
 {
     int32_t other = AddCalendar(*k, "Other");
-    int32_t viewer = AddLogin("viewer", "v", {{firstKal, KalRechtViewTermin | KalRechtViewEreignis | KalRechtViewAufgabe},
-                                              {other, KalRechtViewEmptyTermin}});
+    int32_t viewer = AddLogin("viewer", "v",
+                              {{firstKal, KalRechtViewTermin | KalRechtViewEreignis | KalRechtViewAufgabe},
+                               {other, KalRechtViewEmptyTermin}});
     (void)viewer;
     AddLogin("private", "p", {{firstKal, KalRechtAll}});
     auto shared = k->CreateTermin();
@@ -218,11 +219,11 @@ TEST_F(KalListTest, VisibilityFollowsTheRightsAndThePrivateBits)
     OmbraBenutzer* pMain = p->GetBenutzer(firstKal);
     for (const Case& c : std::vector<Case>{
              {"viewer", shared.get(), mainCal, 1, 1, 1},
-             {"viewer", shared.get(), mainCal, 0, 0, 1},  // done, not shown without showDone
+             {"viewer", shared.get(), mainCal, 0, 0, 1},   // done, not shown without showDone
              {"viewer", shared.get(), otherCal, 1, 1, 1},
-             {"viewer", elsewhere.get(), otherCal, 0, 1, 0},  // a box without details
-             {"viewer", elsewhere.get(), mainCal, 0, 0, 0},   // not in its list
-             {"viewer", secret.get(), mainCal, 0, 1, 0},      // private: no details
+             {"viewer", elsewhere.get(), otherCal, 0, 1, 0},   // a box without details
+             {"viewer", elsewhere.get(), mainCal, 0, 0, 0},    // not in its list
+             {"viewer", secret.get(), mainCal, 0, 1, 0},       // private: no details
              {"private", secret.get(), pMain, 0, 1, 1},
          }) {
         OmbraKalender& e = std::string(c.login) == "viewer" ? *v : *p;
@@ -230,7 +231,7 @@ TEST_F(KalListTest, VisibilityFollowsTheRightsAndThePrivateBits)
         EXPECT_EQ(e.IsToShowTerminDetail(c.t), c.detail) << c.login << " " << c.t->GetId();
     }
     // The private bit holds for administrators too.
-    EXPECT_EQ(k->IsToShowTerminDetail(secret.get()), 1);  // the administrator's mask has it
+    EXPECT_EQ(k->IsToShowTerminDetail(secret.get()), 1);   // the administrator's mask has it
     OmbraLogin admin(fs, adminId);
     admin.SetKalRecht(firstKal, KalRechtAll & ~KalRechtPrivateTermin);
     k->SetAktLogin(&admin);
@@ -272,4 +273,4 @@ TEST_F(KalListTest, DeleteOlderThanKeepsOpenSeriesAndObjectsThatReachTheDate)
     EXPECT_EQ(Texts(k->GetAufgaben(D, 1)), (std::vector<std::string>{"no dates"}));
 }
 
-} // namespace
+}   // namespace

@@ -145,8 +145,8 @@ TEST_F(KalObjectTest, DeleteRemovesEveryPartAndLeavesTheReferencesBehind)
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->GetId(), id);
     EXPECT_EQ(kind, KalObjectEreignis);
-    EXPECT_EQ(k->GetObjectByExtRef("outlook-entry", 1), nullptr);  // the kind counts
-    EXPECT_EQ(k->GetObjectByExtRef("uid-", 1), nullptr);           // the whole text counts
+    EXPECT_EQ(k->GetObjectByExtRef("outlook-entry", 1), nullptr);   // the kind counts
+    EXPECT_EQ(k->GetObjectByExtRef("uid-", 1), nullptr);            // the whole text counts
 
     ASSERT_EQ(k->DeleteEreignis(e.get()), 0);
     EXPECT_EQ(k->GetObjectById(id), nullptr);
@@ -227,9 +227,9 @@ TEST_F(KalObjectTest, ASaveIsPartOfTheCallersTransactionAndDropsWithIt)
     Dress(*t);
     ASSERT_EQ(k->LockTables(0), 0);
     ASSERT_EQ(k->SaveObject(t.get()), 0);
-    EXPECT_NE(k->GetObjectById(t->GetId()), nullptr);  // the transaction sees its own work
+    EXPECT_NE(k->GetObjectById(t->GetId()), nullptr);   // the transaction sees its own work
     DataBase::TM->abortsubtransaction();
-    EXPECT_EQ(k->UnLockTables(), 0);  // nothing left to end
+    EXPECT_EQ(k->UnLockTables(), 0);   // nothing left to end
     EXPECT_EQ(k->GetObjectById(t->GetId()), nullptr);
     EXPECT_EQ(Rows(KalTable::ObjectCalendar, t->GetId()), 0);
     EXPECT_EQ(Rows(KalTable::Reminder, t->GetId()), 0);
@@ -420,21 +420,23 @@ TEST_F(KalObjectTest, EngineObjectsInThreadsLoseNoUpdate)
 // The rights of a checked save, for a login that is no administrator.
 TEST_F(KalObjectTest, ACheckedSaveReportsEveryRightThatIsMissing)
 {
-    int32_t own = firstKal, view = AddCalendar(*k, "View"), ask = AddCalendar(*k, "Ask"), none = AddCalendar(*k, "None");
+    int32_t own = firstKal, view = AddCalendar(*k, "View"), ask = AddCalendar(*k, "Ask"),
+            none = AddCalendar(*k, "None");
     const int32_t change = KalRechtViewTermin | KalRechtChangeTermin;
-    int32_t user = AddLogin("user", "u", {{own, change},
-                                          {second, change | KalRechtPrivateTermin},
-                                          {view, KalRechtViewTermin},
-                                          {ask, KalRechtViewTermin | KalRechtAskTermin}});
+    int32_t user = AddLogin("user", "u",
+                            {{own, change},
+                             {second, change | KalRechtPrivateTermin},
+                             {view, KalRechtViewTermin},
+                             {ask, KalRechtViewTermin | KalRechtAskTermin}});
     auto u = Engine();
     ASSERT_EQ(u->Login("user", "u"), 1);
 
     struct Case {
         const char* what;
-        std::vector<int32_t> before;  // empty: a new object
-        std::vector<std::pair<int32_t, int32_t>> after;  // calendar, mark (-1: no new copy)
+        std::vector<int32_t> before;                      // empty: a new object
+        std::vector<std::pair<int32_t, int32_t>> after;   // calendar, mark (-1: no new copy)
         int priv;
-        std::vector<std::pair<int32_t, int32_t>> problems;  // code, calendar
+        std::vector<std::pair<int32_t, int32_t>> problems;   // code, calendar
     };
     const std::vector<Case> cases = {
         {"new in own calendar", {}, {{own, 0}}, 0, {}},
@@ -486,15 +488,16 @@ TEST_F(KalObjectTest, ACheckedSaveReportsEveryRightThatIsMissing)
 TEST_F(KalObjectTest, MarksOfTheLoginKeepTheirRulesInACalendarItMayNotChange)
 {
     int32_t ask = AddCalendar(*k, "Ask"), mine = AddCalendar(*k, "Mine");
-    int32_t user = AddLogin("asker", "p", {{ask, KalRechtViewTermin | KalRechtAskTermin},
-                                           {mine, KalRechtViewTermin | KalRechtChangeTermin}});
+    int32_t user =
+        AddLogin("asker", "p",
+                 {{ask, KalRechtViewTermin | KalRechtAskTermin}, {mine, KalRechtViewTermin | KalRechtChangeTermin}});
     auto u = Engine();
     ASSERT_EQ(u->Login("asker", "p"), 1);
     auto t = k->CreateTermin();
     t->GetIdList().ClearList();
     t->GetIdList().AddId(ask);
     t->GetIdList().AddId(mine);
-    t->GetIdList().SetAsk(ask, 2, user);  // accepted by this login
+    t->GetIdList().SetAsk(ask, 2, user);   // accepted by this login
     ASSERT_EQ(k->SaveObject(t.get()), 0);
 
     struct Case {
@@ -503,11 +506,11 @@ TEST_F(KalObjectTest, MarksOfTheLoginKeepTheirRulesInACalendarItMayNotChange)
         int changeText;
         int ok;
     } cases[] = {
-        {1, user, 1, 1},     // an accepted mark set back to open
-        {0, 0, 0, 1},        // or to none
-        {3, user, 0, 0},     // denying an accepted mark is a change it may not make
-        {2, user, 0, 1},     // nothing changed in its calendar, only elsewhere
-        {2, user, 1, 0},     // the object's content changed
+        {1, user, 1, 1},   // an accepted mark set back to open
+        {0, 0, 0, 1},      // or to none
+        {3, user, 0, 0},   // denying an accepted mark is a change it may not make
+        {2, user, 0, 1},   // nothing changed in its calendar, only elsewhere
+        {2, user, 1, 0},   // the object's content changed
     };
     for (const auto& c : cases) {
         auto stored = k->GetObjectById(t->GetId());
@@ -529,4 +532,4 @@ TEST_F(KalObjectTest, MarksOfTheLoginKeepTheirRulesInACalendarItMayNotChange)
     EXPECT_EQ(problems[0].code, KalSaveProblem::NoRightsOriginal);
 }
 
-} // namespace
+}   // namespace

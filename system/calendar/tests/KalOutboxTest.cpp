@@ -92,8 +92,8 @@ std::string Dump(const std::vector<SentMail>& mails)
     for (const SentMail& m : mails) {
         s += "subject: " + m.subject + "\nrecipient: " + m.recipient + "\nstate: " + std::to_string(m.state) +
              "\nattachment name: " + m.attachmentName + "\nbody rows: " + std::to_string(m.bodyRows) +
-             "\nattachment rows: " + std::to_string(m.attachmentRows) + "\n--- body\n" + m.body +
-             "\n--- attachment\n" + m.attachment + "--- end\n";
+             "\nattachment rows: " + std::to_string(m.attachmentRows) + "\n--- body\n" + m.body + "\n--- attachment\n" +
+             m.attachment + "--- end\n";
     }
     return s;
 }
@@ -166,13 +166,13 @@ TEST_F(KalOutboxTest, SaveQueuesOneMailPerPartnerAsTheSendRunReadsIt)
     ASSERT_EQ(k->SaveObjectWithAll(KalObjectTermin, nullptr, t.get(), 0, 1, 1, 1, problems), 1) << TakeErrorText();
     EXPECT_TRUE(problems.empty());
     std::vector<SentMail> mails = ReadAsSendRun(fs);
-    ASSERT_EQ(mails.size(), 3u);  // Office: anna and bert; Board: carl; Quiet has no partner
+    ASSERT_EQ(mails.size(), 3u);   // Office: anna and bert; Board: carl; Quiet has no partner
     for (const SentMail& m : mails) {
         KalOutboxMail stored;
         ASSERT_EQ(KalOutbox::Read(fs, m.id, stored), 0);
         EXPECT_EQ(stored.body, m.body);
         EXPECT_EQ(stored.attachment, m.attachment);
-        EXPECT_GT(m.attachmentRows, 1u);  // the attachment spans several pieces
+        EXPECT_GT(m.attachmentRows, 1u);   // the attachment spans several pieces
     }
     ExpectGolden("outbox-save.txt", Dump(mails));
 }
@@ -182,7 +182,7 @@ TEST_F(KalOutboxTest, CalendarsLeftAndDeletedObjectsGetDeletionMails)
     auto t = Meeting();
     std::vector<KalSaveProblem> problems;
     ASSERT_EQ(k->SaveObjectWithAll(KalObjectTermin, nullptr, t.get(), 0, 1, 1, 0, problems), 1);
-    EXPECT_TRUE(ReadAsSendRun(fs).empty());  // distribute 0 queues nothing
+    EXPECT_TRUE(ReadAsSendRun(fs).empty());   // distribute 0 queues nothing
 
     auto moved = t->GetCopy();
     moved->GetIdList().RemoveId(board);
@@ -260,7 +260,7 @@ TEST_F(KalOutboxTest, PiecesKeepEveryByteAtTheirBorders)
     }
     std::vector<int32_t> ids;
     ASSERT_EQ(KalOutbox::List(fs, ids), 0);
-    EXPECT_EQ(ids.size(), 7u);  // the refused mails left no row
+    EXPECT_EQ(ids.size(), 7u);   // the refused mails left no row
     TakeErrorText();
 }
 
@@ -314,4 +314,4 @@ TEST_F(KalOutboxTest, SendRunStepsTakeSetReturnAndRemove)
     EXPECT_EQ(KalOutbox::SetState(fs, queued[0], 0), -1);
 }
 
-} // namespace
+}   // namespace

@@ -180,4 +180,4 @@ TEST(KalReminderRules, SingleObjectsShowTheirOwnDates)
     EXPECT_EQ(date, XDatum(12, 9, 2023));
 }
 
-} // namespace
+}   // namespace

@@ -84,7 +84,7 @@ protected:
 // just after midnight, days and months before the first of a month, a task's end.
 TEST_F(KalReminderTest, RecurringRemindersReachAcrossMidnightAndMonthEnds)
 {
-    auto night = k->CreateTerminW();  // every day at 00:05, 10 minutes before
+    auto night = k->CreateTerminW();   // every day at 00:05, 10 minutes before
     night->SetBeginW(Day(27, 2, 2026));
     night->SetEndW(Day(2, 3, 2026));
     night->SetVon(XTime(0, 5));
@@ -92,7 +92,7 @@ TEST_F(KalReminderTest, RecurringRemindersReachAcrossMidnightAndMonthEnds)
     Remind(*night, 10, 0);
     Keep(*night, "night");
 
-    auto monthly = k->CreateTerminW();  // the 1st of every month at 08:00, 2 days before at 09:00
+    auto monthly = k->CreateTerminW();   // the 1st of every month at 08:00, 2 days before at 09:00
     monthly->SetTypW(3);
     monthly->SetParamW(0, 1);
     monthly->SetParamW(1, 1);
@@ -102,8 +102,8 @@ TEST_F(KalReminderTest, RecurringRemindersReachAcrossMidnightAndMonthEnds)
     Remind(*monthly, 2, 2, XTime(9, 0));
     Keep(*monthly, "monthly");
 
-    auto ultimo = k->CreateEreignisW();  // the 31st (the month's last day), one month before:
-                                         // 31 March reminds on 28 February, 28 February on 28 January
+    auto ultimo = k->CreateEreignisW();   // the 31st (the month's last day), one month before:
+                                          // 31 March reminds on 28 February, 28 February on 28 January
     ultimo->SetTypW(3);
     ultimo->SetParamW(0, 31);
     ultimo->SetParamW(1, 1);
@@ -111,12 +111,12 @@ TEST_F(KalReminderTest, RecurringRemindersReachAcrossMidnightAndMonthEnds)
     Remind(*ultimo, 1, 4, XTime(7, 0));
     Keep(*ultimo, "ultimo");
 
-    auto task = k->CreateAufgabeW();  // every 7 days from 23 Feb, 3 days long, 1 day before the end
+    auto task = k->CreateAufgabeW();   // every 7 days from 23 Feb, 3 days long, 1 day before the end
     task->SetTypW(0);
     task->SetParamW(0, 7);
     task->SetBeginW(Day(23, 2, 2026));
     XDatum length;
-    length.SetValue(3);  // a recurring task keeps its length in days in Bis
+    length.SetValue(3);   // a recurring task keeps its length in days in Bis
     task->SetBis(length);
     task->SetAlarmBis(1);
     Remind(*task, 1, 2, XTime(16, 0));
@@ -147,7 +147,7 @@ TEST_F(KalReminderTest, RecurringRemindersReachAcrossMidnightAndMonthEnds)
 // for a login that may see the object, and only in the calendar asked for.
 TEST_F(KalReminderTest, WindowsBetweenTwoMomentsHonourRightsAndCalendars)
 {
-    auto early = k->CreateTermin();  // 1 March 00:05, 10 minutes before: 28 Feb 23:55
+    auto early = k->CreateTermin();   // 1 March 00:05, 10 minutes before: 28 Feb 23:55
     early->SetDatum(Day(1, 3, 2026));
     early->SetVon(XTime(0, 5));
     early->SetBis(XTime(1, 0));
@@ -155,7 +155,7 @@ TEST_F(KalReminderTest, WindowsBetweenTwoMomentsHonourRightsAndCalendars)
     ASSERT_EQ(early->GetErinnerung().CalculateDatum(early->GetDatum(), early->GetVon()), 0);
     Keep(*early, "early");
 
-    auto lateOne = k->CreateTermin();  // 1 March 00:20 in "Other" only, 5 minutes before
+    auto lateOne = k->CreateTermin();   // 1 March 00:20 in "Other" only, 5 minutes before
     lateOne->SetDatum(Day(1, 3, 2026));
     lateOne->SetVon(XTime(0, 20));
     lateOne->SetBis(XTime(1, 0));
@@ -166,7 +166,7 @@ TEST_F(KalReminderTest, WindowsBetweenTwoMomentsHonourRightsAndCalendars)
     Keep(*lateOne, "late");
     late = lateOne->GetId();
 
-    auto task = k->CreateAufgabe();  // due 2 March, 1 day before at 08:00, never computed
+    auto task = k->CreateAufgabe();   // due 2 March, 1 day before at 08:00, never computed
     task->SetVon(Day(25, 2, 2026));
     task->SetBis(Day(2, 3, 2026));
     task->SetAlarmBis(1);
@@ -197,4 +197,4 @@ TEST_F(KalReminderTest, WindowsBetweenTwoMomentsHonourRightsAndCalendars)
     TakeErrorText();
 }
 
-} // namespace
+}   // namespace

@@ -182,7 +182,10 @@ struct GoldenCase {
     KalSearch (*make)();
 };
 
-KalSearch DesktopDefault() { return KalSearch(10, 0, 1); }
+KalSearch DesktopDefault()
+{
+    return KalSearch(10, 0, 1);
+}
 
 const GoldenCase GoldenCases[] = {
     {"kalsearch-default.bin", DesktopDefault},
@@ -269,7 +272,7 @@ TEST(KalSearchStream, EveryCutStreamIsRefusedAndChangesNothing)
 
 // Offsets in kalsearch-full.bin.
 constexpr size_t TextLengthAt = 20;
-constexpr size_t TextAt = 24;                // "Budget ..." (10 bytes)
+constexpr size_t TextAt = 24;   // "Budget ..." (10 bytes)
 constexpr size_t NotizTextLengthAt = 50;
 constexpr size_t KalsCountAt = 60;
 constexpr size_t FirstKalIdAt = 64;
@@ -289,7 +292,7 @@ TEST(KalSearchStream, RefusesMalformedAndOversizedStreams)
     ASSERT_EQ(full.size(), 188u);
     struct Case {
         const char* what;
-        size_t at;          // where the int32 goes; SIZE_MAX: byte TextAt + 2 becomes 0
+        size_t at;   // where the int32 goes; SIZE_MAX: byte TextAt + 2 becomes 0
         int32_t value;
         KalSearchStreamError error;
     };
@@ -370,4 +373,4 @@ TEST(KalSearchStream, ListsAboveTheLimitAreNotWritten)
     EXPECT_EQ(untouched[0], 0);
 }
 
-}  // namespace
+}   // namespace

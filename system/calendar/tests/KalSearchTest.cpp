@@ -101,7 +101,7 @@ protected:
         t4->GetIdList().SetAsk(B, 3, bert);
         save(t4.get());
 
-        auto tw = k->CreateTerminW();  // every Monday in March, the first one done
+        auto tw = k->CreateTerminW();   // every Monday in March, the first one done
         tw->SetTypW(2);
         tw->SetParamW(0, 1);
         tw->SetParamW(1, 1);
@@ -121,7 +121,7 @@ protected:
         e1->SetBis(Day(7, 3, 2025));
         e1->SetText("Trade fair");
         save(e1.get());
-        auto ew = k->CreateEreignisW();  // day 2 of every month, three days long
+        auto ew = k->CreateEreignisW();   // day 2 of every month, three days long
         ew->SetTypW(3);
         ew->SetParamW(0, 2);
         ew->SetParamW(1, 1);
@@ -201,9 +201,9 @@ TEST_F(KalSearchTest, ObjectSearchTable)
         const char* text;
         int typ, erledigt, privat, notiz;
         const char* notizText;
-        int kals;  // bits: 1 A, 2 B, 4 C
+        int kals;   // bits: 1 A, 2 B, 4 C
         int askOpen, askAccepted, askDenied;
-        int askLogin;  // 0 any, 1 anna, 2 bert
+        int askLogin;   // 0 any, 1 anna, 2 bert
         const char* expected;
     };
     const XDatum m1 = Day(1, 3, 2025);
@@ -317,7 +317,7 @@ TEST_F(KalSearchTest, RecordNamesProgressAndRestart)
     s.From = Day(1, 3, 2025);
     s.Progress = s.ProgressMax = 0;
     s.ClearPending();
-    auto again = k->WeiterSuchen(s);  // starts itself
+    auto again = k->WeiterSuchen(s);   // starts itself
     ASSERT_TRUE(again);
     EXPECT_EQ(HitText(*again), "Budget meeting@3.3");
 
@@ -342,7 +342,7 @@ TEST_F(KalSearchTest, FreeTimeStepsThroughGapsHolidaysAndSeries)
     KalSearch s(10, 0, 1);
     s.What = 10;
     s.From = Day(3, 3, 2025);
-    s.FromTime = XTime(15, 0);  // a start resets the position to the start of the day
+    s.FromTime = XTime(15, 0);   // a start resets the position to the start of the day
     s.FreeDuration = 60;
     s.Kals.AddId(A);
     s.Kals.AddId(B);
@@ -381,24 +381,24 @@ TEST_F(KalSearchTest, FreeTimeGuidelinesTable)
         int duration;
         int flags;
         XTime between1, between2;
-        int kals;  // bits: 1 A, 2 B, 4 C
-        const char* expected;  // the first free time; "" none in 30 days
+        int kals;               // bits: 1 A, 2 B, 4 C
+        const char* expected;   // the first free time; "" none in 30 days
     };
     const XDatum mon = Day(3, 3, 2025);
     const Case cases[] = {
-        {"anna", mon, 0, 0, XTime(), XTime(), 3, "3.3 08:00-08:01"},  // duration 0 counts as 1 minute
-        {"anna", mon, 60, 2, XTime(), XTime(), 3, "3.3 13:00-14:00"},  // afternoon only
-        {"anna", mon, 60, 3, XTime(), XTime(), 3, "3.3 08:00-09:00"},  // both halves: no restriction
+        {"anna", mon, 0, 0, XTime(), XTime(), 3, "3.3 08:00-08:01"},    // duration 0 counts as 1 minute
+        {"anna", mon, 60, 2, XTime(), XTime(), 3, "3.3 13:00-14:00"},   // afternoon only
+        {"anna", mon, 60, 3, XTime(), XTime(), 3, "3.3 08:00-09:00"},   // both halves: no restriction
         {"anna", mon, 90, 0, XTime(10, 30), XTime(16, 0), 3, "3.3 10:30-12:00"},
-        {"anna", mon, 60, 0, XTime(16, 0), XTime(10, 0), 3, ""},       // a window ending before it starts
-        {"anna", mon, 60, 0x200 | 0x10, XTime(), XTime(), 3, "12.3 08:00-09:00"},  // Wednesdays; 5.3 a holiday
-        {"anna", mon, 60, 0x200, XTime(), XTime(), 3, ""},              // no weekday marked
-        {"anna", Day(10, 3, 2025), 120, 0, XTime(), XTime(), 3, "10.3 10:00-12:00"},  // the series blocks 9:30
-        {"anna", mon, 300, 0, XTime(), XTime(), 3, ""},                 // longer than any working span
-        {"anna", mon, 300, 0, XTime(), XTime(), 2, "3.3 00:00-05:00"},  // no working times: the whole day
-        {"anna", Day(8, 3, 2025), 60, 0, XTime(), XTime(), 1, "10.3 08:00-09:00"},  // weekend not worked
-        {"bert", mon, 300, 0, XTime(), XTime(), 2, ""},                 // no rights on B: not searched
-        {"anna", mon, 1440, 0, XTime(), XTime(), 4, "3.3 00:00-24:00"}, // C: view-empty right suffices
+        {"anna", mon, 60, 0, XTime(16, 0), XTime(10, 0), 3, ""},                    // a window ending before it starts
+        {"anna", mon, 60, 0x200 | 0x10, XTime(), XTime(), 3, "12.3 08:00-09:00"},   // Wednesdays; 5.3 a holiday
+        {"anna", mon, 60, 0x200, XTime(), XTime(), 3, ""},                          // no weekday marked
+        {"anna", Day(10, 3, 2025), 120, 0, XTime(), XTime(), 3, "10.3 10:00-12:00"},   // the series blocks 9:30
+        {"anna", mon, 300, 0, XTime(), XTime(), 3, ""},                                // longer than any working span
+        {"anna", mon, 300, 0, XTime(), XTime(), 2, "3.3 00:00-05:00"},               // no working times: the whole day
+        {"anna", Day(8, 3, 2025), 60, 0, XTime(), XTime(), 1, "10.3 08:00-09:00"},   // weekend not worked
+        {"bert", mon, 300, 0, XTime(), XTime(), 2, ""},                              // no rights on B: not searched
+        {"anna", mon, 1440, 0, XTime(), XTime(), 4, "3.3 00:00-24:00"},              // C: view-empty right suffices
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.login) + " from " + DayText(c.from) + " duration " + std::to_string(c.duration) +
@@ -422,7 +422,7 @@ TEST_F(KalSearchTest, FreeTimeGuidelinesTable)
         if (!*c.expected) {
             EXPECT_FALSE(hit);
             EXPECT_EQ(s.DaysSearched, 30);
-            EXPECT_EQ(s.From, c.from + 30);  // the next step goes on behind the stretch
+            EXPECT_EQ(s.From, c.from + 30);   // the next step goes on behind the stretch
             continue;
         }
         ASSERT_TRUE(hit);
@@ -430,4 +430,4 @@ TEST_F(KalSearchTest, FreeTimeGuidelinesTable)
     }
 }
 
-} // namespace
+}   // namespace

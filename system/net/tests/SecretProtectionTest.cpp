@@ -36,7 +36,8 @@ protected:
 
 TEST_F(SecretProtectionTest, ProtectedValueOpensAgainAndHidesItsText)
 {
-    for (std::string secret : {std::string("s3cret pass"), std::string(99, 'x'), std::string("\xe4\xf6\xfc\x01 \"q\"")}) {
+    for (std::string secret :
+         {std::string("s3cret pass"), std::string(99, 'x'), std::string("\xe4\xf6\xfc\x01 \"q\"")}) {
         std::string stored;
         ASSERT_TRUE(SecretProtection::Protect(secret, stored));
         EXPECT_EQ(stored.rfind(SecretProtection::Prefix, 0), 0u);
@@ -91,4 +92,4 @@ TEST_F(SecretProtectionTest, AnotherKeyDoesNotOpenTheValue)
 }
 #endif
 
-}  // namespace
+}   // namespace

@@ -267,4 +267,4 @@ TEST(SysSocket, HostNameAndOwnAddresses)
     EXPECT_LE(s.GetOwnIps(publicOnly, 1), n);
 }
 
-}  // namespace
+}   // namespace

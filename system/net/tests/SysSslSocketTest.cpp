@@ -118,11 +118,11 @@ TEST(SysSslSocket, CertificateCheckRefusesUntrustedAndWrongNames)
         int expected;
     };
     const Case cases[] = {
-        {"net/server.pem", "127.0.0.1", false, 1, SysSocket::ErrCertificate},   // unknown root
-        {"net/selfsigned.pem", "localhost", true, 1, SysSocket::ErrCertificate}, // self-signed
-        {"net/other.pem", "localhost", true, 1, SysSocket::ErrCertificate},      // another name
-        {"net/other.pem", "127.0.0.1", true, 1, SysSocket::ErrCertificate},      // not this address
-        {"net/selfsigned.pem", "localhost", false, 0, SysSocket::Ok},            // check off
+        {"net/server.pem", "127.0.0.1", false, 1, SysSocket::ErrCertificate},      // unknown root
+        {"net/selfsigned.pem", "localhost", true, 1, SysSocket::ErrCertificate},   // self-signed
+        {"net/other.pem", "localhost", true, 1, SysSocket::ErrCertificate},        // another name
+        {"net/other.pem", "127.0.0.1", true, 1, SysSocket::ErrCertificate},        // not this address
+        {"net/selfsigned.pem", "localhost", false, 0, SysSocket::Ok},              // check off
     };
     for (const Case& c : cases) {
         EchoServer server(TestDataPath(c.certificate));
@@ -297,4 +297,4 @@ TEST(SysSslSocket, ImportedCertificateIsFoundByItsName)
     std::filesystem::remove_all(store, ec);
 }
 
-}  // namespace
+}   // namespace

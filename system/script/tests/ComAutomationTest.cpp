@@ -70,8 +70,8 @@ public:
         switch (id) {
         case 1:   // Name
             if (flags & DISPATCH_PROPERTYPUT) {
-                if (params->cArgs != 1 || params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT ||
-                    params->rgvarg[0].vt != VT_BSTR)
+                if (params->cArgs != 1 || params->cNamedArgs != 1 ||
+                    params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT || params->rgvarg[0].vt != VT_BSTR)
                     return DISP_E_TYPEMISMATCH;
                 name = params->rgvarg[0].bstrVal;
                 return S_OK;
@@ -79,13 +79,14 @@ public:
             result->vt = VT_BSTR;
             result->bstrVal = SysAllocString(name.c_str());
             return S_OK;
-        case 2: {  // Add(a, b): arguments arrive in reverse order
+        case 2: {   // Add(a, b): arguments arrive in reverse order
             if (params->cArgs != 2)
                 return DISP_E_BADPARAMCOUNT;
             VARIANT a, b;
             VariantInit(&a);
             VariantInit(&b);
-            if (FAILED(VariantChangeType(&a, &params->rgvarg[1], 0, VT_I4)) || FAILED(VariantChangeType(&b, &params->rgvarg[0], 0, VT_I4)))
+            if (FAILED(VariantChangeType(&a, &params->rgvarg[1], 0, VT_I4)) ||
+                FAILED(VariantChangeType(&b, &params->rgvarg[0], 0, VT_I4)))
                 return DISP_E_TYPEMISMATCH;
             result->vt = VT_I4;
             result->lVal = a.lVal * 10 + b.lVal;
@@ -150,7 +151,8 @@ TEST(ComAutomation, WrappedObjectThroughScript)
         host.context.SetVariable("obj", new AusdruckObject(WrapDispatchObject(recorder, provider)));
         EXPECT_EQ(recorder->refs, 2);
         g_calls.clear();
-        ASSERT_EQ(host.Run("call propset,obj,\"name\",\"M\xfc" "ller\"\n"
+        ASSERT_EQ(host.Run("call propset,obj,\"name\",\"M\xfc"
+                           "ller\"\n"
                            "n:=propget(obj,\"Name\")\n"
                            "s:=invoke(obj,\"Add\",2,\"3\")\n"
                            "c:=invoke(obj,\"Child\")\n"
@@ -162,10 +164,12 @@ TEST(ComAutomation, WrappedObjectThroughScript)
                            "try\nx:=invoke(obj,\"NoSuchMember\")\ncatch\ne2:=errortext()\nendtry\n"),
                   1);
         EXPECT_TRUE(host.io.errors.empty()) << host.io.errors[0];
-        EXPECT_EQ(host.Text("n"), "M\xfc" "ller");
+        EXPECT_EQ(host.Text("n"), "M\xfc"
+                                  "ller");
         EXPECT_EQ(recorder->name, L"M\u00fcller");
         EXPECT_EQ(host.Long("s"), 23);
-        EXPECT_EQ(host.Text("n2"), "M\xfc" "ller2");
+        EXPECT_EQ(host.Text("n2"), "M\xfc"
+                                   "ller2");
         EXPECT_EQ(host.Text("d"), "03.05.2024 09:00:00");
         EXPECT_EQ(host.Long("f"), 1);
         EXPECT_NE(host.Text("e").find("broken on purpose"), std::string::npos) << host.Text("e");
@@ -237,4 +241,4 @@ TEST(ComAutomation, CreateInstanceOfARegisteredClass)
     CoUninitialize();
 }
 
-} // namespace
+}   // namespace

@@ -20,7 +20,10 @@ bool CaseLess::operator()(const std::string& a, const std::string& b) const
 
 namespace {
 
-bool Same(const std::string& a, const std::string& b) { return !CaseLess()(a, b) && !CaseLess()(b, a); }
+bool Same(const std::string& a, const std::string& b)
+{
+    return !CaseLess()(a, b) && !CaseLess()(b, a);
+}
 
 std::string ValueText(const AutomationValue& v)
 {
@@ -60,7 +63,7 @@ int32_t IntOf(const AutomationValue& v)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 std::string FakeOutlook::Describe(const std::string& cls, AutomationCall kind, const std::string& name,
                                   const std::vector<AutomationValue>& args)
@@ -194,7 +197,8 @@ void FakeOutlook::Uninitialize()
         --initCount;
 }
 
-int FakeOutlook::CreateInstance(const std::string& progId, std::shared_ptr<AutomationObject>& object, std::string& error)
+int FakeOutlook::CreateInstance(const std::string& progId, std::shared_ptr<AutomationObject>& object,
+                                std::string& error)
 {
     calls.push_back("createinstance(" + progId + ")");
     if (failCreate || !Same(progId, "Outlook.Application"))
@@ -219,9 +223,15 @@ int FakeOutlook::folderOf(const FakeObject* item) const
     return 0;
 }
 
-std::shared_ptr<FakeObject> FakeOutlook::FolderObject(int folderId) { return m_folders[folderId]; }
+std::shared_ptr<FakeObject> FakeOutlook::FolderObject(int folderId)
+{
+    return m_folders[folderId];
+}
 
-std::vector<std::shared_ptr<FakeObject>>& FakeOutlook::Items(int folderId) { return m_items[folderId]; }
+std::vector<std::shared_ptr<FakeObject>>& FakeOutlook::Items(int folderId)
+{
+    return m_items[folderId];
+}
 
 std::vector<std::shared_ptr<FakeObject>>& FakeOutlook::UserProperties(const std::shared_ptr<FakeObject>& item)
 {
@@ -356,8 +366,8 @@ std::shared_ptr<FakeObject> FakeOutlook::AddItem(int folderId, const std::string
     return item;
 }
 
-std::shared_ptr<FakeObject> FakeOutlook::AddUserProperty(const std::shared_ptr<FakeObject>& item, const std::string& name,
-                                                         const std::string& value)
+std::shared_ptr<FakeObject> FakeOutlook::AddUserProperty(const std::shared_ptr<FakeObject>& item,
+                                                         const std::string& name, const std::string& value)
 {
     auto p = Make("UserProperty");
     p->props["Name"] = AutomationValue::MakeText(name);

@@ -46,7 +46,8 @@ public:
 
     int Initialize(std::string& error) override;
     void Uninitialize() override;
-    int CreateInstance(const std::string& progId, std::shared_ptr<AutomationObject>& object, std::string& error) override;
+    int CreateInstance(const std::string& progId, std::shared_ptr<AutomationObject>& object,
+                       std::string& error) override;
 
     // The model.
     struct Folder;

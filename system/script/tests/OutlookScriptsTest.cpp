@@ -9,7 +9,10 @@
 
 namespace {
 
-std::string Script(const std::string& name) { return ReadTestData("script/outlook/" + name); }
+std::string Script(const std::string& name)
+{
+    return ReadTestData("script/outlook/" + name);
+}
 
 class OutlookScripts : public ::testing::Test {
 protected:
@@ -35,19 +38,39 @@ protected:
 // Every text parses: the procedures and plain texts as they stand, the templates filled.
 TEST_F(OutlookScripts, EveryTextParses)
 {
-    const char* files[] = {
-        "SyncSerieFromTidora1.scr", "SyncDeleteRecPattern.scr", "SyncSerieFromOutlook.scr", "open.scr", "close.scr",
-        "write-appointment.scr", "write-task.scr", "conflict-task.scr", "conflict-appointment.scr",
-        "SyncSynchronize1.scr", "SyncSynchronize2.scr", "SyncObjectOutlook1.scr", "SyncTidoraFromOutlook1.scr",
-        "SyncTidoraFromOutlook2.scr", "SyncGetAllDayEvent.scr", "SyncGetEntryIdModified.scr",
-        "SyncTransTidoraIdToOut.scr", "SyncObjects1.scr", "SyncSaveObject.scr", "SyncDeleteOutlook.scr",
-        "SyncDeleteObject.scr", "SyncDeleteUpUps.scr", "SyncDeleteObjectUpUps.scr", "SyncDeleteObjectItems.scr",
-        "DeleteItemsObject.scr"};
+    const char* files[] = {"SyncSerieFromTidora1.scr",
+                           "SyncDeleteRecPattern.scr",
+                           "SyncSerieFromOutlook.scr",
+                           "open.scr",
+                           "close.scr",
+                           "write-appointment.scr",
+                           "write-task.scr",
+                           "conflict-task.scr",
+                           "conflict-appointment.scr",
+                           "SyncSynchronize1.scr",
+                           "SyncSynchronize2.scr",
+                           "SyncObjectOutlook1.scr",
+                           "SyncTidoraFromOutlook1.scr",
+                           "SyncTidoraFromOutlook2.scr",
+                           "SyncGetAllDayEvent.scr",
+                           "SyncGetEntryIdModified.scr",
+                           "SyncTransTidoraIdToOut.scr",
+                           "SyncObjects1.scr",
+                           "SyncSaveObject.scr",
+                           "SyncDeleteOutlook.scr",
+                           "SyncDeleteObject.scr",
+                           "SyncDeleteUpUps.scr",
+                           "SyncDeleteObjectUpUps.scr",
+                           "SyncDeleteObjectItems.scr",
+                           "DeleteItemsObject.scr"};
     for (const char* f : files) {
         ScriptError e;
         EXPECT_NE(DBParser::Parse(Script(f), e), nullptr) << f << ": " << e.Text();
     }
-    struct { const char* file; std::vector<std::string> values; } templates[] = {
+    struct {
+        const char* file;
+        std::vector<std::string> values;
+    } templates[] = {
         {"finditem.tpl", {"00000000ABCD", "calfolder", "calfolder"}},
         {"newitem.tpl", {"taskfolder"}},
         {"userproperty.tpl", {"3"}},
@@ -78,9 +101,9 @@ TEST_F(OutlookScripts, OpenAndCloseOutlook)
 {
     ASSERT_EQ(host.Run(Script("open.scr")), 1);
     EXPECT_EQ(host.Long("error"), 0);
-    EXPECT_EQ(outlook->calls, (std::vector<std::string>{
-        "createinstance(Outlook.Application)", "Application.GetNameSpace(\"MAPI\")",
-        "NameSpace.GetDefaultFolder(9)", "NameSpace.GetDefaultFolder(13)"}));
+    EXPECT_EQ(outlook->calls,
+              (std::vector<std::string>{"createinstance(Outlook.Application)", "Application.GetNameSpace(\"MAPI\")",
+                                        "NameSpace.GetDefaultFolder(9)", "NameSpace.GetDefaultFolder(13)"}));
     for (const char* v : {"outlook", "namespace", "calfolder", "taskfolder"})
         EXPECT_EQ(host.context.GetVariable(v)->GetKind(), AusdruckKind::Object) << v;
     EXPECT_EQ(outlook->initCount, 1);
@@ -251,7 +274,8 @@ TEST_F(OutlookScripts, ReferencePropertyIsAddedOnceUnderTheNextNumber)
             break;
         names.push_back(host.Text("name") + "=" + host.Text("value"));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Category=blue", "Tidora1=OTHERINSTT5", "Tidora3=THIRDT8", "Tidora4=OURST43"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Category=blue", "Tidora1=OTHERINSTT5", "Tidora3=THIRDT8", "Tidora4=OURST43"}));
 
     // Detaching removes only this installation's property and saves the item.
     int saves = outlook->saves;
@@ -373,4 +397,4 @@ TEST_F(OutlookScripts, UndefinableProcedureIsReported)
     EXPECT_EQ(host.context.GetLastError().code, SE_NO_FUNCTION);
 }
 
-} // namespace
+}   // namespace

@@ -64,7 +64,8 @@ TEST(ScriptCompile, GoldenBytesOfTheOverlapSelection)
 TEST(ScriptCompile, GoldenBytesWithNamesAndTexts)
 {
     ScriptError error;
-    std::unique_ptr<Ausdruck> e = DBParser::ParseExpression("upper(#3) = \"MEIER\" or len(name) > 2 and -x < 1.5", error);
+    std::unique_ptr<Ausdruck> e =
+        DBParser::ParseExpression("upper(#3) = \"MEIER\" or len(name) > 2 and -x < 1.5", error);
     ASSERT_NE(e, nullptr) << error.Text();
     std::vector<uint8_t> bytes;
     CompileSymbolList symbols;
@@ -105,7 +106,8 @@ TEST(ScriptCompile, RecompiledExpressionBehavesTheSame)
 
         CompileSymbolList received;
         ASSERT_EQ(received.ReadFromMem(memory.data(), static_cast<long>(memory.size())), 0);
-        std::unique_ptr<Ausdruck> rebuilt(Ausdruck::ReCompile(bytes.data(), static_cast<long>(bytes.size()), &received, &context));
+        std::unique_ptr<Ausdruck> rebuilt(
+            Ausdruck::ReCompile(bytes.data(), static_cast<long>(bytes.size()), &received, &context));
         ASSERT_NE(rebuilt, nullptr) << text;
         EXPECT_EQ(rebuilt->GetSourceText(), original->GetSourceText());
         for (table.current = 0; table.current < table.rows.size(); ++table.current) {
@@ -220,4 +222,4 @@ TEST(ScriptCompile, RestrictedContextRefusesOutsideFunctionsWhenRebuilding)
     EXPECT_NE(object.Compile(bytes, symbols), 0);
 }
 
-} // namespace
+}   // namespace

@@ -17,7 +17,7 @@ public:
     int stackDepth = 0;
     int maxStack = 0;
     bool trace = false;
-    AusdruckList global;                 // global breakpoint conditions
+    AusdruckList global;   // global breakpoint conditions
     // What the user does at each stop: 's' single step, 'o' step over, 'g' go.
     std::string actions;
 
@@ -34,7 +34,8 @@ public:
             ForbidTrace(old);
         }
         uint16_t flags = c->GetFlags();
-        if (!m_traceForbidden && ((flags & Command::FLAG_BREAKPOINT) || trace || (flags & Command::FLAG_STOP_ONCE) || hit)) {
+        if (!m_traceForbidden &&
+            ((flags & Command::FLAG_BREAKPOINT) || trace || (flags & Command::FLAG_STOP_ONCE) || hit)) {
             c->SetFlags(flags & ~Command::FLAG_STOP_ONCE);
             Stop(c);
         }
@@ -90,21 +91,20 @@ struct DebugHost {
     DBParser parser;
 };
 
-const char* Program =
-    "procedure Twice(v)\n"
-    "watch:=v*2\n"
-    "endprocedure\n"
-    "watch:=1\n"
-    "call Twice,5\n"
-    "watch:=watch+1\n"
-    "quit\n";
+const char* Program = "procedure Twice(v)\n"
+                      "watch:=v*2\n"
+                      "endprocedure\n"
+                      "watch:=1\n"
+                      "call Twice,5\n"
+                      "watch:=watch+1\n"
+                      "quit\n";
 
 TEST(ScriptDebug, HooksSurroundEveryStatementAndBalanceTheStack)
 {
     DebugHost host;
     ASSERT_EQ(host.Run(Program), 1);
     EXPECT_EQ(host.io.executed, (std::vector<std::string>{"procedure Twice(v)", "watch:=1", "call Twice,5",
-                                                         "watch:=v * 2", "watch:=watch + 1"}));
+                                                          "watch:=v * 2", "watch:=watch + 1"}));
     EXPECT_EQ(host.io.stackDepth, 0);
     EXPECT_EQ(host.io.maxStack, 2) << "the program and the procedure body";
     EXPECT_TRUE(host.io.stops.empty());
@@ -123,7 +123,8 @@ TEST(ScriptDebug, TraceSingleStepAndStepOver)
     over.io.trace = true;
     over.io.actions = "sso";
     ASSERT_EQ(over.Run(Program), 1);
-    EXPECT_EQ(over.io.stops, (std::vector<std::string>{"procedure Twice(v)", "watch:=1", "call Twice,5", "watch:=watch + 1"}));
+    EXPECT_EQ(over.io.stops,
+              (std::vector<std::string>{"procedure Twice(v)", "watch:=1", "call Twice,5", "watch:=watch + 1"}));
     EXPECT_EQ(over.io.seen.back(), "10");
 }
 
@@ -146,7 +147,7 @@ TEST(ScriptDebug, BreakpointsOnStatementsAndExpressions)
     EXPECT_EQ(lines, (std::vector<std::string>{"procedure Twice(v)", "  watch:=v * 2", "endprocedure", "watch:=1",
                                                "call Twice,5", "watch:=watch + 1"}));
     EXPECT_EQ(commands[2], nullptr);
-    commands[1]->SetFlags(Command::FLAG_BREAKPOINT);                  // inside the procedure
+    commands[1]->SetFlags(Command::FLAG_BREAKPOINT);   // inside the procedure
     commands[5]->SetBreakExpression(new AusdruckOperator(OP_GT, new AusdruckVariable("watch"), new AusdruckLong(5)));
     FreeListing(&head);
     EXPECT_EQ(head.next, nullptr);
@@ -279,7 +280,8 @@ TEST(ScriptDebug, LocalsAreSeenInTheChainWhileAProcedureRuns)
         void PreExecute(Command* c) override
         {
             if (c->GetText() == "y:=a")
-                for (Scope* s = context->GetFirstScope()->GetNext(); s && s->GetCount() && !s->GetSymbol(0)->IsInternal(); s = s->GetNext())
+                for (Scope* s = context->GetFirstScope()->GetNext();
+                     s && s->GetCount() && !s->GetSymbol(0)->IsInternal(); s = s->GetNext())
                     for (size_t i = 0; i < s->GetCount(); ++i)
                         locals.push_back(s->GetSymbol(i)->GetName());
         }
@@ -299,4 +301,4 @@ TEST(ScriptDebug, LocalsAreSeenInTheChainWhileAProcedureRuns)
     EXPECT_EQ(context.GetVariable("b"), nullptr) << "locals end with their procedure";
 }
 
-} // namespace
+}   // namespace

@@ -22,22 +22,28 @@ TEST(ScriptLanguage, ProgramsPrintWhatTheyShould)
         {"print 2147483647+1", "-2147483648\n"},
         {"print 3000000000", "3000000000\n"},
         {"print \"Tidora\"+7, \"|\", \"say \"\"hi\"\"\"", "Tidora7|say \"hi\"\n"},
-        {"print left(\"Tidora12\",6), mid(\"Tidora12\",7), right(\"abc\",2), len(\"abc\"), mid(\"abc\",5)", "Tidora12bc3\n"},
+        {"print left(\"Tidora12\",6), mid(\"Tidora12\",7), right(\"abc\",2), len(\"abc\"), mid(\"abc\",5)",
+         "Tidora12bc3\n"},
         {"print instr(\"a,b,c\",\",\"), instr(\"a,b,c\",\",\",3), instr(\"abc\",\"x\")", "240\n"},
-        {"print upper(\"MixEd\"), lower(\"MixEd\"), \"[\"+trim(\"  x  \")+\"]\", val(\" -42x\"), val(\"2.5\")+1", "MIXEDmixed[x]-423.5\n"},
+        {"print upper(\"MixEd\"), lower(\"MixEd\"), \"[\"+trim(\"  x  \")+\"]\", val(\" -42x\"), val(\"2.5\")+1",
+         "MIXEDmixed[x]-423.5\n"},
         {"print chr(65), asc(\"a\"), str(12)+str(3)", "A97123\n"},
         {"print 1<2, 2<=1, \"a\"<\"b\", \"b\">=\"b\", 1=1.0, \"1\"=1, 3<>4", "1011101\n"},
         {"print 0 and undefinedvariable, 1 or undefinedvariable, not 0, not \"x\"", "0110\n"},
-        {"print date(3,5,2024), \" \", date(3,5,2024)+1, \" \", date(1,3,2024)-date(1,2,2024)", "03.05.2024 04.05.2024 29\n"},
+        {"print date(3,5,2024), \" \", date(3,5,2024)+1, \" \", date(1,3,2024)-date(1,2,2024)",
+         "03.05.2024 04.05.2024 29\n"},
         {"print day(date(29,2,2024)), month(date(29,2,2024)), year(date(29,2,2024)), date(30,2,2024)", "2922024\n"},
         {"x:=5\nif x>3 then\nprint \"big\"\nelseif x>1 then\nprint \"mid\"\nelse\nprint \"small\"\nendif", "big\n"},
         {"x:=2\nif x>3 then print \"big\" elseif x>1 then print \"mid\" endif", "mid\n"},
         {"i:=0\ns:=0\nwhile i<10 do\ni:=i+1\nif i=7 then\nbreak\nendif\ns:=s+i\nendwhile\nprint s, \" \", i", "21 7\n"},
         {"a[1]:=\"one\"\na[\"k\"]:=2\na[1]:=\"uno\"\nprint a[1], a[\"k\"], a[1.0]", "uno2uno\n"},
-        {"procedure Fact(n)\nif n<=1 then\nreturn 1\nendif\nreturn n*Fact(n-1)\nendprocedure\nprint Fact(10)", "3628800\n"},
-        {"procedure Set(v)\nlocal t\nt:=v\ng:=v*2\nendprocedure\ncall Set,4\nprint g, exists(\"t\"), exists(\"g\")", "801\n"},
+        {"procedure Fact(n)\nif n<=1 then\nreturn 1\nendif\nreturn n*Fact(n-1)\nendprocedure\nprint Fact(10)",
+         "3628800\n"},
+        {"procedure Set(v)\nlocal t\nt:=v\ng:=v*2\nendprocedure\ncall Set,4\nprint g, exists(\"t\"), exists(\"g\")",
+         "801\n"},
         {"procedure P\nprint \"in\"\nendprocedure\ncall P\ncall P()\nP()", "in\nin\nin\n"},
-        {"try\nx:=1/0\nprint \"not here\"\ncatch\nprint errortext()\nendtry", "Error in line 2, position 5: Division by zero\n"},
+        {"try\nx:=1/0\nprint \"not here\"\ncatch\nprint errortext()\nendtry",
+         "Error in line 2, position 5: Division by zero\n"},
         {"try\ncall error,\"mine\"\ncatch\nprint \"caught\"\nendtry", "caught\n"},
         {"print \"a\"\nquit\nprint \"b\"\n@@@ not read", "a\n"},
         {"if 1 then\nprint \"x\"\nquit\nendif\nprint \"y\"", "x\n"},
@@ -146,10 +152,27 @@ TEST(ScriptLanguage, InputOnlyWhenInteractive)
 TEST(ScriptLanguage, SourceTextReadsBack)
 {
     const char* expressions[] = {
-        "1 + 2 * 3", "(1 + 2) * 3", "1 - (2 - 3)", "1 - 2 - 3", "-(1 + 2)", "- -5", "2 * -3",
-        "not (1 = 2)", "(not 1) = 0", "(1 < 2) = 1", "\"a\"\"b\" + \"c\"", "left(\"Tidora5\",6) = \"Tidora\"",
-        "1 or 0 and 0", "(1 or 0) and 0", "a[1 + 1] * 2", "2.5 * 4", "1e300 * 1", "date(3,5,2024) + 1",
-        "#2 >= 36524 and #2 < 36600", "empty()", "x % 3 <> 0",
+        "1 + 2 * 3",
+        "(1 + 2) * 3",
+        "1 - (2 - 3)",
+        "1 - 2 - 3",
+        "-(1 + 2)",
+        "- -5",
+        "2 * -3",
+        "not (1 = 2)",
+        "(not 1) = 0",
+        "(1 < 2) = 1",
+        "\"a\"\"b\" + \"c\"",
+        "left(\"Tidora5\",6) = \"Tidora\"",
+        "1 or 0 and 0",
+        "(1 or 0) and 0",
+        "a[1 + 1] * 2",
+        "2.5 * 4",
+        "1e300 * 1",
+        "date(3,5,2024) + 1",
+        "#2 >= 36524 and #2 < 36600",
+        "empty()",
+        "x % 3 <> 0",
     };
     for (const char* text : expressions) {
         ScriptError e;
@@ -179,10 +202,13 @@ TEST(ScriptLanguage, SourceTextReadsBack)
 TEST(ScriptLanguage, TruthOfValues)
 {
     EvalContextFunc context("", 100);
-    struct { Ausdruck* value; int truth; } cases[] = {
-        {new AusdruckLong(0), 0}, {new AusdruckLong(-1), 1}, {new AusdruckDouble(0.0), 0},
-        {new AusdruckDouble(0.5), 1}, {new AusdruckString(""), 0}, {new AusdruckString("0"), 1},
-        {new AusdruckDatum(0), 0}, {new AusdruckDatum(45000), 1}, {new AusdruckEmpty, 0},
+    struct {
+        Ausdruck* value;
+        int truth;
+    } cases[] = {
+        {new AusdruckLong(0), 0},     {new AusdruckLong(-1), 1},     {new AusdruckDouble(0.0), 0},
+        {new AusdruckDouble(0.5), 1}, {new AusdruckString(""), 0},   {new AusdruckString("0"), 1},
+        {new AusdruckDatum(0), 0},    {new AusdruckDatum(45000), 1}, {new AusdruckEmpty, 0},
     };
     for (auto& c : cases) {
         std::unique_ptr<Ausdruck> v(c.value);
@@ -230,8 +256,10 @@ TEST(ScriptLanguage, VariablesFromCpp)
 TEST(ScriptLanguage, ProcedureRedefinedWhileRunning)
 {
     ScriptHost host;
-    EXPECT_EQ(host.Run("procedure P\nprocedure P\nprint \"new\"\nendprocedure\nprint \"old\"\nendprocedure\ncall P\ncall P"), 1);
+    EXPECT_EQ(
+        host.Run("procedure P\nprocedure P\nprint \"new\"\nendprocedure\nprint \"old\"\nendprocedure\ncall P\ncall P"),
+        1);
     EXPECT_EQ(host.io.output, "old\nnew\n");
 }
 
-} // namespace
+}   // namespace

@@ -60,12 +60,22 @@ TEST(ScriptSafety, FullRightsMayUseFilesAndScripts)
     std::string data = TempFile("tidora_script_full.txt");
     std::string script = TempFile("tidora_script_full.scr");
     ScriptHost host(ScriptRights::Full);
-    ASSERT_EQ(host.Run("call writefile,\"" + script + "\",\"included:=41+1\"\n"
-                       "call writefile,\"" + data + "\",\"line1\"\n"
-                       "call appendfile,\"" + data + "\",\"+line2\"\n"
-                       "text:=readfile(\"" + data + "\")\n"
-                       "there:=fileexists(\"" + data + "\")\n"
-                       "call execfile,\"" + script + "\""),
+    ASSERT_EQ(host.Run("call writefile,\"" + script +
+                       "\",\"included:=41+1\"\n"
+                       "call writefile,\"" +
+                       data +
+                       "\",\"line1\"\n"
+                       "call appendfile,\"" +
+                       data +
+                       "\",\"+line2\"\n"
+                       "text:=readfile(\"" +
+                       data +
+                       "\")\n"
+                       "there:=fileexists(\"" +
+                       data +
+                       "\")\n"
+                       "call execfile,\"" +
+                       script + "\""),
               1);
     EXPECT_TRUE(host.io.errors.empty()) << host.io.errors[0];
     EXPECT_EQ(host.Text("text"), "line1+line2");
@@ -172,7 +182,7 @@ TEST(ScriptSafety, HostileTextsFailCleanly)
     EXPECT_NE(host.context.GetLastError().message.find("too complex"), std::string::npos);
 }
 
-} // namespace
+}   // namespace
 
 #include "ScriptRunner.h"
 
@@ -200,4 +210,4 @@ TEST(ScriptRunner, FileAndConsole)
     EXPECT_EQ(host.io.errors.back(), "Error in line 1, position 7: Variable 'nothing' has no value");
 }
 
-} // namespace
+}   // namespace

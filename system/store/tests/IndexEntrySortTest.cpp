@@ -29,7 +29,7 @@ std::vector<std::string> AsStrings(const std::vector<uint8_t>& v, uint32_t size)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 TEST(IndexEntrySortTest, EveryEntrySizeSortsAsMemcmp)
 {
@@ -38,7 +38,7 @@ TEST(IndexEntrySortTest, EveryEntrySizeSortsAsMemcmp)
         size_t count;
         int distinctLeading;
     };
-    const Case cases[] = {{1, 1000, 256}, {3, 5000, 3},  {6, 30000, 4},   {8, 30000, 256}, {8, 2, 1},
+    const Case cases[] = {{1, 1000, 256}, {3, 5000, 3},    {6, 30000, 4}, {8, 30000, 256}, {8, 2, 1},
                           {9, 4000, 2},   {12, 5000, 256}, {16, 3000, 1}, {17, 3000, 2},   {40, 2000, 3}};
     unsigned seed = 1;
     for (const Case& c : cases) {

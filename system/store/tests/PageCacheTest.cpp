@@ -29,7 +29,7 @@ bool Whole(const Page& data)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(PageCacheTest, KeepsWhatFitsAndDropsTheLeastRecentlyUsedOfAFullCache)
 {

@@ -305,7 +305,8 @@ TEST_F(StoreApiTest, AscendingKeysAppendedInOneTransactionStayInOrderAroundSplit
         for (int group : {2, 3, 4, 9}) {
             TBed cond(3, TBed::Equal, group);
             const auto inGroup = [&](const std::pair<const long, int>& r) { return r.second == group; };
-            EXPECT_EQ(long(SelectIds(50, &cond).size()), long(std::count_if(rows.begin(), rows.end(), inGroup))) << group;
+            EXPECT_EQ(long(SelectIds(50, &cond).size()), long(std::count_if(rows.begin(), rows.end(), inGroup)))
+                << group;
         }
         TBed above(1, TBed::Greater, 4990L);
         EXPECT_EQ(SelectIds(50, &above).size(), size_t(4 + 500)) << "ids 4992 to 4998 and 6000 to 6998";
@@ -469,7 +470,8 @@ TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDel
             const std::string stem = text;
             SCOPED_TRACE("begins with \"" + stem + "\"");
             TBed begins(2, TBed::BeginsWith, stem.c_str());
-            EXPECT_EQ(asSet(select(&begins)), want([&](const std::string& n, int) { return n.compare(0, stem.size(), stem) == 0; }));
+            EXPECT_EQ(asSet(select(&begins)),
+                      want([&](const std::string& n, int) { return n.compare(0, stem.size(), stem) == 0; }));
             TBed equal(2, TBed::Equal, stem.c_str());
             EXPECT_EQ(asSet(select(&equal)), want([&](const std::string& n, int) { return n == stem; }));
         }
@@ -490,10 +492,12 @@ TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDel
             for (auto& tree : lt->trees) {
                 const uint32_t size = tree->EntrySize();
                 std::vector<std::vector<uint8_t>> all;
-                ASSERT_EQ(tree->Scan(&tx, {}, {}, [&](const uint8_t* e, int32_t) {
-                    all.emplace_back(e, e + size);
-                    return true;
-                }), 0);
+                ASSERT_EQ(tree->Scan(&tx, {}, {},
+                                     [&](const uint8_t* e, int32_t) {
+                                         all.emplace_back(e, e + size);
+                                         return true;
+                                     }),
+                          0);
                 ASSERT_EQ(all.size(), rows.size());
                 ASSERT_TRUE(std::is_sorted(all.begin(), all.end()));
                 for (int probe = 0; probe < 80; ++probe) {
@@ -511,14 +515,18 @@ TEST_F(StoreApiTest, TextKeysOfEveryLengthStayInOrderThroughInsertsChangesAndDel
                     }
                     IndexTree::Bound at{bound.data(), n, true};
                     IndexTree::Bound past{bound.data(), n, false};
-                    ASSERT_EQ(tree->Scan(&tx, at, at, [&](const uint8_t* e, int32_t) {
-                        got.emplace_back(e, e + size);
-                        return true;
-                    }), 0);
-                    ASSERT_EQ(tree->Scan(&tx, past, {}, [&](const uint8_t* e, int32_t) {
-                        gotAfter.emplace_back(e, e + size);
-                        return true;
-                    }), 0);
+                    ASSERT_EQ(tree->Scan(&tx, at, at,
+                                         [&](const uint8_t* e, int32_t) {
+                                             got.emplace_back(e, e + size);
+                                             return true;
+                                         }),
+                              0);
+                    ASSERT_EQ(tree->Scan(&tx, past, {},
+                                         [&](const uint8_t* e, int32_t) {
+                                             gotAfter.emplace_back(e, e + size);
+                                             return true;
+                                         }),
+                              0);
                     EXPECT_EQ(got, within) << "bound of " << n << " bytes";
                     EXPECT_EQ(gotAfter, after) << "bound of " << n << " bytes";
                     int32_t recno = -1;
@@ -566,7 +574,8 @@ TEST_F(StoreApiTest, SetIntegerWritesEveryFieldAsTheStreamOperatorDoes)
             (*streamed)(field) >> a;
             (*direct)(field) >> b;
             EXPECT_EQ(a, b);
-            EXPECT_EQ(std::memcmp(streamed->GetRecord() + pastId, direct->GetRecord() + pastId, size_t(length - pastId)), 0);
+            EXPECT_EQ(
+                std::memcmp(streamed->GetRecord() + pastId, direct->GetRecord() + pastId, size_t(length - pastId)), 0);
         }
     }
     fs->FreeTable(streamed);
@@ -584,12 +593,12 @@ TEST_F(StoreApiTest, EveryFieldTypeKeepsItsValueAcrossARestart)
         Table* t = fs->GetTable(40, &id);
         ASSERT_NE(t, nullptr);
         (*t)(2) << "a text longer than twelve";
-        (*t)(3) << 300L;                      // CHAR holds 0..255
+        (*t)(3) << 300L;   // CHAR holds 0..255
         (*t)(4) << -1234;
         (*t)(5) << 2.5;
         (*t)(6) << XDatum(24, 12, 2024);
         (*t)(7) << XDatum(1, 1, 2100);
-        (*t)(8) << XTime(9, 52, 30);           // seconds are not kept
+        (*t)(8) << XTime(9, 52, 30);   // seconds are not kept
         (*t)(9) << 1234567.890625;
         ASSERT_EQ((*t)(10).setmemo(longMemo.data(), long(longMemo.size())), 0);
         (*t)(11) << "a short note";
@@ -660,7 +669,8 @@ TEST_F(StoreApiTest, SelectionsMeetTheirConditionsWithOrWithoutAnIndex)
     } cases[] = {
         {"group = 3", [] { return new TBed(3, TBed::Equal, 3); }, [](long, long, int g) { return g == 3; }, true},
         {"balance < 10", [] { return new TBed(2, TBed::Less, 10L); }, [](long, long b, int) { return b < 10; }, false},
-        {"id >= 290", [] { return new TBed(1, TBed::GreaterEqual, 290L); }, [](long i, long, int) { return i >= 290; }, true},
+        {"id >= 290", [] { return new TBed(1, TBed::GreaterEqual, 290L); }, [](long i, long, int) { return i >= 290; },
+         true},
         {"id > 10 and id <= 20",
          [] { return new TBed(new TBed(1, TBed::Greater, 10L), TBed::And, new TBed(1, TBed::LessEqual, 20L)); },
          [](long i, long, int) { return i > 10 && i <= 20; }, true},
@@ -670,14 +680,18 @@ TEST_F(StoreApiTest, SelectionsMeetTheirConditionsWithOrWithoutAnIndex)
         {"group = 2 and balance != 0",
          [] { return new TBed(new TBed(3, TBed::Equal, 2), TBed::And, new TBed(2, TBed::NotEqual, 0L)); },
          [](long, long b, int g) { return g == 2 && b != 0; }, true},
-        {"balance = 2.5 (never)", [] { return new TBed(2, TBed::Equal, 2.5); }, [](long, long, int) { return false; }, false},
-        {"id = \"42\" (text value)", [] { return new TBed(1, TBed::Equal, "42"); }, [](long i, long, int) { return i == 42; }, true},
+        {"balance = 2.5 (never)", [] { return new TBed(2, TBed::Equal, 2.5); }, [](long, long, int) { return false; },
+         false},
+        {"id = \"42\" (text value)", [] { return new TBed(1, TBed::Equal, "42"); },
+         [](long i, long, int) { return i == 42; }, true},
         {"balance begins with 9", [] { return new TBed(2, TBed::BeginsWith, "9"); },
          [](long, long b, int) { return std::to_string(b)[0] == '9'; }, false},
-        {"field 77 (not there)", [] { return new TBed(77, TBed::Equal, 1); }, [](long, long, int) { return false; }, false},
+        {"field 77 (not there)", [] { return new TBed(77, TBed::Equal, 1); }, [](long, long, int) { return false; },
+         false},
     };
-    LocalTable* lt = DataBase::TM->IsNetwork() ? nullptr
-                                               : static_cast<LocalTransManager*>(DataBase::TM)->Local(fs->GetTableInfo(50));
+    LocalTable* lt = DataBase::TM->IsNetwork()
+                         ? nullptr
+                         : static_cast<LocalTransManager*>(DataBase::TM)->Local(fs->GetTableInfo(50));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TBed> cond(c.make());
@@ -756,7 +770,8 @@ TEST_F(StoreApiTest, ASelectionInsideAnotherOnesRowFilterLeavesTheOuterOneWhole)
     };
     TBed above(1, TBed::Greater, 100L);
     const int32_t order[] = {1};
-    Select* s = static_cast<LocalTransManager*>(DataBase::TM)->SelectFiltered(fs, 50, &above, groupFour, 0, 0, order, 1);
+    Select* s =
+        static_cast<LocalTransManager*>(DataBase::TM)->SelectFiltered(fs, 50, &above, groupFour, 0, 0, order, 1);
     ASSERT_NE(s, nullptr) << TakeErrorText();
     const std::vector<long> ids = TakeIds(s);
     std::vector<long> want;
@@ -1191,8 +1206,8 @@ struct HandlerCall {
     std::string text;
 } g_handlerCall;
 
-short RecordingHandler(TransManager*, void* error, short kind, short, uint8_t fileset, const DataBase::FileDescription* file,
-                       short, short, short, short)
+short RecordingHandler(TransManager*, void* error, short kind, short, uint8_t fileset,
+                       const DataBase::FileDescription* file, short, short, short, short)
 {
     ++g_handlerCall.calls;
     g_handlerCall.kind = kind;
@@ -1271,7 +1286,8 @@ TEST(FieldTransformTest, ConvertsBetweenFieldTypes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> out(size_t(c.toLength), 0xEE);
-        EXPECT_EQ(DataBase::ms_transform(c.from, c.src.data(), long(c.src.size()), c.to, out.data(), c.toLength), c.result);
+        EXPECT_EQ(DataBase::ms_transform(c.from, c.src.data(), long(c.src.size()), c.to, out.data(), c.toLength),
+                  c.result);
         EXPECT_EQ(out, c.want);
     }
     // Memo values travel as descriptors with the marker -1.
@@ -1312,4 +1328,4 @@ TEST(ConditionStreamTest, TravelsAsBytesAndRefusesDamagedStreams)
     EXPECT_FALSE(tooDeep.IsValid());
 }
 
-} // namespace
+}   // namespace

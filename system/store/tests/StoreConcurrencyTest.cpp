@@ -155,10 +155,11 @@ TEST_F(StoreConcurrencyTest, ThreadsAndProcessesLoseNoUpdateAndReadersSeeWholeTr
     int iters = std::atoi(EnvOr("TIDORA_CONCURRENCY_ITER", std::to_string(iterations)).c_str());
     std::vector<TestProcess> children;
     for (int p = 0; p < processes; ++p)
-        children.push_back(TestProcess::Start("StoreConcurrencyChild.Main", {{"TIDORA_STORE_CHILD", "worker"},
-                                                                             {"TIDORA_STORE_DIR", dir},
-                                                                             {"TIDORA_STORE_ITER", std::to_string(iters)},
-                                                                             {"TIDORA_STORE_SEED", std::to_string(100 + p)}}));
+        children.push_back(
+            TestProcess::Start("StoreConcurrencyChild.Main", {{"TIDORA_STORE_CHILD", "worker"},
+                                                              {"TIDORA_STORE_DIR", dir},
+                                                              {"TIDORA_STORE_ITER", std::to_string(iters)},
+                                                              {"TIDORA_STORE_SEED", std::to_string(100 + p)}}));
     std::atomic<int> failures{0}, retries{0}, reads{0}, badReads{0};
     std::atomic<bool> writing{true};
     std::vector<std::thread> workers;
@@ -468,8 +469,8 @@ TEST_F(StoreConcurrencyTest, AReaderOfAnotherProcessDoesNotWaitForACommitOnItsWa
     Prepare();
     EXPECT_EQ(ReadLong(fs, 14, "hits", 2), 0);
     std::string marker = FileManager::JoinPath(dir, "forcing.txt");
-    TestProcess child =
-        TestProcess::Start("StoreConcurrencyChild.Main", {{"TIDORA_STORE_CHILD", "slowcommit"}, {"TIDORA_STORE_DIR", dir}});
+    TestProcess child = TestProcess::Start("StoreConcurrencyChild.Main",
+                                           {{"TIDORA_STORE_CHILD", "slowcommit"}, {"TIDORA_STORE_DIR", dir}});
     ASSERT_TRUE(child.Started());
     for (int i = 0; i < 4000 && !PlatformFile::Exists(marker) && child.Running(); ++i)
         SleepMs(5);
@@ -483,4 +484,4 @@ TEST_F(StoreConcurrencyTest, AReaderOfAnotherProcessDoesNotWaitForACommitOnItsWa
     EXPECT_EQ(ReadLong(fs, 14, "hits", 2), 12345) << TakeErrorText();
 }
 
-} // namespace
+}   // namespace

@@ -57,7 +57,10 @@ std::string NoteOf(long n)
 const long ExtraBase = 1000000;
 const int Extras = 40;
 
-int Bucket(long seq) { return int(seq % 13); }
+int Bucket(long seq)
+{
+    return int(seq % 13);
+}
 
 // The rows of the writer's transaction n: row n (with a memo every fifth), 40 extra rows
 // every fourth, the row n - 6 (with its extras) deleted every sixth, and the totals.
@@ -141,7 +144,8 @@ void DefineTables(FileSet* fs)
     TableInfo::Definition totals;
     totals.table = 71;
     totals.name = "Totals";
-    totals.fields = {{1, FieldType::String, 10, "Name"}, {2, FieldType::Long, 4, "Sum"}, {3, FieldType::Long, 4, "Count"}};
+    totals.fields = {
+        {1, FieldType::String, 10, "Name"}, {2, FieldType::Long, 4, "Sum"}, {3, FieldType::Long, 4, "Count"}};
     totals.primary = {1};
     ASSERT_NE(fs->DefineTable(totals), nullptr) << TakeErrorText();
 }
@@ -219,7 +223,8 @@ std::string VerifyState(FileSet* fs, long m)
         long got = sel ? sel->GetCount() : -1;
         delete sel;
         if (got != expected)
-            return "bucket " + std::to_string(b) + " has " + std::to_string(got) + " rows, expected " + std::to_string(expected);
+            return "bucket " + std::to_string(b) + " has " + std::to_string(got) + " rows, expected " +
+                   std::to_string(expected);
     }
     auto* tm = static_cast<LocalTransManager*>(DataBase::TM);
     std::string why;
@@ -325,7 +330,8 @@ TEST_F(StoreCrashTest, KilledWriterLosesNothingItReportedAndLeavesNoHalfTransact
     std::mt19937 random(unsigned(std::atoi(EnvOr("TIDORA_CRASH_SEED", "4711").c_str())));
     int killedInside = 0;
     for (int run = 0; run < runs; ++run) {
-        TestProcess child = TestProcess::Start("StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"}, {"TIDORA_STORE_DIR", dir}});
+        TestProcess child =
+            TestProcess::Start("StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"}, {"TIDORA_STORE_DIR", dir}});
         ASSERT_TRUE(child.Started());
         // Start-up takes a while; then transactions follow every few milliseconds.
         SleepMs(int(random() % spread) + minDelay);
@@ -358,9 +364,9 @@ TEST_F(StoreCrashTest, DeathAtEachStepOfACommitKeepsTheTransactionWholeOrAbsent)
     Stop();
     for (int step = 1; step <= 3; ++step) {
         SCOPED_TRACE(step);
-        TestProcess child = TestProcess::Start(
-            "StoreChild.Main",
-            {{"TIDORA_STORE_CHILD", "writer"}, {"TIDORA_STORE_DIR", dir}, {"TIDORA_STORE_FAULT", std::to_string(step)}});
+        TestProcess child = TestProcess::Start("StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"},
+                                                                   {"TIDORA_STORE_DIR", dir},
+                                                                   {"TIDORA_STORE_FAULT", std::to_string(step)}});
         ASSERT_TRUE(child.Started());
         EXPECT_EQ(child.Wait(), 77);
         Start();
@@ -479,15 +485,16 @@ TEST_F(StoreCrashTest, BytesBeyondTheFilesEndsDoNotShowThroughInLaterRows)
 }
 
 // Write faults for the test below: which file, from which offset, what happens.
-std::atomic<int> g_faultMode{0};   // 0 none, 1 fail, 2 short (half)
-std::atomic<int> g_faultCount{0};  // how many more writes are hit
+std::atomic<int> g_faultMode{0};    // 0 none, 1 fail, 2 short (half)
+std::atomic<int> g_faultCount{0};   // how many more writes are hit
 std::string g_faultSuffix;
 
 int FaultHook(const std::string& path, uint64_t offset, size_t& n)
 {
     if (g_faultMode == 0 || g_faultCount <= 0)
         return 0;
-    if (path.size() < g_faultSuffix.size() || path.compare(path.size() - g_faultSuffix.size(), g_faultSuffix.size(), g_faultSuffix) != 0)
+    if (path.size() < g_faultSuffix.size() ||
+        path.compare(path.size() - g_faultSuffix.size(), g_faultSuffix.size(), g_faultSuffix) != 0)
         return 0;
     if (g_faultSuffix == "dblog.log" && offset < 4096)
         return 0;
@@ -508,8 +515,8 @@ TEST_F(StoreCrashTest, FailedAndShortWritesNeverLoseOrInventACommit)
         const char* file;
         int mode;
         int count;
-        bool commits;   // does the transaction count in the end
-        bool reportsOk; // does endsubtransaction answer 0
+        bool commits;     // does the transaction count in the end
+        bool reportsOk;   // does endsubtransaction answer 0
     } cases[] = {
         {"log write fails", "dblog.log", 1, 1, false, false},
         {"log write is short", "dblog.log", 2, 1, false, false},
@@ -707,11 +714,12 @@ TEST_F(StoreCrashTest, DeathAfterASpillLeavesTheTransactionAbsent)
     DefineTables(fs);
     ASSERT_EQ(WriteTransaction(fs, 1), 0);
     Stop();
-    TestProcess child = TestProcess::Start("StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"},
-                                                               {"TIDORA_STORE_DIR", dir},
-                                                               {"TIDORA_STORE_FAULT", "6"},
-                                                               {"TIDORA_STORE_BATCH", "600"},
-                                                               {"TIDORA_STORE_TXMEMORY", std::to_string(SmallTransactionMemory)}});
+    TestProcess child =
+        TestProcess::Start("StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"},
+                                               {"TIDORA_STORE_DIR", dir},
+                                               {"TIDORA_STORE_FAULT", "6"},
+                                               {"TIDORA_STORE_BATCH", "600"},
+                                               {"TIDORA_STORE_TXMEMORY", std::to_string(SmallTransactionMemory)}});
     ASSERT_TRUE(child.Started());
     EXPECT_EQ(child.Wait(), 77);
     Start();
@@ -748,11 +756,11 @@ TEST_F(StoreCrashTest, KilledLongTransactionsThatSpillLoseNothingReportedAndNone
             Stop();
             known = 0;
         }
-        TestProcess child = TestProcess::Start(
-            "StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"},
-                                {"TIDORA_STORE_DIR", dir},
-                                {"TIDORA_STORE_BATCH", std::to_string(batch)},
-                                {"TIDORA_STORE_TXMEMORY", std::to_string(SmallTransactionMemory)}});
+        TestProcess child =
+            TestProcess::Start("StoreChild.Main", {{"TIDORA_STORE_CHILD", "writer"},
+                                                   {"TIDORA_STORE_DIR", dir},
+                                                   {"TIDORA_STORE_BATCH", std::to_string(batch)},
+                                                   {"TIDORA_STORE_TXMEMORY", std::to_string(SmallTransactionMemory)}});
         ASSERT_TRUE(child.Started());
         SleepMs(int(random() % spread) + minDelay);
         child.Kill();
@@ -768,4 +776,4 @@ TEST_F(StoreCrashTest, KilledLongTransactionsThatSpillLoseNothingReportedAndNone
     Start();
 }
 
-} // namespace
+}   // namespace

@@ -332,7 +332,8 @@ TEST_F(StoreFileTest, DbaseFilesAreWrittenAndReadBackAndBadHeadersRefused)
     std::string path = dir + "/export.dbf";
     {
         FileDBASE out(path.c_str());
-        out.fields = {FileDBASE::MakeDescriptor("NAME      ", 'C', 30, 0), FileDBASE::MakeDescriptor("VALUE", 'N', 15, 0)};
+        out.fields = {FileDBASE::MakeDescriptor("NAME      ", 'C', 30, 0),
+                      FileDBASE::MakeDescriptor("VALUE", 'N', 15, 0)};
         File file(&out);
         ASSERT_EQ(file.create(), 0) << TakeErrorText();
         ASSERT_EQ(file.open(2, 1, 1), 0) << TakeErrorText();
@@ -381,4 +382,4 @@ TEST_F(StoreFileTest, DbaseFilesAreWrittenAndReadBackAndBadHeadersRefused)
     }
 }
 
-} // namespace
+}   // namespace

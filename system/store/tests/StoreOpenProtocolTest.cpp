@@ -292,8 +292,9 @@ protected:
             fs->FreeTable(row);
             if (FileManager::HasError())
                 problem = "journal row " + std::to_string(id) + ": " + TakeErrorText();
-            else if (id != proc * SeqsPerProcess + seq || note != "transfer " + std::to_string(seq) + " of " + std::to_string(proc) ||
-                     from < 1 || from > Accounts || to < 1 || to > Accounts)
+            else if (id != proc * SeqsPerProcess + seq ||
+                     note != "transfer " + std::to_string(seq) + " of " + std::to_string(proc) || from < 1 ||
+                     from > Accounts || to < 1 || to > Accounts)
                 problem = "journal row " + std::to_string(id) + " is not whole";
             seqs[proc].push_back(seq);
             expected[from] -= amount;
@@ -307,7 +308,8 @@ protected:
             std::sort(have.begin(), have.end());
             for (size_t i = 0; i < have.size(); ++i)
                 if (have[i] != long(i) + 1)
-                    return "process " + std::to_string(proc) + " has a gap before its commit " + std::to_string(have[i]);
+                    return "process " + std::to_string(proc) + " has a gap before its commit " +
+                           std::to_string(have[i]);
             if (proc == 0) {
                 if (long(have.size()) != ownSeq)
                     return "the checks' own commits: " + std::to_string(have.size()) + " of " + std::to_string(ownSeq);
@@ -386,7 +388,8 @@ TEST_F(StoreOpenProtocolTest, ProcessesOpeningTogetherKilledOrEndingLoseNoReport
             long transactions = kill ? 0 : long(random() % mostTransactions) + 1;
             int at = killBase + int(random() % killSpread);
             std::string checkpointAt = std::to_string(8192 + random() % 65536);
-            children.push_back({StartMover(nextProc++, transactions, barrier, {{"TIDORA_OPEN_CHECKPOINT", checkpointAt}}), kill, at});
+            children.push_back(
+                {StartMover(nextProc++, transactions, barrier, {{"TIDORA_OPEN_CHECKPOINT", checkpointAt}}), kill, at});
             ASSERT_TRUE(children.back().process.Started());
         }
         SleepMs(killBase / 2 + 5);
@@ -495,4 +498,4 @@ TEST_F(StoreOpenProtocolTest, AReplayThatDiesBeforeItsControlBlockLeavesNoStaleC
     ASSERT_EQ(Check("after the dead replay"), "");
 }
 
-} // namespace
+}   // namespace

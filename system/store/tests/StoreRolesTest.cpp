@@ -278,4 +278,4 @@ TEST_F(StoreRolesTest, LinkedFileSetFromAnotherInstallation)
     Start();
 }
 
-} // namespace
+}   // namespace

@@ -51,8 +51,9 @@ std::string ScratchFolder(const std::string& tag)
 {
     static std::atomic<int> counter{0};
     auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::filesystem::path p = std::filesystem::temp_directory_path() /
-                              ("tidora_store_" + tag + "_" + std::to_string(now % 1000000007) + "_" + std::to_string(counter++));
+    std::filesystem::path p =
+        std::filesystem::temp_directory_path() /
+        ("tidora_store_" + tag + "_" + std::to_string(now % 1000000007) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p.string();
@@ -135,10 +136,11 @@ TableInfo::Definition AllTypesTable(long table)
     TableInfo::Definition d;
     d.table = table;
     d.name = "AllTypes";
-    d.fields = {{1, FieldType::Long, 4, "Id"},      {2, FieldType::String, 12, "Text"}, {3, FieldType::Char, 1, "Char"},
-                {4, FieldType::Int, 2, "Int"},      {5, FieldType::Float, 4, "Float"},  {6, FieldType::Date16, 2, "Date16"},
-                {7, FieldType::Date32, 4, "Date32"}, {8, FieldType::Time16, 2, "Time"}, {9, FieldType::Double, 8, "Double"},
-                {10, FieldType::Memo, 12, "Memo"},  {11, FieldType::Text, 12, "Note"},  {12, FieldType::Calc, 12, "Calc"}};
+    d.fields = {
+        {1, FieldType::Long, 4, "Id"},       {2, FieldType::String, 12, "Text"}, {3, FieldType::Char, 1, "Char"},
+        {4, FieldType::Int, 2, "Int"},       {5, FieldType::Float, 4, "Float"},  {6, FieldType::Date16, 2, "Date16"},
+        {7, FieldType::Date32, 4, "Date32"}, {8, FieldType::Time16, 2, "Time"},  {9, FieldType::Double, 8, "Double"},
+        {10, FieldType::Memo, 12, "Memo"},   {11, FieldType::Text, 12, "Note"},  {12, FieldType::Calc, 12, "Calc"}};
     d.primary = {1};
     d.secondary = {{7, 8}, {2}};
     return d;

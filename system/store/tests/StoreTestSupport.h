@@ -63,6 +63,6 @@ std::vector<char> ReadAll(const std::string& path);
 void CompareGolden(const std::vector<char>& bytes, const std::string& name);
 
 // Table layouts used by several tests.
-TableInfo::Definition CounterTable(long table = 14);          // 1 name STRING 20 (key), 2 value LONG
-TableInfo::Definition AllTypesTable(long table = 40);         // every field type, key 1 LONG
-TableInfo::Definition AccountTable(long table = 50);          // 1 id LONG (key), 2 balance LONG, 3 group INT (index)
+TableInfo::Definition CounterTable(long table = 14);    // 1 name STRING 20 (key), 2 value LONG
+TableInfo::Definition AllTypesTable(long table = 40);   // every field type, key 1 LONG
+TableInfo::Definition AccountTable(long table = 50);    // 1 id LONG (key), 2 balance LONG, 3 group INT (index)

@@ -42,8 +42,7 @@ int TestProcess::Wait()
     if (!m_started)
         return -1;
     int status = 0;
-    while (waitpid(pid_t(m_pid), &status, 0) < 0) {
-    }
+    while (waitpid(pid_t(m_pid), &status, 0) < 0) {}
     m_started = false;
     if (WIFEXITED(status))
         return WEXITSTATUS(status);

@@ -146,7 +146,7 @@ TEST_F(TransactionLogTest, AScanStopsAtTheFirstRecordThatIsNotWholeAndOfThisGene
     struct Case {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> damage;   // applied to transaction two's bytes
-        bool cutAfterTwo;                                     // the file ends inside transaction two
+        bool cutAfterTwo;                                    // the file ends inside transaction two
     };
     auto flip = [](size_t at) { return [at](std::vector<uint8_t>& b) { b[at] ^= 0x40; }; };
     const Case cases[] = {
@@ -215,4 +215,4 @@ TEST_F(TransactionLogTest, AScanFromALogEndHandsOverOnlyTheTransactionsFromThere
     EXPECT_FALSE(log.RecordAt(RecordStart));
 }
 
-} // namespace
+}   // namespace

@@ -13,11 +13,13 @@ namespace {
 
 class TempIni {
 public:
-    explicit TempIni(const std::string& text) {
+    explicit TempIni(const std::string& text)
+    {
         static int counter = 0;
         m_path = (std::filesystem::temp_directory_path() /
                   ("amins_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                   std::to_string(counter++) + ".ini")).string();
+                   std::to_string(counter++) + ".ini"))
+                     .string();
         if (!text.empty()) {
             std::ofstream out(m_path, std::ios::binary);
             out << text;
@@ -25,7 +27,8 @@ public:
     }
     ~TempIni() { std::filesystem::remove(m_path); }
     const char* Path() const { return m_path.c_str(); }
-    std::string Read() const {
+    std::string Read() const
+    {
         std::ifstream in(m_path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -43,11 +46,13 @@ public:
     using AMInst::AMInst;
     std::vector<std::string> calls;
     void initvorallgemein() override { calls.push_back("vor"); }
-    void initnachallgemein() override {
+    void initnachallgemein() override
+    {
         calls.push_back("nach");
         AMInst::initnachallgemein();
     }
-    void initsections() override {
+    void initsections() override
+    {
         calls.push_back("sections");
         auto* s = new inisectinfo("TidoraOdbc");
         s->Add(new quiniString("DataSource", "Tidora"));
@@ -57,9 +62,10 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
-TEST(AMInst, InitReadsWorkstationLocationsAndServer) {
+TEST(AMInst, InitReadsWorkstationLocationsAndServer)
+{
     TempIni ini("[Allgemein]\r\nUnserPlatz=4\r\n[Pfade]\r\nDaten=C:\\Daten\r\nIndex=D:\\Idx\r\n"
                 "[Datenbank_intern]\r\nServerIp=10.0.0.5\r\nServerPort=1970\r\nTMMode=2\r\n");
     AMInst inst(ini.Path());
@@ -75,13 +81,17 @@ TEST(AMInst, InitReadsWorkstationLocationsAndServer) {
     EXPECT_FALSE(inst.isaccessed());
 }
 
-TEST(AMInst, MissingOrNegativeWorkstationNumberMeansNone) {
-    struct Case { const char* text; long platz; } cases[] = {
-        {"", -1},                                          // no file at all
-        {"[Allgemein]\r\nAnderes=1\r\n", -1},              // no key
+TEST(AMInst, MissingOrNegativeWorkstationNumberMeansNone)
+{
+    struct Case {
+        const char* text;
+        long platz;
+    } cases[] = {
+        {"", -1},                               // no file at all
+        {"[Allgemein]\r\nAnderes=1\r\n", -1},   // no key
         {"[Allgemein]\r\nUnserPlatz=-1\r\n", -1},
-        {"[Allgemein]\r\nUnserPlatz=-7\r\n", -1},          // any negative value is none
-        {"[allgemein]\r\nunserplatz=12abc\r\n", 12},       // names ignore case; leading digits
+        {"[Allgemein]\r\nUnserPlatz=-7\r\n", -1},      // any negative value is none
+        {"[allgemein]\r\nunserplatz=12abc\r\n", 12},   // names ignore case; leading digits
         {"[Allgemein]\r\nUnserPlatz=0\r\n", 0},
     };
     for (const auto& c : cases) {
@@ -92,7 +102,8 @@ TEST(AMInst, MissingOrNegativeWorkstationNumberMeansNone) {
     }
 }
 
-TEST(AMInst, HooksRunInOrderAndDeclaredSectionsAreReadAndKept) {
+TEST(AMInst, HooksRunInOrderAndDeclaredSectionsAreReadAndKept)
+{
     TempIni ini("[TidoraOdbc]\r\nUser=admin\r\nPassWord=geheim\r\n");
     RecordingInst inst(ini.Path());
     ASSERT_EQ(inst.Init(0, 0), 0);
@@ -108,7 +119,8 @@ TEST(AMInst, HooksRunInOrderAndDeclaredSectionsAreReadAndKept) {
     EXPECT_EQ(inst.inputinhalt(0, 1, 1, nullptr, nullptr), -1);
 }
 
-TEST(AMInst, WritePlatzChangesOnlyItsLine) {
+TEST(AMInst, WritePlatzChangesOnlyItsLine)
+{
     TempIni ini("; Kommentar\r\n[Allgemein]\r\nUnserPlatz=-1\r\nName=x\r\n[Pfade]\r\nDaten=.\r\n");
     AMInst inst(ini.Path());
     ASSERT_EQ(inst.Init(0, 0), 0);
@@ -126,7 +138,8 @@ TEST(AMInst, WritePlatzChangesOnlyItsLine) {
     EXPECT_EQ(fresh.Read(), "[Allgemein]\r\nUnserPlatz=0\r\n");
 }
 
-TEST(AMInst, AskPlatzAndCurrentInstance) {
+TEST(AMInst, AskPlatzAndCurrentInstance)
+{
     struct Asking : AMInst {
         using AMInst::AMInst;
         long PlatzFenster() override { return 3; }

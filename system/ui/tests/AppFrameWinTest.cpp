@@ -21,7 +21,8 @@
 
 namespace {
 
-void Pump() {
+void Pump()
+{
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (!ApplicationManager::AMTranslateMessage(&msg)) {
@@ -33,7 +34,9 @@ void Pump() {
 
 // Pumps until done() holds or 5 s have passed: under Wine an activation may arrive later
 // (through the display server) when the machine is busy.
-template <class Done> void PumpUntil(Done done) {
+template <class Done>
+void PumpUntil(Done done)
+{
     for (int i = 0; i < 500 && !done(); ++i) {
         Pump();
         if (!done())
@@ -41,7 +44,8 @@ template <class Done> void PumpUntil(Done done) {
     }
 }
 
-void SetControlKey(bool down) {
+void SetControlKey(bool down)
+{
     BYTE state[256] = {};
     GetKeyboardState(state);
     state[VK_CONTROL] = down ? 0x80 : 0;
@@ -50,12 +54,16 @@ void SetControlKey(bool down) {
     SetKeyboardState(state);
 }
 
-HINSTANCE Instance() {
+HINSTANCE Instance()
+{
     return GetModuleHandleA(nullptr);
 }
 
 int g_reactions = 0;
-void CountReaction() { ++g_reactions; }
+void CountReaction()
+{
+    ++g_reactions;
+}
 
 class TestToolbar : public AppObjectToolbar {
 public:
@@ -69,8 +77,10 @@ struct ChildRecord {
 };
 ChildRecord* g_child = nullptr;
 
-LRESULT CALLBACK ChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE && g_child) g_child->createParam = ApplicationManager::GetCreateParam(lParam);
+LRESULT CALLBACK ChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE && g_child)
+        g_child->createParam = ApplicationManager::GetCreateParam(lParam);
     if (g_child && (message == 2027 || message == 2028 || message == WM_COMMAND)) {
         g_child->messages.push_back({message, wParam});
         if (message == 2027) {
@@ -82,7 +92,8 @@ LRESULT CALLBACK ChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return ApplicationManager::DefWindowProcAppl(hwnd, message, wParam, lParam);
 }
 
-void RegisterChildClass() {
+void RegisterChildClass()
+{
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &ChildProc;
@@ -93,13 +104,15 @@ void RegisterChildClass() {
     RegisterClassExA(&wc);
 }
 
-int ToolbarButtons() {
+int ToolbarButtons()
+{
     return int(SendMessageA(ApplicationManager::toolwin, TB_BUTTONCOUNT, 0, 0));
 }
 
-} // namespace
+}   // namespace
 
-TEST(AppFrame, MainWindowIsBuiltAndClosesTheLoop) {
+TEST(AppFrame, MainWindowIsBuiltAndClosesTheLoop)
+{
     FileManager files;
     {
         ApplicationManager manager("Tidora", 0, Instance());
@@ -140,7 +153,8 @@ TEST(AppFrame, MainWindowIsBuiltAndClosesTheLoop) {
     EXPECT_EQ(ApplicationManager::GetInstance(), nullptr);
 }
 
-TEST(AppFrame, ProgramWindowsBringTheirObjectMenuAndToolbar) {
+TEST(AppFrame, ProgramWindowsBringTheirObjectMenuAndToolbar)
+{
     FileManager files;
     ApplicationManager manager("Tidora", 0, Instance());
     MReactProc reaction(&CountReaction);
@@ -217,8 +231,9 @@ TEST(AppFrame, ProgramWindowsBringTheirObjectMenuAndToolbar) {
     EXPECT_FALSE(IsZoomed(child));
 
     // A second window without menu and buttons: the frame shows its own.
-    HWND second = ApplicationManager::CreateWindowAppl("FrameTestChild", "Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20,
-                                                       20, 200, 150, nullptr, Instance(), nullptr, nullptr, nullptr, 0, 0);
+    HWND second =
+        ApplicationManager::CreateWindowAppl("FrameTestChild", "Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 200,
+                                             150, nullptr, Instance(), nullptr, nullptr, nullptr, 0, 0);
     ASSERT_NE(second, nullptr);
     Pump();
     EXPECT_EQ(ToolbarButtons(), 1);
@@ -249,12 +264,14 @@ public:
     bool endAtInit = true;
 
 protected:
-    INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM) override {
+    INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM) override
+    {
         seen.push_back(message);
         if (message == WM_INITDIALOG) {
             fromDialogAtInit = FromDialog(dialog);
             SetDlgItemTextA(dialog, 1001, "typed text");
-            if (endAtInit) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            if (endAtInit)
+                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
             return TRUE;
         }
         if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
@@ -267,7 +284,7 @@ protected:
         return FALSE;
     }
 };
-} // namespace
+}   // namespace
 
 namespace {
 // A program window's object on the framework's window object, made through CreateWindowAppl.
@@ -276,7 +293,8 @@ public:
     static constexpr UINT kCloseInside = WM_APP + 1;   // destroys the window from a handler
     explicit FrameChildObject(bool* deleted) : m_deleted(deleted) {}
     ~FrameChildObject() override { *m_deleted = true; }
-    HWND Create(HMENU menu) {
+    HWND Create(HMENU menu)
+    {
         if (!RegisterFrameChildClass(Instance(), "FrameTestObjectChild", 0, nullptr,
                                      reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)))
             return nullptr;
@@ -289,7 +307,8 @@ public:
     bool aliveInside = false;
 
 protected:
-    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
         if (message == kCloseInside) {
             ApplicationManager::DestroyWindowAppl(hwnd);
             goneInside = IsGone();
@@ -302,13 +321,14 @@ protected:
 private:
     bool* m_deleted;
 };
-} // namespace
+}   // namespace
 
 // The object comes through the frame's creation record and answers FromWindow; the defaults go
 // to the frame (the child's menu becomes the frame's). It goes with its window, but never under
 // a handler that is still running: its own (a call out destroyed the window) or a HandlerScope
 // of a caller outside its window procedure (a dialog that let the user close it).
-TEST(AppFrame, FrameChildObjectsGoAfterTheirLastRunningHandler) {
+TEST(AppFrame, FrameChildObjectsGoAfterTheirLastRunningHandler)
+{
     FileManager files;
     ApplicationManager manager("Tidora", 0, Instance());
     ASSERT_EQ(manager.BuildMainTools(), 0);
@@ -360,7 +380,8 @@ TEST(AppFrame, FrameChildObjectsGoAfterTheirLastRunningHandler) {
     EXPECT_TRUE(deleted);
 }
 
-TEST(AppFrame, DialogTrampolinesFindTheirObject) {
+TEST(AppFrame, DialogTrampolinesFindTheirObject)
+{
     TrampolineDialog dialog;
     EXPECT_EQ(dialog.DoModal(Instance(), 200, nullptr), 42);
     ASSERT_FALSE(dialog.seen.empty());
@@ -403,7 +424,8 @@ TEST(AppFrame, DialogTrampolinesFindTheirObject) {
     EXPECT_EQ(ApplicationManager::AMTranslateMessage(&plain), 0);
 }
 
-TEST(AppFrame, ControlKeyRunsTheToolbarEntry) {
+TEST(AppFrame, ControlKeyRunsTheToolbarEntry)
+{
     FileManager files;
     ApplicationManager manager("Tidora", 0, Instance());
     MReactProc reaction(&CountReaction);
@@ -429,7 +451,8 @@ TEST(AppFrame, ControlKeyRunsTheToolbarEntry) {
     EXPECT_STREQ(text, "New Calendar-Window (Strg+F1)");
 }
 
-TEST(AppFrame, StringResources) {
+TEST(AppFrame, StringResources)
+{
     EXPECT_EQ(LoadResString(Instance(), 100), "Tasks");
     EXPECT_EQ(LoadResString(Instance(), 999), "");
     char buffer[4];
@@ -441,7 +464,8 @@ TEST(AppFrame, StringResources) {
     EXPECT_EQ(FormatResString(Instance(), 101, {}), "Do you really want to delete the task \"\"?");
 }
 
-TEST(AppFrame, WaitWindowShowsProgressAndTakesCancel) {
+TEST(AppFrame, WaitWindowShowsProgressAndTakesCancel)
+{
     FileManager files;
     ApplicationManager manager("Tidora", 0, Instance());
     ASSERT_EQ(manager.BuildMainTools(), 0);
@@ -479,26 +503,32 @@ TEST(AppFrame, WaitWindowShowsProgressAndTakesCancel) {
 
 namespace {
 AppDyna* g_dyna = nullptr;
-void CALLBACK PressLater(HWND, UINT, UINT_PTR id, DWORD) {
+void CALLBACK PressLater(HWND, UINT, UINT_PTR id, DWORD)
+{
     KillTimer(nullptr, id);
-    if (g_dyna) PostMessageA(g_dyna->GetButton(5001), BM_CLICK, 0, 0);
+    if (g_dyna)
+        PostMessageA(g_dyna->GetButton(5001), BM_CLICK, 0, 0);
 }
 
 std::string g_aboutText;
-void CALLBACK CloseAbout(HWND, UINT, UINT_PTR id, DWORD) {
+void CALLBACK CloseAbout(HWND, UINT, UINT_PTR id, DWORD)
+{
     HWND about = FindWindowA(nullptr, "About");
-    if (!about) return;
+    if (!about)
+        return;
     KillTimer(nullptr, id);
     char text[128] = {};
     GetDlgItemTextA(about, 100, text, sizeof(text));
     g_aboutText = text;
     EndDialog(about, IDOK);
 }
-} // namespace
+}   // namespace
 
-TEST(AppFrame, DynamicDialogsAndTheAboutBox) {
+TEST(AppFrame, DynamicDialogsAndTheAboutBox)
+{
     AppDyna protocol("Error description / Process protocol:", 1, 1, 75, 20);
-    for (int row = 1; row <= 16; ++row) protocol.AddText(1, row, "", 73);
+    for (int row = 1; row <= 16; ++row)
+        protocol.AddText(1, row, "", 73);
     protocol.AddButton(DynaItem(5002, " OK "), 35, 18);
     ASSERT_EQ(protocol.Open(), 0);
     ASSERT_NE(protocol.GetHwnd(), nullptr);

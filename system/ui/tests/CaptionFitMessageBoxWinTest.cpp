@@ -39,8 +39,14 @@ BoxSeen ShowAndMeasure(const char* text, const char* caption, bool fitted)
     return seen;
 }
 
-int Width(const RECT& r) { return r.right - r.left; }
-int Centre(const RECT& r) { return (r.left + r.right) / 2; }
+int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+int Centre(const RECT& r)
+{
+    return (r.left + r.right) / 2;
+}
 
 TEST(CaptionFitMessageBox, ALongCaptionWidensTheBoxAndKeepsItsContentsCentred)
 {
@@ -62,4 +68,4 @@ TEST(CaptionFitMessageBox, ABoxWideEnoughForItsCaptionIsLeftAlone)
     EXPECT_EQ(Centre(fitted.button) - fitted.box.left, Centre(plain.button) - plain.box.left);
 }
 
-} // namespace
+}   // namespace

@@ -5,16 +5,18 @@
 using namespace sysgrid;
 
 namespace {
-GridModel TaskList(int rows) {
+GridModel TaskList(int rows)
+{
     GridModel m;
     m.SetMaxExtents(2, 100);
     m.SetHeader(0, 1);
     m.SetExtents(2, rows);
     return m;
 }
-} // namespace
+}   // namespace
 
-TEST(GridModel, CellsLiveInsideTheRoomIncludingHiddenColumns) {
+TEST(GridModel, CellsLiveInsideTheRoomIncludingHiddenColumns)
+{
     GridModel m;
     ASSERT_EQ(m.SetMaxExtents(10, 5), 0);
     ASSERT_EQ(m.SetExtents(9, 5), 0);
@@ -34,7 +36,8 @@ TEST(GridModel, CellsLiveInsideTheRoomIncludingHiddenColumns) {
     EXPECT_TRUE(m.HasText(1, 1));
 }
 
-TEST(GridModel, ExtentsBeyondTheMaximumRaiseItAndBadValuesAreRefused) {
+TEST(GridModel, ExtentsBeyondTheMaximumRaiseItAndBadValuesAreRefused)
+{
     GridModel m = TaskList(2);
     // The list grows past the 100 rows it asked for: the grid lets it.
     ASSERT_EQ(m.SetExtents(-1, 250), 0);
@@ -43,8 +46,9 @@ TEST(GridModel, ExtentsBeyondTheMaximumRaiseItAndBadValuesAreRefused) {
     EXPECT_EQ(m.MaxRows(), 250);
     EXPECT_EQ(m.SetText(1, 249, "last"), 0);
 
-    struct Case { int columns, rows; } refused[] = {
-        {-2, 5}, {5, -2}, {kMaxColumns + 1, 1}, {1, kMaxRows + 1}};
+    struct Case {
+        int columns, rows;
+    } refused[] = {{-2, 5}, {5, -2}, {kMaxColumns + 1, 1}, {1, kMaxRows + 1}};
     for (const auto& c : refused) {
         EXPECT_EQ(m.SetExtents(c.columns, c.rows), -1) << c.columns << "," << c.rows;
         EXPECT_EQ(m.SetMaxExtents(c.columns < 0 ? c.columns : c.columns, c.rows), -1);
@@ -53,7 +57,8 @@ TEST(GridModel, ExtentsBeyondTheMaximumRaiseItAndBadValuesAreRefused) {
     EXPECT_EQ(m.GetText(1, 249), "last");
 }
 
-TEST(GridModel, StorageFollowsTheCellsNotTheExtents) {
+TEST(GridModel, StorageFollowsTheCellsNotTheExtents)
+{
     GridModel m;
     m.SetHeader(1, 1);
     ASSERT_EQ(m.SetExtents(20, 10000000), 0);
@@ -65,9 +70,11 @@ TEST(GridModel, StorageFollowsTheCellsNotTheExtents) {
     EXPECT_FALSE(m.HasText(3, 17));
 }
 
-TEST(GridModel, InsertAndDeleteRowsMoveCellsControlsCursorAndInputCell) {
+TEST(GridModel, InsertAndDeleteRowsMoveCellsControlsCursorAndInputCell)
+{
     GridModel m = TaskList(5);
-    for (int r = 1; r < 5; ++r) m.SetText(1, r, "t" + std::to_string(r));
+    for (int r = 1; r < 5; ++r)
+        m.SetText(1, r, "t" + std::to_string(r));
     m.SetControl(0, 3, 7);
     m.SetCursor(1, 3);
     m.SetInputCell(1, 4);
@@ -98,7 +105,8 @@ TEST(GridModel, InsertAndDeleteRowsMoveCellsControlsCursorAndInputCell) {
     EXPECT_EQ(m.InsertRows(0, -1), -1);
 }
 
-TEST(GridModel, CursorStaysOnDataCells) {
+TEST(GridModel, CursorStaysOnDataCells)
+{
     GridModel m;
     m.SetHeader(1, 1);
     m.SetExtents(4, 4);
@@ -106,33 +114,35 @@ TEST(GridModel, CursorStaysOnDataCells) {
     EXPECT_EQ(m.SetCursor(2, 0), -1);   // header row
     EXPECT_EQ(m.SetCursor(4, 1), -1);   // beyond the extents
     ASSERT_EQ(m.SetCursor(3, 3), 0);
-    m.SetExtents(2, 2);                 // shrinking pulls the cursor in
+    m.SetExtents(2, 2);   // shrinking pulls the cursor in
     EXPECT_EQ(m.CursorColumn(), 1);
     EXPECT_EQ(m.CursorRow(), 1);
     m.SetHeader(0, 0);
     m.SetExtents(3, 3);
     ASSERT_EQ(m.SetCursor(0, 0), 0);
-    m.SetHeader(1, 2);                  // more header rows push it down
+    m.SetHeader(1, 2);   // more header rows push it down
     EXPECT_EQ(m.CursorColumn(), 1);
     EXPECT_EQ(m.CursorRow(), 2);
 }
 
-TEST(GridModel, LineSelectionIsOrderedAndKeptInsideTheDataRows) {
+TEST(GridModel, LineSelectionIsOrderedAndKeptInsideTheDataRows)
+{
     GridModel m = TaskList(6);
     m.SetLineSelection(4, 2);
     EXPECT_EQ(m.LineSelectFrom(), 2);
     EXPECT_EQ(m.LineSelectTo(), 4);
     EXPECT_TRUE(m.IsLineSelected(3));
-    m.SetLineSelection(0, 1);          // the header row is not a line
+    m.SetLineSelection(0, 1);   // the header row is not a line
     EXPECT_EQ(m.LineSelectFrom(), 1);
     m.SetLineSelection(3, 5);
-    m.SetExtents(-1, 4);               // rows 4 and 5 go away
+    m.SetExtents(-1, 4);   // rows 4 and 5 go away
     EXPECT_EQ(m.LineSelectTo(), 3);
     m.SetExtents(-1, 3);
     EXPECT_FALSE(m.HasLineSelection());
 }
 
-TEST(GridModel, OptionsHaveDefaultsAndTheRowHeightIsChecked) {
+TEST(GridModel, OptionsHaveDefaultsAndTheRowHeightIsChecked)
+{
     GridModel m;
     EXPECT_EQ(m.GetOption(kOptShowCursorAlways), 1);
     EXPECT_EQ(m.GetOption(kOptDlgCode), 0x81);

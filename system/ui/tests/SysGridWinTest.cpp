@@ -26,7 +26,8 @@ struct Event {
 // The owner window: records every notification and answers through a hook.
 class Owner {
 public:
-    Owner() {
+    Owner()
+    {
         WNDCLASSEXA wc = {};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = &Proc;
@@ -39,8 +40,10 @@ public:
         window = CreateWindowExA(0, "GridTestOwner", "grid test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 420, 320,
                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     }
-    ~Owner() {
-        if (IsWindow(window)) DestroyWindow(window);
+    ~Owner()
+    {
+        if (IsWindow(window))
+            DestroyWindow(window);
         s_current = nullptr;
     }
 
@@ -48,26 +51,32 @@ public:
     std::vector<Event> events;
     std::function<LRESULT(int, WPARAM, LPARAM)> answer;
 
-    std::vector<Event> Of(int n) const {
+    std::vector<Event> Of(int n) const
+    {
         std::vector<Event> out;
         for (const auto& e : events)
-            if (e.n == n) out.push_back(e);
+            if (e.n == n)
+                out.push_back(e);
         return out;
     }
-    std::vector<int> Sequence() const {
+    std::vector<int> Sequence() const
+    {
         std::vector<int> out;
-        for (const auto& e : events) out.push_back(e.n);
+        for (const auto& e : events)
+            out.push_back(e.n);
         return out;
     }
 
 private:
     static Owner* s_current;
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
         Owner* self = s_current;
         if (self && message >= kBase && message <= kBase + UINT(kSgnLast)) {
             int n = int(message - kBase);
             Event e{n, wParam, lParam, {}};
-            if ((n == SGN_COMMIT || n == SGN_MAYPASTETEXT) && lParam) e.text = reinterpret_cast<const char*>(lParam);
+            if ((n == SGN_COMMIT || n == SGN_MAYPASTETEXT) && lParam)
+                e.text = reinterpret_cast<const char*>(lParam);
             self->events.push_back(e);
             return self->answer ? self->answer(n, wParam, lParam) : 0;
         }
@@ -76,7 +85,8 @@ private:
 };
 Owner* Owner::s_current = nullptr;
 
-void Pump() {
+void Pump()
+{
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
@@ -84,7 +94,8 @@ void Pump() {
     }
 }
 
-void SetModifiers(bool control, bool shift) {
+void SetModifiers(bool control, bool shift)
+{
     BYTE state[256] = {};
     GetKeyboardState(state);
     state[VK_CONTROL] = control ? 0x80 : 0;
@@ -93,25 +104,31 @@ void SetModifiers(bool control, bool shift) {
     SetKeyboardState(state);
 }
 
-LRESULT Send(HWND w, UINT m, WPARAM wp = 0, LPARAM lp = 0) {
+LRESULT Send(HWND w, UINT m, WPARAM wp = 0, LPARAM lp = 0)
+{
     return SendMessageA(w, m, wp, lp);
 }
 
-void Key(HWND w, UINT key) {
+void Key(HWND w, UINT key)
+{
     Send(w, WM_KEYDOWN, key, 1);
     Send(w, WM_KEYUP, key, 0xC0000001);
 }
 
-void Type(HWND w, const char* text) {
-    for (const char* p = text; *p; ++p) Send(w, WM_CHAR, WPARAM((unsigned char)*p), 1);
+void Type(HWND w, const char* text)
+{
+    for (const char* p = text; *p; ++p)
+        Send(w, WM_CHAR, WPARAM((unsigned char)*p), 1);
 }
 
-std::string CellText(HWND grid, int column, int row) {
+std::string CellText(HWND grid, int column, int row)
+{
     Send(grid, SGM_SETINPUTCELL, column, row);
     return reinterpret_cast<const char*>(Send(grid, SGM_GETTEXT));
 }
 
-void Input(HWND grid, int column, int row, const char* text) {
+void Input(HWND grid, int column, int row, const char* text)
+{
     Send(grid, SGM_SETINPUTCELL, column, row);
     Send(grid, SGM_INPUT, 0, reinterpret_cast<LPARAM>(text));
 }
@@ -119,7 +136,8 @@ void Input(HWND grid, int column, int row, const char* text) {
 // A grid set up like a task list: no header column, one header row, check cells in column 0.
 class GridTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SetModifiers(false, false);
         grid = new SysGrid();
         hwnd = grid->CreateWin(owner.window, GetModuleHandleA(nullptr), 0, 0, 400, 280);
@@ -145,9 +163,11 @@ protected:
         Pump();
         owner.events.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetModifiers(false, false);
-        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        if (IsWindow(hwnd))
+            DestroyWindow(hwnd);
     }
 
     Owner owner;
@@ -155,9 +175,10 @@ protected:
     HWND hwnd = nullptr;
 };
 
-} // namespace
+}   // namespace
 
-TEST_F(GridTest, MessagesSetUpAndReadBack) {
+TEST_F(GridTest, MessagesSetUpAndReadBack)
+{
     EXPECT_EQ(Send(hwnd, SGM_GETEXTENTX), 2);
     EXPECT_EQ(Send(hwnd, SGM_GETEXTENTY), 5);
     EXPECT_EQ(CellText(hwnd, 1, 2), "beta");
@@ -167,9 +188,9 @@ TEST_F(GridTest, MessagesSetUpAndReadBack) {
     EXPECT_EQ(Send(hwnd, SGM_SETCURSOR, 1, 3), 1);
     EXPECT_EQ(Send(hwnd, SGM_GETCURSORX), 1);
     EXPECT_EQ(Send(hwnd, SGM_GETCURSORY), 3);
-    EXPECT_EQ(Send(hwnd, SGM_SETCURSOR, 1, 0), 0);     // the header row takes no cursor
+    EXPECT_EQ(Send(hwnd, SGM_SETCURSOR, 1, 0), 0);   // the header row takes no cursor
     EXPECT_EQ(Send(hwnd, SGM_GETCOLUMNWIDTH, 1), 300);
-    EXPECT_EQ(Send(hwnd, SGM_GETROWHEIGHT, 2), 18);     // option 26
+    EXPECT_EQ(Send(hwnd, SGM_GETROWHEIGHT, 2), 18);   // option 26
     EXPECT_EQ(Send(hwnd, SGM_GETOPTION, kOptRowHeight), 18);
 
     // Extents: -1 keeps the columns; growing past the maximum is allowed; nonsense is refused.
@@ -186,7 +207,7 @@ TEST_F(GridTest, MessagesSetUpAndReadBack) {
     EXPECT_STREQ(grid->GetTextDirect(2, 1), "id 7");
     EXPECT_EQ(Send(hwnd, SGM_SETINPUTCELL, 9, 1), 0);
     Send(hwnd, SGM_SETINPUTCELL, 1, 1);
-    EXPECT_EQ(Send(hwnd, SGM_INPUT, 0, 0), 1);          // a null text is the empty text
+    EXPECT_EQ(Send(hwnd, SGM_INPUT, 0, 0), 1);   // a null text is the empty text
     EXPECT_EQ(CellText(hwnd, 1, 1), "");
 
     // The notification base must be a private message number.
@@ -201,12 +222,16 @@ TEST_F(GridTest, MessagesSetUpAndReadBack) {
     EXPECT_GT(Send(hwnd, SGM_GETTOPROW), 130);
 }
 
-TEST_F(GridTest, TypingEditsAndTheOwnerDecidesWhetherTheTextIsKept) {
-    struct Seen { LRESULT editActive, cursorX, cursorY, inputX, inputY; } seen = {};
+TEST_F(GridTest, TypingEditsAndTheOwnerDecidesWhetherTheTextIsKept)
+{
+    struct Seen {
+        LRESULT editActive, cursorX, cursorY, inputX, inputY;
+    } seen = {};
     for (LRESULT keep : {1, 0}) {
         owner.events.clear();
         owner.answer = [&](int n, WPARAM, LPARAM) -> LRESULT {
-            if (n == SGN_MAYEDIT) return 1;
+            if (n == SGN_MAYEDIT)
+                return 1;
             if (n == SGN_COMMIT) {
                 seen = {Send(hwnd, SGM_ISEDITACTIVE), Send(hwnd, SGM_GETCURSORX), Send(hwnd, SGM_GETCURSORY),
                         Send(hwnd, SGM_GETINPUTX), Send(hwnd, SGM_GETINPUTY)};
@@ -225,7 +250,7 @@ TEST_F(GridTest, TypingEditsAndTheOwnerDecidesWhetherTheTextIsKept) {
         ASSERT_EQ(commits.size(), 1u);
         EXPECT_EQ(commits[0].text, "delta");
         EXPECT_EQ(commits[0].wParam, 1u);
-        EXPECT_EQ(seen.editActive, 0);        // the editor is closed during the notification
+        EXPECT_EQ(seen.editActive, 0);   // the editor is closed during the notification
         EXPECT_EQ(seen.cursorX, 1);
         EXPECT_EQ(seen.cursorY, 1);
         EXPECT_EQ(seen.inputX, 1);
@@ -235,19 +260,21 @@ TEST_F(GridTest, TypingEditsAndTheOwnerDecidesWhetherTheTextIsKept) {
         EXPECT_FALSE(IsWindow(editor));
         // Asked before the edit: may the cell be edited?
         EXPECT_EQ(owner.Sequence().front(), SGN_MAYEDIT);
-        if (keep) Input(hwnd, 1, 1, "alpha");
+        if (keep)
+            Input(hwnd, 1, 1, "alpha");
     }
 }
 
-TEST_F(GridTest, EscapeDropsTheEditAfterTheOwnerSawTheKey) {
+TEST_F(GridTest, EscapeDropsTheEditAfterTheOwnerSawTheKey)
+{
     owner.answer = [](int n, WPARAM, LPARAM) -> LRESULT { return n == SGN_MAYEDIT ? 1 : 0; };
-    Key(hwnd, VK_RETURN);                       // Enter opens the editor with the text
+    Key(hwnd, VK_RETURN);   // Enter opens the editor with the text
     HWND editor = reinterpret_cast<HWND>(Send(hwnd, SGM_GETEDITWINDOW));
     ASSERT_NE(editor, nullptr);
     char text[32] = {};
     GetWindowTextA(editor, text, sizeof(text));
     EXPECT_STREQ(text, "alpha");
-    Type(editor, "zzz");                        // replaces the selected text
+    Type(editor, "zzz");   // replaces the selected text
     Key(editor, VK_ESCAPE);
     std::vector<int> expected = {SGN_KEY, SGN_MAYEDIT, SGN_KEY, SGN_EDITCANCELLED};
     EXPECT_EQ(owner.Sequence(), expected);
@@ -271,7 +298,8 @@ TEST_F(GridTest, EscapeDropsTheEditAfterTheOwnerSawTheKey) {
     EXPECT_TRUE(owner.Of(SGN_COMMIT).empty());
 }
 
-TEST_F(GridTest, CursorKeysTellTheOwnerInOrder) {
+TEST_F(GridTest, CursorKeysTellTheOwnerInOrder)
+{
     Send(hwnd, SGM_SETOPTION, kOptRowEntered, 1);
     owner.events.clear();
     Key(hwnd, VK_DOWN);
@@ -283,10 +311,14 @@ TEST_F(GridTest, CursorKeysTellTheOwnerInOrder) {
     EXPECT_EQ(owner.Of(SGN_CURSORMOVED)[0].wParam, 1u);
     EXPECT_EQ(owner.Of(SGN_CURSORMOVED)[0].lParam, 2);
 
-    struct Case { UINT key; bool control; int column, row; } cases[] = {
-        {VK_LEFT, false, 0, 2}, {VK_LEFT, false, 0, 2}, {VK_END, true, 1, 4}, {VK_DOWN, false, 1, 4},
-        {VK_HOME, true, 0, 1}, {VK_NEXT, false, 0, 4}, {VK_PRIOR, false, 0, 1},
-        {VK_DOWN, true, 0, 1},   // Control with an arrow is the owner's
+    struct Case {
+        UINT key;
+        bool control;
+        int column, row;
+    } cases[] = {
+        {VK_LEFT, false, 0, 2},  {VK_LEFT, false, 0, 2}, {VK_END, true, 1, 4},
+        {VK_DOWN, false, 1, 4},  {VK_HOME, true, 0, 1},  {VK_NEXT, false, 0, 4},
+        {VK_PRIOR, false, 0, 1}, {VK_DOWN, true, 0, 1},   // Control with an arrow is the owner's
     };
     for (const auto& c : cases) {
         SetModifiers(c.control, false);
@@ -301,9 +333,11 @@ TEST_F(GridTest, CursorKeysTellTheOwnerInOrder) {
     EXPECT_EQ(Send(hwnd, SGM_GETCURSORY), 1);
 }
 
-TEST_F(GridTest, OwnerMovingTheCursorWhileARowIsLeftEndsTheUsersMove) {
+TEST_F(GridTest, OwnerMovingTheCursorWhileARowIsLeftEndsTheUsersMove)
+{
     owner.answer = [&](int n, WPARAM, LPARAM lParam) -> LRESULT {
-        if (n == SGN_LEAVEROW && lParam == 2) Send(hwnd, SGM_SETCURSOR, 0, 4);
+        if (n == SGN_LEAVEROW && lParam == 2)
+            Send(hwnd, SGM_SETCURSOR, 0, 4);
         return 0;
     };
     Key(hwnd, VK_DOWN);
@@ -311,8 +345,11 @@ TEST_F(GridTest, OwnerMovingTheCursorWhileARowIsLeftEndsTheUsersMove) {
     EXPECT_EQ(Send(hwnd, SGM_GETCURSORY), 4);
 }
 
-TEST_F(GridTest, CheckCellsSwitchBySpaceAndClick) {
-    owner.answer = [](int n, WPARAM, LPARAM lParam) -> LRESULT { return n == SGN_MAYEDIT ? lParam != 3 : n == SGN_COMMIT; };
+TEST_F(GridTest, CheckCellsSwitchBySpaceAndClick)
+{
+    owner.answer = [](int n, WPARAM, LPARAM lParam) -> LRESULT {
+        return n == SGN_MAYEDIT ? lParam != 3 : n == SGN_COMMIT;
+    };
     Send(hwnd, SGM_SETCURSOR, 0, 1);
     Send(hwnd, WM_CHAR, ' ', 1);
     ASSERT_EQ(owner.Of(SGN_COMMIT).size(), 1u);
@@ -333,7 +370,8 @@ TEST_F(GridTest, CheckCellsSwitchBySpaceAndClick) {
     EXPECT_EQ(owner.Of(SGN_COMMIT).size(), 2u);
 }
 
-TEST_F(GridTest, TypingAsksFirstWhenTheOwnerWantsIt) {
+TEST_F(GridTest, TypingAsksFirstWhenTheOwnerWantsIt)
+{
     Send(hwnd, SGM_SETOPTION, kOptAskTyping, 1);
     owner.answer = [](int n, WPARAM, LPARAM) -> LRESULT { return n == SGN_MAYEDIT ? 1 : n == SGN_TYPINGEDIT ? 1 : 0; };
     Send(hwnd, WM_CHAR, 'q', 1);
@@ -347,7 +385,8 @@ TEST_F(GridTest, TypingAsksFirstWhenTheOwnerWantsIt) {
     EXPECT_EQ(Send(hwnd, SGM_ISEDITACTIVE), 0);
 }
 
-TEST_F(GridTest, DoubleClickAndRightClickGoToTheOwnerFirst) {
+TEST_F(GridTest, DoubleClickAndRightClickGoToTheOwnerFirst)
+{
     RECT cell;
     ASSERT_TRUE(grid->GetCellRect(1, 3, cell));
     int x = cell.left + 10, y = (cell.top + cell.bottom) / 2;
@@ -372,9 +411,11 @@ TEST_F(GridTest, DoubleClickAndRightClickGoToTheOwnerFirst) {
     EXPECT_EQ(HIWORD(clicks[0].lParam), cell.top + 3);
 }
 
-TEST_F(GridTest, AnOwnerMayDestroyTheGridInsideANotification) {
+TEST_F(GridTest, AnOwnerMayDestroyTheGridInsideANotification)
+{
     owner.answer = [&](int n, WPARAM, LPARAM) -> LRESULT {
-        if (n == SGN_DBLCLICK) DestroyWindow(hwnd);
+        if (n == SGN_DBLCLICK)
+            DestroyWindow(hwnd);
         return 0;
     };
     RECT cell;
@@ -384,7 +425,8 @@ TEST_F(GridTest, AnOwnerMayDestroyTheGridInsideANotification) {
     Pump();   // the object went with its window after the handler returned
 }
 
-TEST_F(GridTest, DeletingTheObjectWhileEditingTakesWindowAndEditorAlong) {
+TEST_F(GridTest, DeletingTheObjectWhileEditingTakesWindowAndEditorAlong)
+{
     owner.answer = [](int n, WPARAM, LPARAM) -> LRESULT { return n == SGN_MAYEDIT; };
     Send(hwnd, WM_CHAR, 'x', 1);
     HWND editor = reinterpret_cast<HWND>(Send(hwnd, SGM_GETEDITWINDOW));
@@ -397,7 +439,8 @@ TEST_F(GridTest, DeletingTheObjectWhileEditingTakesWindowAndEditorAlong) {
     EXPECT_TRUE(owner.Of(SGN_COMMIT).empty());
 }
 
-TEST_F(GridTest, PaintingAsksTheOwnerForColoursFontsSymbolsAndPictures) {
+TEST_F(GridTest, PaintingAsksTheOwnerForColoursFontsSymbolsAndPictures)
+{
     Send(hwnd, SGM_SETOPTION, kOptAskColor, 1);
     Send(hwnd, SGM_SETOPTION, kOptBeforeText, 1);
     Send(hwnd, SGM_SETOPTION, kOptAskRowFont, 1);
@@ -407,7 +450,8 @@ TEST_F(GridTest, PaintingAsksTheOwnerForColoursFontsSymbolsAndPictures) {
         switch (n) {
         case SGN_CELLCOLOR: return lParam == 2 ? RGB(128, 128, 128) : 0;
         case SGN_ROWFONT: {
-            if (lParam != 2) return 0;
+            if (lParam != 2)
+                return 0;
             HFONT f = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, TRUE, 0, 0, 0, DRAFT_QUALITY, 0, "Arial");
             fonts.push_back(f);
             return reinterpret_cast<LRESULT>(f);
@@ -441,14 +485,18 @@ TEST_F(GridTest, PaintingAsksTheOwnerForColoursFontsSymbolsAndPictures) {
     }
     // The grid deletes the row fonts it was given.
     ASSERT_FALSE(fonts.empty());
-    for (HFONT f : fonts) EXPECT_EQ(GetObjectType(f), 0u);
+    for (HFONT f : fonts)
+        EXPECT_EQ(GetObjectType(f), 0u);
     // Row colours are not asked for header cells.
-    for (const auto& e : owner.Of(SGN_CELLCOLOR)) EXPECT_GE(e.lParam, 1);
+    for (const auto& e : owner.Of(SGN_CELLCOLOR))
+        EXPECT_GE(e.lParam, 1);
 }
 
-TEST_F(GridTest, ListCellsEditWithTheirComboBox) {
+TEST_F(GridTest, ListCellsEditWithTheirComboBox)
+{
     auto* combo = new SysGridControlCombo(1, 0, 1);
-    for (const char* s : {"No", "Yes", "Accepted", "Denied"}) combo->AddString(s);
+    for (const char* s : {"No", "Yes", "Accepted", "Denied"})
+        combo->AddString(s);
     int number = grid->RegisterControl(combo);
     ASSERT_EQ(number, 1);
     SendMessageA(combo->GetWindow(), CB_SETITEMDATA, 2, 4711);   // the owner's own use
@@ -482,7 +530,8 @@ TEST_F(GridTest, ListCellsEditWithTheirComboBox) {
     EXPECT_EQ(CellText(hwnd, 1, 3), "2");
 }
 
-TEST_F(GridTest, ColumnsResizeByDraggingTheHeaderBorder) {
+TEST_F(GridTest, ColumnsResizeByDraggingTheHeaderBorder)
+{
     RECT header;
     ASSERT_TRUE(grid->GetCellRect(0, 0, header));
     int y = (header.top + header.bottom) / 2;
@@ -492,10 +541,11 @@ TEST_F(GridTest, ColumnsResizeByDraggingTheHeaderBorder) {
     EXPECT_EQ(Send(hwnd, SGM_GETCOLUMNWIDTH, 0), 20 + 41);
     Send(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(header.right + 90, y));   // no button: no change
     EXPECT_EQ(Send(hwnd, SGM_GETCOLUMNWIDTH, 0), 61);
-    EXPECT_EQ(Send(hwnd, SGM_GETCURSORY), 1);                        // the cursor stayed
+    EXPECT_EQ(Send(hwnd, SGM_GETCURSORY), 1);   // the cursor stayed
 }
 
-TEST_F(GridTest, PasswordColumnsAreMaskedWhenTheOwnerSaysSo) {
+TEST_F(GridTest, PasswordColumnsAreMaskedWhenTheOwnerSaysSo)
+{
     Send(hwnd, SGM_SETOPTION, kOptAskPassword, 1);
     owner.answer = [](int n, WPARAM column, LPARAM) -> LRESULT {
         return n == SGN_ISPASSWORD ? column == 1 : n == SGN_MAYEDIT;
@@ -507,7 +557,8 @@ TEST_F(GridTest, PasswordColumnsAreMaskedWhenTheOwnerSaysSo) {
     grid->CancelEdit();
 }
 
-TEST(GridLarge, TextsOnDemandAndScrollingAMillionRows) {
+TEST(GridLarge, TextsOnDemandAndScrollingAMillionRows)
+{
     Owner owner;
     SysGrid* grid = new SysGrid();
     HWND hwnd = grid->CreateWin(owner.window, GetModuleHandleA(nullptr), 0, 0, 400, 280);
@@ -530,7 +581,7 @@ TEST(GridLarge, TextsOnDemandAndScrollingAMillionRows) {
     Send(hwnd, SGM_SETCURSOR, 1, 1);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_GT(asked, 20);
-    EXPECT_LT(asked, 4 * 20);            // only what is on screen
+    EXPECT_LT(asked, 4 * 20);   // only what is on screen
     EXPECT_LT(grid->Model().StoredRows(), 30);
 
     SetFocus(hwnd);
@@ -570,7 +621,8 @@ TEST(GridLarge, TextsOnDemandAndScrollingAMillionRows) {
     DestroyWindow(hwnd);
 }
 
-TEST(GridLines, SelectDeleteCopyAndPasteLines) {
+TEST(GridLines, SelectDeleteCopyAndPasteLines)
+{
     Owner owner;
     SysGrid* grid = new SysGrid();
     HWND hwnd = grid->CreateWin(owner.window, GetModuleHandleA(nullptr), 0, 0, 400, 280);
@@ -605,7 +657,8 @@ TEST(GridLines, SelectDeleteCopyAndPasteLines) {
     ASSERT_TRUE(OpenClipboard(hwnd));
     HANDLE data = GetClipboardData(CF_TEXT);
     std::string copied = data ? static_cast<const char*>(GlobalLock(data)) : "";
-    if (data) GlobalUnlock(data);
+    if (data)
+        GlobalUnlock(data);
     CloseClipboard();
     EXPECT_EQ(copied, "n2\t\r\nn3\t\r\n");
 
@@ -670,7 +723,8 @@ public:
     std::vector<std::string> commits;
 
 protected:
-    INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM, LPARAM lParam) override {
+    INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM, LPARAM lParam) override
+    {
         if (message == WM_INITDIALOG) {
             grid = new SysGrid();
             grid->CreateWin(dialog, GetModuleHandleA(nullptr), 5, 5, 200, 60);
@@ -685,16 +739,18 @@ protected:
             return TRUE;
         }
         if (message == 1801 || message == 1802) {
-            if (message == 1802) commits.push_back(reinterpret_cast<const char*>(lParam));
+            if (message == 1802)
+                commits.push_back(reinterpret_cast<const char*>(lParam));
             SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);
             return TRUE;
         }
         return FALSE;
     }
 };
-} // namespace
+}   // namespace
 
-TEST(GridDialogOwner, AnswersComeThroughTheDialogResult) {
+TEST(GridDialogOwner, AnswersComeThroughTheDialogResult)
+{
     GridDialog dialog;
     HWND box = dialog.Create(GetModuleHandleA(nullptr), 200, nullptr);
     ASSERT_NE(box, nullptr);

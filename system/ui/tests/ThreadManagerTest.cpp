@@ -12,21 +12,25 @@ namespace {
 struct Shared {
     std::atomic<int> ran{0};
     std::atomic<ThreadCommunication*> seen{nullptr};
-    std::atomic<int> release{0};     // 1: the thread releases its side itself
-    std::atomic<int> hold{0};        // the thread waits while this is set
+    std::atomic<int> release{0};   // 1: the thread releases its side itself
+    std::atomic<int> hold{0};      // the thread waits while this is set
 };
 
-void Worker(void* argument) {
+void Worker(void* argument)
+{
     auto* s = static_cast<Shared*>(argument);
     s->seen = ThreadManager::GetParentThread();
-    while (s->hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (s->hold.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     s->ran = 1;
-    if (s->release) ThreadManager::ReleaseCommunication(ThreadManager::GetParentThread());
+    if (s->release)
+        ThreadManager::ReleaseCommunication(ThreadManager::GetParentThread());
     ThreadManager::EndThread();
 }
-} // namespace
+}   // namespace
 
-TEST(ThreadManager, RunsTheProcedureAndSharesTheRecord) {
+TEST(ThreadManager, RunsTheProcedureAndSharesTheRecord)
+{
     ThreadManager manager;
     // Both sides release, in both orders, and a thread that forgets its release is covered.
     for (int variant = 0; variant < 3; ++variant) {
@@ -38,8 +42,8 @@ TEST(ThreadManager, RunsTheProcedureAndSharesTheRecord) {
         EXPECT_EQ(ThreadManager::GetParentThread(), nullptr);   // not a started thread
         EXPECT_EQ(ThreadManager::HasEnded(c), 0);
         if (variant == 0) {
-            ThreadManager::ReleaseCommunication(c);  // starter first
-            ThreadManager::ReleaseCommunication(c);  // a second release of the same side is ignored
+            ThreadManager::ReleaseCommunication(c);   // starter first
+            ThreadManager::ReleaseCommunication(c);   // a second release of the same side is ignored
         }
         s.hold = 0;
         ASSERT_EQ(ThreadManager::WaitForThreads(5000), 0);
@@ -53,16 +57,18 @@ TEST(ThreadManager, RunsTheProcedureAndSharesTheRecord) {
     EXPECT_EQ(ThreadManager::RunningThreads(), 0);
 }
 
-TEST(ThreadManager, MissingProcedureFailsWithAnError) {
+TEST(ThreadManager, MissingProcedureFailsWithAnError)
+{
     FileManager::ClearError();
     EXPECT_EQ(ThreadManager::BeginThread(nullptr, nullptr), nullptr);
     EXPECT_TRUE(FileManager::HasError());
     FileManager::ClearError();
     ThreadManager::ReleaseCommunication(nullptr);
-    ThreadManager::EndThread();     // outside a started thread: nothing happens
+    ThreadManager::EndThread();   // outside a started thread: nothing happens
 }
 
-TEST(ThreadManager, DestructorWaitsForRunningThreads) {
+TEST(ThreadManager, DestructorWaitsForRunningThreads)
+{
     Shared s;
     s.hold = 1;
     {

@@ -314,8 +314,20 @@ TEST(ApiRecordsTest, TheDayAnswerReaderRefusesWhatDoesNotSplitIntoAppointments)
     };
     const Case cases[] = {
         {"cut by one byte", ApiBytes(body.begin(), body.end() - 1), 3},
-        {"a byte behind", [&] { ApiBytes b = body; b.push_back(0); return b; }(), 3},
-        {"a task among them", [&] { ApiBytes b = body; b.insert(b.end(), task.begin(), task.end()); return b; }(), 3},
+        {"a byte behind",
+         [&] {
+             ApiBytes b = body;
+             b.push_back(0);
+             return b;
+         }(),
+         3},
+        {"a task among them",
+         [&] {
+             ApiBytes b = body;
+             b.insert(b.end(), task.begin(), task.end());
+             return b;
+         }(),
+         3},
         {"one byte", ApiBytes{0x10}, 3},
         {"version 4", body, 4},
     };
@@ -385,8 +397,8 @@ TEST(ApiAnswersTest, HeadsByteForByte)
                                 "<head><title>Forbidden character in URL</title></head><body><h1>Forbidden "
                                 "character in URL</h1></body>");
     EXPECT_EQ(ApiAnswer404Report("no<br>", true, cookie),
-              "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 6\r\nConnection: close\r\n" + cookie +
-                  "\r\nno<br>");
+              "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 6\r\nConnection: close\r\n" +
+                  cookie + "\r\nno<br>");
     EXPECT_EQ(ApiAnswer404Report("no", false, ""),
               "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 2\r\n\r\nno");
     EXPECT_EQ(ApiAnswer409(cookie), "HTTP/1.1 409 Conflict\r\nContent-Length: 0\r\n" + cookie + "\r\n");
@@ -406,7 +418,8 @@ TEST(ApiRequestsTest, TheClientsRequestsByteForByte)
     EXPECT_EQ(ApiRequestSave(5, 5, ""), "PUT /tidorasaveereignis.add?Direct=1 HTTP/1.1\r\nContent-Length: 5\r\n\r\n");
     EXPECT_EQ(ApiRequestGetObject(42, ""),
               "GET /tidoragetobject.add?Direct=1&Id=42 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_EQ(ApiRequestGetKalRight(101, ""), "GET /tidoragetkalright.add?Kal=101 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(ApiRequestGetKalRight(101, ""),
+              "GET /tidoragetkalright.add?Kal=101 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
     EXPECT_EQ(ApiRequestGetObjects(8, ""),
               "GET /tidoragetobjects.add?Encrypted=1 HTTP/1.1\r\nContent-Length: 8\r\n\r\n");
     EXPECT_EQ(ApiRequestMultiOperation(8, ""),
@@ -499,4 +512,4 @@ TEST(ApiAnswerReaderTest, RefusedHeads)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -84,7 +84,8 @@ protected:
         sales = AddCalendar(*k, "Sales");
         // anna: everything in Office, the view of Sales; ben: only the busy times of Office
         // and events of Sales; carl: rights but no web access.
-        anna = AddLogin("anna", "anna-pw", {{firstKal, KalRechtAll}, {sales, KalRechtViewTermin | KalRechtViewEreignis}});
+        anna =
+            AddLogin("anna", "anna-pw", {{firstKal, KalRechtAll}, {sales, KalRechtViewTermin | KalRechtViewEreignis}});
         ben = AddLogin("ben", "ben pw%", {{firstKal, KalRechtViewEmptyTermin}, {sales, KalRechtViewEreignis}});
         AddLogin("carl", "carl-pw", {{firstKal, KalRechtAll}});
         for (int32_t id : {anna, ben}) {
@@ -291,8 +292,8 @@ TEST_F(ClientInterfaceTest, ReadsFollowTheLoginsRights)
     for (const char* detail : {"Meeting", "Room 4", "@example.com"})
         EXPECT_EQ(day.body.find(detail), std::string::npos) << detail;
     std::vector<ApiDayAppointment> read;
-    ASSERT_TRUE(ApiReadDayAppointments(reinterpret_cast<const unsigned char*>(day.body.data()), day.body.size(), 3,
-                                       read));
+    ASSERT_TRUE(
+        ApiReadDayAppointments(reinterpret_cast<const unsigned char*>(day.body.data()), day.body.size(), 3, read));
     ASSERT_EQ(read.size(), 2u);
     for (size_t i = 0; i < read.size(); ++i) {
         EXPECT_TRUE(read[i].busyOnly);
@@ -573,15 +574,13 @@ TEST_F(ClientInterfaceTest, TwoClientsSavingOneObjectAtOnceExactlyOneWins)
         std::thread t1([&] {
             auto mine = copy->GetCopy();
             static_cast<OmbraTermin&>(*mine).SetText(("first " + std::to_string(round)).c_str());
-            while (!go) {
-            }
+            while (!go) {}
             status[0] = first.Save("termin", copy.get(), mine.get()).status;
         });
         std::thread t2([&] {
             auto mine = copy->GetCopy();
             static_cast<OmbraTermin&>(*mine).SetText(("second " + std::to_string(round)).c_str());
-            while (!go) {
-            }
+            while (!go) {}
             status[1] = second.Save("termin", copy.get(), mine.get()).status;
         });
         go = 1;
@@ -673,4 +672,4 @@ TEST_F(ClientInterfaceTest, ManySessionsReadAndSaveAndNothingIsLost)
                     (long long)duration.count());
 }
 
-}  // namespace
+}   // namespace

@@ -63,14 +63,18 @@ TEST_F(SaveWithReportTest, EachCodeGivesItsLinesInTheEnginesOrder)
         {KalObjectTermin,
          {{KalSaveProblem::NoRights, sales, 0}, {KalSaveProblem::MailFailed, sales, 0}},
          Lines({Fill(30, "Sales"), Fill(35, "sales@example.org")})},
-        {KalObjectTermin, {{KalSaveProblem::Changed, 0, 0}},
+        {KalObjectTermin,
+         {{KalSaveProblem::Changed, 0, 0}},
          Lines({"The appointment has been changed by another user.", "You changes has not been saved! "})},
-        {KalObjectEreignis, {{KalSaveProblem::NeedsAsk, sales, 0}, {KalSaveProblem::NoRightsOriginal, 0, 0}},
+        {KalObjectEreignis,
+         {{KalSaveProblem::NeedsAsk, sales, 0}, {KalSaveProblem::NoRightsOriginal, 0, 0}},
          Lines({Fill(40, "Sales"), WebText(41)})},
-        {KalObjectAufgabe, {{KalSaveProblem::NoRightsRemove, sales, 0}, {KalSaveProblem::NoPrivateRights, sales, 0}},
+        {KalObjectAufgabe,
+         {{KalSaveProblem::NoRightsRemove, sales, 0}, {KalSaveProblem::NoPrivateRights, sales, 0}},
          Lines({Fill(50, "Sales"), Fill(344, "Sales")})},
         // An unknown calendar or address gives an empty name; unknown codes add nothing.
-        {KalObjectAufgabe, {{KalSaveProblem::NoRights, 999, 0}, {7, sales, 0}, {KalSaveProblem::MailFailed, sales, 4}},
+        {KalObjectAufgabe,
+         {{KalSaveProblem::NoRights, 999, 0}, {7, sales, 0}, {KalSaveProblem::MailFailed, sales, 4}},
          Lines({Fill(46, ""), Fill(51, "")})},
     };
     for (const Case& c : cases) {
@@ -121,4 +125,4 @@ TEST_F(SaveWithReportTest, ProblemsOfASaveThatWentThroughAreReportedAndTheResult
     EXPECT_TRUE(k.GetObjectById(t->GetId()));
 }
 
-}  // namespace
+}   // namespace

@@ -84,8 +84,12 @@ TEST(CurrentDateTag, WeekdayOrOffsetOfTheCurrentDate)
         const char* modifier;
         XDatum to;
     } cases[] = {
-        {sunday, "MON", Day(14, 12, 2026)}, {monday, "sun", Day(27, 12, 2026)}, {monday, "Wednesday", Day(23, 12, 2026)},
-        {monday, "-1", Day(20, 12, 2026)},  {monday, " +7", Day(28, 12, 2026)}, {monday, "XYZ", monday},
+        {sunday, "MON", Day(14, 12, 2026)},
+        {monday, "sun", Day(27, 12, 2026)},
+        {monday, "Wednesday", Day(23, 12, 2026)},
+        {monday, "-1", Day(20, 12, 2026)},
+        {monday, " +7", Day(28, 12, 2026)},
+        {monday, "XYZ", monday},
         {monday, "", monday},
     };
     for (const Case& c : cases)
@@ -110,7 +114,7 @@ TEST(StoredViewSettings, SymbolLettersAndDayLimits)
     struct Day {
         int32_t start, end, step, fitStart, fitEnd;
     } days[] = {
-        {1430, 1440, 30, 1410, 1440}, {600, 600, 30, 600, 630},   {1440, 1440, 60, 1380, 1440},
+        {1430, 1440, 30, 1410, 1440}, {600, 600, 30, 600, 630},     {1440, 1440, 60, 1380, 1440},
         {485, 1440, 30, 480, 1440},   {1410, 1420, 30, 1410, 1440}, {1440, 1440, 30, 1410, 1440},
     };
     for (const Day& d : days) {
@@ -210,12 +214,12 @@ std::string Dump(WebSessionState& s)
                   "date=%s step=%d start=%d end=%d width=%d sec=%d done=%d,%d,%d bitm=%d,%d,%d act=%d show=%s "
                   "what=%d typ=%d invalid=%d textlen=%d dur=%d flags=%d between=%d-%d kals=%s zone=%d,%d",
                   DateText(s.CurrentDate).c_str(), s.StepInMinutes, s.StartTime, s.EndTime, s.CalWidth,
-                  s.ShowEndedCompleted, s.DoneTasks, s.DoneEvents, s.DoneTermin, s.TaskBitm, s.EventBitm,
-                  s.TerminBitm, s.ActCal, Ids(s.ShowCals).c_str(), s.Search.What, s.Search.Typ, s.Search.Invalid,
+                  s.ShowEndedCompleted, s.DoneTasks, s.DoneEvents, s.DoneTermin, s.TaskBitm, s.EventBitm, s.TerminBitm,
+                  s.ActCal, Ids(s.ShowCals).c_str(), s.Search.What, s.Search.Typ, s.Search.Invalid,
                   int(s.Search.Text.Length()), s.Search.FreeDuration, s.Search.FreeFlags,
-                  s.Search.FreeBetweenStart.IsValid() ? s.Search.FreeBetweenStart.GetHour() * 60 +
-                                                            s.Search.FreeBetweenStart.GetMinute()
-                                                      : -1,
+                  s.Search.FreeBetweenStart.IsValid()
+                      ? s.Search.FreeBetweenStart.GetHour() * 60 + s.Search.FreeBetweenStart.GetMinute()
+                      : -1,
                   s.Search.FreeBetweenEnd.IsValid()
                       ? s.Search.FreeBetweenEnd.GetHour() * 60 + s.Search.FreeBetweenEnd.GetMinute()
                       : -1,
@@ -400,17 +404,18 @@ TEST_F(BrowserServerTest, StateAtLoginFromTheStoredViewSettings)
     today.SetLocal();
     std::string id = std::to_string(anna);
     std::string first = std::to_string(firstKal), s = std::to_string(sales), r = std::to_string(remote);
-    std::vector<std::string> keys = {"WebStartTimeLogin",        "WebEndTimeLogin",        "WebStepInMinutesLogin",
-                                     "WebCalWidthLogin",         "WebShowEndedCompletedLogin", "WebDoneTaskShowLogin",
-                                     "WebDoneEventShowLogin",    "WebDoneTerminShowLogin", "WebTaskBitmLogin",
-                                     "WebEventBitmLogin",        "WebTerminBitmLogin",     "WebActCalLogin",
-                                     "WebShowCal0Login",         "WebShowCal1Login",       "WebShowCal2Login"};
+    std::vector<std::string> keys = {
+        "WebStartTimeLogin",          "WebEndTimeLogin",      "WebStepInMinutesLogin", "WebCalWidthLogin",
+        "WebShowEndedCompletedLogin", "WebDoneTaskShowLogin", "WebDoneEventShowLogin", "WebDoneTerminShowLogin",
+        "WebTaskBitmLogin",           "WebEventBitmLogin",    "WebTerminBitmLogin",    "WebActCalLogin",
+        "WebShowCal0Login",           "WebShowCal1Login",     "WebShowCal2Login"};
     struct Case {
         std::map<std::string, std::string> stored;
         std::string expected;
     } cases[] = {
-        {{}, "step=30 start=480 end=1440 width=300 sec=1 done=0,0,0 bitm=31,31,31 act=" + first + " show=" + first +
-                 "," + s},
+        {{},
+         "step=30 start=480 end=1440 width=300 sec=1 done=0,0,0 bitm=31,31,31 act=" + first + " show=" + first + "," +
+             s},
         {{{"WebStepInMinutesLogin", "7"}}, "step=30 start=480 end=1440"},
         {{{"WebStartTimeLogin", "1430"}, {"WebEndTimeLogin", "1440"}}, "step=30 start=1410 end=1440"},
         {{{"WebStartTimeLogin", "600"}, {"WebEndTimeLogin", "600"}}, "start=600 end=630"},
@@ -419,7 +424,9 @@ TEST_F(BrowserServerTest, StateAtLoginFromTheStoredViewSettings)
         {{{"WebStartTimeLogin", "-5"}, {"WebEndTimeLogin", "2000"}, {"WebCalWidthLogin", "9"}},
          "start=480 end=1440 width=300"},
         {{{"WebTaskBitmLogin", "-"}, {"WebEventBitmLogin", "ae"}, {"WebTerminBitmLogin", "AENSP"}}, "bitm=0,0,31"},
-        {{{"WebDoneTaskShowLogin", "3"}, {"WebDoneEventShowLogin", "3"}, {"WebDoneTerminShowLogin", "2"},
+        {{{"WebDoneTaskShowLogin", "3"},
+          {"WebDoneEventShowLogin", "3"},
+          {"WebDoneTerminShowLogin", "2"},
           {"WebShowEndedCompletedLogin", "0"}},
          "sec=0 done=3,0,2"},
         {{{"WebShowCal0Login", "99999"}, {"WebShowCal1Login", s}, {"WebShowCal2Login", r}},
@@ -493,8 +500,12 @@ TEST_F(BrowserServerTest, SettingsAreAppliedAndStored)
     } cases[] = {
         {"EntryHeight=5&StartTime=9:00&EndTime=8:00",
          "step=30 start=540 end=570",
-         {{"WebStartTimeLogin", "540"}, {"WebEndTimeLogin", "570"}, {"WebStepInMinutesLogin", "30"},
-          {"WebTaskBitmLogin", "-"}, {"WebEventBitmLogin", "-"}, {"WebTerminBitmLogin", "-"}}},
+         {{"WebStartTimeLogin", "540"},
+          {"WebEndTimeLogin", "570"},
+          {"WebStepInMinutesLogin", "30"},
+          {"WebTaskBitmLogin", "-"},
+          {"WebEventBitmLogin", "-"},
+          {"WebTerminBitmLogin", "-"}}},
         {"EntryHeight=3&StartTime=8:10&EndTime=24:00", "step=15 start=480 end=1440", {{"WebEndTimeLogin", "1440"}}},
         {"EntryHeight=9&StartTime=23:00&EndTime=23:30", "step=240 start=1200 end=1440", {}},
         {"EntryHeight=10&StartTime=25:00&EndTime=x", "step=30 start=480 end=1440", {}},
@@ -505,7 +516,8 @@ TEST_F(BrowserServerTest, SettingsAreAppliedAndStored)
         {"CalWidth=5", "width=10", {{"WebCalWidthLogin", "10"}}},
         {"CalWidth=20000", "width=300", {}},
         {"CalWidth=450", "width=450", {}},
-        {"DoneTasks=3&DoneEvents=3&DoneTermin=2&ShowEndedCompleted=0", "sec=0 done=3,0,2",
+        {"DoneTasks=3&DoneEvents=3&DoneTermin=2&ShowEndedCompleted=0",
+         "sec=0 done=3,0,2",
          {{"WebDoneTaskShowLogin", "3"}, {"WebDoneEventShowLogin", "0"}, {"WebDoneTerminShowLogin", "2"}}},
         {"DoneTasks=4&DoneEvents=2&ShowEndedCompleted=2", "sec=1 done=0,2,0", {}},
         {"ShowCals=" + s + "&ShowCals=" + r + "&ShowCals=99999&ShowCals&ActCal=" + first,
@@ -674,7 +686,8 @@ TEST_F(BrowserServerTest, PagesLoadWhileTheSessionsActionsChangeIt)
                 if (t == 0)
                     a = own.Post("/setsettings.add", "EntryHeight=" + std::to_string(i % 10) + "&JumpTo=/day.xtm");
                 else if (t == 1)
-                    a = own.Post("/changedate.add", std::string("ChangeDate=DAY") + (i % 2 ? "1" : "-1") + "&JumpTo=/d");
+                    a = own.Post("/changedate.add",
+                                 std::string("ChangeDate=DAY") + (i % 2 ? "1" : "-1") + "&JumpTo=/d");
                 else if (t == 2)
                     a = own.Post("/search.add", "SearchText=x&SearchCals=" + std::to_string(firstKal) + "&JumpTo=/d");
                 else
@@ -690,7 +703,7 @@ TEST_F(BrowserServerTest, PagesLoadWhileTheSessionsActionsChangeIt)
     EXPECT_FALSE(b->State().empty());
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -715,4 +728,4 @@ TEST_F(BrowserServerTest, HundredSessionsAtOnceKeepTheirOwnState)
     EXPECT_EQ(wrong.load(), 0);
 }
 
-}  // namespace
+}   // namespace

@@ -83,10 +83,14 @@ std::string Posted(const std::string& html, const std::string& name)
         size_t semi = raw.find(';', i);
         std::string ref = raw.substr(i + 1, semi - i - 1);
         i = semi;
-        if (ref == "amp") text += '&';
-        else if (ref == "lt") text += '<';
-        else if (ref == "gt") text += '>';
-        else if (ref == "quot") text += '"';
+        if (ref == "amp")
+            text += '&';
+        else if (ref == "lt")
+            text += '<';
+        else if (ref == "gt")
+            text += '>';
+        else if (ref == "quot")
+            text += '"';
         else if (ref[0] == '#') {
             long code = std::stol(ref.substr(1));
             text += code == 8364 ? '\x80' : char(code);
@@ -135,12 +139,13 @@ TEST(EditFormUrlsTest, TheIdentifiersFollowEachUrlAndLongParametersAreCut)
         std::string tag;
         std::string page, save, cancel, del;
     } cases[] = {
-        {"#/ev.xtm#/saveereignis.add?JumpToOk=/day.xtm#/canceledit.add?JumpTo=/day.xtm#/deleteereignis.add?JumpToOk=/day.xtm",
+        {"#/ev.xtm#/saveereignis.add?JumpToOk=/day.xtm#/canceledit.add?JumpTo=/day.xtm#/deleteereignis.add?JumpToOk=/"
+         "day.xtm",
          "/ev.xtm?EreignisKalId=3&EreignisId=42", "/saveereignis.add?JumpToOk=/day.xtm&EreignisKalId=3&EreignisId=42",
          "/canceledit.add?JumpTo=/day.xtm", "/deleteereignis.add?JumpToOk=/day.xtm&EreignisId=42"},
         {"", "EreignisKalId=3&EreignisId=42", "EreignisKalId=3&EreignisId=42", "", "EreignisId=42"},
-        {"#" + longUrl + "#", std::string(200, 'x') + "?EreignisKalId=3&EreignisId=42", "?EreignisKalId=3&EreignisId=42",
-         "", "EreignisId=42"},
+        {"#" + longUrl + "#", std::string(200, 'x') + "?EreignisKalId=3&EreignisId=42",
+         "?EreignisKalId=3&EreignisId=42", "", "EreignisId=42"},
         {"no parameters#/a.xtm", "EreignisKalId=3&EreignisId=42", "EreignisKalId=3&EreignisId=42", "", "EreignisId=42"},
     };
     for (const Case& c : cases) {
@@ -185,7 +190,8 @@ TEST_F(BrowserFormsTest, TheAppointmentFormWritesItsFieldsAndTheirValuesWhole)
     t->SetPrivate(1);
     const std::string text = t->GetText().GetS();
     Edit(std::move(t));
-    std::string html = Run(HtmlEditTerminForm, "#/t.xtm?x=1#/savetermin.add?JumpToOk=/d.xtm#/canceledit.add#/deletetermin.add");
+    std::string html =
+        Run(HtmlEditTerminForm, "#/t.xtm?x=1#/savetermin.add?JumpToOk=/d.xtm#/canceledit.add#/deletetermin.add");
 
     EXPECT_EQ(Posted(html, "TerminText"), text);
     EXPECT_EQ(Posted(html, "TerminNotiz"), note);
@@ -198,14 +204,17 @@ TEST_F(BrowserFormsTest, TheAppointmentFormWritesItsFieldsAndTheirValuesWhole)
     EXPECT_EQ(Selected(html, "TerminPrivat"), "1");
     EXPECT_EQ(Options(html, "TerminRueck"), "0:|1:Set");
     const std::string k = std::to_string(firstKal);
-    EXPECT_TRUE(Has(html, "<form method=\"POST\" action=\"definedlater\" name=\"TerminEdit\" accept-charset=\"windows-1252\">"));
-    EXPECT_TRUE(Has(html, "<img src=\"buttontermin.gif\" width=\"102\" height=\"26\" style=\"border: 1px solid #FFFFFF\">"));
+    EXPECT_TRUE(Has(
+        html, "<form method=\"POST\" action=\"definedlater\" name=\"TerminEdit\" accept-charset=\"windows-1252\">"));
+    EXPECT_TRUE(
+        Has(html, "<img src=\"buttontermin.gif\" width=\"102\" height=\"26\" style=\"border: 1px solid #FFFFFF\">"));
     EXPECT_TRUE(Has(html, "href=\"javascript:document.TerminEdit.action='/t.xtm?x=1&TerminKalId=" + k +
                               "&TerminId=42&ObjectPage=1';document.TerminEdit.submit();\""));
-    EXPECT_TRUE(Has(html, "javascript:document.TerminEdit.action='/t.xtm?x=1&TerminKalId=" + k + "&TerminId=42&ObjectPage=2'"));
+    EXPECT_TRUE(
+        Has(html, "javascript:document.TerminEdit.action='/t.xtm?x=1&TerminKalId=" + k + "&TerminId=42&ObjectPage=2'"));
     EXPECT_FALSE(Has(html, "buttonserie.gif"));
-    EXPECT_TRUE(Has(html, "href=\"javascript:document.TerminEdit.action='/savetermin.add?JumpToOk=/d.xtm&TerminKalId=" + k +
-                              "&TerminId=42';document.TerminEdit.submit();\""));
+    EXPECT_TRUE(Has(html, "href=\"javascript:document.TerminEdit.action='/savetermin.add?JumpToOk=/d.xtm&TerminKalId=" +
+                              k + "&TerminId=42';document.TerminEdit.submit();\""));
     EXPECT_TRUE(Has(html, "<a href=\"/deletetermin.add?TerminId=42\"><img src=\"buttonloeschen.gif\""));
     EXPECT_TRUE(Has(html, "<a href=\"/canceledit.add\"><img src=\"buttonabbrechen.gif\""));
 }
@@ -283,9 +292,11 @@ TEST_F(BrowserFormsTest, EventAndTaskFormsShowDatesOrLengthTypesAndPriority)
     EXPECT_TRUE(Has(html, "name=\"EreignisErledigt\""));
     state.ObjectPage = 1;
     html = Run(HtmlEditEreignisForm, "#/ev.xtm");
-    EXPECT_TRUE(Has(html, "<form method=\"POST\" action=\"definedlater\" name=\"CalEdit\" accept-charset=\"windows-1252\">"));
-    EXPECT_TRUE(Has(html, "<a href=\"javascript:document.CalEdit.action='/ev.xtm?EreignisKalId=" + std::to_string(firstKal) +
-                              "&EreignisId=" + std::to_string(state.EditObject->GetId()) + "&ObjectPage=0';document.CalEdit.submit();\"><img src=\"buttonereignis.gif\" "
+    EXPECT_TRUE(
+        Has(html, "<form method=\"POST\" action=\"definedlater\" name=\"CalEdit\" accept-charset=\"windows-1252\">"));
+    EXPECT_TRUE(Has(html, "<a href=\"javascript:document.CalEdit.action='/ev.xtm?EreignisKalId=" +
+                              std::to_string(firstKal) + "&EreignisId=" + std::to_string(state.EditObject->GetId()) +
+                              "&ObjectPage=0';document.CalEdit.submit();\"><img src=\"buttonereignis.gif\" "
                               "width=\"51\" height=\"26\" border=\"0\"></a>"));
     state.ObjectPage = 0;
 
@@ -333,8 +344,8 @@ TEST_F(BrowserFormsTest, TheRecurrencePageShowsTheKindAndItsValues)
     std::string html = Run(HtmlEditAufgabeForm, "#/a.xtm#/save.add#/cancel.add");
     EXPECT_TRUE(Has(html, "<input type=\"radio\" name=\"SerieCheckType\" value=\"0\" checked onClick=\"Update1();\">"));
     EXPECT_TRUE(Has(html, "value=\"3\" onClick=\"Update4()\""));
-    for (const char* name : {"SerieType1Day", "SerieType3Week", "SerieType4Day", "SerieType4Month", "SerieType5Month",
-                             "SerieType6Day"})
+    for (const char* name :
+         {"SerieType1Day", "SerieType3Week", "SerieType4Day", "SerieType4Month", "SerieType5Month", "SerieType6Day"})
         EXPECT_EQ(Posted(html, name), "1") << name;
     for (const char* name : {"SerieType5Day", "SerieType5Weekday", "SerieType6Month", "SerieType7Month"})
         EXPECT_EQ(Selected(html, name), "0") << name;
@@ -342,7 +353,8 @@ TEST_F(BrowserFormsTest, TheRecurrencePageShowsTheKindAndItsValues)
     EXPECT_EQ(Posted(html, "SerieEndParam"), "");
     EXPECT_EQ(Posted(html, "SerieStart"), "2/2/2026");
     EXPECT_TRUE(Has(html, "buttonserie.gif\" width=\"79\" height=\"26\" style=\"border: 1px solid #FFFFFF\">"));
-    EXPECT_TRUE(Has(html, "action='/a.xtm?AufgabeKalId=" + std::to_string(firstKal) + "&AufgabeId=" + std::to_string(state.EditObject->GetId()) + "&ObjectPage=0'"));
+    EXPECT_TRUE(Has(html, "action='/a.xtm?AufgabeKalId=" + std::to_string(firstKal) +
+                              "&AufgabeId=" + std::to_string(state.EditObject->GetId()) + "&ObjectPage=0'"));
     EXPECT_TRUE(Has(html, "buttonaufgabenserie.gif\" width=\"113\""));
     EXPECT_TRUE(Has(html, "Update1();Update2();Update3();Update4();Update5();Update6();Update7();UpdateEnd();"));
 
@@ -463,7 +475,8 @@ TEST_F(BrowserFormsTest, TheSearchFormShowsTheStoredCriteria)
     struct Case {
         int what, typ;
         std::string option;
-    } cases[] = {{2, 1, "3"}, {2, 4, "6"}, {2, 5, ""}, {2, 0, "1"}, {0, 1, "2"}, {0, 4, "5"}, {3, -1, "0"}, {1, 5, "6"}};
+    } cases[] = {{2, 1, "3"}, {2, 4, "6"}, {2, 5, ""},   {2, 0, "1"},
+                 {0, 1, "2"}, {0, 4, "5"}, {3, -1, "0"}, {1, 5, "6"}};
     for (const Case& c : cases) {
         s.What = c.what;
         s.Typ = c.typ;
@@ -506,10 +519,15 @@ TEST_F(BrowserFormsTest, TheFreeTimeFormShowsItsGuidelines)
     } cases[] = {
         {512 + 4 + 16, XTime(), XTime(), 90, {"SearchFreeWeekdays", "SearchFreeMonday", "SearchFreeWednesday"}, "", ""},
         {1, XTime(8, 0), XTime(12, 0), 30, {"SearchFreeForenoon", "SearchFreeBetween"}, "08:00 AM", "12:00 PM"},
-        {2 + 256, XTime(0, 0), XTime(1, 0), 1440, {"SearchFreeAfternoon", "SearchFreeBetween", "SearchFreeSunday"},
-         "12:00 AM", "01:00 AM"},
+        {2 + 256,
+         XTime(0, 0),
+         XTime(1, 0),
+         1440,
+         {"SearchFreeAfternoon", "SearchFreeBetween", "SearchFreeSunday"},
+         "12:00 AM",
+         "01:00 AM"},
     };
-    const char* boxes[] = {"SearchFreeForenoon", "SearchFreeAfternoon", "SearchFreeBetween", "SearchFreeWeekdays",
+    const char* boxes[] = {"SearchFreeForenoon", "SearchFreeAfternoon", "SearchFreeBetween",   "SearchFreeWeekdays",
                            "SearchFreeMonday",   "SearchFreeTuesday",   "SearchFreeWednesday", "SearchFreeThursday",
                            "SearchFreeFriday",   "SearchFreeSaturday",  "SearchFreeSunday"};
     for (const Case& c : cases) {
@@ -581,21 +599,28 @@ TEST_F(SearchResultTest, AppointmentHitsAreListedExactlyAndPrivateOnesOfOthersSt
     const std::string s = std::to_string(sales);
     const std::string expected =
         "<table border=\"0\" cellpadding=\"2\" cellspacing=\"0\" width=\"100%\">\r\n"
-        "<tr><td bgcolor=\"#C0C0C0\" width=\"20%\"><font face=\"Arial,Helvetica\" size=\"2\" color=\"#000080\"><b>When</b></font></td>"
-        "<td bgcolor=\"#C0C0C0\" width=\"20%\"><font face=\"Arial,Helvetica\" size=\"2\" color=\"#000080\"><b>Calendar</b></font></td>"
-        "<td bgcolor=\"#C0C0C0\" width=\"60%\"><font face=\"Arial,Helvetica\" size=\"2\" color=\"#000080\"><b>Text</b></font></td></tr>\r\n"
+        "<tr><td bgcolor=\"#C0C0C0\" width=\"20%\"><font face=\"Arial,Helvetica\" size=\"2\" "
+        "color=\"#000080\"><b>When</b></font></td>"
+        "<td bgcolor=\"#C0C0C0\" width=\"20%\"><font face=\"Arial,Helvetica\" size=\"2\" "
+        "color=\"#000080\"><b>Calendar</b></font></td>"
+        "<td bgcolor=\"#C0C0C0\" width=\"60%\"><font face=\"Arial,Helvetica\" size=\"2\" "
+        "color=\"#000080\"><b>Text</b></font></td></tr>\r\n"
         "<tr><td bgcolor=\"#FFFFFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\">"
-        "<a href=\"ChangeDate.add?ChangeDate=Date05.03.2004&JumpTo=/day.xtm\">3/5/2004</a> 09:00 AM-10:30 AM</font></td>"
+        "<a href=\"ChangeDate.add?ChangeDate=Date05.03.2004&JumpTo=/day.xtm\">3/5/2004</a> 09:00 AM-10:30 "
+        "AM</font></td>"
         "<td bgcolor=\"#FFFFFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\">Office,Sales</font></td>"
-        "<td bgcolor=\"#FFFFFF\">" + InfoSymbol +
-        "<font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\"> <a href=\"EditTermin.add?TerminId=" + std::to_string(a) +
-        "&KalId=" + s + "&TerminDate=05.03.2004&JumpTo=/edit.xtm\">Review &lt;1&gt;</a></font></td></tr>\r\n"
+        "<td bgcolor=\"#FFFFFF\">" +
+        InfoSymbol + "<font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\"> <a href=\"EditTermin.add?TerminId=" +
+        std::to_string(a) + "&KalId=" + s +
+        "&TerminDate=05.03.2004&JumpTo=/edit.xtm\">Review &lt;1&gt;</a></font></td></tr>\r\n"
         "<tr><td bgcolor=\"#D7EBFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\">"
-        "<a href=\"ChangeDate.add?ChangeDate=Date06.03.2004&JumpTo=/day.xtm\">3/6/2004</a> 12:00 PM-01:00 PM</font></td>"
+        "<a href=\"ChangeDate.add?ChangeDate=Date06.03.2004&JumpTo=/day.xtm\">3/6/2004</a> 12:00 PM-01:00 "
+        "PM</font></td>"
         "<td bgcolor=\"#D7EBFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\">Sales</font></td>"
-        "<td bgcolor=\"#D7EBFF\">" + InfoSymbol +
-        "<font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\"> <a href=\"EditTermin.add?TerminId=" + std::to_string(b) +
-        "&KalId=" + s + "&TerminDate=06.03.2004&JumpTo=/edit.xtm\">Lunch</a></font></td></tr>\r\n"
+        "<td bgcolor=\"#D7EBFF\">" +
+        InfoSymbol + "<font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\"> <a href=\"EditTermin.add?TerminId=" +
+        std::to_string(b) + "&KalId=" + s +
+        "&TerminDate=06.03.2004&JumpTo=/edit.xtm\">Lunch</a></font></td></tr>\r\n"
         "</table>";
     EXPECT_EQ(html, expected);
     // Shown again, the page lists the same hits.
@@ -604,8 +629,9 @@ TEST_F(SearchResultTest, AppointmentHitsAreListedExactlyAndPrivateOnesOfOthersSt
     // No hit: the message row.
     state.Search.Text = "nothing like this";
     Start(0);
-    EXPECT_TRUE(Has(Run(HtmlSearchResult), "<tr><td colspan=\"3\"><font face=\"Arial,Helvetica\" size=\"2\" "
-                                           "color=\"#000080\">No entries have been found!</font></td></tr>\r\n</table>"));
+    EXPECT_TRUE(Has(Run(HtmlSearchResult),
+                    "<tr><td colspan=\"3\"><font face=\"Arial,Helvetica\" size=\"2\" "
+                    "color=\"#000080\">No entries have been found!</font></td></tr>\r\n</table>"));
 }
 
 TEST_F(SearchResultTest, OnePageListsABoundedNumberOfHitsAndSaysWhenThereAreMore)
@@ -641,8 +667,9 @@ TEST_F(SearchResultTest, TasksLinkTheirDateOrTheFixedDateAndATaskTypeGetsTheAppo
     Start(2);
     std::string html = Run(HtmlSearchResult, "#/d#/e#/v#/t");
     EXPECT_TRUE(Has(html, "<a href=\"ChangeDate.add?ChangeDate=Date09.03.2004&JumpTo=/d\">3/9/2004</a>")) << html;
-    EXPECT_TRUE(Has(html, InfoSymbol + "<font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\"> "
-                                                    "<a href=\"EditAufgabe.add?AufgabeId=" +
+    EXPECT_TRUE(Has(html, InfoSymbol +
+                              "<font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\"> "
+                              "<a href=\"EditAufgabe.add?AufgabeId=" +
                               std::to_string(due->GetId())));
     EXPECT_TRUE(Has(html, "size=\"2\"><ohne></font>"));
     EXPECT_TRUE(Has(html, "&AufgabeDate=01.01.2000&JumpTo=/t\">Whenever</a>"));
@@ -662,10 +689,12 @@ TEST_F(SearchResultTest, AFreeTimeRowLinksItsDateTimesAndCalendar)
     const std::string html = Run(HtmlSearchResult, "#/day.xtm#/new.xtm");
     const std::string row =
         "<tr><td bgcolor=\"#FFFFFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\">"
-        "<a href=\"ChangeDate.add?ChangeDate=Date05.03.2004&JumpTo=/day.xtm\">3/5/2004</a> 09:00 AM-10:30 AM</font></td>"
+        "<a href=\"ChangeDate.add?ChangeDate=Date05.03.2004&JumpTo=/day.xtm\">3/5/2004</a> 09:00 AM-10:30 "
+        "AM</font></td>"
         "<td bgcolor=\"#FFFFFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\">Office</font></td>"
         "<td bgcolor=\"#FFFFFF\"><font face=\"Arial,Helvetica\" color=\"#000080\" size=\"2\"> "
-        "<a href=\"CreateNewTermin.Add?Date=05.03.2004&TimeValue=540&EndValue=630&KalId=" + std::to_string(firstKal) +
+        "<a href=\"CreateNewTermin.Add?Date=05.03.2004&TimeValue=540&EndValue=630&KalId=" +
+        std::to_string(firstKal) +
         "&JumpTo=/new.xtm\">Click hier to create a new appointment.</a></font></td></tr>\r\n";
     EXPECT_TRUE(Has(html, row)) << html;
 }
@@ -680,7 +709,8 @@ TEST_F(SearchResultTest, AFreeTimePageListsAtMostTenAndTheNextPageGoesOn)
         SaveAppointment("Busy", Day(d, 3, 2004), XTime(0, 0), XTime(24, 0), {firstKal});
     Start(10);
     std::string html = Run(HtmlSearchResult, "#/day.xtm#/new.xtm");
-    EXPECT_TRUE(Has(html, "No free time has been found in a date-range of 30 days. Click on ... to continue searching."))
+    EXPECT_TRUE(
+        Has(html, "No free time has been found in a date-range of 30 days. Click on ... to continue searching."))
         << html;
 
     // A free March 2004 after the filled days: the first ten free times, then the next ten.
@@ -688,7 +718,8 @@ TEST_F(SearchResultTest, AFreeTimePageListsAtMostTenAndTheNextPageGoesOn)
     Start(10);
     state.SearchStartDate = Day(1, 4, 2004);
     html = Run(HtmlSearchResult, "#/day.xtm#/new.xtm");
-    const std::regex create("CreateNewTermin\\.Add\\?Date=([0-9.]+)&TimeValue=([0-9]+)&EndValue=([0-9]+)&KalId=([0-9]+)&JumpTo=/new\\.xtm\"");
+    const std::regex create("CreateNewTermin\\.Add\\?Date=([0-9.]+)&TimeValue=([0-9]+)&EndValue=([0-9]+)&KalId=([0-9]+)"
+                            "&JumpTo=/new\\.xtm\"");
     std::vector<std::string> first;
     for (std::sregex_iterator it(html.begin(), html.end(), create), end; it != end; ++it)
         first.push_back((*it)[0]);
@@ -707,4 +738,4 @@ TEST_F(SearchResultTest, AFreeTimePageListsAtMostTenAndTheNextPageGoesOn)
     EXPECT_EQ(std::find(first.begin(), first.end(), second.front()), first.end());
 }
 
-}  // namespace
+}   // namespace

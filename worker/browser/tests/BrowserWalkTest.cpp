@@ -44,9 +44,10 @@ protected:
             const char* text;
             int32_t kal;
             int from, to;
-        } slots[] = {{"Team meeting", firstKal, 9 * 60, 10 * 60 + 30}, {"Call with the bank", firstKal, 10 * 60, 11 * 60},
-                     {"Customer visit", sales, 13 * 60, 15 * 60}, {"Review", sales, 14 * 60, 14 * 60 + 30},
-                     {"Repair round", service, 8 * 60, 12 * 60}, {"Hotline", service, 11 * 60, 12 * 60}};
+        } slots[] = {
+            {"Team meeting", firstKal, 9 * 60, 10 * 60 + 30}, {"Call with the bank", firstKal, 10 * 60, 11 * 60},
+            {"Customer visit", sales, 13 * 60, 15 * 60},      {"Review", sales, 14 * 60, 14 * 60 + 30},
+            {"Repair round", service, 8 * 60, 12 * 60},       {"Hotline", service, 11 * 60, 12 * 60}};
         for (const Slot& s : slots) {
             OmbraTermin t;
             t.SetDatum(today);
@@ -109,9 +110,9 @@ TEST_F(BrowserWalkTest, EveryPageInChromium)
 
     std::string screens = TIDORA_SCREENSHOT_DIR;
     screens += "/browser-walk";
-    std::string command = python + " " + TIDORA_WALK_SCRIPT + " --port " + std::to_string(port) +
-                          " --screens " + screens;
+    std::string command =
+        python + " " + TIDORA_WALK_SCRIPT + " --port " + std::to_string(port) + " --screens " + screens;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-}  // namespace
+}   // namespace

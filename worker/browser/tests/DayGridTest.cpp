@@ -10,7 +10,10 @@
 
 namespace {
 
-int M(int h, int m) { return XTime(h, m).GetValue(); }
+int M(int h, int m)
+{
+    return XTime(h, m).GetValue();
+}
 
 std::vector<std::tuple<int, int, int>> Spans(GridSpan* first)
 {
@@ -31,19 +34,34 @@ TEST(DayGridLayout, ClustersColumnsAndPixels)
     };
     const Case cases[] = {
         {"touching appointments are two clusters, each the full width",
-         {{1, M(9, 0), M(10, 0)}, {2, M(10, 0), M(11, 0)}}, 0, 200, {{1, 10, 197}, {2, 10, 197}}},
+         {{1, M(9, 0), M(10, 0)}, {2, M(10, 0), M(11, 0)}},
+         0,
+         200,
+         {{1, 10, 197}, {2, 10, 197}}},
         {"9-11, 9:30-10, 10:30-12: columns 0, 1, 1; the first reaches to column 1",
-         {{1, M(9, 0), M(11, 0)}, {2, M(9, 30), M(10, 0)}, {3, M(10, 30), M(12, 0)}}, 0, 200,
+         {{1, M(9, 0), M(11, 0)}, {2, M(9, 30), M(10, 0)}, {3, M(10, 30), M(12, 0)}},
+         0,
+         200,
          {{1, 10, 102}, {2, 105, 197}, {3, 105, 197}}},
         {"two overlapping in the first calendar column of width 300",
-         {{1, M(9, 0), M(11, 0)}, {2, M(10, 0), M(12, 0)}}, 50, 300, {{1, 60, 202}, {2, 205, 347}}},
+         {{1, M(9, 0), M(11, 0)}, {2, M(10, 0), M(12, 0)}},
+         50,
+         300,
+         {{1, 60, 202}, {2, 205, 347}}},
         {"a third one touching the first joins the cluster in column 0 and keeps one column",
-         {{1, M(9, 0), M(11, 0)}, {2, M(10, 0), M(12, 0)}, {3, M(11, 0), M(11, 30)}}, 50, 300,
+         {{1, M(9, 0), M(11, 0)}, {2, M(10, 0), M(12, 0)}, {3, M(11, 0), M(11, 30)}},
+         50,
+         300,
          {{1, 60, 202}, {2, 205, 347}, {3, 60, 202}}},
         {"an appointment with nothing to its right spans every free column",
-         {{1, M(9, 0), M(12, 0)}, {2, M(9, 0), M(10, 0)}, {3, M(9, 0), M(10, 0)}, {4, M(10, 0), M(12, 0)}}, 0, 100,
+         {{1, M(9, 0), M(12, 0)}, {2, M(9, 0), M(10, 0)}, {3, M(9, 0), M(10, 0)}, {4, M(10, 0), M(12, 0)}},
+         0,
+         100,
          {{1, 10, 37}, {2, 40, 67}, {3, 70, 97}, {4, 40, 97}}},
-        {"a width too small gives column width 0", {{1, M(9, 0), M(10, 0)}, {2, M(9, 0), M(10, 0)}}, 0, 12,
+        {"a width too small gives column width 0",
+         {{1, M(9, 0), M(10, 0)}, {2, M(9, 0), M(10, 0)}},
+         0,
+         12,
          {{1, 10, 10}, {2, 13, 13}}},
         {"no appointments", {}, 0, 300, {}},
     };
@@ -114,8 +132,7 @@ TEST(DayGridCells, CutsSpansIntoRemaindersWithTheirOuterEdges)
          "1,1 3x1 e7 5/7/-1/9; 2,1 1x1 e1 5/7/-1/9; 2,2 1x1 e0 1/2/3/4; 2,3 1x1 e4 5/7/-1/9; 3,1 3x1 e13 5/7/-1/9; "},
         {"the top-left cell leaves a one-row part right and a block below", 1, 2, 1, 2,
          "1,1 1x1 e0 1/2/3/4; 1,2 2x1 e6 5/7/-1/9; 2,1 3x2 e13 5/7/-1/9; "},
-        {"the bottom-right cell", 3, 4, 3, 4,
-         "1,1 3x2 e7 5/7/-1/9; 3,1 2x1 e9 5/7/-1/9; 3,3 1x1 e0 1/2/3/4; "},
+        {"the bottom-right cell", 3, 4, 3, 4, "1,1 3x2 e7 5/7/-1/9; 3,1 2x1 e9 5/7/-1/9; 3,3 1x1 e0 1/2/3/4; "},
         {"the whole span", 1, 4, 1, 4, "1,1 3x3 e0 1/2/3/4; "},
     };
     for (const Case& c : cases) {
@@ -143,10 +160,10 @@ TEST(DayGridCells, WholeTableAndRefusedRectangles)
                            "1,3 1x1 e4 12632256/8/-1/-1; 2,0 4x1 e12 12632256/8/-1/-1; ");
 
     const std::string before = g.Masters();
-    EXPECT_EQ(SplitGridCells(g.cells.data(), g.rows, g.cols, 10, 15, 0, 10, 0, 0, 0, 0, 0), -1);  // 15 is no end
-    EXPECT_EQ(SplitGridCells(g.cells.data(), g.rows, g.cols, 20, 20, 0, 10, 0, 0, 0, 0, 0), -1);  // empty
-    EXPECT_EQ(SplitGridCells(g.cells.data(), g.rows, g.cols, 30, 20, 0, 10, 0, 0, 0, 0, 0), -1);  // reversed
+    EXPECT_EQ(SplitGridCells(g.cells.data(), g.rows, g.cols, 10, 15, 0, 10, 0, 0, 0, 0, 0), -1);   // 15 is no end
+    EXPECT_EQ(SplitGridCells(g.cells.data(), g.rows, g.cols, 20, 20, 0, 10, 0, 0, 0, 0, 0), -1);   // empty
+    EXPECT_EQ(SplitGridCells(g.cells.data(), g.rows, g.cols, 30, 20, 0, 10, 0, 0, 0, 0, 0), -1);   // reversed
     EXPECT_EQ(g.Masters(), before);
 }
 
-}  // namespace
+}   // namespace

@@ -21,7 +21,10 @@
 
 namespace {
 
-std::string GoldenPath(const char* name) { return std::string(TIDORA_TESTDATA) + "/web/browser/" + name; }
+std::string GoldenPath(const char* name)
+{
+    return std::string(TIDORA_TESTDATA) + "/web/browser/" + name;
+}
 
 // Compares with the golden file; TIDORA_UPDATE_GOLDEN=1 writes it instead.
 void ExpectGolden(const char* name, const std::string& text)
@@ -87,7 +90,8 @@ protected:
         OmbraBenutzer* o = k->GetBenutzer(office);
         o->SetFarbe(0xFFE0C0);
         for (int d = 0; d < 5; ++d)
-            ASSERT_EQ(o->SetArbeitszeit(XDatum(), XDatum(), d, XTime(8, 0), XTime(12, 0), XTime(13, 0), XTime(17, 0)), 0);
+            ASSERT_EQ(o->SetArbeitszeit(XDatum(), XDatum(), d, XTime(8, 0), XTime(12, 0), XTime(13, 0), XTime(17, 0)),
+                      0);
         ASSERT_EQ(k->SaveBenutzer(o), 0);
         OmbraBenutzer* s = k->GetBenutzer(sales);
         for (int d = 0; d < 5; ++d)
@@ -182,7 +186,7 @@ TEST_F(DayPageTest, MonthNavigatorOnTheLastDayOfJanuaryAndOfMarch)
         XDatum current;
         const char* parameter;
         const char* golden;
-        const char* leftArrow;    // "" when there are no arrows
+        const char* leftArrow;   // "" when there are no arrows
         const char* rightArrow;
         const char* month;
     };
@@ -219,7 +223,7 @@ TEST_F(DayPageTest, MonthNavigatorAlwaysShowsSixWeeksFromAMonday)
     const Case cases[] = {
         {Day(10, 2, 2027), "Date01.02.2027", "Date14.03.2027"},   // 28 days from a Monday
         {Day(31, 1, 2026), "Date29.12.2025", "Date08.02.2026"},
-        {Day(1, 3, 2026), "Date23.02.2026", "Date05.04.2026"},    // the first on a Sunday
+        {Day(1, 3, 2026), "Date23.02.2026", "Date05.04.2026"},   // the first on a Sunday
     };
     for (const Case& c : cases) {
         state.CurrentDate = c.current;
@@ -346,11 +350,12 @@ TEST_F(DayPageTest, EventListInEachDoneMode)
     // The event's first day in its link, the occurrence's first day for a series; bold for
     // type 1.
     EXPECT_NE(all.find("EreignisDate=13.01.2026&JumpTo=day.xtm"), std::string::npos);
-    EXPECT_NE(all.find("&EreignisDate=12.01.2026&JumpTo=day.xtm','_top');\" height=\"21\" style=\"border-bottom-width:1; "
-                       "border-bottom-style:solid; border-bottom-color:#000080\" bgcolor=\"#C0E0FF\"><table border=\"0\" "
-                       "cellpadding=\"0\" cellspacing=\"0\"><tr><td width=\"10\"><img src=\"pixtrans.gif\" height=\"1\" "
-                       "width=\"10\"></td><td><a href=\"EditEreignis.add?EreignisId="),
-              std::string::npos);
+    EXPECT_NE(
+        all.find("&EreignisDate=12.01.2026&JumpTo=day.xtm','_top');\" height=\"21\" style=\"border-bottom-width:1; "
+                 "border-bottom-style:solid; border-bottom-color:#000080\" bgcolor=\"#C0E0FF\"><table border=\"0\" "
+                 "cellpadding=\"0\" cellspacing=\"0\"><tr><td width=\"10\"><img src=\"pixtrans.gif\" height=\"1\" "
+                 "width=\"10\"></td><td><a href=\"EditEreignis.add?EreignisId="),
+        std::string::npos);
     EXPECT_NE(all.find("<img border=\"0\" src=\"serie.gif\" align=\"absmiddle\" width=\"16\" height=\"16\">"
                        "<img border=\"0\" src=\"pixtrans.gif\" height=\"1\" width=\"3\">Workshop"),
               std::string::npos);
@@ -397,7 +402,8 @@ TEST_F(DayPageTest, AppointmentGridNumbers)
     EXPECT_EQ(labels[10], "01:00");
     EXPECT_EQ(labels[31], "11:30");
     // Column ends: 50, then the first calendar's boxes at 60-202 and 205-347, its end 350.
-    const std::vector<int> x = Ends(out.substr(0, out.find("</tr>")), "<td width=\"([0-9]+)\" height=\"1\" bgcolor=#000080>");
+    const std::vector<int> x =
+        Ends(out.substr(0, out.find("</tr>")), "<td width=\"([0-9]+)\" height=\"1\" bgcolor=#000080>");
     ASSERT_GE(x.size(), 6u);
     EXPECT_EQ(std::vector<int>(x.begin(), x.begin() + 6), (std::vector<int>{50, 60, 202, 205, 347, 350}));
     // Row ends: 9:00 at 63, 9:10 at 70, 10:00 at 105.
@@ -434,7 +440,9 @@ TEST_F(DayPageTest, AppointmentGridSelectorsDaysAndModes)
         std::vector<std::string> present, absent;
     };
     const Case cases[] = {
-        {"#week.xtm#2/FRI", 0, {"Friday", ">Sales &amp; Service<", "TerminDate=16.01.2026&JumpTo=week.xtm"},
+        {"#week.xtm#2/FRI",
+         0,
+         {"Friday", ">Sales &amp; Service<", "TerminDate=16.01.2026&JumpTo=week.xtm"},
          {">Planning<", ">Lab<"}},
         {"#day.xtm#-1/1", 0, {"<strike>Thursday</strike>", "TerminDate=15.01.2026"}, {"Sales"}},
         {"#day.xtm#-1/1", 1, {"bgcolor=\"#C0C0C0\"", ">Thursday<"}, {"<strike>"}},
@@ -479,7 +487,8 @@ TEST_F(DayPageTest, AppointmentBoxesTooSmallForTheirColumnStayInIt)
     Termin(Day(14, 1, 2026), XTime(9, 0), XTime(12, 0), "B", {office});
     Termin(Day(14, 1, 2026), XTime(9, 0), XTime(12, 0), "C", {office});
     const std::string out = Grid("");
-    const std::vector<int> x = Ends(out.substr(0, out.find("</tr>")), "<td width=\"([0-9]+)\" height=\"1\" bgcolor=#000080>");
+    const std::vector<int> x =
+        Ends(out.substr(0, out.find("</tr>")), "<td width=\"([0-9]+)\" height=\"1\" bgcolor=#000080>");
     ASSERT_FALSE(x.empty());
     EXPECT_EQ(x.back(), 50 + 12);   // nothing beyond the column
     for (size_t i = 1; i < x.size(); ++i)
@@ -492,9 +501,9 @@ TEST_F(DayPageTest, AppointmentBoxesTooSmallForTheirColumnStayInIt)
 
 TEST_F(DayPageTest, WhatALoginMayNotSeeStaysHidden)
 {
-    const int32_t clerk =
-        AddLogin("clerk", "Clerk-Pass1", {{office, KalRechtViewTermin | KalRechtViewAufgabe | KalRechtViewEreignis},
-                                         {sales, KalRechtViewEmptyTermin}});
+    const int32_t clerk = AddLogin(
+        "clerk", "Clerk-Pass1",
+        {{office, KalRechtViewTermin | KalRechtViewAufgabe | KalRechtViewEreignis}, {sales, KalRechtViewEmptyTermin}});
     ASSERT_GT(clerk, 0);
     k->LoadBenutzerKal();
     WebSessionState mine;
@@ -547,7 +556,8 @@ TEST_F(DayPageTest, OptionsFormWithFirstLoginDefaults)
     };
     for (const char* piece : {
              "<option value=\"5\" selected>30 minutes</option>",
-             "name=\"StartTime\" size=\"6\" style=\"font-family: Arial,Helvetica; font-size: 14px\" value=\"08:00 AM\">",
+             "name=\"StartTime\" size=\"6\" style=\"font-family: Arial,Helvetica; font-size: 14px\" value=\"08:00 "
+             "AM\">",
              "name=\"EndTime\" size=\"6\" style=\"font-family: Arial,Helvetica; font-size: 14px\" value=\"24:00\">",
              "name=\"CalWidth\" size=\"10\" style=\"font-family: Arial,Helvetica; font-size: 14px\" value=\"300\">",
              "name=\"TaskPrioritaet\" value=\"ON\"><font",
@@ -583,9 +593,9 @@ TEST_F(DayPageTest, EveryImageThePagesNameIsInTheContentFolder)
     for (const std::string& n : Texts(all, "src=\"([A-Za-z0-9]+\\.gif)\""))
         names.insert(n);
     names.insert("Due.gif");
-    for (const char* n : {"askset", "asksetyes", "asksetno", "asksetotherno", "asksetyesotherno", "askother",
-                          "askotheryes", "askotherno", "alarm", "serie", "notice", "info", "question", "exclamation",
-                          "stop", "private"})
+    for (const char* n :
+         {"askset", "asksetyes", "asksetno", "asksetotherno", "asksetyesotherno", "askother", "askotheryes",
+          "askotherno", "alarm", "serie", "notice", "info", "question", "exclamation", "stop", "private"})
         names.insert(std::string(n) + ".gif");
     for (int p = 1; p <= 10; ++p)
         names.insert("priority" + std::to_string(p) + ".gif");
@@ -632,7 +642,7 @@ TEST(HtmlFieldEscape, EveryByteComesBack)
     EXPECT_EQ(out, "ab");
 }
 
-}  // namespace
+}   // namespace
 
 // The generators' formatter writes what printf writes, on its own fast path and beside it.
 TEST(DayPageAppendf, WritesWhatPrintfWrites)
@@ -645,7 +655,8 @@ TEST(DayPageAppendf, WritesWhatPrintfWrites)
     };
     std::string out = "head ";
     daypage::Appendf(out, "<a href=\"x.add?Id=%d&Date=%02d.%02d.%04d&J=%s\">100%%</a>", 42, 5, 3, 2004, text);
-    EXPECT_EQ(out, "head " + printfOf("<a href=\"x.add?Id=%d&Date=%02d.%02d.%04d&J=%s\">100%%</a>", 42, 5, 3, 2004, text));
+    EXPECT_EQ(out,
+              "head " + printfOf("<a href=\"x.add?Id=%d&Date=%02d.%02d.%04d&J=%s\">100%%</a>", 42, 5, 3, 2004, text));
     const int numbers[] = {0, 7, -5, 12345, -2147483647 - 1, 2147483647};
     for (int n : numbers) {
         out.clear();

@@ -41,8 +41,9 @@ public:
         std::string request = method + " " + url + " HTTP/1.1\r\nHost: " + host + "\r\n" +
                               (cookie.empty() ? "" : ApiCookieLine(cookie)) + extra;
         if (method == "POST")
-            request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n";
+            request +=
+                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n";
         request += "\r\n" + body;
         raw.Send(request);
         Answer a = raw.Read(30);
@@ -192,7 +193,8 @@ protected:
                         body += "date=" + std::to_string(t->GetDatum().GetValue()) + "\nvon=" + HhMm(t->GetVon()) +
                                 "\nbis=" + HhMm(t->GetBis()) + "\ntext=" + t->GetText().GetS() + "\n";
                     if (auto* e = dynamic_cast<OmbraEreignis*>(o))
-                        body += "date=" + std::to_string(e->GetVon().GetValue()) + "\ntext=" + e->GetText().GetS() + "\n";
+                        body +=
+                            "date=" + std::to_string(e->GetVon().GetValue()) + "\ntext=" + e->GetText().GetS() + "\n";
                     if (auto* w = o->GetWiederkehrend())
                         body += "begin=" + std::to_string(w->GetBeginW().GetValue()) +
                                 "\ntypw=" + std::to_string(w->GetTypW()) + "\n";
@@ -245,8 +247,8 @@ protected:
     Browser LoggedIn(const char* name, const char* password, const std::string& more = "")
     {
         Browser b(port);
-        EXPECT_EQ(b.Go("/dologin.add", std::string("Name=") + name + "&Pwd=" + password + "&ActCal=" +
-                                           std::to_string(firstKal) + more),
+        EXPECT_EQ(b.Go("/dologin.add",
+                       std::string("Name=") + name + "&Pwd=" + password + "&ActCal=" + std::to_string(firstKal) + more),
                   "/day.htm");
         EXPECT_FALSE(b.cookie.empty());
         return b;
@@ -337,7 +339,8 @@ TEST_F(EditActionsTest, NewAppointmentTimes)
     auto s = b.State();
     XTime after;
     after.SetCurrent();
-    EXPECT_TRUE(s["von"] == HhMm(XTime(before.GetHour(), 0)) || s["von"] == HhMm(XTime(after.GetHour(), 0))) << s["von"];
+    EXPECT_TRUE(s["von"] == HhMm(XTime(before.GetHour(), 0)) || s["von"] == HhMm(XTime(after.GetHour(), 0)))
+        << s["von"];
     EXPECT_EQ(s["date"], std::to_string(day.GetValue())) << "an unparsable date gives the current day";
 }
 
@@ -348,8 +351,8 @@ TEST_F(EditActionsTest, NewObjectsOfEveryKindAndTheirCalendar)
         const char* type;
     };
     const Case cases[] = {
-        {"/createnewtermin.add", "1"},       {"/createnewterminserie.add", "2"},    {"/createnewereignis.add", "5"},
-        {"/createnewereignisserie.add", "6"}, {"/createnewaufgabe.add", "3"},       {"/createnewaufgabenserie.add", "4"},
+        {"/createnewtermin.add", "1"},        {"/createnewterminserie.add", "2"}, {"/createnewereignis.add", "5"},
+        {"/createnewereignisserie.add", "6"}, {"/createnewaufgabe.add", "3"},     {"/createnewaufgabenserie.add", "4"},
     };
     Browser b = LoggedIn("anna", "anna-pw");
     for (const Case& c : cases) {
@@ -410,8 +413,8 @@ TEST_F(EditActionsTest, BadValuesAnsweredWithTheirMessagesAndNothingSaved)
     };
     Browser b = LoggedIn("anna", "anna-pw");
     for (const Case& c : cases) {
-        b.Go("/edittermin.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) + "&TerminId=" +
-             std::to_string(meeting) + "&TerminDate=" + dayText);
+        b.Go("/edittermin.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) +
+             "&TerminId=" + std::to_string(meeting) + "&TerminDate=" + dayText);
         EXPECT_EQ(b.Go("/savetermin.add", Ids("Termin", meeting) + "&TerminText=Changed&" + c.fields +
                                               "&JumpToOk=/ok.htm&JumpToError=/err.htm"),
                   "/err.htm")
@@ -432,28 +435,35 @@ TEST_F(EditActionsTest, OpeningStoredObjects)
     };
     const std::string office = std::to_string(firstKal);
     const Case cases[] = {
-        {"anna", "anna-pw", "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(meeting) + "&TerminDate=" + dayText,
-         "", true},
+        {"anna", "anna-pw",
+         "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(meeting) + "&TerminDate=" + dayText, "",
+         true},
         {"anna", "anna-pw", "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(meeting), EditText(89),
          false},
-        {"anna", "anna-pw", "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(meeting) + "&TerminDate=4.6.2026",
+        {"anna", "anna-pw",
+         "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(meeting) + "&TerminDate=4.6.2026",
          EditText(89), false},
-        {"anna", "anna-pw", "/edittermin.add?KalId=" + std::to_string(sales) + "&TerminId=" + std::to_string(meeting) +
-         "&TerminDate=" + dayText, "", false},
-        {"anna", "anna-pw", "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(fair) + "&TerminDate=" + dayText,
+        {"anna", "anna-pw",
+         "/edittermin.add?KalId=" + std::to_string(sales) + "&TerminId=" + std::to_string(meeting) +
+             "&TerminDate=" + dayText,
          "", false},
-        {"anna", "anna-pw", "/editereignis.add?KalId=" + office + "&EreignisId=" + std::to_string(fair) +
-         "&EreignisDate=2.6.2026", EditText(92), false},
+        {"anna", "anna-pw",
+         "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(fair) + "&TerminDate=" + dayText, "", false},
+        {"anna", "anna-pw",
+         "/editereignis.add?KalId=" + office + "&EreignisId=" + std::to_string(fair) + "&EreignisDate=2.6.2026",
+         EditText(92), false},
         {"anna", "anna-pw", "/editaufgabe.add?KalId=" + office + "&AufgabeId=" + std::to_string(report), "", true},
-        {"ben", "ben-pw", "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(secret) + "&TerminDate=" + dayText,
+        {"ben", "ben-pw",
+         "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(secret) + "&TerminDate=" + dayText,
          EditText(88), false},
-        {"ben", "ben-pw", "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(meeting) + "&TerminDate=" + dayText,
-         "", true},
+        {"ben", "ben-pw",
+         "/edittermin.add?KalId=" + office + "&TerminId=" + std::to_string(meeting) + "&TerminDate=" + dayText, "",
+         true},
     };
     for (const Case& c : cases) {
         Browser b = LoggedIn(c.login, c.password);
         b.Go("/createnewaufgabe.add?JumpTo=/e.htm");
-        b.Post("/canceledit.add", "JumpTo=/x.htm");  // leaves the kind: a failed open keeps it too
+        b.Post("/canceledit.add", "JumpTo=/x.htm");   // leaves the kind: a failed open keeps it too
         b.Go(c.url + "&JumpTo=/e.htm");
         auto s = b.State();
         EXPECT_EQ(s["err"], c.error) << c.login << " " << c.url;
@@ -468,9 +478,10 @@ TEST_F(EditActionsTest, OpeningStoredObjects)
 TEST_F(EditActionsTest, WhatALoginMayNotChangeStaysUnchanged)
 {
     Browser ben = LoggedIn("ben", "ben-pw");
-    ben.Go("/edittermin.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) + "&TerminId=" +
-           std::to_string(meeting) + "&TerminDate=" + dayText);
-    EXPECT_EQ(ben.Go("/savetermin.add", Ids("Termin", meeting) + "&TerminText=Ben+was+here&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+    ben.Go("/edittermin.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) + "&TerminId=" + std::to_string(meeting) +
+           "&TerminDate=" + dayText);
+    EXPECT_EQ(ben.Go("/savetermin.add",
+                     Ids("Termin", meeting) + "&TerminText=Ben+was+here&JumpToOk=/ok.htm&JumpToError=/err.htm"),
               "/err.htm");
     EXPECT_NE(ben.State()["err"], "");
     EXPECT_EQ(StoredText(meeting), "Meeting");
@@ -508,8 +519,10 @@ TEST_F(EditActionsTest, DeleteEndsTheEditOfThatObject)
     EXPECT_EQ(s["original"], "0");
     EXPECT_EQ(b.Go("/deleteaufgabe.add?AufgabeId=" + std::to_string(report) + "&JumpToOk=/ok.htm&JumpToError=/err.htm"),
               "/err.htm");
-    EXPECT_EQ(b.Go("/deleteereignis.add?EreignisId=" + std::to_string(secret) + "&JumpToOk=/ok.htm&JumpToError=/err.htm"),
-              "/err.htm") << "an appointment's id given as an event";
+    EXPECT_EQ(
+        b.Go("/deleteereignis.add?EreignisId=" + std::to_string(secret) + "&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+        "/err.htm")
+        << "an appointment's id given as an event";
     EXPECT_EQ(StoredText(secret), "Secret");
     EXPECT_EQ(b.Go("/canceledit.add?JumpTo=/a.htm"), "/a.htm");
     EXPECT_EQ(b.Go("/canceledit.add?JumpTo=/a.htm"), "/a.htm");
@@ -578,22 +591,24 @@ TEST_F(EditActionsTest, SeriesOpenedOnAnOccurrenceAndDeletedAsAWhole)
         series = Store(*k, std::move(w));
     }
     Browser b = LoggedIn("anna", "anna-pw");
-    const std::string open = "/edittermin.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) + "&TerminId=" +
-                             std::to_string(series);
+    const std::string open =
+        "/edittermin.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) + "&TerminId=" + std::to_string(series);
     // Without a date the series opens as a whole: its completion cannot be changed.
     b.Go(open);
     EXPECT_EQ(b.State()["type"], "2");
-    EXPECT_EQ(b.Go("/savetermin.add", Ids("Termin", series) + "&TerminErledigt=1&JumpToOk=/ok.htm&JumpToError=/err.htm"),
-              "/err.htm");
+    EXPECT_EQ(
+        b.Go("/savetermin.add", Ids("Termin", series) + "&TerminErledigt=1&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+        "/err.htm");
     EXPECT_EQ(b.State()["err"], EditText(56));
     // On an occurrence it can; a date for the series is refused.
     b.Go(open + "&TerminDate=" + dayText);
-    EXPECT_EQ(b.Go("/savetermin.add", Ids("Termin", series) + "&TerminDatum=" + dayText +
-                                          "&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+    EXPECT_EQ(b.Go("/savetermin.add",
+                   Ids("Termin", series) + "&TerminDatum=" + dayText + "&JumpToOk=/ok.htm&JumpToError=/err.htm"),
               "/err.htm");
     EXPECT_EQ(b.State()["err"], EditText(53));
-    EXPECT_EQ(b.Go("/savetermin.add", Ids("Termin", series) + "&TerminErledigt=1&JumpToOk=/ok.htm&JumpToError=/err.htm"),
-              "/ok.htm")
+    EXPECT_EQ(
+        b.Go("/savetermin.add", Ids("Termin", series) + "&TerminErledigt=1&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+        "/ok.htm")
         << b.State()["err"];
     auto stored = Stored(series);
     auto* w = dynamic_cast<OmbraTerminW*>(stored.get());
@@ -615,23 +630,28 @@ TEST_F(EditActionsTest, EventAndTaskSavesWithTheirChecks)
          "&EreignisDate=" + dayText);
     EXPECT_EQ(b.Go("/saveereignis.add", Ids("Ereignis", fair) + "&EreignisText=Big+fair&EreignisEnd=5.6.2026" +
                                             "&JumpToOk=/ok.htm&JumpToError=/err.htm"),
-              "/ok.htm") << b.State()["err"];
+              "/ok.htm")
+        << b.State()["err"];
     EXPECT_EQ(StoredText(fair), "Big fair");
     // A reminder a day before a task without dates has no base date.
     b.Go("/editaufgabe.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) + "&AufgabeId=" + std::to_string(report));
-    EXPECT_EQ(b.Go("/saveaufgabe.add", Ids("Aufgabe", report) + "&AufgabeText=R2&AufgabeStart=&AufgabeEnd=&AlarmCheckType1=ON&AlarmType1Value=1" +
-                                           "&AlarmType1Unit=2&AlarmType1Time=8:00&JumpToOk=/ok.htm&JumpToError=/err.htm"),
-              "/err.htm");
+    EXPECT_EQ(
+        b.Go("/saveaufgabe.add", Ids("Aufgabe", report) +
+                                     "&AufgabeText=R2&AufgabeStart=&AufgabeEnd=&AlarmCheckType1=ON&AlarmType1Value=1" +
+                                     "&AlarmType1Unit=2&AlarmType1Time=8:00&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+        "/err.htm");
     EXPECT_EQ(b.State()["err"], EditText(97));
     EXPECT_EQ(StoredText(report), "Report");
     // The save of the wrong family names the edit as stale.
     EXPECT_EQ(b.Go("/savetermin.add", Ids("Termin", report) + "&TerminText=x&JumpToOk=/ok.htm&JumpToError=/err.htm"),
               "/err.htm");
     EXPECT_EQ(b.State()["err"], WebText(23));
-    EXPECT_EQ(b.Go("/saveaufgabe.add", Ids("Aufgabe", report) + "&AufgabeEnd=10.6.2026&AufgabeDauer=&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+    EXPECT_EQ(b.Go("/saveaufgabe.add", Ids("Aufgabe", report) +
+                                           "&AufgabeEnd=10.6.2026&AufgabeDauer=&JumpToOk=/ok.htm&JumpToError=/err.htm"),
               "/err.htm");
     EXPECT_EQ(b.State()["err"], EditText(80));
-    EXPECT_EQ(b.Go("/saveaufgabe.add", Ids("Aufgabe", report) + "&AufgabeEnd=10.6.2026&JumpToOk=/ok.htm&JumpToError=/err.htm"),
+    EXPECT_EQ(b.Go("/saveaufgabe.add",
+                   Ids("Aufgabe", report) + "&AufgabeEnd=10.6.2026&JumpToOk=/ok.htm&JumpToError=/err.htm"),
               "/ok.htm");
     EXPECT_EQ(StoredText(report), "R2");
 }
@@ -696,8 +716,8 @@ TEST_F(EditActionsTest, OneSessionSavesWhileItsOtherRequestsRead)
             }
         });
     }
-    const std::string open = "/edittermin.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) + "&TerminId=" +
-                             std::to_string(meeting) + "&TerminDate=" + dayText;
+    const std::string open = "/edittermin.add?JumpTo=/e.htm&KalId=" + std::to_string(firstKal) +
+                             "&TerminId=" + std::to_string(meeting) + "&TerminDate=" + dayText;
     for (int round = 0; round < 30; ++round) {
         writer.Go(open);
         writer.Go("/savetermin.add?" + Ids("Termin", meeting) + "&TerminText=Round" + std::to_string(round) +
@@ -732,4 +752,4 @@ TEST(NewAppointmentTimesTest, StartLoweredToTheStepEndAfterIt)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int32_t kEditKal = 7;   // a local calendar, the one the edit is for
-constexpr int32_t kOtherKal = 8;  // another local calendar
-constexpr int32_t kLinkedKal = 9; // a calendar linked to another installation
+constexpr int32_t kEditKal = 7;     // a local calendar, the one the edit is for
+constexpr int32_t kOtherKal = 8;    // another local calendar
+constexpr int32_t kLinkedKal = 9;   // a calendar linked to another installation
 constexpr int32_t kObjectId = 500;
 
 FormCalendar Lookup(int32_t id)
@@ -124,8 +124,12 @@ void RunCases(const std::vector<Case>& cases)
 TEST(FormToObjectTest, AppointmentFields)
 {
     RunCases({
-        {"text, private, type, note", KalObjectTermin,
-         {{"TerminText", "Board \t\xe2\x82\xac meeting"}, {"TerminPrivat", "2"}, {"TerminTyp", "3"}, {"TerminNotiz", "a\r\nb"}},
+        {"text, private, type, note",
+         KalObjectTermin,
+         {{"TerminText", "Board \t\xe2\x82\xac meeting"},
+          {"TerminPrivat", "2"},
+          {"TerminTyp", "3"},
+          {"TerminNotiz", "a\r\nb"}},
          "",
          [](Edit& e) {
              EXPECT_EQ(std::string(e.Termin().GetText().GetS()), "Board \t\xe2\x82\xac meeting");
@@ -133,39 +137,63 @@ TEST(FormToObjectTest, AppointmentFields)
              EXPECT_EQ(e.Termin().GetTyp(), 3);
              EXPECT_STREQ(e.Termin().GetNotiz(), "a\r\nb");
          }},
-        {"type 6 ignored, private 0", KalObjectTermin, {{"TerminTyp", "6"}, {"TerminPrivat", "0"}}, "",
+        {"type 6 ignored, private 0",
+         KalObjectTermin,
+         {{"TerminTyp", "6"}, {"TerminPrivat", "0"}},
+         "",
          [](Edit& e) {
              EXPECT_EQ(e.Termin().GetTyp(), 0);
              EXPECT_EQ(e.Termin().GetPrivate(), 0);
          }},
-        {"date, start and end", KalObjectTermin,
-         {{"TerminDatum", "3.6.2026"}, {"TerminStart", "9:15"}, {"TerminEnd", "24:00"}}, "",
+        {"date, start and end",
+         KalObjectTermin,
+         {{"TerminDatum", "3.6.2026"}, {"TerminStart", "9:15"}, {"TerminEnd", "24:00"}},
+         "",
          [](Edit& e) {
              EXPECT_EQ(e.Termin().GetDatum(), XDatum(3, 6, 2026));
              EXPECT_EQ(e.Termin().GetVon(), XTime(9, 15));
              EXPECT_EQ(e.Termin().GetBis(), XTime(24, 0));
          }},
-        {"bad date, begin and end append their lines", KalObjectTermin,
+        {"bad date, begin and end append their lines",
+         KalObjectTermin,
          {{"TerminDatum", "31.02.2008"}, {"TerminStart", "25:00"}, {"TerminEnd", "x"}, {"TerminText", "kept"}},
          Texts({52, 54, 55}),
          [](Edit& e) {
              EXPECT_FALSE(e.Termin().GetDatum().IsValid());
              EXPECT_EQ(std::string(e.Termin().GetText().GetS()), "kept") << "good fields apply beside bad ones";
          }},
-        {"a date for a series", KalObjectTerminW, {{"TerminDatum", "3.6.2026"}}, Texts({53}),
+        {"a date for a series",
+         KalObjectTerminW,
+         {{"TerminDatum", "3.6.2026"}},
+         Texts({53}),
          [](Edit& e) { EXPECT_FALSE(e.Termin().GetDatum().IsValid()); }},
-        {"completed", KalObjectTermin, {{"TerminErledigt", "1"}}, "",
+        {"completed",
+         KalObjectTermin,
+         {{"TerminErledigt", "1"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.Termin().GetErledigt(), 1); }},
         {"completed of a series without occurrence", KalObjectTerminW, {{"TerminErledigt", "1"}}, Texts({56}), nullptr},
         {"a field without a value is not used", KalObjectTermin, {{"TerminText", nullptr}}, "old", nullptr},
-        {"an event field while an appointment is edited", KalObjectTermin, {{"EreignisText", "x"}}, Texts({24}),
+        {"an event field while an appointment is edited",
+         KalObjectTermin,
+         {{"EreignisText", "x"}},
+         Texts({24}),
          nullptr},
-        {"a task field while an appointment is edited", KalObjectTermin, {{"AufgabePrioritaet", "3"}}, Texts({25}),
+        {"a task field while an appointment is edited",
+         KalObjectTermin,
+         {{"AufgabePrioritaet", "3"}},
+         Texts({25}),
          nullptr},
         {"a recurrence field for a single object", KalObjectTermin, {{"SerieCheckType", "1"}}, Texts({27}), nullptr},
-        {"only the page", KalObjectTermin, {{"ObjectPage", "2"}}, "",
+        {"only the page",
+         KalObjectTermin,
+         {{"ObjectPage", "2"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.state.ObjectPage, 2); }},
-        {"a page outside 0..3", KalObjectTermin, {{"ObjectPage", "4"}}, "",
+        {"a page outside 0..3",
+         KalObjectTermin,
+         {{"ObjectPage", "4"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.state.ObjectPage, 0); }},
         {"no known field keeps the old text", KalObjectTermin, {{"Unknown", "1"}}, "old", nullptr},
     });
@@ -195,7 +223,10 @@ TEST(FormToObjectTest, WithoutAnEditedObjectOnlyThePageApplies)
 {
     for (int32_t kind : {1, 2, 3, 4, 5, 6}) {
         Edit e(kind, false);
-        e.Post({{"TerminText", "x"}, {"ObjectPage", "3"}, {"AlarmCheckType1", "ON"}, {"EreignisText", "y"},
+        e.Post({{"TerminText", "x"},
+                {"ObjectPage", "3"},
+                {"AlarmCheckType1", "ON"},
+                {"EreignisText", "y"},
                 {"AufgabeText", "z"}});
         EXPECT_EQ(e.state.ObjectPage, 3);
         EXPECT_EQ(e.Error(), Texts({25})) << kind << ": each group's check replaced the text, the last one stays";
@@ -214,29 +245,43 @@ TEST(FormToObjectTest, Reminder)
     };
     auto off = [](Edit& e) { EXPECT_EQ(e.Reminder().GetValid(), 0); };
     RunCases({
-        {"15 minutes, empty time", KalObjectTermin,
-         {{"AlarmCheckType1", "on"}, {"AlarmType1Value", "15"}, {"AlarmType1Unit", "0"}, {"AlarmType1Time", ""}}, "",
+        {"15 minutes, empty time",
+         KalObjectTermin,
+         {{"AlarmCheckType1", "on"}, {"AlarmType1Value", "15"}, {"AlarmType1Unit", "0"}, {"AlarmType1Time", ""}},
+         "",
          relative(0, 15)},
-        {"2 days at 8:30", KalObjectTermin,
+        {"2 days at 8:30",
+         KalObjectTermin,
          {{"AlarmCheckType1", "ON"}, {"AlarmType1Value", "2"}, {"AlarmType1Unit", "2"}, {"AlarmType1Time", "8:30"}},
          "",
          [&](Edit& e) {
              relative(2, 2)(e);
              EXPECT_EQ(e.Reminder().GetZeitEntered(), XTime(8, 30));
          }},
-        {"days with an empty time", KalObjectTermin,
+        {"days with an empty time",
+         KalObjectTermin,
          {{"AlarmCheckType1", "on"}, {"AlarmType1Value", "15"}, {"AlarmType1Unit", "2"}, {"AlarmType1Time", ""}},
-         Texts({59}), off},
-        {"time missing", KalObjectTermin, {{"AlarmCheckType1", "ON"}, {"AlarmType1Value", "15"}, {"AlarmType1Unit", "0"}},
-         Texts({60}), off},
-        {"amount beyond 10000", KalObjectTermin,
+         Texts({59}),
+         off},
+        {"time missing",
+         KalObjectTermin,
+         {{"AlarmCheckType1", "ON"}, {"AlarmType1Value", "15"}, {"AlarmType1Unit", "0"}},
+         Texts({60}),
+         off},
+        {"amount beyond 10000",
+         KalObjectTermin,
          {{"AlarmCheckType1", "ON"}, {"AlarmType1Value", "10001"}, {"AlarmType1Unit", "0"}, {"AlarmType1Time", ""}},
-         Texts({57}), off},
-        {"unit 5", KalObjectTermin,
+         Texts({57}),
+         off},
+        {"unit 5",
+         KalObjectTermin,
          {{"AlarmCheckType1", "ON"}, {"AlarmType1Value", "1"}, {"AlarmType1Unit", "5"}, {"AlarmType1Time", ""}},
-         Texts({58}), off},
-        {"fixed", KalObjectEreignis,
-         {{"AlarmCheckType2", "ON"}, {"AlarmType2Date", "1.2.2027"}, {"AlarmType2Time", "8:30"}}, "",
+         Texts({58}),
+         off},
+        {"fixed",
+         KalObjectEreignis,
+         {{"AlarmCheckType2", "ON"}, {"AlarmType2Date", "1.2.2027"}, {"AlarmType2Time", "8:30"}},
+         "",
          [](Edit& e) {
              EXPECT_EQ(e.Reminder().GetValid(), 1);
              EXPECT_EQ(e.Reminder().GetTyp(), 1);
@@ -244,15 +289,27 @@ TEST(FormToObjectTest, Reminder)
              EXPECT_EQ(e.Reminder().GetZeit(), XTime(8, 30));
              EXPECT_EQ(e.Reminder().GetZeitEntered(), XTime(8, 30));
          }},
-        {"fixed with a bad date and time", KalObjectEreignis,
-         {{"AlarmCheckType2", "ON"}, {"AlarmType2Date", "31.2.2027"}, {"AlarmType2Time", "8:61"}}, Texts({61, 62}),
+        {"fixed with a bad date and time",
+         KalObjectEreignis,
+         {{"AlarmCheckType2", "ON"}, {"AlarmType2Date", "31.2.2027"}, {"AlarmType2Time", "8:61"}},
+         Texts({61, 62}),
          off},
-        {"fixed without time", KalObjectEreignis, {{"AlarmCheckType2", "ON"}, {"AlarmType2Date", "1.2.2027"}},
-         Texts({63}), off},
-        {"both on: the fixed one wins", KalObjectAufgabe,
-         {{"AlarmCheckType1", "ON"}, {"AlarmType1Value", "5"}, {"AlarmType1Unit", "1"}, {"AlarmType1Time", ""},
-          {"AlarmCheckType2", "ON"}, {"AlarmType2Date", "1.2.2027"}, {"AlarmType2Time", "9:00"}},
-         "", [](Edit& e) { EXPECT_EQ(e.Reminder().GetTyp(), 1); }},
+        {"fixed without time",
+         KalObjectEreignis,
+         {{"AlarmCheckType2", "ON"}, {"AlarmType2Date", "1.2.2027"}},
+         Texts({63}),
+         off},
+        {"both on: the fixed one wins",
+         KalObjectAufgabe,
+         {{"AlarmCheckType1", "ON"},
+          {"AlarmType1Value", "5"},
+          {"AlarmType1Unit", "1"},
+          {"AlarmType1Time", ""},
+          {"AlarmCheckType2", "ON"},
+          {"AlarmType2Date", "1.2.2027"},
+          {"AlarmType2Time", "9:00"}},
+         "",
+         [](Edit& e) { EXPECT_EQ(e.Reminder().GetTyp(), 1); }},
     });
 }
 
@@ -272,7 +329,10 @@ TEST(FormToObjectTest, ReminderSwitchedOffByTheSubFormWithBothBoxesUnchecked)
     Edit e(KalObjectTermin);
     e.Reminder().SetValid(1);
     e.Reminder().SetTyp(1);
-    e.Post({{"AlarmCheckType1", "off"}, {"AlarmCheckType2", "ON"}, {"AlarmType2Date", "1.2.2027"}, {"AlarmType2Time", "x"}});
+    e.Post({{"AlarmCheckType1", "off"},
+            {"AlarmCheckType2", "ON"},
+            {"AlarmType2Date", "1.2.2027"},
+            {"AlarmType2Time", "x"}});
     EXPECT_EQ(e.Reminder().GetValid(), 1);
     e.Post({{"AlarmCheckType1", "on"}, {"AlarmCheckType2", "off"}});
     EXPECT_EQ(e.Reminder().GetValid(), 0) << "60 for the relative block, the fixed one switched off";
@@ -319,18 +379,29 @@ TEST(FormToObjectTest, Calendars)
     RunCases({
         {"check box \"on\" removes", KalObjectTermin, {{"CalEdit7", ""}, {"CalCheck7", "on"}}, "", inList({})},
         {"check box \"ON\" adds", KalObjectTermin, {{"CalEdit8", ""}, {"CalCheck8", "ON"}}, "", inList({7, 8})},
-        {"no check box removes", KalObjectTermin, {{"CalEdit7", ""}, {"CalEdit8", ""}, {"CalCheck8", "ON"}}, "",
+        {"no check box removes",
+         KalObjectTermin,
+         {{"CalEdit7", ""}, {"CalEdit8", ""}, {"CalCheck8", "ON"}},
+         "",
          inList({8})},
-        {"linked and unknown calendars are skipped", KalObjectTermin,
-         {{"CalEdit9", ""}, {"CalCheck9", "ON"}, {"CalEdit77", ""}, {"CalCheck77", "ON"}}, "", inList({7})},
+        {"linked and unknown calendars are skipped",
+         KalObjectTermin,
+         {{"CalEdit9", ""}, {"CalCheck9", "ON"}, {"CalEdit77", ""}, {"CalCheck77", "ON"}},
+         "",
+         inList({7})},
         {"the name's case counts", KalObjectTermin, {{"caledit7", ""}}, "old", inList({7})},
-        {"confirmation asked", KalObjectEreignis, {{"CalEdit8", ""}, {"CalCheck8", "ON"}, {"CalAsk8", "1"}}, "",
+        {"confirmation asked",
+         KalObjectEreignis,
+         {{"CalEdit8", ""}, {"CalCheck8", "ON"}, {"CalAsk8", "1"}},
+         "",
          [](Edit& e) {
              EXPECT_EQ(e.state.EditObject->GetIdList().GetAsk(8), 1);
              EXPECT_EQ(e.state.EditObject->GetIdList().GetAskLogin(8), 0);
          }},
-        {"confirmation state outside 0..3", KalObjectEreignis,
-         {{"CalEdit8", ""}, {"CalCheck8", "ON"}, {"CalAsk8", "4"}, {"CalAskLogin8", "12"}}, "",
+        {"confirmation state outside 0..3",
+         KalObjectEreignis,
+         {{"CalEdit8", ""}, {"CalCheck8", "ON"}, {"CalAsk8", "4"}, {"CalAskLogin8", "12"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.state.EditObject->GetIdList().GetAsk(8), 0); }},
     });
 }
@@ -383,44 +454,70 @@ TEST(FormToObjectTest, Recurrence)
         };
     };
     RunCases({
-        {"start", KalObjectTerminW, {{"SerieStart", "2.3.2026"}}, "",
+        {"start",
+         KalObjectTerminW,
+         {{"SerieStart", "2.3.2026"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.Serie().GetBeginW(), XDatum(2, 3, 2026)); }},
         {"bad start", KalObjectTerminW, {{"SerieStart", "2.13.2026"}}, Texts({64}), nullptr},
         {"count 0 gives one", KalObjectTerminW, {{"SerieEndType", "2"}, {"SerieEndParam", "0"}}, "", count(1)},
         {"count 20000 gives one", KalObjectTerminW, {{"SerieEndType", "2"}, {"SerieEndParam", "20000"}}, "", count(1)},
         {"count 12", KalObjectEreignisW, {{"SerieEndType", "2"}, {"SerieEndParam", "12"}}, "", count(12)},
         {"no count", KalObjectEreignisW, {{"SerieEndType", "2"}}, Texts({68}), nullptr},
-        {"end date", KalObjectAufgabeW, {{"SerieEndType", "1"}, {"SerieEndParam", "12/31/2026"}}, "",
+        {"end date",
+         KalObjectAufgabeW,
+         {{"SerieEndType", "1"}, {"SerieEndParam", "12/31/2026"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.Serie().GetEndW(), XDatum(31, 12, 2026)); }},
         {"bad end date", KalObjectAufgabeW, {{"SerieEndType", "1"}, {"SerieEndParam", "x"}}, Texts({66}), nullptr},
         {"no end date", KalObjectAufgabeW, {{"SerieEndType", "1"}}, Texts({67}), nullptr},
         {"no end", KalObjectTerminW, {{"SerieEndType", "0"}}, "", count(0)},
         {"end type 3", KalObjectTerminW, {{"SerieEndType", "3"}}, Texts({65}), nullptr},
-        {"end type 3 on a single object: before the check", KalObjectTermin, {{"SerieEndType", "3"}}, Texts({65}),
+        {"end type 3 on a single object: before the check",
+         KalObjectTermin,
+         {{"SerieEndType", "3"}},
+         Texts({65}),
          nullptr},
-        {"every 0 days gives 1", KalObjectTerminW, {{"SerieCheckType", "0"}, {"SerieType1Day", "0"}}, "",
-         kind(0, {1})},
+        {"every 0 days gives 1", KalObjectTerminW, {{"SerieCheckType", "0"}, {"SerieType1Day", "0"}}, "", kind(0, {1})},
         {"every n days missing", KalObjectTerminW, {{"SerieCheckType", "0"}}, Texts({70}), nullptr},
         {"working days", KalObjectTerminW, {{"SerieCheckType", "1"}}, "", kind(1, {})},
-        {"weeks on Monday and Friday", KalObjectTerminW,
-         {{"SerieCheckType", "2"}, {"SerieType3Week", "2"}, {"SerieType3Monday", "on"}, {"SerieType3Friday", "ON"},
+        {"weeks on Monday and Friday",
+         KalObjectTerminW,
+         {{"SerieCheckType", "2"},
+          {"SerieType3Week", "2"},
+          {"SerieType3Monday", "on"},
+          {"SerieType3Friday", "ON"},
           {"SerieType3Sunday", "yes"}},
-         "", kind(2, {2, 17})},
-        {"weeks without a day", KalObjectTerminW, {{"SerieCheckType", "2"}, {"SerieType3Week", "20000"}}, "",
+         "",
+         kind(2, {2, 17})},
+        {"weeks without a day",
+         KalObjectTerminW,
+         {{"SerieCheckType", "2"}, {"SerieType3Week", "20000"}},
+         "",
          kind(2, {1, 0})},
         {"weeks missing", KalObjectTerminW, {{"SerieCheckType", "2"}}, Texts({71}), nullptr},
-        {"day 40 of every 0 months", KalObjectTerminW,
-         {{"SerieCheckType", "3"}, {"SerieType4Day", "40"}, {"SerieType4Month", "0"}}, "", kind(3, {1, 1})},
+        {"day 40 of every 0 months",
+         KalObjectTerminW,
+         {{"SerieCheckType", "3"}, {"SerieType4Day", "40"}, {"SerieType4Month", "0"}},
+         "",
+         kind(3, {1, 1})},
         {"months missing", KalObjectTerminW, {{"SerieCheckType", "3"}, {"SerieType4Day", "4"}}, Texts({72}), nullptr},
-        {"n-th weekday", KalObjectTerminW,
+        {"n-th weekday",
+         KalObjectTerminW,
          {{"SerieCheckType", "4"}, {"SerieType5Day", "5"}, {"SerieType5Weekday", "7"}, {"SerieType5Month", "10000"}},
-         "", kind(4, {0, 0, 1})},
+         "",
+         kind(4, {0, 0, 1})},
         {"n-th weekday missing", KalObjectTerminW, {{"SerieCheckType", "4"}}, Texts({73}), nullptr},
-        {"yearly, month 12 gives February", KalObjectTerminW,
-         {{"SerieCheckType", "5"}, {"SerieType6Day", "3"}, {"SerieType6Month", "12"}}, "", kind(5, {3, 1})},
+        {"yearly, month 12 gives February",
+         KalObjectTerminW,
+         {{"SerieCheckType", "5"}, {"SerieType6Day", "3"}, {"SerieType6Month", "12"}},
+         "",
+         kind(5, {3, 1})},
         {"yearly missing", KalObjectTerminW, {{"SerieCheckType", "5"}}, Texts({74}), nullptr},
-        {"yearly n-th weekday", KalObjectTerminW,
-         {{"SerieCheckType", "6"}, {"SerieType7Day", "4"}, {"SerieType7Weekday", "6"}, {"SerieType7Month", "11"}}, "",
+        {"yearly n-th weekday",
+         KalObjectTerminW,
+         {{"SerieCheckType", "6"}, {"SerieType7Day", "4"}, {"SerieType7Weekday", "6"}, {"SerieType7Month", "11"}},
+         "",
          kind(6, {4, 6, 11})},
         {"yearly n-th weekday missing", KalObjectTerminW, {{"SerieCheckType", "6"}}, Texts({75}), nullptr},
         {"kind 7", KalObjectTerminW, {{"SerieCheckType", "7"}}, Texts({69}), nullptr},
@@ -431,8 +528,12 @@ TEST(FormToObjectTest, EventFields)
 {
     auto days = [](uint32_t n) { return [n](Edit& e) { EXPECT_EQ(e.Ereignis().GetBis().GetValue(), n); }; };
     RunCases({
-        {"begin, end, type, private", KalObjectEreignis,
-         {{"EreignisText", "Fair"}, {"EreignisStart", "1.6.2026"}, {"EreignisEnd", "3.6.2026"}, {"EreignisTyp", "5"},
+        {"begin, end, type, private",
+         KalObjectEreignis,
+         {{"EreignisText", "Fair"},
+          {"EreignisStart", "1.6.2026"},
+          {"EreignisEnd", "3.6.2026"},
+          {"EreignisTyp", "5"},
           {"EreignisPrivat", "1"}},
          "",
          [](Edit& e) {
@@ -441,17 +542,29 @@ TEST(FormToObjectTest, EventFields)
              EXPECT_EQ(e.Ereignis().GetTyp(), 5);
              EXPECT_EQ(e.Ereignis().GetPrivate(), 1);
          }},
-        {"bad begin and end", KalObjectEreignis, {{"EreignisStart", "x"}, {"EreignisEnd", "32.1.2026"}},
-         Texts({77, 78}), nullptr},
-        {"type 6 ignored", KalObjectEreignis, {{"EreignisTyp", "6"}}, "",
+        {"bad begin and end",
+         KalObjectEreignis,
+         {{"EreignisStart", "x"}, {"EreignisEnd", "32.1.2026"}},
+         Texts({77, 78}),
+         nullptr},
+        {"type 6 ignored",
+         KalObjectEreignis,
+         {{"EreignisTyp", "6"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.Ereignis().GetTyp(), 0); }},
         {"a length for a single event", KalObjectEreignis, {{"EreignisDauer", "3"}}, Texts({76}), nullptr},
         {"length 7", KalObjectEreignisW, {{"EreignisDauer", "7"}}, "", days(7)},
         {"length 0 gives one day", KalObjectEreignisW, {{"EreignisDauer", "0"}}, "", days(1)},
         {"length 5000 gives one day", KalObjectEreignisW, {{"EreignisDauer", "5000"}}, "", days(1)},
-        {"completed of a series without occurrence", KalObjectEreignisW, {{"EreignisErledigt", "1"}}, Texts({79}),
+        {"completed of a series without occurrence",
+         KalObjectEreignisW,
+         {{"EreignisErledigt", "1"}},
+         Texts({79}),
          nullptr},
-        {"completed", KalObjectEreignis, {{"EreignisErledigt", "1"}}, "",
+        {"completed",
+         KalObjectEreignis,
+         {{"EreignisErledigt", "1"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.Ereignis().GetErledigt(), 1); }},
     });
 }
@@ -459,36 +572,59 @@ TEST(FormToObjectTest, EventFields)
 TEST(FormToObjectTest, TaskFields)
 {
     RunCases({
-        {"text with the reminder at the end", KalObjectAufgabe, {{"AufgabeText", "Report"}, {"AufgabeAlarmEnd", "on"}},
+        {"text with the reminder at the end",
+         KalObjectAufgabe,
+         {{"AufgabeText", "Report"}, {"AufgabeAlarmEnd", "on"}},
          "",
          [](Edit& e) {
              EXPECT_EQ(std::string(e.Aufgabe().GetText().GetS()), "Report");
              EXPECT_EQ(e.Aufgabe().GetAlarmBis(), 1);
          }},
-        {"text without the end box", KalObjectAufgabe, {{"AufgabeText", "Report"}}, "",
+        {"text without the end box",
+         KalObjectAufgabe,
+         {{"AufgabeText", "Report"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.Aufgabe().GetAlarmBis(), 0); }},
-        {"begin and end", KalObjectAufgabe, {{"AufgabeStart", "1.6.2026"}, {"AufgabeEnd", "5.6.2026"}}, "",
+        {"begin and end",
+         KalObjectAufgabe,
+         {{"AufgabeStart", "1.6.2026"}, {"AufgabeEnd", "5.6.2026"}},
+         "",
          [](Edit& e) {
              EXPECT_EQ(e.Aufgabe().GetVon(), XDatum(1, 6, 2026));
              EXPECT_EQ(e.Aufgabe().GetBis(), XDatum(5, 6, 2026));
          }},
         {"bad begin and end", KalObjectAufgabe, {{"AufgabeStart", "x"}, {"AufgabeEnd", "y"}}, Texts({81, 83}), nullptr},
-        {"begin and end in a series", KalObjectAufgabeW, {{"AufgabeStart", ""}, {"AufgabeEnd", nullptr}},
-         Texts({82, 84}), nullptr},
+        {"begin and end in a series",
+         KalObjectAufgabeW,
+         {{"AufgabeStart", ""}, {"AufgabeEnd", nullptr}},
+         Texts({82, 84}),
+         nullptr},
         {"a length for a single task", KalObjectAufgabe, {{"AufgabeDauer", "2"}}, Texts({80}), nullptr},
-        {"length 0 of a series gives one day", KalObjectAufgabeW, {{"AufgabeDauer", "-3"}}, "",
+        {"length 0 of a series gives one day",
+         KalObjectAufgabeW,
+         {{"AufgabeDauer", "-3"}},
+         "",
          [](Edit& e) { EXPECT_EQ(e.Aufgabe().GetBis().GetValue(), 1u); }},
-        {"type 5 ignored, priority 11 gives 0", KalObjectAufgabe, {{"AufgabeTyp", "5"}, {"AufgabePrioritaet", "11"}}, "",
+        {"type 5 ignored, priority 11 gives 0",
+         KalObjectAufgabe,
+         {{"AufgabeTyp", "5"}, {"AufgabePrioritaet", "11"}},
+         "",
          [](Edit& e) {
              EXPECT_EQ(e.Aufgabe().GetTyp(), 0);
              EXPECT_EQ(e.Aufgabe().GetPrioritaet(), 0);
          }},
-        {"type 4, priority 10", KalObjectAufgabe, {{"AufgabeTyp", "4"}, {"AufgabePrioritaet", "10"}}, "",
+        {"type 4, priority 10",
+         KalObjectAufgabe,
+         {{"AufgabeTyp", "4"}, {"AufgabePrioritaet", "10"}},
+         "",
          [](Edit& e) {
              EXPECT_EQ(e.Aufgabe().GetTyp(), 4);
              EXPECT_EQ(e.Aufgabe().GetPrioritaet(), 10);
          }},
-        {"completed of a series without occurrence", KalObjectAufgabeW, {{"AufgabeErledigt", "1"}}, Texts({85}),
+        {"completed of a series without occurrence",
+         KalObjectAufgabeW,
+         {{"AufgabeErledigt", "1"}},
+         Texts({85}),
          nullptr},
     });
 }
@@ -511,12 +647,12 @@ TEST(FormToObjectTest, StaleFormChangesNothing)
     // A form of another object (its ids do not name the edit) is refused by every group.
     Edit e(KalObjectTermin);
     IServerRequest r;
-    r.parameters = {{"TerminKalId", "7", true}, {"TerminId", "501", true}, {"TerminText", "x", true},
-                    {"AlarmCheckType1", "ON", true}, {"CalEdit8", "", true}, {"CalCheck8", "ON", true}};
+    r.parameters = {{"TerminKalId", "7", true},      {"TerminId", "501", true}, {"TerminText", "x", true},
+                    {"AlarmCheckType1", "ON", true}, {"CalEdit8", "", true},    {"CalCheck8", "ON", true}};
     ApplyFormFields(e.state, r, Lookup);
     EXPECT_EQ(e.Error(), Texts({26}));
     EXPECT_EQ(std::string(e.Termin().GetText().GetS()), "");
     EXPECT_EQ(e.state.EditObject->GetIdList().GetCount(), 1);
 }
 
-}  // namespace
+}   // namespace

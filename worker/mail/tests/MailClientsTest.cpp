@@ -224,15 +224,18 @@ TEST_F(MailClientsTest, SmtpFurtherAttachmentsEachMakeAPart)
 TEST_F(MailClientsTest, SmtpEightBitTextMailAndSubject)
 {
     const std::string subject = "Erinnerung: B\xFCro \xE4nderung";
-    const std::string body = "Gr\xFC\xDF" "e\nZeile zwei\n";
+    const std::string body = "Gr\xFC\xDF"
+                             "e\nZeile zwei\n";
     SendTo("user9", subject, body);
     Pop3Client& p = Pop3();
     ASSERT_EQ(p.Connect("127.0.0.1", "user9", "secret9", servers.pop3), 0) << pop3.log;
     MimeParser m;
     ASSERT_EQ(p.Retr(1, m), 0);
     EXPECT_EQ(m.FieldValue("Subject"), subject);
-    EXPECT_EQ(m.body, "Gr\xFC\xDF" "e\r\nZeile zwei\r\n\r\n");
-    EXPECT_TRUE(Contains(servers.Received()[0].data, "charset=windows-1252\r\nContent-Transfer-Encoding: quoted-printable"));
+    EXPECT_EQ(m.body, "Gr\xFC\xDF"
+                      "e\r\nZeile zwei\r\n\r\n");
+    EXPECT_TRUE(
+        Contains(servers.Received()[0].data, "charset=windows-1252\r\nContent-Transfer-Encoding: quoted-printable"));
 }
 
 TEST_F(MailClientsTest, SmtpHeaderInjectionIsDefused)
@@ -309,4 +312,4 @@ TEST_F(MailClientsTest, SmtpReplyFaults)
     }
 }
 
-} // namespace
+}   // namespace

@@ -31,8 +31,9 @@ protected:
         ini = std::string(temp) + "tidora-mapi-test.ini";
         logon = std::string(temp) + "tidora-mapi-logon.txt";
         DeleteFileA(logon.c_str());
-        std::ofstream(ini) << "[Mapi]\nMaildir=" << servers.folder << "\\mail\\user1\nSmtpServer=127.0.0.1\nSmtpPort="
-                           << servers.smtp << "\nSender=worker@example.org\nTrustFile=" << MailServers::TrustFile()
+        std::ofstream(ini) << "[Mapi]\nMaildir=" << servers.folder
+                           << "\\mail\\user1\nSmtpServer=127.0.0.1\nSmtpPort=" << servers.smtp
+                           << "\nSender=worker@example.org\nTrustFile=" << MailServers::TrustFile()
                            << "\nLogFile=" << logon << "\n";
         SetEnvironmentVariableA("TIDORA_MAPI_INI", ini.c_str());
         a = Engine();
@@ -132,9 +133,10 @@ TEST_F(MailExchangeMapiTest, RefusedMailIsAnsweredThroughMapi)
 {
     auto exB = Mapi(*b, logB);
     exB->acceptedSenders = "partner.example";
-    servers.Deliver("user1", "From: Someone <user9@example.org>\r\nSubject: " + std::string(ObjectMailSubject) +
-                                 "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\n" +
-                                 ObjectMailBody("Team", "OTHER", false) + "\r\n--b\r\n\r\nBEGIN:VCALENDAR\r\n--b--\r\n");
+    servers.Deliver("user1",
+                    "From: Someone <user9@example.org>\r\nSubject: " + std::string(ObjectMailSubject) +
+                        "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\n" +
+                        ObjectMailBody("Team", "OTHER", false) + "\r\n--b\r\n\r\nBEGIN:VCALENDAR\r\n--b--\r\n");
     ASSERT_EQ(exB->ImportMapi(1, 0, ""), 1) << logB.text;
     EXPECT_EQ(servers.MailboxCount("user1"), 0);
     const auto received = servers.Received();
@@ -147,9 +149,10 @@ TEST_F(MailExchangeMapiTest, ReminderMailIsOneMailToEveryRecipientOrNone)
 {
     auto ex = Mapi(*a, logA);
     EXPECT_EQ(ex->SendReminderMapi("s", "b", {}), 1);
-    EXPECT_EQ(ex->SendReminderMapi("Reminder of 'x'", "body", {"user2@example.org", "user3@example.org",
-                                                                "user2@example.org", "user4@example.org"}),
-              1);
+    EXPECT_EQ(
+        ex->SendReminderMapi("Reminder of 'x'", "body",
+                             {"user2@example.org", "user3@example.org", "user2@example.org", "user4@example.org"}),
+        1);
     EXPECT_EQ(servers.Received().size(), 2u);   // the stand-in sends three recipients a mail
     EXPECT_EQ(ex->SendReminderMapi("s", "b", {"user2@example.org", "unresolvable"}), 0);
     EXPECT_EQ(servers.Received().size(), 2u);
@@ -190,4 +193,4 @@ TEST_F(MailExchangeMapiTest, SmtpModeLoadsNoLibraryAndLogsNothing)
     EXPECT_EQ(smtpMode.ImportMapi(1, 1, ""), 0);
 }
 
-} // namespace
+}   // namespace

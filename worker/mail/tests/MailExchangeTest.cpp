@@ -106,8 +106,8 @@ protected:
     {
         return "From: " + from + "\r\nSubject: " + ObjectMailSubject +
                "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
-               "Content-Type: text/plain\r\n\r\n" + body + "\r\n--b\r\nContent-Type: text/calendar\r\n\r\n" + ics +
-               "\r\n--b--\r\n";
+               "Content-Type: text/plain\r\n\r\n" +
+               body + "\r\n--b\r\nContent-Type: text/calendar\r\n\r\n" + ics + "\r\n--b--\r\n";
     }
 
     MailServers servers;
@@ -182,12 +182,12 @@ TEST_F(MailExchangeTest, RefusedMailsAreAnsweredAndDeletedOthersStay)
     (void)otherB;
     servers.Deliver("user1", ObjectMailFrom("user2@example.org", ObjectMailBody("Nowhere", idA, false), ics));
     servers.Deliver("user1", ObjectMailFrom("Three <user3@example.org>", ObjectMailBody("Private", idA, false), ics));
-    servers.Deliver("user1", ObjectMailFrom("user4@example.org", ObjectMailBody("Team", b->GetKalUniqueId().GetS(),
-                                                                               false), ics));
-    servers.Deliver("user1", "From: user5@example.org\r\nSubject: " + std::string(ObjectMailSubject) +
-                                 "\r\n\r\n" + ObjectMailBody("Team", idA, false) + "\r\n");
-    servers.Deliver("user1", ObjectMailFrom("Bad <=?us-ascii?Q?user6@example.org=0D=0ABcc:_x?=>", ObjectMailBody("Team", idA, false),
-                                            ics));
+    servers.Deliver(
+        "user1", ObjectMailFrom("user4@example.org", ObjectMailBody("Team", b->GetKalUniqueId().GetS(), false), ics));
+    servers.Deliver("user1", "From: user5@example.org\r\nSubject: " + std::string(ObjectMailSubject) + "\r\n\r\n" +
+                                 ObjectMailBody("Team", idA, false) + "\r\n");
+    servers.Deliver("user1", ObjectMailFrom("Bad <=?us-ascii?Q?user6@example.org=0D=0ABcc:_x?=>",
+                                            ObjectMailBody("Team", idA, false), ics));
     ASSERT_EQ(ImportB(), 1) << logB.text;
     // The own-id mail, the mail without attachment and the one with a broken sender stay.
     EXPECT_EQ(servers.MailboxCount("user1"), 3) << logB.text;
@@ -245,7 +245,7 @@ TEST_F(MailExchangeTest, IpAddressMailsOlderEqualNewer)
     ASSERT_EQ(ImportB(0, 1), 1);
     EXPECT_EQ(ips(), (std::vector<std::string>{"203.0.113.7", "203.0.113.8"}));
     EXPECT_EQ(servers.MailboxCount("user1"), 0);
-    send(XDateTime(7, 3, 2026, 8, 0, 0), {"198.51.100.2"});     // equal: replaces
+    send(XDateTime(7, 3, 2026, 8, 0, 0), {"198.51.100.2"});   // equal: replaces
     ASSERT_EQ(ImportB(0, 1), 1);
     EXPECT_EQ(ips(), std::vector<std::string>{"198.51.100.2"});
     // The stored change survives a new engine (it was saved).
@@ -357,10 +357,10 @@ TEST_F(MailExchangeTest, KilledDuringASendRunAndRestarted)
     QueueAppointment("Second", 15);
     QueueAppointment("Third", 15);
     servers.SetFaults("{\"smtp_hang_after_data_count\": 1}");
-    TestProcess child = TestProcess::Start("MailExchangeChild.SendRun",
-                                           {{"TIDORA_MAIL_CHILD_DIR", dir},
-                                            {"TIDORA_MAIL_SERVERS", servers.folder},
-                                            {"TIDORA_MAIL_CHILD_PORT", std::to_string(servers.smtp)}});
+    TestProcess child =
+        TestProcess::Start("MailExchangeChild.SendRun", {{"TIDORA_MAIL_CHILD_DIR", dir},
+                                                         {"TIDORA_MAIL_SERVERS", servers.folder},
+                                                         {"TIDORA_MAIL_CHILD_PORT", std::to_string(servers.smtp)}});
     ASSERT_TRUE(child.Started());
     // The first mail is accepted, the server holds the second one's answer: the run is in the
     // middle of its mails when the worker dies.
@@ -394,4 +394,4 @@ TEST_F(MailExchangeTest, OpenImportIsWarnedAboutAtStart)
     EXPECT_EQ(logB.text, "");
 }
 
-} // namespace
+}   // namespace

@@ -39,8 +39,9 @@ TEST(ObjectMailTest, ReaderTakesWhatTheWriterWritesAndRefusesOtherShapes)
     // A value is cut at 199 characters.
     ASSERT_TRUE(ParseObjectMailBody("--Tidora Mail--\n--For Kal: " + std::string(300, 'k') + "\n--From: 1\n", c));
     EXPECT_EQ(c.calendar.size(), 199u);
-    for (const char* bad : {"", "--Tidora Mail--", "--Tidora Mail--\n--For Kal: A\n", "--Tidora mail--\n--For Kal: A\n--From: B\n",
-                            "--Tidora Mail--\n--From: B\n--For Kal: A\n", "x--Tidora Mail--\n--For Kal: A\n--From: B\n"})
+    for (const char* bad :
+         {"", "--Tidora Mail--", "--Tidora Mail--\n--For Kal: A\n", "--Tidora mail--\n--For Kal: A\n--From: B\n",
+          "--Tidora Mail--\n--From: B\n--For Kal: A\n", "x--Tidora Mail--\n--For Kal: A\n--From: B\n"})
         EXPECT_FALSE(ParseObjectMailBody(bad, c)) << bad;
 }
 
@@ -56,7 +57,8 @@ TEST(ObjectMailTest, SubjectsAreFoundAnywhereWithExactCase)
 
 TEST(IpAddressMailTest, WriterMatchesTheGoldenBodyAndTheReaderTakesIt)
 {
-    const std::string body = IpAddressMailBody("office-pc", XDateTime(7, 3, 2026, 8, 5, 9), {"203.0.113.7", "2001:db8::1"});
+    const std::string body =
+        IpAddressMailBody("office-pc", XDateTime(7, 3, 2026, 8, 5, 9), {"203.0.113.7", "2001:db8::1"});
     EXPECT_EQ(body, Golden("ip-mail-body.txt"));
     IpAddressMailContent c;
     ASSERT_TRUE(ParseIpAddressMail(body, c));
@@ -75,13 +77,13 @@ TEST(IpAddressMailTest, ReaderAliasesAndRefusals)
     EXPECT_EQ(c.date, XDatum(1, 2, 2026));
     EXPECT_EQ(c.addresses, std::vector<std::string>{"10.0.0.1"});   // empty skipped, the list ends at other text
     const char* bad[] = {
-        "--Tidora Ip Mail\n--Server: s\n--Date: 1.2.2026\n--Time: 3:4:5\n",                 // no address
-        "--Tidora Ip Mail\n--Server: s\n--Date: 1.2.2026\n--Time: 3:4:5\n--Ip: \n",         // only an empty one
-        "--Tidora Ip Mail\n--Server: s\n--Date: 31.2.2026\n--Time: 3:4:5\n--Ip: 1\n",       // no such day
-        "--Tidora Ip Mail\n--Server: s\n--Date: 1.2\n--Time: 3:4:5\n--Ip: 1\n",             // no year
-        "--Tidora Ip Mail\n--Server: s\n--Date: 1.2.2026\n--Time: 25:4:5\n--Ip: 1\n",       // no such hour
-        "--Tidora Ip Mail\n--Server: s\n--Time: 3:4:5\n--Date: 1.2.2026\n--Ip: 1\n",        // order
-        "--Tidora Ip Mail\n--Date: 1.2.2026\n--Time: 3:4:5\n--Ip: 1\n",                     // no server
+        "--Tidora Ip Mail\n--Server: s\n--Date: 1.2.2026\n--Time: 3:4:5\n",             // no address
+        "--Tidora Ip Mail\n--Server: s\n--Date: 1.2.2026\n--Time: 3:4:5\n--Ip: \n",     // only an empty one
+        "--Tidora Ip Mail\n--Server: s\n--Date: 31.2.2026\n--Time: 3:4:5\n--Ip: 1\n",   // no such day
+        "--Tidora Ip Mail\n--Server: s\n--Date: 1.2\n--Time: 3:4:5\n--Ip: 1\n",         // no year
+        "--Tidora Ip Mail\n--Server: s\n--Date: 1.2.2026\n--Time: 25:4:5\n--Ip: 1\n",   // no such hour
+        "--Tidora Ip Mail\n--Server: s\n--Time: 3:4:5\n--Date: 1.2.2026\n--Ip: 1\n",    // order
+        "--Tidora Ip Mail\n--Date: 1.2.2026\n--Time: 3:4:5\n--Ip: 1\n",                 // no server
         "Tidora Ip Mail\n--Server: s\n--Date: 1.2.2026\n--Time: 3:4:5\n--Ip: 1\n",
     };
     for (const char* b : bad)
@@ -138,4 +140,4 @@ TEST(MailSenderTest, ListsMatchWholeAddressesOrExactDomains)
     EXPECT_TRUE(SenderAllowed("anybody@anywhere", "\n\n"));
 }
 
-} // namespace
+}   // namespace

@@ -57,7 +57,7 @@ std::string LocalPath(const std::string& path)
     return path;
 }
 
-} // namespace
+}   // namespace
 
 std::string MailServers::TrustFile()
 {
@@ -274,8 +274,7 @@ void MailServers::Deliver(const std::string& user, const std::string& message) c
 #ifndef _WIN32
         // The maildirs belong to the user dovecot serves them as.
         struct stat root;
-        if (stat((folder + "/mail").c_str(), &root) == 0 && chown(path.c_str(), root.st_uid, root.st_gid) != 0) {
-        }
+        if (stat((folder + "/mail").c_str(), &root) == 0 && chown(path.c_str(), root.st_uid, root.st_gid) != 0) {}
 #else
         (void)path;
 #endif
@@ -288,8 +287,8 @@ void MailServers::Deliver(const std::string& user, const std::string& message) c
     }
     static int counter = 0;
     char name[64];
-    std::snprintf(name, sizeof name, "/%lld.%d.direct", (long long)std::chrono::steady_clock::now().time_since_epoch().count(),
-                  ++counter);
+    std::snprintf(name, sizeof name, "/%lld.%d.direct",
+                  (long long)std::chrono::steady_clock::now().time_since_epoch().count(), ++counter);
     {
         std::ofstream out(box + "/tmp" + name, std::ios::binary);
         out << message;

@@ -17,11 +17,11 @@
 struct ReceivedMail {
     std::string from;
     std::vector<std::string> to;
-    std::string auth;    // the AUTH PLAIN user, "" without
+    std::string auth;   // the AUTH PLAIN user, "" without
     bool tls = false;
     int port = 0;
-    int peer = 0;        // the client's port: one connection, one number
-    std::string data;    // the message as the server took it
+    int peer = 0;       // the client's port: one connection, one number
+    std::string data;   // the message as the server took it
 };
 
 class MailServers {
@@ -44,11 +44,11 @@ public:
     // The test CA's certificate, for the clients' trust file.
     static std::string TrustFile();
 
-    int smtp = 0;        // STARTTLS and AUTH PLAIN
-    int smtpPlain = 0;   // no STARTTLS
-    int pop3 = 0;        // dovecot, STLS
-    int pop3Proxy = 0;   // dovecot through the fault proxy
-    std::string folder;  // as this process names it (a Z:\ path under Wine)
+    int smtp = 0;         // STARTTLS and AUTH PLAIN
+    int smtpPlain = 0;    // no STARTTLS
+    int pop3 = 0;         // dovecot, STLS
+    int pop3Proxy = 0;    // dovecot through the fault proxy
+    std::string folder;   // as this process names it (a Z:\ path under Wine)
 
 private:
     bool StartOnce(std::string& whyNot);
@@ -59,12 +59,12 @@ private:
 };
 
 // In a test: starts the servers, or skips the test when they are not installed, or fails it.
-#define START_MAIL_SERVERS_OR_SKIP(servers)                       \
-    do {                                                          \
-        std::string whyNot_;                                      \
-        if (!(servers).Start(whyNot_)) {                          \
-            if ((servers).missing)                                \
-                GTEST_SKIP() << "real mail servers: " << whyNot_; \
-            FAIL() << "real mail servers did not start: " << whyNot_; \
-        }                                                         \
+#define START_MAIL_SERVERS_OR_SKIP(servers)                                                                            \
+    do {                                                                                                               \
+        std::string whyNot_;                                                                                           \
+        if (!(servers).Start(whyNot_)) {                                                                               \
+            if ((servers).missing)                                                                                     \
+                GTEST_SKIP() << "real mail servers: " << whyNot_;                                                      \
+            FAIL() << "real mail servers did not start: " << whyNot_;                                                  \
+        }                                                                                                              \
     } while (0)

@@ -18,7 +18,7 @@ TEST(MimeDecodersTest, QuotedPrintable)
 {
     const Case cases[] = {
         {"plain text", "plain text"},
-        {"a=3Db=3db", "a=b=b"},                 // hex digits of either case
+        {"a=3Db=3db", "a=b=b"},   // hex digits of either case
         {"soft=\r\nbreak", "softbreak"},
         {"soft=\nbreak", "softbreak"},
         {"line=0D=0Anext", "line\r\nnext"},
@@ -40,9 +40,9 @@ TEST(MimeDecodersTest, Base64)
         {"TWE=", "Ma"},
         {"TQ==", "M"},
         {"TW\r\nFu\r\n", "Man"},
-        {"T!W@F#u", "Man"},        // junk outside the alphabet is skipped
-        {"TWFuTQ", "Man"},         // an incomplete last group is dropped
-        {"TQ==TWFu", "MMan"},      // padding ends a group, the next begins
+        {"T!W@F#u", "Man"},     // junk outside the alphabet is skipped
+        {"TWFuTQ", "Man"},      // an incomplete last group is dropped
+        {"TQ==TWFu", "MMan"},   // padding ends a group, the next begins
     };
     for (const Case& c : cases)
         EXPECT_EQ(Base64Decode(std::string(c.in)), c.out) << c.in;
@@ -52,11 +52,12 @@ TEST(MimeDecodersTest, EncodedWords)
 {
     const Case cases[] = {
         {"no words", "no words"},
-        {"=?iso-8859-1?Q?Gr=FC=DFe_aus?= Bonn", "Gr\xFC\xDF" "e aus Bonn"},
-        {"=?iso-8859-1?q?klein_q?=", "klein q"},           // the letter in either case
+        {"=?iso-8859-1?Q?Gr=FC=DFe_aus?= Bonn", "Gr\xFC\xDF"
+                                                "e aus Bonn"},
+        {"=?iso-8859-1?q?klein_q?=", "klein q"},   // the letter in either case
         {"=?utf-8?B?VGlkb3Jh?=", "Tidora"},
         {"=?utf-8?b?VGlkb3Jh?=", "Tidora"},
-        {"=?x?Q?a?= =?x?Q?b?=", "ab"},                     // blanks between two words go
+        {"=?x?Q?a?= =?x?Q?b?=", "ab"},   // blanks between two words go
         {"=?x?Q?a?= and =?x?Q?b?=", "a and b"},
         {"before =?x?X?abc?= after", "before =?x?X?abc?= after"},   // another letter
         {"open =?x?Q?abc", "open =?x?Q?abc"},                       // no closing ?=
@@ -111,9 +112,11 @@ TEST(MimeEncodersTest, HeaderTextDropsLineBreaksAndEncodesEightBit)
     EXPECT_EQ(HeaderText("Tidora Object --will be processed automatically--"),
               "Tidora Object --will be processed automatically--");
     EXPECT_EQ(HeaderText("evil\r\nBcc: x@y"), "evil  Bcc: x@y");
-    const std::string word = HeaderText("Gr\xFC\xDF" "e");
+    const std::string word = HeaderText("Gr\xFC\xDF"
+                                        "e");
     EXPECT_EQ(word, "=?windows-1252?Q?Gr=FC=DFe?=");
-    EXPECT_EQ(DecodeEncodedWords(word), "Gr\xFC\xDF" "e");
+    EXPECT_EQ(DecodeEncodedWords(word), "Gr\xFC\xDF"
+                                        "e");
     // A long 8-bit subject folds into several words, each at most 75 characters.
     const std::string longText = std::string(60, '\xE4').append(" and more");
     const std::string folded = HeaderText(longText);
@@ -139,10 +142,8 @@ TEST(SmtpDateLineTest, ZonesAndFields)
         int zone;
         const char* line;
     } cases[] = {
-        {330, "Date: Mon, 5 Jan 2026 09:03:07 +0530"},
-        {-210, "Date: Mon, 5 Jan 2026 09:03:07 -0330"},
-        {-30, "Date: Mon, 5 Jan 2026 09:03:07 -0030"},
-        {0, "Date: Mon, 5 Jan 2026 09:03:07 +0000"},
+        {330, "Date: Mon, 5 Jan 2026 09:03:07 +0530"}, {-210, "Date: Mon, 5 Jan 2026 09:03:07 -0330"},
+        {-30, "Date: Mon, 5 Jan 2026 09:03:07 -0030"}, {0, "Date: Mon, 5 Jan 2026 09:03:07 +0000"},
         {60, "Date: Mon, 5 Jan 2026 09:03:07 +0100"},
     };
     for (const auto& c : cases)
@@ -150,4 +151,4 @@ TEST(SmtpDateLineTest, ZonesAndFields)
     EXPECT_EQ(SmtpClient::DateLine(XDateTime(31, 12, 2028, 23, 59, 59), 120), "Date: Sun, 31 Dec 2028 23:59:59 +0200");
 }
 
-} // namespace
+}   // namespace

@@ -50,7 +50,8 @@ TEST(MimeParserTest, HeaderFieldsFoldedEncodedAndFoundIgnoringCase)
     // A continuation line loses its first blank or tab only.
     EXPECT_EQ(p.tree->FieldValue("SUBJECT"), "TidoraObject--x--");
     EXPECT_EQ(p.tree->FieldValue("Content-Type"), "text/plain");
-    EXPECT_EQ(p.tree->FieldValue("x-enc"), "Gr\xFC\xDF" "eTidora");
+    EXPECT_EQ(p.tree->FieldValue("x-enc"), "Gr\xFC\xDF"
+                                           "eTidora");
     ASSERT_NE(p.tree->FindField("NoColon"), nullptr);
     EXPECT_EQ(p.tree->FieldValue("NoColon"), "");
     EXPECT_EQ(p.tree->FieldValue("Empty"), "");
@@ -72,30 +73,29 @@ TEST(MimeParserTest, DotStuffedLinesLoseOnePeriod)
     EXPECT_EQ(p.tree->body, ".hidden period\r\n..two\r\n");
 }
 
-const char ObjectMail[] =
-    "From: \"Team\" <team@example.org>\r\n"
-    "Subject: Tidora Object --will be processed automatically--\r\n"
-    "MIME-Version: 1.0\r\n"
-    "Content-type: multipart/mixed; boundary=\"#BOUNDARY#\"\r\n"
-    "\r\n"
-    "preamble to skip\r\n"
-    "--#BOUNDARY#\r\n"
-    "Content-Type: text/plain; charset=us-ascii\r\n"
-    "Content-Transfer-Encoding: quoted-printable\r\n"
-    "\r\n"
-    "--Tidora Mail--=0A--For Kal: Team=0A--From: 4711=0A=0AThis mail=\r\n"
-    " contains\r\n"
-    "\r\n"
-    "--#BOUNDARY#\r\n"
-    "Content-Type: application/octet-stream; name=Appointment.ics\r\n"
-    "Content-Transfer-Encoding: BASE64\r\n"
-    "Content-Disposition: attachment; filename=Appointment.ics\r\n"
-    "\r\n"
-    "QkVHSU46VkNBTEVOREFSDQo=\r\n"
-    "\r\n"
-    "--#BOUNDARY#--\r\n"
-    "epilogue\r\n"
-    ".\r\n";
+const char ObjectMail[] = "From: \"Team\" <team@example.org>\r\n"
+                          "Subject: Tidora Object --will be processed automatically--\r\n"
+                          "MIME-Version: 1.0\r\n"
+                          "Content-type: multipart/mixed; boundary=\"#BOUNDARY#\"\r\n"
+                          "\r\n"
+                          "preamble to skip\r\n"
+                          "--#BOUNDARY#\r\n"
+                          "Content-Type: text/plain; charset=us-ascii\r\n"
+                          "Content-Transfer-Encoding: quoted-printable\r\n"
+                          "\r\n"
+                          "--Tidora Mail--=0A--For Kal: Team=0A--From: 4711=0A=0AThis mail=\r\n"
+                          " contains\r\n"
+                          "\r\n"
+                          "--#BOUNDARY#\r\n"
+                          "Content-Type: application/octet-stream; name=Appointment.ics\r\n"
+                          "Content-Transfer-Encoding: BASE64\r\n"
+                          "Content-Disposition: attachment; filename=Appointment.ics\r\n"
+                          "\r\n"
+                          "QkVHSU46VkNBTEVOREFSDQo=\r\n"
+                          "\r\n"
+                          "--#BOUNDARY#--\r\n"
+                          "epilogue\r\n"
+                          ".\r\n";
 
 TEST(MimeParserTest, ObjectMailTree)
 {
@@ -116,29 +116,28 @@ TEST(MimeParserTest, ObjectMailTree)
 
 TEST(MimeParserTest, NestedMultipartAndEncapsulatedMessage)
 {
-    const std::string text =
-        "MIME-Version: 1.0\r\n"
-        "Content-Type: MESSAGE/rfc822\r\n"
-        "\r\n"
-        "Subject: inner\r\n"
-        "MIME-Version: 1.0\r\n"
-        "Content-Type: multipart/mixed; boundary=outer\r\n"
-        "\r\n"
-        "--outer\r\n"
-        "Content-Type: multipart/alternative; boundary=\"inner\"\r\n"
-        "\r\n"
-        "--inner\r\n"
-        "\r\n"
-        "one\r\n"
-        "--inner\r\n"
-        "\r\n"
-        "two\r\n"
-        "--inner--\r\n"
-        "--outer\r\n"
-        "\r\n"
-        "three\r\n"
-        "--outer--\r\n"
-        ".\r\n";
+    const std::string text = "MIME-Version: 1.0\r\n"
+                             "Content-Type: MESSAGE/rfc822\r\n"
+                             "\r\n"
+                             "Subject: inner\r\n"
+                             "MIME-Version: 1.0\r\n"
+                             "Content-Type: multipart/mixed; boundary=outer\r\n"
+                             "\r\n"
+                             "--outer\r\n"
+                             "Content-Type: multipart/alternative; boundary=\"inner\"\r\n"
+                             "\r\n"
+                             "--inner\r\n"
+                             "\r\n"
+                             "one\r\n"
+                             "--inner\r\n"
+                             "\r\n"
+                             "two\r\n"
+                             "--inner--\r\n"
+                             "--outer\r\n"
+                             "\r\n"
+                             "three\r\n"
+                             "--outer--\r\n"
+                             ".\r\n";
     Parsed p = ParseText(text);
     ASSERT_EQ(p.result, 0);
     ASSERT_TRUE(p.tree->encapsulated);
@@ -244,4 +243,4 @@ TEST(MimeParserTest, ParseClearsTheTreeFirst)
     EXPECT_EQ(parser.body, "");
 }
 
-} // namespace
+}   // namespace

@@ -23,8 +23,14 @@ public:
         struct NoActions : ReminderActions {
             void RunNoteScript(const std::string&) override {}
             void ShowDialog(std::unique_ptr<OmbraErinnerung>) override {}
-            int SendReminderSmtp(const std::string&, const std::string&, const std::vector<std::string>&) override { return 1; }
-            int SendReminderMapi(const std::string&, const std::string&, const std::vector<std::string>&) override { return 1; }
+            int SendReminderSmtp(const std::string&, const std::string&, const std::vector<std::string>&) override
+            {
+                return 1;
+            }
+            int SendReminderMapi(const std::string&, const std::string&, const std::vector<std::string>&) override
+            {
+                return 1;
+            }
             void WriteLog(int, const char*, int) override {}
         } actions;
         return WorkerReminders(m_k, settings, actions).CheckReminderRights(objectId);
@@ -166,4 +172,4 @@ TEST_F(ReminderDialogTest, AnObjectGoneShowsNoRights)
     DestroyWindow(dialog);
 }
 
-} // namespace
+}   // namespace

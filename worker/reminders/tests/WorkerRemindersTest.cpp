@@ -139,7 +139,7 @@ TEST_F(WorkerRemindersTest, DueHandledAndConfigured)
     ASSERT_EQ(actions.dialogs.size(), 1u);   // in two watched calendars: one dialog
     EXPECT_EQ(actions.dialogs[0]->GetObjectId(), dueId);
     EXPECT_EQ(actions.dialogs[0]->GetDatum(), Day(3, 6, 2026));
-    ASSERT_EQ(actions.mails.size(), 1u);     // and one mail
+    ASSERT_EQ(actions.mails.size(), 1u);   // and one mail
     EXPECT_TRUE(actions.mails[0].smtp);
     // The recipients in order with their duplicates: the extra list, then both owners.
     EXPECT_EQ(actions.mails[0].to, (std::vector<std::string>{"extra@example.org", "extra@example.org",
@@ -426,4 +426,4 @@ TEST(ReminderSmtpTest, SevenRecipientsMakeThreeMailsOnOneConnectionAfterOnePop3L
     EXPECT_EQ(servers.Received().size(), 3u);
 }
 
-} // namespace
+}   // namespace

@@ -70,4 +70,4 @@ protected:
     int port = 0;
 };
 
-}  // namespace webtest
+}   // namespace webtest

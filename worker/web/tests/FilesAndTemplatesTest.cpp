@@ -207,5 +207,5 @@ TEST(TemplateMarkerScanner, MarkersAcrossEveryBlockBoundary)
     }
 }
 
-}  // namespace
-}  // namespace webtest
+}   // namespace
+}   // namespace webtest

@@ -22,7 +22,7 @@ TEST(HtmlHelpers, DatesTimesAndColours)
         int hour, minute;
         const char* text;
     };
-    const Case times[] = {{0, 5, "12:05 AM"}, {9, 30, "09:30 AM"}, {11, 59, "11:59 AM"}, {12, 0, "12:00 PM"},
+    const Case times[] = {{0, 5, "12:05 AM"},  {9, 30, "09:30 AM"},  {11, 59, "11:59 AM"}, {12, 0, "12:00 PM"},
                           {13, 7, "01:07 PM"}, {23, 59, "11:59 PM"}, {24, 0, "12:00 PM"}};
     for (const Case& c : times)
         EXPECT_EQ(S(HtmlTime(XTime(c.hour, c.minute))), c.text) << c.hour << ":" << c.minute;
@@ -95,8 +95,9 @@ std::string Images(std::initializer_list<const char*> names)
 
 TEST(HtmlHelpers, SymbolRowInItsOrder)
 {
-    EXPECT_EQ(HtmlSymbolImage("alarm"), "<img border=\"0\" src=\"alarm.gif\" align=\"absmiddle\" width=\"16\" "
-                                        "height=\"16\"><img border=\"0\" src=\"pixtrans.gif\" height=\"1\" width=\"3\">");
+    EXPECT_EQ(HtmlSymbolImage("alarm"),
+              "<img border=\"0\" src=\"alarm.gif\" align=\"absmiddle\" width=\"16\" "
+              "height=\"16\"><img border=\"0\" src=\"pixtrans.gif\" height=\"1\" width=\"3\">");
     Facts all;
     all.states[1] = 1;
     all.own = 1;
@@ -113,9 +114,9 @@ TEST(HtmlHelpers, SymbolRowInItsOrder)
         const char* image;
     };
     const AskCase asks[] = {
-        {1, 1, 0, 0, "askset"},          {1, 1, 0, 1, "asksetotherno"}, {2, 0, 1, 0, "asksetyes"},
-        {2, 0, 1, 1, "asksetyesotherno"}, {3, 0, 0, 1, "asksetno"},     {0, 0, 0, 1, "askotherno"},
-        {0, 1, 0, 0, "askother"},        {0, 0, 2, 0, "askotheryes"},
+        {1, 1, 0, 0, "askset"},           {1, 1, 0, 1, "asksetotherno"}, {2, 0, 1, 0, "asksetyes"},
+        {2, 0, 1, 1, "asksetyesotherno"}, {3, 0, 0, 1, "asksetno"},      {0, 0, 0, 1, "askotherno"},
+        {0, 1, 0, 0, "askother"},         {0, 0, 2, 0, "askotheryes"},
     };
     for (const AskCase& a : asks) {
         Facts f;
@@ -167,10 +168,11 @@ TEST(HtmlHelpers, SortedLongSetAndAppendBytes)
 TEST(TagDispatcher, KeywordsArePrefixesInTableOrder)
 {
     // The keywords of the browser pages, in their order.
-    const char* keywords[] = {"CurrentDate",  "Calendar",          "Tasks",          "Events",
-                              "Appointments", "ProcessFormParameters", "EditTerminForm", "EditEreignisForm",
-                              "EditAufgabeForm", "EditErrorText",   "SearchInfoText", "OptionsForm",
-                              "SearchForm",   "SearchResult",      "SearchFreeForm"};
+    const char* keywords[] = {"CurrentDate",    "Calendar",         "Tasks",
+                              "Events",         "Appointments",     "ProcessFormParameters",
+                              "EditTerminForm", "EditEreignisForm", "EditAufgabeForm",
+                              "EditErrorText",  "SearchInfoText",   "OptionsForm",
+                              "SearchForm",     "SearchResult",     "SearchFreeForm"};
     TagDispatcher tags;
     std::string called;
     for (const char* k : keywords) {
@@ -189,11 +191,16 @@ TEST(TagDispatcher, KeywordsArePrefixesInTableOrder)
         const char* generator;
     };
     const Case cases[] = {
-        {"CURRENTDATE", "CurrentDate"},      {"CurrentDate-1", "CurrentDate"},
-        {"calendarX", "Calendar"},           {"Tasks#/page.xtm#3", "Tasks"},
-        {"SearchFreeForm", "SearchFreeForm"}, {"SearchForm", "SearchForm"},
-        {"searchresult", "SearchResult"},    {"Nothing", "base"},
-        {"", "base"},                        {"Current", "base"},
+        {"CURRENTDATE", "CurrentDate"},
+        {"CurrentDate-1", "CurrentDate"},
+        {"calendarX", "Calendar"},
+        {"Tasks#/page.xtm#3", "Tasks"},
+        {"SearchFreeForm", "SearchFreeForm"},
+        {"SearchForm", "SearchForm"},
+        {"searchresult", "SearchResult"},
+        {"Nothing", "base"},
+        {"", "base"},
+        {"Current", "base"},
     };
     for (const Case& c : cases) {
         called.clear();
@@ -202,4 +209,4 @@ TEST(TagDispatcher, KeywordsArePrefixesInTableOrder)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -87,5 +87,5 @@ TEST_F(MalformedRequests, AcceptedOddButValidForms)
     EXPECT_EQ(a.status, 200);
 }
 
-}  // namespace
-}  // namespace webtest
+}   // namespace
+}   // namespace webtest

@@ -38,9 +38,9 @@ std::string UrlOfLength(size_t length)
 struct LimitCase {
     const char* name;
     std::string request;
-    const char* golden;     // expected answer, or null for "answered by the handler"
-    int status;             // expected status when there is no golden answer
-    const char* logPart;    // a log line that must appear, or null
+    const char* golden;    // expected answer, or null for "answered by the handler"
+    int status;            // expected status when there is no golden answer
+    const char* logPart;   // a log line that must appear, or null
 };
 
 class RequestLimits : public EngineTest {};
@@ -88,8 +88,7 @@ TEST_F(RequestLimits, EachLimitGivesItsAnswer)
          "parameter name too long"},
         {"content length 2000001", "POST /echo.add HTTP/1.1\r\nContent-Length: 2000001\r\n\r\n", "400-http11.txt", 0,
          "contentlength exceeds 2000000 chars: misformed request"},
-        {"content length without digits", "POST /echo.add HTTP/1.1\r\nContent-Length: \r\n\r\n", nullptr, 200,
-         nullptr},
+        {"content length without digits", "POST /echo.add HTTP/1.1\r\nContent-Length: \r\n\r\n", nullptr, 200, nullptr},
         {"chunked among codings", "POST /echo.add HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
          "501-http11.txt", 0, "chunked transfer encoding not implemented"},
         {"continue on DELETE", "DELETE /echo.add HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n",
@@ -130,9 +129,8 @@ TEST_F(RequestLimits, ContentLengthOfTwoMillionIsRead)
 TEST_F(RequestLimits, ParametersFromQueryAndFormAreDecoded)
 {
     Answer a = Ask("GET /echo.add?a=1&b&&c=x+y%41 HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(a.body,
-              "method=GET\nurl=\\echo.add\nparam[a]=1\nparam[b] (no value)\nparam[] (no value)\nparam[c]=x yA\n"
-              "bodyLength=0\n");
+    EXPECT_EQ(a.body, "method=GET\nurl=\\echo.add\nparam[a]=1\nparam[b] (no value)\nparam[] (no value)\nparam[c]=x yA\n"
+                      "bodyLength=0\n");
     // A POST body is read as parameters whatever its content type, after the query's.
     a = Ask("POST /echo.add?q=1 HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 11\r\n\r\nn=%41+b&m=2");
     EXPECT_NE(a.body.find("param[q]=1\nparam[n]=A b\nparam[m]=2\n"), std::string::npos) << a.body;
@@ -165,7 +163,8 @@ TEST_F(RequestLimits, KeepAliveServesRequestsBackToBackAndClosesWhenAsked)
         EXPECT_EQ(client.Read().raw, Golden("200-hello-txt.txt"));
         EXPECT_FALSE(client.ClosedByServer(1));
     }
-    for (const char* request : {"GET /echo.add HTTP/1.0\r\n\r\n", "GET /echo.add HTTP/1.1\r\nConnection: keep-alive, close\r\n\r\n"}) {
+    for (const char* request :
+         {"GET /echo.add HTTP/1.0\r\n\r\n", "GET /echo.add HTTP/1.1\r\nConnection: keep-alive, close\r\n\r\n"}) {
         bool closed = false;
         Answer a = Ask(request, &closed);
         EXPECT_EQ(a.status, 200);
@@ -257,5 +256,5 @@ TEST_F(ListenFailure, PortInUseStopsOnlyThatListener)
         EXPECT_EQ(line.find("Server running"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace webtest
+}   // namespace
+}   // namespace webtest

@@ -28,8 +28,8 @@ RequestParser::Outcome Parse(const std::string& bytes, size_t step, IServerReque
 
 TEST(RequestParser, SameResultWhateverTheReadSizes)
 {
-    const std::string request =
-        "POST /dir/a%20b.add?x=1&y=%41+B HTTP/1.1\r\nHost: h\r\nX-Folded: a\r\n b\r\nContent-Length: 9\r\n\r\nz=1&w=%7E";
+    const std::string request = "POST /dir/a%20b.add?x=1&y=%41+B HTTP/1.1\r\nHost: h\r\nX-Folded: a\r\n "
+                                "b\r\nContent-Length: 9\r\n\r\nz=1&w=%7E";
     for (size_t step : {size_t(1), size_t(2), size_t(7), size_t(2000)}) {
         SCOPED_TRACE(step);
         RequestParser parser;
@@ -111,9 +111,15 @@ TEST(HttpText, MatchTokenFindsItemsOfAList)
         int expected;
     };
     const Case cases[] = {
-        {"close", "close", 1},          {" Keep-Alive , CLOSE ", "close", 1}, {"keep-alive", "close", 0},
-        {"closed", "close", 0},         {"\"close\"", "close", 1},            {"gzip,\tchunked", "chunked", 1},
-        {"", "close", 0},               {",,close,,", "close", 1},            {"\"", "\"", 1},
+        {"close", "close", 1},
+        {" Keep-Alive , CLOSE ", "close", 1},
+        {"keep-alive", "close", 0},
+        {"closed", "close", 0},
+        {"\"close\"", "close", 1},
+        {"gzip,\tchunked", "chunked", 1},
+        {"", "close", 0},
+        {",,close,,", "close", 1},
+        {"\"", "\"", 1},
         {"100-continue", "100-continue", 1},
     };
     for (const Case& c : cases)
@@ -128,9 +134,9 @@ TEST(HttpText, UrlDecodeAndFindParameter)
         const char* out;
     };
     const Case cases[] = {
-        {"a%41b", false, "aAb"}, {"a+b", false, "a+b"},   {"a+b", true, "a b"},   {"%", false, "%"},
-        {"%4", false, "%4"},     {"%4g", false, "%4g"},   {"%2541", false, "%41"}, {"%e9%E9", false, "\xE9\xE9"},
-        {"100%", true, "100%"},
+        {"a%41b", false, "aAb"}, {"a+b", false, "a+b"},         {"a+b", true, "a b"},
+        {"%", false, "%"},       {"%4", false, "%4"},           {"%4g", false, "%4g"},
+        {"%2541", false, "%41"}, {"%e9%E9", false, "\xE9\xE9"}, {"100%", true, "100%"},
     };
     for (const Case& c : cases) {
         std::string s = c.in;
@@ -149,4 +155,4 @@ TEST(HttpText, UrlDecodeAndFindParameter)
     EXPECT_EQ(FindParameter(list, "ab", 0), nullptr);
 }
 
-}  // namespace
+}   // namespace

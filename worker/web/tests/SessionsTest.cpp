@@ -96,9 +96,9 @@ TEST_F(Sessions, CookieFindsTheSessionOnlyFromTheSameAddressAndWithTheRightKey)
         {"TidoraSession=" + value, &here, true},
         {"a=b; TidoraSession=" + value, &here, true},
         {"a=b;TidoraSession=\"" + value + "\"", &here, true},
-        {"  x ; TidoraSession = " + value, &here, false},   // the name then is "TidoraSession "
-        {"TidoraSession=" + value, &there, false},          // another address
-        {"tidorasession=" + value, &here, false},           // the name counts its case
+        {"  x ; TidoraSession = " + value, &here, false},                  // the name then is "TidoraSession "
+        {"TidoraSession=" + value, &there, false},                         // another address
+        {"tidorasession=" + value, &here, false},                          // the name counts its case
         {"TidoraSession=" + value + std::string(50, ' '), &here, false},   // 50 characters or more
         {"TidoraSession=" + std::to_string(s->GetNumber()) + "X" + std::to_string(s->GetKey() ^ 1), &here, false},
         {"TidoraSession=" + std::to_string(s->GetNumber()), &here, false},   // no key
@@ -207,8 +207,8 @@ TEST_F(Sessions, RenewalGivesANewNumberAndKeyAndKeepsTheValues)
     EXPECT_NE(fresh->GetNumber(), 1);
     EXPECT_NE(server.GetSessionValue(fresh, "v"), nullptr);
     EXPECT_EQ(deletions, 0);
-    EXPECT_EQ(login.extraHeaders, "Set-Cookie: TidoraSession=" + CookieValue(fresh) +
-                                      "; path=/; HttpOnly; SameSite=Lax\r\n");
+    EXPECT_EQ(login.extraHeaders,
+              "Set-Cookie: TidoraSession=" + CookieValue(fresh) + "; path=/; HttpOnly; SameSite=Lax\r\n");
     server.ReleaseSession(fresh);
     EXPECT_EQ(server.GetSessionCount(), 1);
 
@@ -292,5 +292,5 @@ TEST_F(SessionsOverTheWire, RedirectsCarryTheCookieAndCannotBeBent)
     EXPECT_NE(q.body.find("HREF=\"/a&quot;onclick=&quot;x\""), std::string::npos) << q.body;
 }
 
-}  // namespace
-}  // namespace webtest
+}   // namespace
+}   // namespace webtest

@@ -96,8 +96,8 @@ public:
             ++visits->count;
             ReleaseSession(session);
             const RequestField* jump = FindParameter(request->parameters, "JumpTo", 0);
-            const char* to = jump && jump->hasValue && !jump->value.empty() ? jump->value.c_str()
-                                                                             : "/NoUrlSpecifiedForJumpTo.htm";
+            const char* to =
+                jump && jump->hasValue && !jump->value.empty() ? jump->value.c_str() : "/NoUrlSpecifiedForJumpTo.htm";
             return SendRedirect(connection, request, to);
         }
         return IServer::HandleDynamicRequest(connection, request);
@@ -105,20 +105,21 @@ public:
 
     int ReplaceTag(const char* tag, IServerConnection* c, IServerRequest* r, OutputBuffer* out) override
     {
-        return m_tags.Dispatch(tag, c, r, out, [this](const char* t, IServerConnection* cc, IServerRequest* rr,
-                                                      OutputBuffer* o) { return IServer::ReplaceTag(t, cc, rr, o); });
+        return m_tags.Dispatch(tag, c, r, out,
+                               [this](const char* t, IServerConnection* cc, IServerRequest* rr, OutputBuffer* o) {
+                                   return IServer::ReplaceTag(t, cc, rr, o);
+                               });
     }
 
 private:
     TagDispatcher m_tags;
 };
 
-const char Usage[] =
-    "usage: iserver_testserver <content folder> [--port N] [--tls-port N] [--cert NAME]\n"
-    "       [--tls-mode 0|1|2] [--address A] [--max-clients N] [--timeout S] [--log MASK]\n"
-    "       [--seconds S]\n";
+const char Usage[] = "usage: iserver_testserver <content folder> [--port N] [--tls-port N] [--cert NAME]\n"
+                     "       [--tls-mode 0|1|2] [--address A] [--max-clients N] [--timeout S] [--log MASK]\n"
+                     "       [--seconds S]\n";
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -146,9 +147,9 @@ int main(int argc, char** argv)
     const struct {
         const char* option;
         long* value;
-    } numbers[] = {{"--port", &port},          {"--tls-port", &tlsPort}, {"--tls-mode", &tlsMode},
-                   {"--max-clients", &maxClients}, {"--timeout", &timeout},  {"--log", &errorMask},
-                   {"--seconds", &seconds}};
+    } numbers[] = {
+        {"--port", &port},       {"--tls-port", &tlsPort}, {"--tls-mode", &tlsMode}, {"--max-clients", &maxClients},
+        {"--timeout", &timeout}, {"--log", &errorMask},    {"--seconds", &seconds}};
     for (const auto& number : numbers) {
         const char* text = args.Value(number.option);
         if (text && !ToolOptions::ParseNumber(text, *number.value)) {

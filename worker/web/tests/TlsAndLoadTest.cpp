@@ -28,8 +28,8 @@ TEST_F(TlsEngine, BothPortsServeTheSameAnswers)
     RawClient secure(tlsPort, 1);
     ASSERT_TRUE(secure.connected);
     RawClient plain(port);
-    for (const char* request : {"GET /hello.txt HTTP/1.1\r\n\r\n", "GET /tpl.xtm HTTP/1.1\r\n\r\n",
-                                "GET /echo.add?a=1 HTTP/1.1\r\n\r\n"}) {
+    for (const char* request :
+         {"GET /hello.txt HTTP/1.1\r\n\r\n", "GET /tpl.xtm HTTP/1.1\r\n\r\n", "GET /echo.add?a=1 HTTP/1.1\r\n\r\n"}) {
         secure.Send(request);
         plain.Send(request);
         Answer overTls = secure.Read();
@@ -118,8 +118,8 @@ bool EnoughFiles(int needed)
         return false;
     if (limit.rlim_cur >= rlim_t(needed))
         return true;
-    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= rlim_t(needed) ? rlim_t(needed)
-                                                                                          : limit.rlim_max;
+    limit.rlim_cur =
+        limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= rlim_t(needed) ? rlim_t(needed) : limit.rlim_max;
     return setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= rlim_t(needed);
 #else
     (void)needed;
@@ -185,8 +185,8 @@ TEST_F(Load, DefaultMaximumOfKeptAliveConnectionsAndOneMoreClosedAtOnce)
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("load: %d connections, %lld kept-alive answers in %.2f s (%.0f answers/s)\n", clients, answers,
-                seconds, answers / (seconds > 0 ? seconds : 1));
+    std::printf("load: %d connections, %lld kept-alive answers in %.2f s (%.0f answers/s)\n", clients, answers, seconds,
+                answers / (seconds > 0 ? seconds : 1));
 
     connections.clear();
     for (int i = 0; i < 500 && server->GetConnectionCount() > 0; ++i)
@@ -194,5 +194,5 @@ TEST_F(Load, DefaultMaximumOfKeptAliveConnectionsAndOneMoreClosedAtOnce)
     EXPECT_EQ(server->GetConnectionCount(), 0);
 }
 
-}  // namespace
-}  // namespace webtest
+}   // namespace
+}   // namespace webtest

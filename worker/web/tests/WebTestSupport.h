@@ -141,7 +141,8 @@ public:
         return IServer::HandleDynamicRequest(connection, request);
     }
 
-    int ReplaceTag(const char* tag, IServerConnection* connection, IServerRequest* request, OutputBuffer* output) override
+    int ReplaceTag(const char* tag, IServerConnection* connection, IServerRequest* request,
+                   OutputBuffer* output) override
     {
         return tags.Dispatch(tag, connection, request, output,
                              [this](const char* t, IServerConnection* c, IServerRequest* r, OutputBuffer* o) {
@@ -211,7 +212,7 @@ private:
 
 // One HTTP answer as read from the wire.
 struct Answer {
-    std::string raw;    // head and body, byte for byte
+    std::string raw;   // head and body, byte for byte
     int status = 0;
     std::string head;
     std::string body;
@@ -285,8 +286,7 @@ public:
     // Everything until the server closes (or the time runs out).
     std::string ReadToEnd(int timeoutSeconds = 10)
     {
-        while (Fill(timeoutSeconds)) {
-        }
+        while (Fill(timeoutSeconds)) {}
         std::string all = m_pending;
         m_pending.clear();
         return all;
@@ -308,4 +308,4 @@ private:
     std::string m_pending;
 };
 
-}  // namespace webtest
+}   // namespace webtest

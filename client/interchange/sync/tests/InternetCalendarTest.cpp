@@ -22,7 +22,7 @@
 namespace {
 
 struct Request {
-    std::string head;  // request line and headers
+    std::string head;   // request line and headers
     std::string body;
     std::string Line() const { return head.substr(0, head.find("\r\n")); }
 };
@@ -103,7 +103,7 @@ private:
                             answer.erase(0, std::strlen(CloseAfter));
                         c->Write(answer.data(), int(answer.size()));
                         if (close)
-                            break;  // the connection closes
+                            break;   // the connection closes
                         continue;
                     }
                 }
@@ -212,9 +212,9 @@ TEST(InternetConnectionString, ReadsAsTheKindReadsIt)
 
 TEST(InternetConnectionString, TheKindsTextsStandAsTheProgramsStrings)
 {
-    const char* expected[] = {"Tidora over the Internet", "Couldn't connect.", "Certificate or security error!",
-                              "Error writing on the network!", "Error reading from the network!",
-                              "Invalid username/password combination!"};
+    const char* expected[] = {"Tidora over the Internet",        "Couldn't connect.",
+                              "Certificate or security error!",  "Error writing on the network!",
+                              "Error reading from the network!", "Invalid username/password combination!"};
     for (int id = 727; id <= 732; ++id)
         EXPECT_STREQ(InternetKindText(id), expected[id - 727]);
     EXPECT_STREQ(InternetKindText(733), "");
@@ -268,10 +268,11 @@ TEST(InternetPage, StoreTriesTheConnectionAndKeepsItsCalendars)
     s.address = "127.0.0.1:1";
     field11 = "";
     std::string caption;
-    EXPECT_EQ(InternetPageStore(kind, s, field6, field11, [&](const char* t, const char* c) {
-                  shown = t;
-                  caption = c;
-              }),
+    EXPECT_EQ(InternetPageStore(kind, s, field6, field11,
+                                [&](const char* t, const char* c) {
+                                    shown = t;
+                                    caption = c;
+                                }),
               0);
     EXPECT_EQ(shown, "Couldn't connect.");
     EXPECT_EQ(caption, "Note");
@@ -285,8 +286,8 @@ TEST(InternetOpen, ReadsTheCalendarListAndRefusesBadAnswers)
 {
     struct Case {
         const char* what;
-        std::string kals;    // the whole answer to the calendar list
-        std::string unique;  // the whole answer to the unique id
+        std::string kals;     // the whole answer to the calendar list
+        std::string unique;   // the whole answer to the unique id
         const char* error;
     };
     ApiBytes noZero;
@@ -301,14 +302,14 @@ TEST(InternetOpen, ReadsTheCalendarListAndRefusesBadAnswers)
         {"name without zero", Answer(200, Bytes(noZero)), Answer(200, "REMOTE0000000002"), ""},
         {"HTTP/1.0 head", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", "", "Error reading from the network!"},
         {"status 403", Answer(403, "no"), "", "Error reading from the network!"},
-        {"short body", std::string(CloseAfter) + "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nabc", "", "Error reading from the network!"},
+        {"short body", std::string(CloseAfter) + "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nabc", "",
+         "Error reading from the network!"},
         {"empty unique id", Answer(200, KalList()), Answer(200, ""), "Error reading from the network!"},
         {"closed at once", "", "", "Error reading from the network!"},
     };
     for (const Case& c : cases) {
-        ScriptedWorker worker([&c](const Request& r) {
-            return r.Line().find("getkals") != std::string::npos ? c.kals : c.unique;
-        });
+        ScriptedWorker worker(
+            [&c](const Request& r) { return r.Line().find("getkals") != std::string::npos ? c.kals : c.unique; });
         InternetCalendar kind(nullptr);
         String e = kind.Open(worker.Connection().c_str());
         EXPECT_EQ(std::string(e.GetS()), c.error) << c.what;
@@ -345,9 +346,9 @@ TEST(InternetLogin, SendsPasswordsOnlyWhereAllowedAndKeepsTheCookie)
         const char* error;
     };
     const Case cases[] = {
-        {"127.0.0.1:" + port, 0, LoginNeedsTlsText},         // no choice made: TLS off by default
-        {"127.0.0.1:" + port + "#NN128#1024", 1, LoginNeedsTlsText},  // a password record
-        {"127.0.0.1:" + port + "#NN128#1024", 0, ""},        // plain HTTP chosen on the page
+        {"127.0.0.1:" + port, 0, LoginNeedsTlsText},                   // no choice made: TLS off by default
+        {"127.0.0.1:" + port + "#NN128#1024", 1, LoginNeedsTlsText},   // a password record
+        {"127.0.0.1:" + port + "#NN128#1024", 0, ""},                  // plain HTTP chosen on the page
     };
     for (const Case& c : cases) {
         InternetCalendar kind(nullptr);
@@ -372,8 +373,8 @@ TEST(InternetLogin, SendsPasswordsOnlyWhereAllowedAndKeepsTheCookie)
               "Events,Private appointments,Private events,Private tasks\r\n");
     auto requests = worker.Requests();
     const Request& login = requests[requests.size() - 3];
-    EXPECT_EQ(login.head, "POST /tidoralogin.add HTTP/1.1\r\nContent-Length: " + std::to_string(login.body.size()) +
-                              "\r\n");
+    EXPECT_EQ(login.head,
+              "POST /tidoralogin.add HTTP/1.1\r\nContent-Length: " + std::to_string(login.body.size()) + "\r\n");
     EXPECT_EQ(login.body, "Name=a+b&Pwd=right%25%E9&Version=3");
     EXPECT_EQ(requests.back().head,
               "GET /tidoragetkalright.add?Kal=7 HTTP/1.1\r\nContent-Length: 0\r\nCookie: TidoraSession=abc123;\r\n");
@@ -381,7 +382,7 @@ TEST(InternetLogin, SendsPasswordsOnlyWhereAllowedAndKeepsTheCookie)
 
 TEST(InternetObjects, SingleSavesDeletesAndTheirReports)
 {
-    std::string next;  // the answer to the next save or object request
+    std::string next;   // the answer to the next save or object request
     ScriptedWorker worker(Worker([&next](const Request&) { return next; }));
     WatchedInternet kind;
     ASSERT_EQ(std::string(kind.Open(worker.Connection().c_str()).GetS()), "");
@@ -583,12 +584,13 @@ TEST(InternetBatch, TwentyFiveHundredOperationsInThreeRequests)
             int index = int(counts.size()) * 1000 + n;
             // ends in 0: flag 1 and id 0; in 1: refused (in 01 with a report); in 2: refused quietly
             result.result = index % 10 == 1 || index % 10 == 2 ? 0 : 1;
-            result.id = index % 10 == 0 ? 0 : record.next && record.next->GetId() == 0 ? 100000 + index
-                                                                                           : (record.next ? record.next->GetId()
-                                                                                                          : record.previous->GetId());
-            if (index % 100 == 1)  // (the warnings text holds some 32000 characters)
+            result.id = index % 10 == 0 ? 0
+                        : record.next && record.next->GetId() == 0
+                            ? 100000 + index
+                            : (record.next ? record.next->GetId() : record.previous->GetId());
+            if (index % 100 == 1)   // (the warnings text holds some 32000 characters)
                 result.report = "Not enough rights.<br>";
-            if (index != 2499)  // the last result is missing
+            if (index != 2499)   // the last result is missing
                 ApiAppendMultiResult(results, result);
             ++n;
         }
@@ -626,8 +628,8 @@ TEST(InternetBatch, TwentyFiveHundredOperationsInThreeRequests)
         }
     }
     size_t reports = 0;
-    for (size_t at = 0; (at = std::string(warnings.GetS()).find("Errors:\r\nNot enough rights.<br>\r\n", at)) !=
-                        std::string::npos;
+    for (size_t at = 0;
+         (at = std::string(warnings.GetS()).find("Errors:\r\nNot enough rights.<br>\r\n", at)) != std::string::npos;
          ++at)
         ++reports;
     EXPECT_EQ(reports, 25u);
@@ -682,7 +684,8 @@ TEST(InternetSearch, KeepsTheFoundObjectsAndRefusesStrayBytes)
     ASSERT_EQ(std::string(kind.StartSearch(search, nullptr, count, warnings).GetS()), "");
     EXPECT_EQ(count, 0);
     body = Bytes(streams) + "x";
-    EXPECT_EQ(std::string(kind.StartSearch(search, nullptr, count, warnings).GetS()), "Error reading from the network!");
+    EXPECT_EQ(std::string(kind.StartSearch(search, nullptr, count, warnings).GetS()),
+              "Error reading from the network!");
     EXPECT_EQ(count, 0);
 }
 
@@ -702,4 +705,4 @@ TEST(InternetKind, TheManagerListsTheThreeKindsInOrder)
     EXPECT_EQ(ownKind->Next, nullptr);
 }
 
-}  // namespace
+}   // namespace

@@ -24,8 +24,8 @@
 namespace {
 
 using Texts = std::vector<std::string>;
-constexpr long OwnSetOfB = 126;  // the worker's data: B's file set 30, outside the connections' numbers
-constexpr int Kinds[] = {KalObjectTermin, KalObjectTerminW, KalObjectAufgabe,
+constexpr long OwnSetOfB = 126;   // the worker's data: B's file set 30, outside the connections' numbers
+constexpr int Kinds[] = {KalObjectTermin,   KalObjectTerminW,  KalObjectAufgabe,
                          KalObjectAufgabeW, KalObjectEreignis, KalObjectEreignisW};
 
 std::string TestData(const std::string& relative)
@@ -427,4 +427,4 @@ TEST_F(InternetKilledRunTest, ARunKilledAtRandomMomentsConverges)
 }
 #endif
 
-}  // namespace
+}   // namespace

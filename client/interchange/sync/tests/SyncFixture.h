@@ -102,10 +102,10 @@ protected:
     {
         static std::atomic<int> counter{0};
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        std::string dir = (std::filesystem::temp_directory_path() /
-                           ("tidora-sync-" + std::string(tag) + "-" + std::to_string(now) + "-" +
-                            std::to_string(counter++)))
-                              .string();
+        std::string dir =
+            (std::filesystem::temp_directory_path() /
+             ("tidora-sync-" + std::string(tag) + "-" + std::to_string(now) + "-" + std::to_string(counter++)))
+                .string();
         dirs.push_back(dir);
         return dir;
     }
@@ -136,10 +136,7 @@ protected:
         EXPECT_EQ(Engine().SaveObject(o.get()), 0);
         return o->GetId();
     }
-    std::unique_ptr<OmbraObject> Local(int32_t id)
-    {
-        return Engine().GetObjectById(id);
-    }
+    std::unique_ptr<OmbraObject> Local(int32_t id) { return Engine().GetObjectById(id); }
     // A change made here: a new text, stored through the engine (which moves the stamp on).
     void ChangeLocal(int32_t id, const char* text)
     {

@@ -59,7 +59,8 @@ protected:
             for (const auto& [key, value] : settings)
                 ASSERT_EQ(e.SetSetting(key, value.c_str()), 0) << key;
         }
-        ASSERT_TRUE(WriteText(folder + "\\qu.ini", "[Allgemein]\r\nUnserPlatz=0\r\n[Pfade]\r\nDaten=" + dataB + "\r\n"));
+        ASSERT_TRUE(
+            WriteText(folder + "\\qu.ini", "[Allgemein]\r\nUnserPlatz=0\r\n[Pfade]\r\nDaten=" + dataB + "\r\n"));
         ASSERT_TRUE(worker.Start("\"" + exe + "\" /" + std::to_string(kInstance) + " /r", folder));
         SyncFixture::SetUp();
         Engine().GetAktLogin()->SetKalRecht(team, KalRechtAll);
@@ -154,4 +155,4 @@ TEST_F(SyncInternetProgram, TwoInstallationsKeepTheirCalendarsInStepThroughTheWo
     DataBase::RemovedLinkedFileSet(126);
 }
 
-}  // namespace
+}   // namespace

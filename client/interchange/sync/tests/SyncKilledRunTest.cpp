@@ -18,7 +18,7 @@
 namespace {
 
 using Texts = std::vector<std::string>;
-constexpr int Kinds[] = {KalObjectTermin, KalObjectTerminW, KalObjectAufgabe,
+constexpr int Kinds[] = {KalObjectTermin,   KalObjectTerminW,  KalObjectAufgabe,
                          KalObjectAufgabeW, KalObjectEreignis, KalObjectEreignisW};
 constexpr long SetOfB = 126;
 
@@ -139,7 +139,8 @@ protected:
 TEST_F(SyncKilledRunTest, ARunKilledAtRandomMomentsConverges)
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    const std::string base = (std::filesystem::temp_directory_path() / ("tidora-sync-kill-" + std::to_string(now))).string();
+    const std::string base =
+        (std::filesystem::temp_directory_path() / ("tidora-sync-kill-" + std::to_string(now))).string();
     a = base + "-a";
     b = base + "-b";
     Texts expected;
@@ -152,7 +153,8 @@ TEST_F(SyncKilledRunTest, ARunKilledAtRandomMomentsConverges)
             // A change here of one of the previous round's objects made here, and there of
             // one made there (never both of one pair: that would be a conflict).
             if (round > 0) {
-                std::string from = std::string(tag) + " " + std::to_string(round - 1) + "." + (tag[0] == 'A' ? "0" : "1");
+                std::string from =
+                    std::string(tag) + " " + std::to_string(round - 1) + "." + (tag[0] == 'A' ? "0" : "1");
                 std::string to = from + " changed";
                 ASSERT_EQ(ChangeByText(data.Engine(), from, to), 1) << from;
                 *std::find(expected.begin(), expected.end(), from) = to;
@@ -198,5 +200,5 @@ TEST_F(SyncKilledRunTest, ARunKilledAtRandomMomentsConverges)
     EXPECT_EQ(there2, there);
 }
 
-} // namespace
+}   // namespace
 #endif

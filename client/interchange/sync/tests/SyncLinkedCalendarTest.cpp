@@ -161,7 +161,7 @@ protected:
     std::unique_ptr<GuardedSave> save;
 };
 
-}  // namespace
+}   // namespace
 
 // An appointment, an event and a task saved, changed and deleted in the linked calendar by the
 // guarded save: the other installation holds each of them, with its own stamp moved on for the
@@ -250,8 +250,8 @@ TEST_F(SyncLinkedCalendarTest, MovesAndChangesMeanwhile)
     SetTextOf(edited.get(), "changed here");
     ASSERT_EQ(save->Save(previous.get(), edited.get(), &changed), 0);
     ASSERT_EQ(questions.asked.size(), 1u);
-    EXPECT_EQ(questions.asked[0].text, std::string(SaveText(125)) + "Team at B" + SaveText(126) + SaveText(127) +
-                                           SaveText(128));
+    EXPECT_EQ(questions.asked[0].text,
+              std::string(SaveText(125)) + "Team at B" + SaveText(126) + SaveText(127) + SaveText(128));
     EXPECT_EQ(questions.asked[0].style, kStyleYesNoCancel);
     EXPECT_TRUE(AtB(teamB, "changed at B"));
     questions.answers = {kAnswerYes};
@@ -281,11 +281,12 @@ TEST_F(SyncLinkedCalendarTest, FailuresAndRefusals)
         std::string server;
         const char* remote;
         const char* password;
-        const char* error;  // null: the rights question
+        const char* error;   // null: the rights question
         const char* user = KalDataFolder::AdminName;
     } cases[] = {
         {"Nowhere", "127.0.0.1:1", "Team", KalDataFolder::AdminPassword, "Can't connect!"},
-        {"Wrong login", "127.0.0.1:" + std::to_string(port), "Team", "not the password", "Invalid user on remote Tidora!"},
+        {"Wrong login", "127.0.0.1:" + std::to_string(port), "Team", "not the password",
+         "Invalid user on remote Tidora!"},
         {"No such", "127.0.0.1:" + std::to_string(port), "Nobody", KalDataFolder::AdminPassword,
          "The calendar doesn't exist in the remote Tidora!"},
         {"Closed at B", "127.0.0.1:" + std::to_string(port), "Closed", ClerkPassword, nullptr, ClerkName},

@@ -70,17 +70,17 @@ TEST(SyncPartnerPages, StorageChoices)
 {
     struct Case {
         int admin;
-        int32_t login, platz, loginId;  // the login's id; the row's fields 4 and 5
-        std::vector<int> data;          // the items' data in order
+        int32_t login, platz, loginId;   // the login's id; the row's fields 4 and 5
+        std::vector<int> data;           // the items' data in order
         int selected;
-        int32_t platzAfter;             // field 4 after the load
+        int32_t platzAfter;   // field 4 after the load
     } cases[] = {
         {1, 5, 0, 0, {0, 1, 2}, 2, 0},   // administrator, a row for all
         {1, 5, 3, 0, {0, 1, 2}, 0, 3},   // administrator, a row of this workstation
         {1, 5, 0, 5, {0, 1, 2}, 1, 0},   // administrator, a row of this user
         {0, 5, 0, 0, {0, 1}, 0, 3},      // no administrator: a row for all becomes this workstation's
         {0, 5, 0, 5, {0, 1}, 1, 0},
-        {0, 0, 0, 0, {0}, 0, 3},         // no login id: the workstation alone (the combo is disabled)
+        {0, 0, 0, 0, {0}, 0, 3},   // no login id: the workstation alone (the combo is disabled)
     };
     for (const Case& c : cases) {
         SyncPartnerSettings row = SyncNewPartner(1);
@@ -130,7 +130,7 @@ TEST(SyncPartnerPages, TheUserPage)
     EXPECT_EQ(SyncStoreUser(row, 0, "remote", ""), 0);
     EXPECT_EQ(row.UserChoice, 1);
     EXPECT_EQ(row.UserName, String("remote"));
-    EXPECT_EQ(SyncStoreUser(row, 0, "remote", std::string(50, 'p')), 1);  // the question is asked
+    EXPECT_EQ(SyncStoreUser(row, 0, "remote", std::string(50, 'p')), 1);   // the question is asked
     EXPECT_EQ(row.Password.Length(), 39);
     EXPECT_EQ(SyncStoreUser(row, 1, "ignored", "ignored"), 0);
     EXPECT_EQ(row.UserChoice, 0);
@@ -227,8 +227,8 @@ TEST_F(SyncPartnerPagesTest, TheSharePageKeepsItsFieldsWhenTheFolderHoldsNoDatab
     EXPECT_EQ(shown, "Note|Couldn't find the Tidora database-files in the specified directory!");
     EXPECT_EQ(field6, String("before"));
     EXPECT_EQ(field11, String("id"));
-    EXPECT_EQ(share.GetFirstBenutzer(), nullptr);  // closed after the failure
-    EXPECT_EQ(share.CreatePage(nullptr), nullptr);  // no page maker without windows
+    EXPECT_EQ(share.GetFirstBenutzer(), nullptr);    // closed after the failure
+    EXPECT_EQ(share.CreatePage(nullptr), nullptr);   // no page maker without windows
 }
 
-}  // namespace
+}   // namespace

@@ -115,9 +115,9 @@ TEST_F(SyncPartnerTablesTest, PairsAreKeptByIndexAndGoWithTheirPartner)
 TEST_F(SyncPartnerTablesTest, WhoSeesAndChangesAPartner)
 {
     struct Case {
-        int32_t platz, login;  // fields 4 and 5
-        int visibleHere;       // for workstation 3 and login 7
-        int changeableByUser;  // for a login that is no administrator
+        int32_t platz, login;   // fields 4 and 5
+        int visibleHere;        // for workstation 3 and login 7
+        int changeableByUser;   // for a login that is no administrator
     } cases[] = {
         {0, 0, 1, 0}, {3, 0, 1, 1}, {4, 0, 0, 1}, {0, 7, 1, 1}, {0, 8, 0, 1}, {3, 7, 1, 1},
     };
@@ -131,4 +131,4 @@ TEST_F(SyncPartnerTablesTest, WhoSeesAndChangesAPartner)
     }
 }
 
-} // namespace
+}   // namespace

@@ -16,8 +16,8 @@ String IdText(const String& prefix, int32_t id)
     return s;
 }
 
-constexpr int32_t Base = SyncAppointments | SyncEvents | SyncTasks | SyncPrivate | SyncCreateLocal |
-                         SyncCreateRemote | SyncDeleteLocal | SyncDeleteRemote;
+constexpr int32_t Base = SyncAppointments | SyncEvents | SyncTasks | SyncPrivate | SyncCreateLocal | SyncCreateRemote |
+                         SyncDeleteLocal | SyncDeleteRemote;
 constexpr int32_t RemoteKal = 900;
 constexpr int32_t RemoteTeam = 901;
 
@@ -33,8 +33,8 @@ protected:
     {
         std::unique_ptr<OmbraObject> local = Local(id);
         EXPECT_TRUE(local);
-        String error = manager->SyncLocalObject(local->GetKalObjectType(), local.get(), &remote, options, pairs,
-                                               warnings, 0);
+        String error =
+            manager->SyncLocalObject(local->GetKalObjectType(), local.get(), &remote, options, pairs, warnings, 0);
         if (!error.Length() && remote.Batch)
             error = manager->ExecuteOperations(&remote, options, warnings);
         manager->ResetOperations();
@@ -64,8 +64,8 @@ TEST_F(SyncReconcileTest, ReferencesAreReadByPrefixAndTheFirstCounts)
         r.Datum = XDatum(1, 1, 2024);
         o->AddExternalRef(r);
     };
-    add("ABC#77", 1, 1);     // another kind
-    add("ABCD#88", 7, 2);    // another installation that starts alike
+    add("ABC#77", 1, 1);    // another kind
+    add("ABCD#88", 7, 2);   // another installation that starts alike
     add("ABC#12", 7, 3);
     add("ABC#13", 7, 4);
     SyncReference r = SyncPartnerManager::FindReference(o.get(), "ABC#");
@@ -88,11 +88,11 @@ TEST_F(SyncReconcileTest, TheChangeTest)
         XTime time;
         int changed;
     } cases[] = {
-        {5, XDatum(2, 6, 2024), XTime(10, 0), 0},  // the stamp itself
-        {6, XDatum(2, 6, 2024), XTime(10, 0), 1},  // a greater number
-        {4, XDatum(3, 6, 2024), XTime(9, 0), 1},   // a later day
-        {5, XDatum(2, 6, 2024), XTime(10, 1), 1},  // the same day, later
-        {5, XDatum(1, 6, 2024), XTime(23, 0), 0},  // an earlier day
+        {5, XDatum(2, 6, 2024), XTime(10, 0), 0},   // the stamp itself
+        {6, XDatum(2, 6, 2024), XTime(10, 0), 1},   // a greater number
+        {4, XDatum(3, 6, 2024), XTime(9, 0), 1},    // a later day
+        {5, XDatum(2, 6, 2024), XTime(10, 1), 1},   // the same day, later
+        {5, XDatum(1, 6, 2024), XTime(23, 0), 0},   // an earlier day
     };
     SyncReference stamp;
     stamp.Id = 1;
@@ -119,9 +119,9 @@ TEST_F(SyncReconcileTest, TheDecisionTable)
         int localChanged;
         int remoteChanged;
         int32_t options;
-        int ask;           // the conflict question's answer (with SyncConflictAsk)
+        int ask;   // the conflict question's answer (with SyncConflictAsk)
         Stamp stamp;
-        Texts local;       // Office afterwards
+        Texts local;   // Office afterwards
         Texts remoteAfter;
         const char* error;
     } cases[] = {
@@ -133,23 +133,91 @@ TEST_F(SyncReconcileTest, TheDecisionTable)
         {"both, remote counts", Found, 1, 1, Base | SyncConflictRemote, 0, Plain, {"There"}, {"There"}, ""},
         {"both, ignore", Found, 1, 1, Base | SyncConflictIgnore, 0, Plain, {"Here"}, {"There"}, ""},
         {"both, last change here", Found, 1, 1, Base | SyncConflictLastChange, 0, RemoteOlder, {"Here"}, {"Here"}, ""},
-        {"both, last change there", Found, 1, 1, Base | SyncConflictLastChange, 0, RemoteNewer, {"There"}, {"There"}, ""},
+        {"both, last change there",
+         Found,
+         1,
+         1,
+         Base | SyncConflictLastChange,
+         0,
+         RemoteNewer,
+         {"There"},
+         {"There"},
+         ""},
         {"both, equal stamps", Found, 1, 1, Base | SyncConflictLastChange, 0, RemoteEqual, {"Here"}, {"Here"}, ""},
         {"both, asked: remote", Found, 1, 1, Base | SyncConflictAsk, 0x800, Plain, {"There"}, {"There"}, ""},
-        {"both, asked: double", Found, 1, 1, Base | SyncConflictAsk, 0x100, Plain, {"Here", "There"}, {"Here", "There"}, ""},
+        {"both, asked: double",
+         Found,
+         1,
+         1,
+         Base | SyncConflictAsk,
+         0x100,
+         Plain,
+         {"Here", "There"},
+         {"Here", "There"},
+         ""},
         {"both, asked: cancel", Found, 1, 1, Base | SyncConflictAsk, 0, Plain, {"Here"}, {"There"}, "Abort by user"},
         {"deleted there", Missing, 0, 0, Base | SyncConflictDouble, 0, Plain, {}, {}, ""},
-        {"deleted there, no local deletes", Missing, 0, 0, (Base & ~SyncDeleteLocal) | SyncConflictDouble, 0, Plain,
-         {"Orig"}, {}, ""},
-        {"deleted there, changed here, double", Missing, 1, 0, Base | SyncConflictDouble, 0, Plain, {"Here"}, {"Here"}, ""},
-        {"deleted there, changed here, local", Missing, 1, 0, Base | SyncConflictLocal, 0, Plain, {"Here"}, {"Here"}, ""},
+        {"deleted there, no local deletes",
+         Missing,
+         0,
+         0,
+         (Base & ~SyncDeleteLocal) | SyncConflictDouble,
+         0,
+         Plain,
+         {"Orig"},
+         {},
+         ""},
+        {"deleted there, changed here, double",
+         Missing,
+         1,
+         0,
+         Base | SyncConflictDouble,
+         0,
+         Plain,
+         {"Here"},
+         {"Here"},
+         ""},
+        {"deleted there, changed here, local",
+         Missing,
+         1,
+         0,
+         Base | SyncConflictLocal,
+         0,
+         Plain,
+         {"Here"},
+         {"Here"},
+         ""},
         {"deleted there, changed here, remote", Missing, 1, 0, Base | SyncConflictRemote, 0, Plain, {}, {}, ""},
         {"deleted there, changed here, ignore", Missing, 1, 0, Base | SyncConflictIgnore, 0, Plain, {"Here"}, {}, ""},
-        {"deleted there, changed here, last change", Missing, 1, 0, Base | SyncConflictLastChange, 0, Plain, {"Here"},
-         {"Here"}, ""},
-        {"deleted there, changed here, last change, no creating there", Missing, 1, 0,
-         (Base & ~SyncCreateRemote) | SyncConflictLastChange, 0, Plain, {"Here"}, {}, ""},
-        {"deleted there, changed here, asked: cancel", Missing, 1, 0, Base | SyncConflictAsk, 0, Plain, {"Here"}, {},
+        {"deleted there, changed here, last change",
+         Missing,
+         1,
+         0,
+         Base | SyncConflictLastChange,
+         0,
+         Plain,
+         {"Here"},
+         {"Here"},
+         ""},
+        {"deleted there, changed here, last change, no creating there",
+         Missing,
+         1,
+         0,
+         (Base & ~SyncCreateRemote) | SyncConflictLastChange,
+         0,
+         Plain,
+         {"Here"},
+         {},
+         ""},
+        {"deleted there, changed here, asked: cancel",
+         Missing,
+         1,
+         0,
+         Base | SyncConflictAsk,
+         0,
+         Plain,
+         {"Here"},
+         {},
          "Abort by user"},
     };
     int n = 0;
@@ -211,7 +279,7 @@ TEST_F(SyncReconcileTest, TheChoiceForAllConflictsIsAskedOncePerPress)
     ui.ConflictAnswer = 0x800;
     ui.ForAll = 1;
     ASSERT_EQ(SyncLocal(remote, a, Base | SyncConflictAsk), "");
-    ui.ConflictAnswer = 0;  // a question now would cancel
+    ui.ConflictAnswer = 0;   // a question now would cancel
     ASSERT_EQ(SyncLocal(remote, b, Base | SyncConflictAsk), "");
     EXPECT_EQ(ui.Conflicts, 1);
     EXPECT_EQ(LocalTexts(office), (Texts{"There", "There"}));
@@ -229,7 +297,7 @@ TEST_F(SyncReconcileTest, MembershipsMergeWhenNeitherSideChanged)
     int32_t id = MakeLocal(KalObjectAufgabe, "Task");
     ASSERT_EQ(SyncLocal(remote, id, Base), "");
     OmbraObject* r = remote.Objects.begin()->second.get();
-    r->GetIdList().AddId(RemoteTeam);  // put into the other paired calendar there, stamp kept
+    r->GetIdList().AddId(RemoteTeam);   // put into the other paired calendar there, stamp kept
     ASSERT_EQ(SyncLocal(remote, id, Base), "");
     EXPECT_TRUE(Local(id)->GetIdList().IsIdIn(team));
     EXPECT_TRUE(Local(id)->GetIdList().IsIdIn(office));
@@ -266,9 +334,8 @@ TEST_F(SyncReconcileTest, ObjectsOfTheOtherSide)
         int32_t rid = remote.Put(std::make_unique<OmbraEreignis>(), RemoteKal, "There")->GetId();
         if (c.deletedHere) {
             ASSERT_EQ(SyncRemote(remote, rid, Base), "");
-            std::unique_ptr<OmbraObject> local =
-                Engine().GetObjectById(SyncPartnerManager::FindReference(remote.Objects.at(rid).get(),
-                                                                         manager->LocalPrefix()).Id);
+            std::unique_ptr<OmbraObject> local = Engine().GetObjectById(
+                SyncPartnerManager::FindReference(remote.Objects.at(rid).get(), manager->LocalPrefix()).Id);
             ASSERT_TRUE(local);
             ASSERT_EQ(Engine().DeleteObject(local.get()), 0);
             if (c.changedThere)
@@ -377,7 +444,7 @@ TEST_F(SyncReconcileTest, TheConflictTexts)
     std::unique_ptr<OmbraObject> b = SyncPartnerManager::NewObjectOfKind(KalObjectAufgabe);
     SetTextOf(a.get(), "Mine");
     SetTextOf(b.get(), "Theirs");
-    b->GetIdList().AddId(4);  // calendars are not named as a difference
+    b->GetIdList().AddId(4);   // calendars are not named as a difference
     String l, r, d;
     SyncConflictTexts(KalObjectAufgabe, a.get(), b.get(), l, r, d);
     EXPECT_EQ(std::string(l.GetS()), "Task\r\nMine");
@@ -388,4 +455,4 @@ TEST_F(SyncReconcileTest, TheConflictTexts)
     EXPECT_EQ(std::string(d.GetS()), "Deleted");
 }
 
-} // namespace
+}   // namespace

@@ -11,7 +11,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 constexpr int32_t RemoteKal = 900;
-constexpr int Kinds[] = {KalObjectTermin, KalObjectTerminW, KalObjectAufgabe,
+constexpr int Kinds[] = {KalObjectTermin,   KalObjectTerminW,  KalObjectAufgabe,
                          KalObjectAufgabeW, KalObjectEreignis, KalObjectEreignisW};
 
 class SyncRunTest : public SyncFixture {
@@ -89,7 +89,8 @@ TEST_F(SyncRunTest, EveryKindBothWaysAndASecondRunChangesNothing)
         EXPECT_EQ(LocalTexts(calId), Expected());
         EXPECT_EQ(RemoteTexts(remote), Expected());
         ExpectPaired(remote, calId);
-        EXPECT_EQ(ui.Title, batch ? "Synchronizing with other Tidora: Branch" : "Synchronizing with other Tidora: Branch");
+        EXPECT_EQ(ui.Title,
+                  batch ? "Synchronizing with other Tidora: Branch" : "Synchronizing with other Tidora: Branch");
         EXPECT_TRUE(ui.Ended);
 
         std::string before = Snapshot(calId);
@@ -99,9 +100,8 @@ TEST_F(SyncRunTest, EveryKindBothWaysAndASecondRunChangesNothing)
         EXPECT_EQ(Snapshot(calId), before);
 
         // Changes and deletions on either side reach the other one.
-        std::unique_ptr<OmbraObject> first = Local(SyncPartnerManager::FindReference(
-                                                       remote.Objects.begin()->second.get(), manager->LocalPrefix())
-                                                       .Id);
+        std::unique_ptr<OmbraObject> first =
+            Local(SyncPartnerManager::FindReference(remote.Objects.begin()->second.get(), manager->LocalPrefix()).Id);
         ASSERT_TRUE(first);
         ChangeLocal(first->GetId(), "Edited here");
         auto second = std::next(remote.Objects.begin());
@@ -156,7 +156,7 @@ TEST_F(SyncRunTest, TheLoginChoices)
         EXPECT_EQ(remote.LoginName, c.sentName);
         EXPECT_EQ(remote.LoginPassword, c.sentPassword);
         if (remote.Logins) {
-            EXPECT_EQ(remote.LoginStored, 0);  // never a stored password record
+            EXPECT_EQ(remote.LoginStored, 0);   // never a stored password record
         }
         EXPECT_TRUE(ui.Ended);
     }
@@ -169,10 +169,11 @@ TEST_F(SyncRunTest, ACancelDuringTheLocalScanStillTransfersWhatWasDecided)
         MakeLocal(KalObjectTermin, ("A" + std::to_string(i)).c_str());
     MakeLocal(KalObjectAufgabe, "T");
     remote.Put(Engine().CreateObject(KalObjectTermin), RemoteKal, "There");
-    ui.AbortAfterUpdates = 2;  // the first object of the scan (the first update is the start)
+    ui.AbortAfterUpdates = 2;   // the first object of the scan (the first update is the start)
     ASSERT_EQ(manager->Run(Partner(), {{office, RemoteKal}}, warnings), "");
     EXPECT_EQ(RemoteTexts(remote), (Texts{"A0", "There"}));
-    EXPECT_EQ(ui.Messages, (std::vector<std::string>{"Initializing", "Scanning local appointments", "Transferring data"}));
+    EXPECT_EQ(ui.Messages,
+              (std::vector<std::string>{"Initializing", "Scanning local appointments", "Transferring data"}));
     EXPECT_EQ(LocalTexts(office), (Texts{"A0", "A1", "A2", "T"}));
 }
 
@@ -223,4 +224,4 @@ TEST_F(SyncRunTest, ARunEndedAtAnyWriteConverges)
     }
 }
 
-} // namespace
+}   // namespace

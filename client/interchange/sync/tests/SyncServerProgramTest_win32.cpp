@@ -47,8 +47,8 @@ protected:
         ASSERT_TRUE(server.Start("\"" + exe + "\" /" + std::to_string(kInstance) + " /r", folder));
         SyncFixture::SetUp();
         int attached = 0;
-        for (int i = 0; i < 300 && !(attached = DataBase::AddLinkedIpFileSet(OwnSetOfB, 30, "127.0.0.1", port, 100, 10));
-             ++i)
+        for (int i = 0;
+             i < 300 && !(attached = DataBase::AddLinkedIpFileSet(OwnSetOfB, 30, "127.0.0.1", port, 100, 10)); ++i)
             Sleep(100);
         ASSERT_EQ(attached, 1) << "TidoraDbServer.exe does not serve B: " << TakeKalErrorText();
         engineB = std::make_unique<OmbraKalender>(DataBase::GetFileset(OwnSetOfB));
@@ -110,7 +110,8 @@ protected:
     {
         std::string s;
         for (auto& o : All(e, kal))
-            s += std::to_string(o->GetId()) + ":" + std::to_string(o->GetSeqNoChange()) + ":" + TextOf(o.get()).GetS() + ";";
+            s += std::to_string(o->GetId()) + ":" + std::to_string(o->GetSeqNoChange()) + ":" + TextOf(o.get()).GetS() +
+                 ";";
         return s;
     }
     static Texts TextsOf(OmbraKalender& e, int32_t kal)
@@ -171,4 +172,4 @@ TEST_F(SyncServerProgram, TwoInstallationsKeepTheirCalendarsInStepThroughTheProg
     EXPECT_EQ(std::string(warnings.GetS()), "");
 }
 
-}  // namespace
+}   // namespace

@@ -22,8 +22,8 @@
 namespace {
 
 using Texts = std::vector<std::string>;
-constexpr long OwnSetOfB = 126;  // B's own engine, outside the numbers of the connections
-constexpr int Kinds[] = {KalObjectTermin, KalObjectTerminW, KalObjectAufgabe,
+constexpr long OwnSetOfB = 126;   // B's own engine, outside the numbers of the connections
+constexpr int Kinds[] = {KalObjectTermin,   KalObjectTerminW,  KalObjectAufgabe,
                          KalObjectAufgabeW, KalObjectEreignis, KalObjectEreignisW};
 const char* const ChildFolder = "TIDORA_SYNC_CHILD_FOLDER";
 const char* const ChildPort = "TIDORA_SYNC_CHILD_PORT";
@@ -260,7 +260,7 @@ TEST_F(SyncServerTest, TwoInstallationsKeepTheirCalendarsInStepThroughTheServer)
 TEST_F(SyncServerTest, TheServerConnectionAndItsPage)
 {
     EXPECT_EQ(connection->Open("no colon"), "Can't connect!");
-    EXPECT_EQ(connection->Open("127.0.0.1:"), "Can't connect!");  // port 0
+    EXPECT_EQ(connection->Open("127.0.0.1:"), "Can't connect!");   // port 0
     EXPECT_EQ(connection->Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword, 0),
               "Invalid user on remote Tidora!");
     ASSERT_EQ(connection->Open(Partner().Connection.GetS()), "");
@@ -395,12 +395,12 @@ TEST_F(SyncServerTest, ARunEndedBeforeOrAfterAnyWriteOfChangesConverges)
             auto name = [&](const char* side, int kind) { return side + (" " + tag) + std::to_string(kind); };
             // Changes of objects made on either side, here and there, and a deletion on each side.
             Texts changed;
-            for (auto [side, kind, here] : {std::tuple{"A", Kinds[0], 1}, std::tuple{"A", Kinds[2], 1},
-                                            std::tuple{"B", Kinds[4], 1}, std::tuple{"B", Kinds[1], 0},
-                                            std::tuple{"B", Kinds[3], 0}, std::tuple{"A", Kinds[5], 0}}) {
+            for (auto [side, kind, here] :
+                 {std::tuple{"A", Kinds[0], 1}, std::tuple{"A", Kinds[2], 1}, std::tuple{"B", Kinds[4], 1},
+                  std::tuple{"B", Kinds[1], 0}, std::tuple{"B", Kinds[3], 0}, std::tuple{"A", Kinds[5], 0}}) {
                 std::string text = (here ? "here " : "there ") + name(side, kind);
-                Change(here ? Engine() : *engineB, idOf(here ? Engine() : *engineB, here ? kalA : kalB, name(side, kind)),
-                       text.c_str());
+                Change(here ? Engine() : *engineB,
+                       idOf(here ? Engine() : *engineB, here ? kalA : kalB, name(side, kind)), text.c_str());
                 changed.push_back(text);
             }
             std::unique_ptr<OmbraObject> gone = Engine().GetObjectById(idOf(Engine(), kalA, name("A", Kinds[1])));
@@ -450,7 +450,7 @@ TEST_F(SyncServerTest, AKilledRunConverges)
     std::string marker = folderA + ".started";
     long long longest = 0;
     std::vector<std::pair<int32_t, int32_t>> pairs;
-    std::vector<size_t> counts;  // objects of each pair
+    std::vector<size_t> counts;   // objects of each pair
     int killedWhileRunning = 0;
     for (int round = 0; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -510,7 +510,7 @@ TEST_F(SyncServerTest, AKilledRunConverges)
                 rounds);
 }
 
-}  // namespace
+}   // namespace
 
 // The child of AKilledRunConverges: one run on folder A against B's server.
 TEST(SyncServerChild, Run)
@@ -524,7 +524,9 @@ TEST(SyncServerChild, Run)
     ScriptedUi ui;
     SyncPartnerManager manager(&data.Engine(), &ui);
     manager.AddKind(std::make_unique<ServerCalendar>(&manager));
-    { std::ofstream(EnvOr(ChildMarker)) << "started\n"; }
+    {
+        std::ofstream(EnvOr(ChildMarker)) << "started\n";
+    }
     String warnings;
     ASSERT_EQ(manager.Run(ServerPartner(std::atoi(EnvOr(ChildPort).c_str())), {}, warnings), "");
 }

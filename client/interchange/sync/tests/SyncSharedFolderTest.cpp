@@ -9,8 +9,8 @@
 namespace {
 
 using Texts = std::vector<std::string>;
-constexpr long OwnSetOfB = 126;  // B's own engine, outside the numbers of the connections
-constexpr int Kinds[] = {KalObjectTermin, KalObjectTerminW, KalObjectAufgabe,
+constexpr long OwnSetOfB = 126;   // B's own engine, outside the numbers of the connections
+constexpr int Kinds[] = {KalObjectTermin,   KalObjectTerminW,  KalObjectAufgabe,
                          KalObjectAufgabeW, KalObjectEreignis, KalObjectEreignisW};
 
 // A connection that ends the run right after its n-th save or delete, as a killed program.
@@ -195,7 +195,7 @@ TEST_F(SyncSharedFolderTest, AStoredPartnerRunsWithThePairsOfItsTable)
     p.Id = Engine().GetNextId(1);
     p.KalChoice = 1;
     ASSERT_EQ(manager->SavePartner(p), "");
-    ASSERT_EQ(manager->SavePairs(p.Id, {{office, teamB}}), "");  // Office here goes with Team there
+    ASSERT_EQ(manager->SavePairs(p.Id, {{office, teamB}}), "");   // Office here goes with Team there
     Make(Engine(), KalObjectEreignis, "to Team", office);
     Make(*engineB, KalObjectEreignis, "from Team", teamB);
     Make(*engineB, KalObjectEreignis, "Office there", officeB);
@@ -238,11 +238,12 @@ TEST_F(SyncSharedFolderTest, CalendarsWithoutRightsAreLeftOutWithTheirReasons)
     ASSERT_EQ(engineB->GetAktLogin()->Save(engineB->GetFileSet()), 0);
     Make(Engine(), KalObjectTermin, "closed", closedA.GetId());
     ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
-    EXPECT_EQ(std::string(warnings.GetS()),
-              "The following calendar will not be synchronized because of this reason: Closed\r\n"
-              " You need private rights for tasks in the selected calendar to perform a private-tasl-sychronisation!\r\n"
-              "Not enough user rights on the following remote calendars for the following objects:Closed\n"
-              " Events,Tasks,Private events,Private tasks\r\n");
+    EXPECT_EQ(
+        std::string(warnings.GetS()),
+        "The following calendar will not be synchronized because of this reason: Closed\r\n"
+        " You need private rights for tasks in the selected calendar to perform a private-tasl-sychronisation!\r\n"
+        "Not enough user rights on the following remote calendars for the following objects:Closed\n"
+        " Events,Tasks,Private events,Private tasks\r\n");
     EXPECT_EQ(TextsOf(*engineB, closedB.GetId()), Texts{});
 }
 
@@ -261,7 +262,7 @@ TEST_F(SyncSharedFolderTest, TheConnectionsOpenAndLogIn)
     EXPECT_EQ(connection->GetUniqueId(), "");
     ServerCalendar server(manager.get());
     EXPECT_EQ(server.Open("no colon"), "Can't connect!");
-    EXPECT_EQ(server.Open("127.0.0.1:1970"), "Can't connect!");  // no network client in this program
+    EXPECT_EQ(server.Open("127.0.0.1:1970"), "Can't connect!");   // no network client in this program
     // The numbers of the linked file sets go round from 101 to 125.
     SyncPartnerManager numbers(&Engine(), &ui);
     std::vector<int> seen;
@@ -347,4 +348,4 @@ TEST_F(SyncSharedFolderTest, ARunEndedAtAnyWriteConverges)
     EXPECT_EQ(warnings, String(""));
 }
 
-} // namespace
+}   // namespace

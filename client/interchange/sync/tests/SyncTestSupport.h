@@ -37,12 +37,14 @@ inline void SetTextOf(OmbraObject* o, const char* text)
 
 inline int FamilyOf(int kind)
 {
-    return kind <= 2 ? 0 : kind <= 4 ? 2 : 1;  // KalSearch::What
+    return kind <= 2 ? 0 : kind <= 4 ? 2 : 1;   // KalSearch::What
 }
 
 class FakeRemote : public RemoteCalendar {
 public:
-    explicit FakeRemote(const char* uniqueId, int batch = 0) : RemoteCalendar(nullptr), Unique(uniqueId), Batch(batch) {}
+    explicit FakeRemote(const char* uniqueId, int batch = 0) : RemoteCalendar(nullptr), Unique(uniqueId), Batch(batch)
+    {
+    }
 
     String GetKindName() override { return "fake"; }
     int GetKind() override { return 7; }

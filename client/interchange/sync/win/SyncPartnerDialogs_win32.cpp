@@ -187,7 +187,7 @@ SyncWindowHandle MakeConnectionPage(int dialog, RemoteCalendar& kind, SyncWindow
                               reinterpret_cast<LPARAM>(&kind));
 }
 
-} // namespace
+}   // namespace
 
 // ---- the manager's dialogs -------------------------------------------------------------------
 
@@ -277,9 +277,7 @@ INT_PTR SyncPartnerDialogs::ListProc(HWND dialog, UINT message, WPARAM wParam, L
         }
         return FALSE;
     }
-    case KM_CHILDNOTIFY:
-        FillList(dialog);
-        return TRUE;
+    case KM_CHILDNOTIFY: FillList(dialog); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case SynchronizeButton: Synchronize(dialog); return TRUE;
@@ -290,9 +288,7 @@ INT_PTR SyncPartnerDialogs::ListProc(HWND dialog, UINT message, WPARAM wParam, L
         default: break;
         }
         break;
-    case WM_DESTROY:
-        m_list = nullptr;
-        break;
+    case WM_DESTROY: m_list = nullptr; break;
     }
     return FALSE;
 }
@@ -373,7 +369,7 @@ INT_PTR SyncPartnerDialogs::WarningsProc(HWND dialog, UINT message, WPARAM wPara
 {
     if (message == WM_INITDIALOG) {
         SetDlgItemTextA(dialog, 1026, m_warnings.GetS());
-        SetFocus(GetDlgItem(dialog, IDOK));  // the text unselected
+        SetFocus(GetDlgItem(dialog, IDOK));   // the text unselected
         return FALSE;
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
@@ -471,9 +467,7 @@ INT_PTR SyncPartnerDialogs::WizardProc(HWND dialog, UINT message, WPARAM wParam,
         SendMessageA(dialog, KM_CHILDNOTIFY, 0, 0);
         return FALSE;
     }
-    case KM_CHILDNOTIFY:
-        RefreshWizard();
-        return TRUE;
+    case KM_CHILDNOTIFY: RefreshWizard(); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case NextButton:
@@ -514,9 +508,7 @@ INT_PTR SyncPartnerDialogs::WizardProc(HWND dialog, UINT message, WPARAM wParam,
 INT_PTR SyncPartnerDialogs::NamePageProc(HWND page, UINT message, WPARAM, LPARAM)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        SendDlgItemMessageA(page, NameEdit, EM_LIMITTEXT, NameLimit, 0);
-        return TRUE;
+    case WM_INITDIALOG: SendDlgItemMessageA(page, NameEdit, EM_LIMITTEXT, NameLimit, 0); return TRUE;
     case KM_LOADPAGE: {
         m_chosen = nullptr;
         SetDlgItemTextA(page, NameEdit, m_row.Name.GetS());
@@ -598,9 +590,7 @@ INT_PTR SyncPartnerDialogs::UserPageProc(HWND page, UINT message, WPARAM wParam,
         SendMessageA(page, KM_CHILDNOTIFY, 0, 0);
         return Answer(page, 1);
     }
-    case KM_CHILDNOTIFY:
-        refresh();
-        return TRUE;
+    case KM_CHILDNOTIFY: refresh(); return TRUE;
     case WM_COMMAND:
         if ((LOWORD(wParam) == CurrentUserRadio || LOWORD(wParam) == ThisUserRadio) && HIWORD(wParam) == BN_CLICKED) {
             CheckRadioButton(page, CurrentUserRadio, ThisUserRadio, LOWORD(wParam));
@@ -695,8 +685,7 @@ INT_PTR SyncPartnerDialogs::PairsPageProc(HWND page, UINT message, WPARAM wParam
     if (message >= UINT(GridMessages) && message <= UINT(GridMessages + sysgrid::kSgnLast) && m_grid) {
         const int dataRows = m_grid->GetExtentY() - 2;
         switch (int(message) - GridMessages) {
-        case sysgrid::SGN_MAYEDIT:
-            return Answer(page, Checked(page, TheseCalendarsRadio) && int(lParam) >= 1 ? 1 : 0);
+        case sysgrid::SGN_MAYEDIT: return Answer(page, Checked(page, TheseCalendarsRadio) && int(lParam) >= 1 ? 1 : 0);
         case sysgrid::SGN_COMMIT: {
             const int column = int(wParam) ? 1 : 0;
             const int row = m_grid->GetCursorY();
@@ -704,9 +693,7 @@ INT_PTR SyncPartnerDialogs::PairsPageProc(HWND page, UINT message, WPARAM wParam
             const std::string other = m_grid->GetTextDirect(1 - column, row);
             switch (SyncPairCommit(row, dataRows, text, other)) {
             case SyncPairEdit::Take: return Answer(page, 1);
-            case SyncPairEdit::RemoveRow:
-                m_grid->DeleteRows(row, 1);
-                return Answer(page, 0);
+            case SyncPairEdit::RemoveRow: m_grid->DeleteRows(row, 1); return Answer(page, 0);
             case SyncPairEdit::Extend:
                 m_grid->Input(column, row, text.c_str());
                 m_grid->InsertRows(row + 1, 1);
@@ -736,9 +723,7 @@ INT_PTR SyncPartnerDialogs::PairsPageProc(HWND page, UINT message, WPARAM wParam
         SetFocus(GetDlgItem(page, m_row.KalChoice == 0 ? SameNamesRadio : TheseCalendarsRadio));
         SendMessageA(page, KM_CHILDNOTIFY, 0, 0);
         return Answer(page, 1);
-    case KM_CHILDNOTIFY:
-        RefreshPairsPage(page);
-        return TRUE;
+    case KM_CHILDNOTIFY: RefreshPairsPage(page); return TRUE;
     case WM_COMMAND:
         if ((LOWORD(wParam) == SameNamesRadio || LOWORD(wParam) == TheseCalendarsRadio) &&
             HIWORD(wParam) == BN_CLICKED) {
@@ -768,9 +753,7 @@ INT_PTR SyncPartnerDialogs::PairsPageProc(HWND page, UINT message, WPARAM wParam
         m_pairs = pairs;
         return Answer(page, 1);
     }
-    case WM_DESTROY:
-        m_grid = nullptr;
-        break;
+    case WM_DESTROY: m_grid = nullptr; break;
     }
     return FALSE;
 }

@@ -17,7 +17,7 @@ std::string ItemText(HWND dialog, int id)
     GetDlgItemTextA(dialog, id, buffer, sizeof(buffer));
     return buffer;
 }
-} // namespace
+}   // namespace
 
 SyncWindowUi::SyncWindowUi(HINSTANCE instance, HWND mainWindow) : m_instance(instance), m_main(mainWindow)
 {
@@ -64,9 +64,9 @@ int SyncWindowUi::AskLogin(const char* prompt, String& name, String& password)
     m_prompt = prompt ? prompt : "";
     m_name = &name;
     m_password = &password;
-    INT_PTR answer = DialogBoxParamA(m_instance, MAKEINTRESOURCEA(LoginDialog), m_main,
-                                     &KalDialogThunk<SyncWindowUi, &SyncWindowUi::LoginProc>,
-                                     reinterpret_cast<LPARAM>(this));
+    INT_PTR answer =
+        DialogBoxParamA(m_instance, MAKEINTRESOURCEA(LoginDialog), m_main,
+                        &KalDialogThunk<SyncWindowUi, &SyncWindowUi::LoginProc>, reinterpret_cast<LPARAM>(this));
     if (answer != 1) {
         name.Clear();
         password.Clear();
@@ -118,9 +118,9 @@ int SyncWindowUi::AskConflict(int kind, const OmbraObject* local, const OmbraObj
     m_remote = remote;
     m_choice = lastChoice >= 0 && lastChoice < 4 ? lastChoice : 0;
     m_forAll = 0;
-    INT_PTR answer = DialogBoxParamA(m_instance, MAKEINTRESOURCEA(ConflictDialog), m_main,
-                                     &KalDialogThunk<SyncWindowUi, &SyncWindowUi::ConflictProc>,
-                                     reinterpret_cast<LPARAM>(this));
+    INT_PTR answer =
+        DialogBoxParamA(m_instance, MAKEINTRESOURCEA(ConflictDialog), m_main,
+                        &KalDialogThunk<SyncWindowUi, &SyncWindowUi::ConflictProc>, reinterpret_cast<LPARAM>(this));
     forAll = 0;
     if (answer <= 0)
         return 0;

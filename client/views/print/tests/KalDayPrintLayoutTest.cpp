@@ -54,4 +54,4 @@ TEST(KalDayPrintLayoutTest, ColumnsAndMinutes)
     EXPECT_EQ(KalDayPrintMinuteY(100, 550, 480, 21, 30), 100 + 70 * 21 / 30);
 }
 
-} // namespace
+}   // namespace

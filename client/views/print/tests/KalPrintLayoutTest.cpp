@@ -5,22 +5,19 @@
 
 namespace {
 
-TEST(KalListPrintMetrics, LineHeightAndSymbolSizeKeepTheirBounds) {
+TEST(KalListPrintMetrics, LineHeightAndSymbolSizeKeepTheirBounds)
+{
     struct Case {
         int H, lines, h, s;
     };
     const Case cases[] = {
-        {3487, 1, 68, 64},     // few lines: a fiftieth of (H - 20), less one
-        {3487, 3, 68, 64},
-        {3487, 100, 33, 16},   // (3467 / 100) - 1; s = 31 / 16 x 16
-        {3487, 200, 16, 8},
-        {3487, 340, 9, 8},
-        {3487, 1000, 3, 5},    // raised to 4, less one; s lowered to h + 2
-        {3487, 100000, 3, 5},
-        {1020, 10, 19, 16},    // (1000 / 10) = 100, upper bound 20, less one: 19 > 18
-        {1020, 0, 19, 16},     // no lines at all counts as one
-        {70, 1, 0, 2},         // (50 / 50) - 1 = 0
-        {30, 1, -1, 1},        // a page too small: s = h + 2
+        {3487, 1, 68, 64},                                               // few lines: a fiftieth of (H - 20), less one
+        {3487, 3, 68, 64},    {3487, 100, 33, 16},                       // (3467 / 100) - 1; s = 31 / 16 x 16
+        {3487, 200, 16, 8},   {3487, 340, 9, 8},   {3487, 1000, 3, 5},   // raised to 4, less one; s lowered to h + 2
+        {3487, 100000, 3, 5}, {1020, 10, 19, 16},   // (1000 / 10) = 100, upper bound 20, less one: 19 > 18
+        {1020, 0, 19, 16},                          // no lines at all counts as one
+        {70, 1, 0, 2},                              // (50 / 50) - 1 = 0
+        {30, 1, -1, 1},                             // a page too small: s = h + 2
         {10, 1, -1, 1},
     };
     for (const Case& c : cases) {
@@ -30,7 +27,8 @@ TEST(KalListPrintMetrics, LineHeightAndSymbolSizeKeepTheirBounds) {
     }
 }
 
-TEST(KalPrintBlocks, AListThatFitsTakesOnePageBelowTheHeading) {
+TEST(KalPrintBlocks, AListThatFitsTakesOnePageBelowTheHeading)
+{
     const int H = 3487;
     const std::vector<int> lines = {1, 3, 1, 2};
     const KalListPrintMetrics m = KalListPrintMetricsFor(H, 1 + 7);
@@ -50,21 +48,24 @@ TEST(KalPrintBlocks, AListThatFitsTakesOnePageBelowTheHeading) {
     }
 }
 
-TEST(KalPrintBlocks, BlocksBelowThePageGoOnFurtherPages) {
+TEST(KalPrintBlocks, BlocksBelowThePageGoOnFurtherPages)
+{
     const int H = 3487;
     const std::vector<int> lines(2000, 1);
     const KalListPrintMetrics m = KalListPrintMetricsFor(H, 2001);
     ASSERT_EQ(m.lineHeight, 3);
     const auto places = KalPlacePrintBlocks(lines, m.lineHeight, H);
-    const int perPage = (H - 10 - (3 + 11)) / 4 + 1;  // 4 pixels a block, the last needs 3
+    const int perPage = (H - 10 - (3 + 11)) / 4 + 1;   // 4 pixels a block, the last needs 3
     EXPECT_EQ(places[size_t(perPage - 1)].page, 0);
     EXPECT_EQ(places[size_t(perPage)].page, 1);
     EXPECT_EQ(places[size_t(perPage)].top, 14);
     EXPECT_EQ(KalPrintPageCount(places), (2000 + perPage - 1) / perPage);
-    for (const auto& p : places) EXPECT_LE(p.bottom, H - 10);
+    for (const auto& p : places)
+        EXPECT_LE(p.bottom, H - 10);
 }
 
-TEST(KalPrintBlocks, ABlockTallerThanAPageStandsAlone) {
+TEST(KalPrintBlocks, ABlockTallerThanAPageStandsAlone)
+{
     const auto places = KalPlacePrintBlocks({1, 200, 1}, 10, 500);
     ASSERT_EQ(places.size(), 3u);
     EXPECT_EQ(places[0].page, 0);
@@ -73,4 +74,4 @@ TEST(KalPrintBlocks, ABlockTallerThanAPageStandsAlone) {
     EXPECT_EQ(places[2].page, 2);
 }
 
-} // namespace
+}   // namespace

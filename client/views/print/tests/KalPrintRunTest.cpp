@@ -11,13 +11,15 @@ namespace {
 
 class CountingPrintout : public KalPrintout {
 public:
-    int Prepare(HDC, int width, int height) override {
+    int Prepare(HDC, int width, int height) override
+    {
         ++prepared;
         this->width = width;
         this->height = height;
         return 2;
     }
-    void PrintPage(HDC dc, int page, int width, int height) override {
+    void PrintPage(HDC dc, int page, int width, int height) override
+    {
         pages.push_back(page);
         RECT r = {10, 10, width - 10, 60};
         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -30,13 +32,15 @@ public:
 PRINTDLGA g_seen;
 HGLOBAL g_names = nullptr;
 
-BOOL Cancel(PRINTDLGA* dialog) {
+BOOL Cancel(PRINTDLGA* dialog)
+{
     g_seen = *dialog;
     return FALSE;
 }
 
 // A printer that does not exist: the run cannot make its device context.
-BOOL NoSuchPrinter(PRINTDLGA* dialog) {
+BOOL NoSuchPrinter(PRINTDLGA* dialog)
+{
     const char driver[] = "winspool", device[] = "No such printer 7f3a", port[] = "nul:";
     const size_t size = sizeof(DEVNAMES) + sizeof driver + sizeof device + sizeof port;
     g_names = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -58,15 +62,16 @@ struct HookReset {
     ~HookReset() { KalSetPrintDialogHook(nullptr); }
 };
 
-TEST(KalPrintRun, TheDialogIsAskedWithThePrintoutsFlagsAndACancelPrintsNothing) {
+TEST(KalPrintRun, TheDialogIsAskedWithThePrintoutsFlagsAndACancelPrintsNothing)
+{
     HookReset reset;
     KalSetPrintDialogHook(Cancel);
     CountingPrintout printout;
     EXPECT_EQ(KalPrintRun(nullptr, printout, GetModuleHandleA(nullptr)), 0);
     EXPECT_EQ(printout.prepared, 0);
     EXPECT_EQ(g_seen.lStructSize, sizeof(PRINTDLGA));
-    EXPECT_EQ(g_seen.Flags, DWORD(PD_NOSELECTION | PD_NOPAGENUMS | PD_COLLATE | PD_NOWARNING |
-                                  PD_USEDEVMODECOPIES | PD_HIDEPRINTTOFILE));
+    EXPECT_EQ(g_seen.Flags, DWORD(PD_NOSELECTION | PD_NOPAGENUMS | PD_COLLATE | PD_NOWARNING | PD_USEDEVMODECOPIES |
+                                  PD_HIDEPRINTTOFILE));
     EXPECT_EQ(g_seen.nFromPage, 1);
     EXPECT_EQ(g_seen.nToPage, 100);
     EXPECT_EQ(g_seen.nMinPage, 1);
@@ -74,18 +79,20 @@ TEST(KalPrintRun, TheDialogIsAskedWithThePrintoutsFlagsAndACancelPrintsNothing) 
     EXPECT_EQ(g_seen.nCopies, 1);
 }
 
-TEST(KalPrintRun, APrinterThatCannotBeOpenedPrintsNothingAndFreesTheDialogsMemory) {
+TEST(KalPrintRun, APrinterThatCannotBeOpenedPrintsNothingAndFreesTheDialogsMemory)
+{
     HookReset reset;
     KalSetPrintDialogHook(NoSuchPrinter);
     CountingPrintout printout;
     EXPECT_EQ(KalPrintRun(nullptr, printout, GetModuleHandleA(nullptr)), 0);
     EXPECT_EQ(printout.prepared, 0);
-    EXPECT_EQ(GlobalFlags(g_names), UINT(GMEM_INVALID_HANDLE));  // freed by the run
+    EXPECT_EQ(GlobalFlags(g_names), UINT(GMEM_INVALID_HANDLE));   // freed by the run
 }
 
-TEST(KalPrintRun, APrintoutDrawsIntoAMetafileOfAnA4Page) {
+TEST(KalPrintRun, APrintoutDrawsIntoAMetafileOfAnA4Page)
+{
     HDC screen = GetDC(nullptr);
-    RECT a4 = {0, 0, 21000, 29700};  // hundredths of a millimetre
+    RECT a4 = {0, 0, 21000, 29700};   // hundredths of a millimetre
     HDC dc = CreateEnhMetaFileA(screen, nullptr, &a4, nullptr);
     ReleaseDC(nullptr, screen);
     ASSERT_NE(dc, nullptr);
@@ -104,4 +111,4 @@ TEST(KalPrintRun, APrintoutDrawsIntoAMetafileOfAnA4Page) {
     DeleteEnhMetaFile(emf);
 }
 
-} // namespace
+}   // namespace

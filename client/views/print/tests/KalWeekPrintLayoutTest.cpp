@@ -8,7 +8,8 @@
 
 namespace {
 
-KalWeekPrintOptions Options(int first, int last, int oneLine = 1, int eventRows = 2) {
+KalWeekPrintOptions Options(int first, int last, int oneLine = 1, int eventRows = 2)
+{
     KalWeekPrintOptions o;
     o.firstMinute = first;
     o.lastMinute = last;
@@ -17,7 +18,8 @@ KalWeekPrintOptions Options(int first, int last, int oneLine = 1, int eventRows 
     return o;
 }
 
-TEST(KalWeekPrintLayoutTest, TimesRoundOutToFullHoursAndTheMeasuresFollowTheRules) {
+TEST(KalWeekPrintLayoutTest, TimesRoundOutToFullHoursAndTheMeasuresFollowTheRules)
+{
     struct Case {
         const char* name;
         KalWeekPrintOptions options;
@@ -30,22 +32,20 @@ TEST(KalWeekPrintLayoutTest, TimesRoundOutToFullHoursAndTheMeasuresFollowTheRule
     noEvents.printEvents = 0;
     const Case cases[] = {
         // 20 slots + 2 events + 2 = 24 rows; 5600 / 24 = 233 capped at 5580 / 50 = 111.
-        {"08:30-17:10 prints 08:00-18:00", Options(510, 1030), 4000, 5600, 2, 30,
-         480, 1080, 20, 24, 111, (4000 - 222) / 7, (4000 - 222) / 7 / 2, 96, 111 - 2 * 37},
+        {"08:30-17:10 prints 08:00-18:00", Options(510, 1030), 4000, 5600, 2, 30, 480, 1080, 20, 24, 111,
+         (4000 - 222) / 7, (4000 - 222) / 7 / 2, 96, 111 - 2 * 37},
         // Two lines: 48 rows; 3000 / 48 = 62 capped at 2980 / 50 = 59; D = (2000 - 118) / 3.
-        {"two lines", Options(480, 1080, 0), 2000, 3000, 3, 30,
-         480, 1080, 20, 48, 59, 627, 209, 48, 59 - 2 * 19},
+        {"two lines", Options(480, 1080, 0), 2000, 3000, 3, 30, 480, 1080, 20, 48, 59, 627, 209, 48, 59 - 2 * 19},
         // 60 minutes per row, small page: h = 700 / 14 = 50 capped at 680 / 50 = 13; s = 8.
-        {"small rows", Options(480, 1080), 900, 700, 1, 60, 480, 1080, 10, 14, 13, (900 - 26) / 7,
-         (900 - 26) / 7, 8, 13 - 2 * 4},
+        {"small rows", Options(480, 1080), 900, 700, 1, 60, 480, 1080, 10, 14, 13, (900 - 26) / 7, (900 - 26) / 7, 8,
+         13 - 2 * 4},
         // Pages down widen the cap: 2 x 5600 / 24 = 466, cap 5580 x 2 / 50 = 223.
-        {"two pages down", twoDown, 4000, 5600, 2, 30, 480, 1080, 20, 24, 223, (4000 - 446) / 7,
-         (4000 - 446) / 7 / 2, 208, 223 - 2 * 74},
-        {"no events", noEvents, 4000, 5600, 2, 30, 480, 1080, 20, 22, 111, (4000 - 222) / 7,
-         (4000 - 222) / 7 / 2, 96, 37},
+        {"two pages down", twoDown, 4000, 5600, 2, 30, 480, 1080, 20, 24, 223, (4000 - 446) / 7, (4000 - 446) / 7 / 2,
+         208, 223 - 2 * 74},
+        {"no events", noEvents, 4000, 5600, 2, 30, 480, 1080, 20, 22, 111, (4000 - 222) / 7, (4000 - 222) / 7 / 2, 96,
+         37},
         // No shown calendar: the days print without calendar columns.
-        {"no calendar", Options(480, 1080), 4000, 5600, 0, 30, 480, 1080, 20, 24, 111, (4000 - 222) / 7, 0,
-         96, 37},
+        {"no calendar", Options(480, 1080), 4000, 5600, 0, 30, 480, 1080, 20, 24, 111, (4000 - 222) / 7, 0, 96, 37},
     };
     for (const Case& c : cases) {
         const KalWeekPrintPlan p = KalPlanWeekPrint(c.W, c.H, c.options, c.n, c.mpr);
@@ -63,7 +63,8 @@ TEST(KalWeekPrintLayoutTest, TimesRoundOutToFullHoursAndTheMeasuresFollowTheRule
     }
 }
 
-TEST(KalWeekPrintLayoutTest, BlocksRowsAndTilesOfTheDrawing) {
+TEST(KalWeekPrintLayoutTest, BlocksRowsAndTilesOfTheDrawing)
+{
     // Two lines with the Sunday option: Monday to Friday and Sunday.
     EXPECT_EQ(KalWeekPrintBlocks(0, 1), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4, 6}}));
     EXPECT_EQ(KalWeekPrintBlocks(0, 0), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4, 5}}));
@@ -91,7 +92,8 @@ TEST(KalWeekPrintLayoutTest, BlocksRowsAndTilesOfTheDrawing) {
     EXPECT_FALSE(p.OnRowBoundary(615));
 }
 
-TEST(KalWeekPrintLayoutTest, RefusedOptions) {
+TEST(KalWeekPrintLayoutTest, RefusedOptions)
+{
     struct Case {
         const char* name;
         int across, down, eventRows, mpr;
@@ -114,7 +116,8 @@ TEST(KalWeekPrintLayoutTest, RefusedOptions) {
     }
 }
 
-TEST(KalWeekPrintLayoutTest, TimeLabelsHeadersEventRowsAndSymbols) {
+TEST(KalWeekPrintLayoutTest, TimeLabelsHeadersEventRowsAndSymbols)
+{
     struct Label {
         int minute, mpr;
         bool twelve;
@@ -143,23 +146,35 @@ TEST(KalWeekPrintLayoutTest, TimeLabelsHeadersEventRowsAndSymbols) {
     EXPECT_EQ(KalWeekPrintSymbolColumns(0, 100, 30), 0);
 }
 
-TEST(KalWeekPrintLayoutTest, DialogNumbersAreReadWholeAndWithinTheirBounds) {
+TEST(KalWeekPrintLayoutTest, DialogNumbersAreReadWholeAndWithinTheirBounds)
+{
     struct Case {
         const char* text;
         bool ok;
         long value;
     };
     const Case cases[] = {
-        {"2", true, 2},      {" 10 ", true, 10},  {"+3", true, 3},       {"0", false, 0},  {"11", false, 0},
-        {"", false, 0},      {"-1", false, 0},    {"2x", false, 0},      {"x2", false, 0}, {"+", false, 0},
-        {"99999999999999999999", false, 0},       {"1 2", false, 0},
+        {"2", true, 2},
+        {" 10 ", true, 10},
+        {"+3", true, 3},
+        {"0", false, 0},
+        {"11", false, 0},
+        {"", false, 0},
+        {"-1", false, 0},
+        {"2x", false, 0},
+        {"x2", false, 0},
+        {"+", false, 0},
+        {"99999999999999999999", false, 0},
+        {"1 2", false, 0},
     };
     for (const Case& c : cases) {
         long value = -7;
         EXPECT_EQ(KalReadPrintNumber(c.text, 1, kKalWeekPrintMaxPages, value), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(value, c.value) << c.text;
-        else EXPECT_EQ(value, -7) << c.text;
+        if (c.ok)
+            EXPECT_EQ(value, c.value) << c.text;
+        else
+            EXPECT_EQ(value, -7) << c.text;
     }
 }
 
-} // namespace
+}   // namespace

@@ -136,8 +136,8 @@ protected:
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         wc.lpszClassName = "InternetPageTestParent";
         RegisterClassA(&wc);
-        parent = CreateWindowExA(0, "InternetPageTestParent", "Partner wizard", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 420, 420,
-                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        parent = CreateWindowExA(0, "InternetPageTestParent", "Partner wizard", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40,
+                                 40, 420, 420, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_TRUE(parent);
         kind.PageRow = &row;
         page = static_cast<HWND>(kind.CreatePage(parent));
@@ -229,4 +229,4 @@ TEST_F(InternetPageTest, StoringTriesTheConnection)
     EXPECT_EQ(std::string(kind.GetFirstBenutzer()->GetText().GetS()), "Office");
 }
 
-}  // namespace
+}   // namespace

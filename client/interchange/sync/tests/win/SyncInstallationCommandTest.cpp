@@ -67,7 +67,8 @@ VOID CALLBACK DrivePresses(HWND, UINT, UINT_PTR, DWORD)
             PumpFor(ScreenshotHold());
             holding = false;
         }
-        PostMessageA(w, WM_COMMAND, MAKEWPARAM(p.button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, p.button)));
+        PostMessageA(w, WM_COMMAND, MAKEWPARAM(p.button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(w, p.button)));
         return;
     }
 }
@@ -121,7 +122,7 @@ TEST_F(SyncInstallationCommandTest, TheCommandRunsAPartnerThatUsesTheCurrentUser
         p.Name = "B";
         p.Kind = 1;
         p.Connection = (folderB.File("data") + "\\").c_str();
-        p.UserChoice = 0;  // the current user
+        p.UserChoice = 0;   // the current user
         p.DateRange = 1;
         ASSERT_EQ(SyncFinishPartner(m, p, {}), "");
     }
@@ -139,7 +140,7 @@ TEST_F(SyncInstallationCommandTest, TheCommandRunsAPartnerThatUsesTheCurrentUser
     }
     EXPECT_TRUE(presses[0].done && presses[1].done);
     EXPECT_FALSE(g_loginAsked);
-    EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front();  // no error, no login question
+    EXPECT_TRUE(boxes.seen.empty()) << boxes.seen.front();   // no error, no login question
 
     // B holds the object now.
     ASSERT_EQ(DataBase::AddLinkedFileSet(OwnSetOfB, 30, 0, 50, 1000, 300, folderB.File("data").c_str()), 1);
@@ -161,4 +162,4 @@ TEST_F(SyncInstallationCommandTest, TheCommandRunsAPartnerThatUsesTheCurrentUser
     DataBase::RemovedLinkedFileSet(OwnSetOfB);
 }
 
-}  // namespace
+}   // namespace

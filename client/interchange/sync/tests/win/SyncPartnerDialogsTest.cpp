@@ -220,10 +220,10 @@ protected:
     {
         static int counter = 0;
         auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        std::string dir = (std::filesystem::temp_directory_path() /
-                           ("tidora-partners-" + std::string(tag) + "-" + std::to_string(now) + "-" +
-                            std::to_string(counter++)))
-                              .string();
+        std::string dir =
+            (std::filesystem::temp_directory_path() /
+             ("tidora-partners-" + std::string(tag) + "-" + std::to_string(now) + "-" + std::to_string(counter++)))
+                .string();
         dirs.push_back(dir);
         std::filesystem::create_directories(dir);
         return dir;
@@ -328,12 +328,14 @@ protected:
 
 TEST_F(SyncPartnerDialogsTest, TheServerPageStaysUntilItConnectsAndCancelWritesNothing)
 {
-    Then("the empty list", [] { return Dialog(ListCaption); }, [](HWND list) {
-        EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETCOUNT, 0, 0), 0);
-        EXPECT_EQ(GetFocus(), GetDlgItem(list, 3));
-        Shot(list, "185 partner list, empty");
-        Press(list, 3);
-    });
+    Then(
+        "the empty list", [] { return Dialog(ListCaption); },
+        [](HWND list) {
+            EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETCOUNT, 0, 0), 0);
+            EXPECT_EQ(GetFocus(), GetDlgItem(list, 3));
+            Shot(list, "185 partner list, empty");
+            Press(list, 3);
+        });
     Then("page 188", WizardAt(0), [this](HWND wizard) {
         HWND page = dialogs->GetPage(0);
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(wizard, 5)));
@@ -341,8 +343,8 @@ TEST_F(SyncPartnerDialogsTest, TheServerPageStaysUntilItConnectsAndCancelWritesN
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(wizard, 3)));
         EXPECT_EQ(Item(page, 1043), "");
         EXPECT_EQ(ComboText(page, 1044), "Tidora Database Server over TCP/IP");
-        EXPECT_EQ(SendDlgItemMessageA(page, 1044, CB_GETCOUNT, 0, 0), 3);  // server, share, internet
-        EXPECT_EQ(SendDlgItemMessageA(page, 1045, CB_GETCOUNT, 0, 0), 3);  // the administrator's three
+        EXPECT_EQ(SendDlgItemMessageA(page, 1044, CB_GETCOUNT, 0, 0), 3);   // server, share, internet
+        EXPECT_EQ(SendDlgItemMessageA(page, 1045, CB_GETCOUNT, 0, 0), 3);   // the administrator's three
         EXPECT_EQ(ComboText(page, 1045), "Save for all users and workstations");
         SetDlgItemTextA(page, 1043, "Head office");
         Shot(wizard, "187 wizard, page 188");
@@ -357,7 +359,7 @@ TEST_F(SyncPartnerDialogsTest, TheServerPageStaysUntilItConnectsAndCancelWritesN
         EXPECT_EQ(Item(page, 1046), "");
         EXPECT_EQ(Item(page, 1044), "1970");
         SetDlgItemTextA(page, 1046, "127.0.0.1");
-        SetDlgItemTextA(page, 1044, "1");  // nobody serves there
+        SetDlgItemTextA(page, 1044, "1");   // nobody serves there
         Shot(wizard, "187 wizard, page 189");
         Press(wizard, 4);
     });
@@ -365,11 +367,13 @@ TEST_F(SyncPartnerDialogsTest, TheServerPageStaysUntilItConnectsAndCancelWritesN
     Then("Back stores the page first and fails the same way", WizardAt(1), [](HWND wizard) { Press(wizard, 5); });
     ExpectNote("Couldn't connect to the server!");
     Then("still on page 189: Cancel", WizardAt(1), [](HWND wizard) { Press(wizard, 2); });
-    Then("the list again", [] { return Dialog(ListCaption); }, [this](HWND list) {
-        EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETCOUNT, 0, 0), 0);
-        EXPECT_EQ(PartnerRows(), 0);
-        Press(list, 2);
-    });
+    Then(
+        "the list again", [] { return Dialog(ListCaption); },
+        [this](HWND list) {
+            EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETCOUNT, 0, 0), 0);
+            EXPECT_EQ(PartnerRows(), 0);
+            Press(list, 2);
+        });
     RunSteps([&] { EXPECT_EQ(dialogs->ShowPartnerDlg(), 0); });
     EXPECT_EQ(PartnerRows(), 0);
 }
@@ -377,7 +381,8 @@ TEST_F(SyncPartnerDialogsTest, TheServerPageStaysUntilItConnectsAndCancelWritesN
 TEST_F(SyncPartnerDialogsTest, ANewPartnerThroughEveryPageForwardsAndBack)
 {
     const int32_t officeB = CalendarOfB("Office"), teamB = CalendarOfB("Team");
-    Then("the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 3); });
+    Then(
+        "the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 3); });
     Then("page 188: the file share", WizardAt(0), [this](HWND wizard) {
         HWND page = dialogs->GetPage(0);
         SetDlgItemTextA(page, 1043, "Branch office");
@@ -397,20 +402,22 @@ TEST_F(SyncPartnerDialogsTest, ANewPartnerThroughEveryPageForwardsAndBack)
         SetDlgItemTextA(dialogs->GetPage(1), 1060, "unchanged");
         Press(dialogs->GetPage(1), 1061);
     });
-    Then("the file dialog: cancelled", [] { return Visible(FindWindowA("#32770", "Tidora database-files")); },
-         [](HWND box) { SendMessageA(box, WM_COMMAND, IDCANCEL, 0); });
+    Then(
+        "the file dialog: cancelled", [] { return Visible(FindWindowA("#32770", "Tidora database-files")); },
+        [](HWND box) { SendMessageA(box, WM_COMMAND, IDCANCEL, 0); });
     Then("page 197 unchanged: Browse again", WizardAt(1), [this](HWND) {
         EXPECT_EQ(Item(dialogs->GetPage(1), 1060), "unchanged");
         Press(dialogs->GetPage(1), 1061);
     });
-    Then("the file dialog: a file in folder B", [] { return Visible(FindWindowA("#32770", "Tidora database-files")); },
-         [this](HWND box) {
-             Shot(box, "197 Browse");
-             std::string file = folderB + "\\x.qdb";
-             SetDlgItemTextA(box, 1148, file.c_str());  // the file name box
-             SetDlgItemTextA(box, 1152, file.c_str());
-             SendMessageA(box, WM_COMMAND, IDOK, 0);
-         });
+    Then(
+        "the file dialog: a file in folder B", [] { return Visible(FindWindowA("#32770", "Tidora database-files")); },
+        [this](HWND box) {
+            Shot(box, "197 Browse");
+            std::string file = folderB + "\\x.qdb";
+            SetDlgItemTextA(box, 1148, file.c_str());   // the file name box
+            SetDlgItemTextA(box, 1152, file.c_str());
+            SendMessageA(box, WM_COMMAND, IDOK, 0);
+        });
     Then("page 197 with folder B", WizardAt(1), [this](HWND wizard) {
         EXPECT_EQ(Item(dialogs->GetPage(1), 1060), folderB);
         Shot(wizard, "187 wizard, page 197");
@@ -452,7 +459,7 @@ TEST_F(SyncPartnerDialogsTest, ANewPartnerThroughEveryPageForwardsAndBack)
         SysGrid* grid = dialogs->GetPairsGrid();
         ASSERT_TRUE(grid);
         EXPECT_TRUE(IsChecked(page, 1049));
-        EXPECT_EQ(SendMessageA(page, 1912, 0, 1), 0);  // no editing with identical names
+        EXPECT_EQ(SendMessageA(page, 1912, 0, 1), 0);   // no editing with identical names
         EXPECT_EQ(grid->GetExtentY(), 2);
         EXPECT_STREQ(grid->GetTextDirect(0, 0), "Local calendar");
         EXPECT_STREQ(grid->GetTextDirect(1, 0), "Remove calendar");
@@ -466,15 +473,19 @@ TEST_F(SyncPartnerDialogsTest, ANewPartnerThroughEveryPageForwardsAndBack)
         ASSERT_EQ(remote->GetCount(), 2);
         int officeAt = -1, teamBAt = -1, officeBAt = -1, teamAt = -1;
         for (int i = 0; i < 2; ++i) {
-            if (SendMessageA(local->GetWindow(), CB_GETITEMDATA, i, 0) == office) officeAt = i;
-            if (SendMessageA(local->GetWindow(), CB_GETITEMDATA, i, 0) == team) teamAt = i;
-            if (SendMessageA(remote->GetWindow(), CB_GETITEMDATA, i, 0) == officeB) officeBAt = i;
-            if (SendMessageA(remote->GetWindow(), CB_GETITEMDATA, i, 0) == teamB) teamBAt = i;
+            if (SendMessageA(local->GetWindow(), CB_GETITEMDATA, i, 0) == office)
+                officeAt = i;
+            if (SendMessageA(local->GetWindow(), CB_GETITEMDATA, i, 0) == team)
+                teamAt = i;
+            if (SendMessageA(remote->GetWindow(), CB_GETITEMDATA, i, 0) == officeB)
+                officeBAt = i;
+            if (SendMessageA(remote->GetWindow(), CB_GETITEMDATA, i, 0) == teamB)
+                teamBAt = i;
         }
         ASSERT_TRUE(officeAt >= 0 && teamAt >= 0 && officeBAt >= 0 && teamBAt >= 0);
         std::string o = std::to_string(officeAt), t = std::to_string(teamAt), ob = std::to_string(officeBAt),
                     tb = std::to_string(teamBAt);
-        Enter(page, grid, 0, 1, o.c_str());  // the trailing row grows the grid
+        Enter(page, grid, 0, 1, o.c_str());   // the trailing row grows the grid
         EXPECT_EQ(grid->GetExtentY(), 3);
         Enter(page, grid, 1, 1, tb.c_str());
         Enter(page, grid, 0, 2, t.c_str());
@@ -496,7 +507,7 @@ TEST_F(SyncPartnerDialogsTest, ANewPartnerThroughEveryPageForwardsAndBack)
         grid->SetCursor(0, 3);
         EXPECT_EQ(SendMessageA(page, 1914, VK_DELETE, 0), 1);
         EXPECT_EQ(grid->GetExtentY(), 4);
-        grid->SetCursor(0, 3);  // the trailing row stays
+        grid->SetCursor(0, 3);   // the trailing row stays
         EXPECT_EQ(SendMessageA(page, 1914, VK_DELETE, 0), 0);
         Press(wizard, 4);
     });
@@ -518,7 +529,7 @@ TEST_F(SyncPartnerDialogsTest, ANewPartnerThroughEveryPageForwardsAndBack)
         HWND page = dialogs->GetPage(5);
         for (int id : SyncDirectionBoxes)
             EXPECT_TRUE(IsChecked(page, id)) << id;
-        Click(page, 1024);  // no tasks
+        Click(page, 1024);   // no tasks
         Shot(wizard, "187 wizard, page 193");
         Press(wizard, 4);
     });
@@ -540,12 +551,14 @@ TEST_F(SyncPartnerDialogsTest, ANewPartnerThroughEveryPageForwardsAndBack)
         EXPECT_TRUE(IsChecked(dialogs->GetPage(6), 1076));
         Press(wizard, 3);
     });
-    Then("the list with the partner", [] { return Dialog(ListCaption); }, [this](HWND list) {
-        EXPECT_EQ(ListTexts(list), std::vector<std::string>{"Branch office"});
-        Select(list, 0);
-        Shot(list, "185 partner list");
-        Press(list, 2);
-    });
+    Then(
+        "the list with the partner", [] { return Dialog(ListCaption); },
+        [this](HWND list) {
+            EXPECT_EQ(ListTexts(list), std::vector<std::string>{"Branch office"});
+            Select(list, 0);
+            Shot(list, "185 partner list");
+            Press(list, 2);
+        });
     RunSteps([&] { dialogs->ShowPartnerDlg(); });
 
     ASSERT_EQ(PartnerRows(), 1);
@@ -594,39 +607,50 @@ TEST_F(SyncPartnerDialogsTest, TheListsButtonsAndTheRightsOfAPartnerForEveryone)
     ASSERT_TRUE(Engine().Login("clerk", "Clerk-pass1"));
     ASSERT_FALSE(Engine().IsAdmin());
 
-    Then("the list of this workstation", [] { return Dialog(ListCaption); }, [this](HWND list) {
-        EXPECT_EQ(ListTexts(list).size(), 2u);
-        EXPECT_GE(IndexOf(list, "For all"), 0);
-        EXPECT_GE(IndexOf(list, "This workstation"), 0);
-        EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETSEL, 0, 0), 1);  // the first item selected
-        EXPECT_EQ(GetFocus(), GetDlgItem(list, 1034));
-        Select(list, -1);
-        Press(list, 1035);
-    });
+    Then(
+        "the list of this workstation", [] { return Dialog(ListCaption); },
+        [this](HWND list) {
+            EXPECT_EQ(ListTexts(list).size(), 2u);
+            EXPECT_GE(IndexOf(list, "For all"), 0);
+            EXPECT_GE(IndexOf(list, "This workstation"), 0);
+            EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETSEL, 0, 0), 1);   // the first item selected
+            EXPECT_EQ(GetFocus(), GetDlgItem(list, 1034));
+            Select(list, -1);
+            Press(list, 1035);
+        });
     ExpectNote("You have to select at least one item!");
-    Then("Properties with none", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 5); });
+    Then(
+        "Properties with none", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 5); });
     ExpectNote("You have to select exactly one item in the list!");
-    Then("Properties with two", [] { return Dialog(ListCaption); }, [](HWND list) {
-        SendDlgItemMessageA(list, 1034, LB_SETSEL, TRUE, -1);
-        Press(list, 5);
-    });
+    Then(
+        "Properties with two", [] { return Dialog(ListCaption); },
+        [](HWND list) {
+            SendDlgItemMessageA(list, 1034, LB_SETSEL, TRUE, -1);
+            Press(list, 5);
+        });
     ExpectNote("You have to select exactly one item in the list!");
-    Then("Properties of the partner for all", [] { return Dialog(ListCaption); }, [this](HWND list) {
-        Select(list, IndexOf(list, "For all"));
-        Press(list, 5);
-    });
+    Then(
+        "Properties of the partner for all", [] { return Dialog(ListCaption); },
+        [this](HWND list) {
+            Select(list, IndexOf(list, "For all"));
+            Press(list, 5);
+        });
     ExpectNote("You have no rights to modify these settings!");
-    Then("Delete of the partner for all", [] { return Dialog(ListCaption); }, [this](HWND list) {
-        Select(list, IndexOf(list, "For all"));
-        Press(list, 4);
-    });
+    Then(
+        "Delete of the partner for all", [] { return Dialog(ListCaption); },
+        [this](HWND list) {
+            Select(list, IndexOf(list, "For all"));
+            Press(list, 4);
+        });
     ExpectNote("You have no rights to modify these settings!");
-    Then("Properties of this workstation's partner", [] { return Dialog(ListCaption); }, [this](HWND list) {
-        EXPECT_EQ(ListTexts(list).size(), 2u);
-        EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETSEL, IndexOf(list, "For all"), 0), 1);  // kept selected
-        Select(list, IndexOf(list, "This workstation"));
-        Press(list, 5);
-    });
+    Then(
+        "Properties of this workstation's partner", [] { return Dialog(ListCaption); },
+        [this](HWND list) {
+            EXPECT_EQ(ListTexts(list).size(), 2u);
+            EXPECT_EQ(SendDlgItemMessageA(list, 1034, LB_GETSEL, IndexOf(list, "For all"), 0), 1);   // kept selected
+            Select(list, IndexOf(list, "This workstation"));
+            Press(list, 5);
+        });
     Then("its page 188", WizardAt(0), [this](HWND wizard) {
         HWND page = dialogs->GetPage(0);
         EXPECT_EQ(Item(page, 1043), "This workstation");
@@ -645,21 +669,26 @@ TEST_F(SyncPartnerDialogsTest, TheListsButtonsAndTheRightsOfAPartnerForEveryone)
         EXPECT_EQ(Item(dialogs->GetPage(1), 1044), "1970");
         Press(wizard, 2);
     });
-    Then("New as no administrator", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 3); });
+    Then(
+        "New as no administrator", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 3); });
     Then("the new partner's page 188", WizardAt(0), [this](HWND wizard) {
         HWND page = dialogs->GetPage(0);
         EXPECT_EQ(SendDlgItemMessageA(page, 1045, CB_GETCOUNT, 0, 0), 2);
         EXPECT_EQ(ComboText(page, 1045), "Save for current workstation");
         Press(wizard, 2);
     });
-    Then("Delete of this workstation's partner", [] { return Dialog(ListCaption); }, [this](HWND list) {
-        Select(list, IndexOf(list, "This workstation"));
-        Press(list, 4);
-        Then("the list after the delete", [] { return Dialog(ListCaption); }, [this](HWND l) {
-            EXPECT_EQ(ListTexts(l), std::vector<std::string>{"For all"});
-            Press(l, 2);
+    Then(
+        "Delete of this workstation's partner", [] { return Dialog(ListCaption); },
+        [this](HWND list) {
+            Select(list, IndexOf(list, "This workstation"));
+            Press(list, 4);
+            Then(
+                "the list after the delete", [] { return Dialog(ListCaption); },
+                [this](HWND l) {
+                    EXPECT_EQ(ListTexts(l), std::vector<std::string>{"For all"});
+                    Press(l, 2);
+                });
         });
-    });
     RunSteps([&] { dialogs->ShowPartnerDlg(); });
     EXPECT_EQ(PartnerRows(), 2);
     SyncPartnerSettings p;
@@ -703,7 +732,8 @@ public:
 TEST_F(SyncPartnerDialogsTest, AnyKindsPageServesAsTheConnectionPage)
 {
     manager->AddKind(std::make_unique<OtherKind>(manager.get()));
-    Then("the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 3); });
+    Then(
+        "the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 3); });
     Then("page 188: the other kind", WizardAt(0), [this](HWND wizard) {
         HWND page = dialogs->GetPage(0);
         SetDlgItemTextA(page, 1043, "Other");
@@ -719,7 +749,8 @@ TEST_F(SyncPartnerDialogsTest, AnyKindsPageServesAsTheConnectionPage)
         Press(wizard, 4);
     });
     Then("page 190: Finish", WizardAt(2), [](HWND wizard) { Press(wizard, 3); });
-    Then("the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 2); });
+    Then(
+        "the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 2); });
     RunSteps([&] { dialogs->ShowPartnerDlg(); });
     auto items = SyncVisiblePartners(*manager, 3, Engine().GetAktLogin()->GetId());
     ASSERT_EQ(items.size(), 1u);
@@ -773,49 +804,58 @@ TEST_F(SyncPartnerDialogsTest, RunsFromTheListAskForTheLoginShowWarningsAndAskAb
         static_cast<OmbraTermin*>(o.get())->SetText("Shared entry");
         ASSERT_EQ(Engine().SaveObject(o.get()), 0);
     }
-    StorePartner("Branch", 0, 0, 0xFF | 0x1000);  // no user name: asked at each run
+    StorePartner("Branch", 0, 0, 0xFF | 0x1000);   // no user name: asked at each run
     const int32_t officeB = CalendarOfB("Office");
 
     auto login = [](const char* what) {
-        Then(what, [] { return Dialog("Login"); }, [](HWND d) {
-            EXPECT_EQ(Item(d, 1010), "Please enter the username and password for the remote Tidora.");
-            EXPECT_EQ(Item(d, 1008), "");
-            SetDlgItemTextA(d, 1008, KalDataFolder::AdminName);
-            SetDlgItemTextA(d, 1009, KalDataFolder::AdminPassword);
-            Shot(d, "137 login of the run");
-            Press(d, IDOK);
-        });
+        Then(
+            what, [] { return Dialog("Login"); },
+            [](HWND d) {
+                EXPECT_EQ(Item(d, 1010), "Please enter the username and password for the remote Tidora.");
+                EXPECT_EQ(Item(d, 1008), "");
+                SetDlgItemTextA(d, 1008, KalDataFolder::AdminName);
+                SetDlgItemTextA(d, 1009, KalDataFolder::AdminPassword);
+                Shot(d, "137 login of the run");
+                Press(d, IDOK);
+            });
     };
     auto warnings = [](const char* what) {
-        Then(what, [] { return Dialog("Warnings occured!"); }, [](HWND d) {
-            std::string text = Item(d, 1026);
-            EXPECT_NE(text.find("The following calendar will not be synchronized because of this reason: Team\r\n"),
-                      std::string::npos)
-                << text;
-            Shot(d, "143 warnings of the run");
-            Press(d, IDOK);
-        });
+        Then(
+            what, [] { return Dialog("Warnings occured!"); },
+            [](HWND d) {
+                std::string text = Item(d, 1026);
+                EXPECT_NE(text.find("The following calendar will not be synchronized because of this reason: Team\r\n"),
+                          std::string::npos)
+                    << text;
+                Shot(d, "143 warnings of the run");
+                Press(d, IDOK);
+            });
     };
-    Then("the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 1035); });
+    Then(
+        "the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 1035); });
     login("the first run's login");
     warnings("the first run's warnings");
-    Then("the list after the first run", [] { return Dialog(ListCaption); }, [this, officeB](HWND list) {
-        EXPECT_EQ(TextsIn(EngineB(), officeB), std::vector<std::string>{"Shared entry"});
-        ChangeTermin(Engine(), office, "Changed here");
-        ChangeTermin(EngineB(), officeB, "Changed there");
-        Press(list, 1035);
-    });
+    Then(
+        "the list after the first run", [] { return Dialog(ListCaption); },
+        [this, officeB](HWND list) {
+            EXPECT_EQ(TextsIn(EngineB(), officeB), std::vector<std::string>{"Shared entry"});
+            ChangeTermin(Engine(), office, "Changed here");
+            ChangeTermin(EngineB(), officeB, "Changed there");
+            Press(list, 1035);
+        });
     login("the second run's login");
-    Then("the conflict", [] { return Dialog("Object has been changed in both Tidora-Installations!"); },
-         [](HWND d) {
-             EXPECT_NE(Item(d, 1052).find("Changed here"), std::string::npos);
-             EXPECT_NE(Item(d, 1053).find("Changed there"), std::string::npos);
-             Click(d, 1057);
-             Shot(d, "196 conflict of the run");
-             Press(d, IDOK);
-         });
+    Then(
+        "the conflict", [] { return Dialog("Object has been changed in both Tidora-Installations!"); },
+        [](HWND d) {
+            EXPECT_NE(Item(d, 1052).find("Changed here"), std::string::npos);
+            EXPECT_NE(Item(d, 1053).find("Changed there"), std::string::npos);
+            Click(d, 1057);
+            Shot(d, "196 conflict of the run");
+            Press(d, IDOK);
+        });
     warnings("the second run's warnings");
-    Then("the list after the second run", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 2); });
+    Then(
+        "the list after the second run", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 2); });
     RunSteps([&] { dialogs->ShowPartnerDlg(); });
     EXPECT_EQ(TextsIn(Engine(), office), std::vector<std::string>{"Changed there"});
     EXPECT_EQ(TextsIn(EngineB(), officeB), std::vector<std::string>{"Changed there"});
@@ -833,14 +873,17 @@ TEST_F(SyncPartnerDialogsTest, ARunsErrorIsShownAndStopsThePress)
         p.Connection = (folderB + "\\missing\\").c_str();
         ASSERT_EQ(SyncFinishPartner(*manager, p, {}), "");
     }
-    Then("the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 1035); });
+    Then(
+        "the list", [] { return Dialog(ListCaption); }, [](HWND list) { Press(list, 1035); });
     ExpectNote("Couldn't find the Tidora database-files in the specified directory!");
-    Then("the list stays", [] { return Dialog(ListCaption); }, [this](HWND list) {
-        EXPECT_EQ(ListTexts(list), std::vector<std::string>{"Broken"});
-        EXPECT_EQ(dialogs->GetWarnings().Length(), 0);
-        Press(list, 2);
-    });
+    Then(
+        "the list stays", [] { return Dialog(ListCaption); },
+        [this](HWND list) {
+            EXPECT_EQ(ListTexts(list), std::vector<std::string>{"Broken"});
+            EXPECT_EQ(dialogs->GetWarnings().Length(), 0);
+            Press(list, 2);
+        });
     RunSteps([&] { dialogs->ShowPartnerDlg(); });
 }
 
-}  // namespace
+}   // namespace

@@ -165,7 +165,7 @@ TEST(SyncServerPage, ThePageConnectsThroughTheProgram)
         EXPECT_EQ(script.step, 4) << script.boxText;
         EXPECT_EQ(script.field6, "127.0.0.1:" + std::to_string(port));
         EXPECT_EQ(script.field11, "REMOTE0000000002");
-        EXPECT_EQ(script.remoteCalendars, 2);  // B's Office and Team
+        EXPECT_EQ(script.remoteCalendars, 2);   // B's Office and Team
     }
     Process end;
     if (end.Start("\"" + exe + "\" /" + std::to_string(kInstance) + " /e /x", folder))
@@ -177,4 +177,4 @@ TEST(SyncServerPage, ThePageConnectsThroughTheProgram)
     std::filesystem::remove_all(folder, ignored);
 }
 
-}  // namespace
+}   // namespace

@@ -136,9 +136,11 @@ TEST(SyncWindowUi, TheLoginQuestion)
                   Shot(d, "login dialog 137");
                   Click(d, IDOK);
               }};
-    EXPECT_EQ(WithScript(ok, [&] {
-                  return ui.AskLogin("Please enter the username and password for the remote Tidora.", name, password);
-              }),
+    EXPECT_EQ(WithScript(ok,
+                         [&] {
+                             return ui.AskLogin("Please enter the username and password for the remote Tidora.", name,
+                                                password);
+                         }),
               1);
     EXPECT_EQ(std::string(name.GetS()), std::string(48, 'n'));
     EXPECT_EQ(std::string(password.GetS()), "pw");
@@ -172,4 +174,4 @@ TEST(SyncWindowUi, TheProgressWindowAndItsCancel)
     EXPECT_FALSE(ui.GetWait());
 }
 
-} // namespace
+}   // namespace
