@@ -180,7 +180,7 @@ public:
         if (m_lock.owns_lock())
             m_lock.unlock();
         const char* to = Value(request, parameter);
-        std::string fallback = std::string("/NoUrlSpecifiedFor") + parameter + ".htm";
+        std::string fallback = std::string("/NoUrlGivenFor") + parameter + ".htm";
         return server.SendRedirect(connection, request, to && *to ? to : fallback.c_str());
     }
 
@@ -211,12 +211,12 @@ int RefuseOtherHost(KalWebServer& server, IServerConnection* connection, IServer
 int ServeInvalidLogin(KalWebServer& server, IServerConnection* connection, IServerRequest* request)
 {
     const char* page = Value(request, "InvalidLogin");
-    std::string url = page && *page ? page : "/NoUrlSpecifiedForInvalidLogin.htm";
+    std::string url = page && *page ? page : "/NoUrlGivenForInvalidLogin.htm";
     url = url.substr(0, url.find_first_of("?#"));
     // Only a page of the content folder: an ".add" url would run an action in the name of a
     // refused login (and "/dologin.add" itself again).
     if (url.size() >= 4 && EqualNoCase(url.substr(url.size() - 4), ".add"))
-        url = "/NoUrlSpecifiedForInvalidLogin.htm";
+        url = "/NoUrlGivenForInvalidLogin.htm";
     for (char& c : url)
         if (c == '/')
             c = '\\';
@@ -275,7 +275,7 @@ int DoLogin(KalWebServer& server, LoginThrottle& throttle, IServerConnection* co
     server.ReleaseSession(session);
 
     const char* to = Value(request, "SuccessLogin");
-    return server.SendRedirect(connection, request, to && *to ? to : "/NoUrlSpecifiedForSuccessLogin.htm");
+    return server.SendRedirect(connection, request, to && *to ? to : "/NoUrlGivenForSuccessLogin.htm");
 }
 
 int DoLogout(KalWebServer& server, IServerConnection* connection, IServerRequest* request)
@@ -288,7 +288,7 @@ int DoLogout(KalWebServer& server, IServerConnection* connection, IServerRequest
     server.SetSessionValue(session, WebSessionStateName, nullptr);
     server.EndSession(request, session);
     const char* to = Value(request, "JumpTo");
-    return server.SendRedirect(connection, request, to && *to ? to : "/NoUrlSpecifiedForJumpTo.htm");
+    return server.SendRedirect(connection, request, to && *to ? to : "/NoUrlGivenForJumpTo.htm");
 }
 
 int DoChangeDate(KalWebServer& server, IServerConnection* connection, IServerRequest* request)

@@ -8,10 +8,10 @@
 //   /search.add         the search form's fields, JumpTo
 //   /searchfree.add     the free-time form's fields, JumpTo
 //   /searchfreecont.add JumpTo
-// Each ends with a redirect to its url parameter, or to "/NoUrlSpecifiedFor<parameter>.htm"
+// Each ends with a redirect to its url parameter, or to "/NoUrlGivenFor<parameter>.htm"
 // when the parameter is missing or empty, except a refused login, which is answered with the
 // page "InvalidLogin" names (a file or template of the content folder; an ".add" url there
-// is not run: the answer is "/NoUrlSpecifiedForInvalidLogin.htm").
+// is not run: the answer is "/NoUrlGivenForInvalidLogin.htm").
 //
 // Every one of these actions changes the session, so each refuses (403, nothing changed) a
 // request whose Origin or Referer names another host than its Host: a page of another site

@@ -99,7 +99,7 @@ public:
     {
         GiveBack();
         const char* to = Value(request, parameter);
-        std::string fallback = std::string("/NoUrlSpecifiedFor") + parameter + ".htm";
+        std::string fallback = std::string("/NoUrlGivenFor") + parameter + ".htm";
         return server.SendRedirect(connection, request, to && *to ? to : fallback.c_str());
     }
     int Unavailable()

@@ -13,7 +13,7 @@
 //       a stored object deleted (a series as a whole); JumpToOk or JumpToError
 //   /canceledit.add
 //       the edit dropped; JumpTo
-// Each ends with a redirect to its url parameter, or to "/NoUrlSpecifiedFor<parameter>.htm"
+// Each ends with a redirect to its url parameter, or to "/NoUrlGivenFor<parameter>.htm"
 // when the parameter is missing or empty; without a logged-in session nothing else happens
 // (create, edit and cancel go to JumpTo, save and delete to JumpToError). Problems are left in
 // EditErrorText for the page's "EditErrorText" tag.

@@ -237,7 +237,7 @@ TEST_F(WorkerProgram, ProgramModeServesOverHttpAndHttpsAndEndsOnTheEndSwitch)
     EXPECT_EQ(Get(port, "/savetermin.add?TerminId=1&JumpToOk=/ok.htm&JumpToError=/hello.htm", 0, &body), 302);
     EXPECT_NE(body.find("HREF=\"/hello.htm\""), std::string::npos) << body;
     EXPECT_EQ(Get(port, "/createnewtermin.add?TimeValue=600", 0, &body), 302);
-    EXPECT_NE(body.find("HREF=\"/NoUrlSpecifiedForJumpTo.htm\""), std::string::npos) << body;
+    EXPECT_NE(body.find("HREF=\"/NoUrlGivenForJumpTo.htm\""), std::string::npos) << body;
     // curl checks the configured certificate against the test root.
     if (HaveUnixCurl()) {
         const std::string page = "<p><!--@@Anything@@--><b>Replacetag not known!</b></p>";

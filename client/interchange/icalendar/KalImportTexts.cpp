@@ -88,7 +88,7 @@ const TextEntry kTexts[] = {
     {398, "Tidora needs the BYMONTH-value in yearly recurring rules!"},
     {399,
      "Tidora doesn't support mutliple values in the BYMONTH tag! The recurring rule has not been imported correctly!"},
-    {400, "Invalid month-specification in BYMONTH!"},
+    {400, "Invalid month value in BYMONTH!"},
     {401, "Tidora doesn't support the BYSETPOS value in yearly recurring rules. The recurring rule has not been "
           "imported correctly!"},
     {402, "Tidora doesn't support the BYMONTHDAY and the BYDAY values in yearly recurring rules. The BYDAY-value has "
@@ -116,7 +116,7 @@ const TextEntry kTexts[] = {
     {425, "DURATION has been specified more than once!"},
     {426, "UID has been specified more than once!"},
     {427, "Tidora does only support one rule for recurring rules! The recurring rule has not been imported correctly!"},
-    {428, "Tidora does only support rules (not direct date specifications) for recurring objects! The recurring rule "
+    {428, "Tidora does only support rules (not lists of direct dates) for recurring objects! The recurring rule "
           "has not been imported correctly!wahrscheinlich nicht korrekt importiert!"},
     {429,
      "Tidora doesn't support exceptions for recurring objects! The recurring rule has not been imported correctly!"},

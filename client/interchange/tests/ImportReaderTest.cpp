@@ -318,7 +318,7 @@ TEST(ImportReaderTest, WarningsOfAComponent)
         "LAST-MODIFIED has been specified multiple times. The second one has been ignored!\r\n"
         "SEQUENCE has been specified multiple times. The second one has been ignored!\r\n"
         "Tidora does only support one rule for recurring rules! The recurring rule has not been imported correctly!\r\n"
-        "Tidora does only support rules (not direct date specifications) for recurring objects! The recurring rule "
+        "Tidora does only support rules (not lists of direct dates) for recurring objects! The recurring rule "
         "has not been imported correctly!wahrscheinlich nicht korrekt importiert!\r\n"
         "Tidora doesn't support exceptions for recurring objects! The recurring rule has not been imported "
         "correctly!\r\n"
@@ -548,7 +548,7 @@ TEST(ImportReaderTest, RuleErrorsAndWarningsBelongToTheirObject)
     Imported failed = Import(
         Calendar(Event(Lines({"SUMMARY:Birthday", "DTSTART;VALUE=DATE:20240301", "RRULE:FREQ=YEARLY;BYMONTH=13"}))));
     EXPECT_EQ(failed.result, "Concerning the appointment/event 'Birthday' from the " + StartText(1, 3, 2024, 0, 0) +
-                                 ": Invalid month-specification in BYMONTH!");
+                                 ": Invalid month value in BYMONTH!");
     EXPECT_EQ(failed.count(), 0u);
 
     Imported warned =

@@ -70,7 +70,7 @@ const char* const W397 = "Tidora doesn't support the BYSETPOS value in yearly re
 const char* const E398 = "Tidora needs the BYMONTH-value in yearly recurring rules!";
 const char* const W399 =
     "Tidora doesn't support mutliple values in the BYMONTH tag! The recurring rule has not been imported correctly!";
-const char* const E400 = "Invalid month-specification in BYMONTH!";
+const char* const E400 = "Invalid month value in BYMONTH!";
 const char* const W401 = "Tidora doesn't support the BYSETPOS value in yearly recurring rules. The recurring rule has "
                          "not been imported correctly!";
 const char* const W402 = "Tidora doesn't support the BYMONTHDAY and the BYDAY values in yearly recurring rules. The "

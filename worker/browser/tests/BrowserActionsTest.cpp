@@ -254,7 +254,7 @@ protected:
                   "[pfp]<!--@@ProcessFormParameters@@-->[/pfp]\n[low]<!--@@currentdateMON@@-->[/low]</body></html>");
         WriteFile(content.path / "state.xtm", "[state]<!--@@StateDump@@-->[/state]");
         WriteFile(content.path / "bad.htm", "InvalidLoginPage");
-        WriteFile(content.path / "NoUrlSpecifiedForInvalidLogin.htm", "NoInvalidTarget");
+        WriteFile(content.path / "NoUrlGivenForInvalidLogin.htm", "NoInvalidTarget");
 
         server = std::make_unique<KalWebServer>(nullptr, 0);
         server->port = 0;
@@ -324,8 +324,8 @@ TEST_F(BrowserServerTest, WithoutLoginActionsOnlyRedirect)
     } cases[] = {
         {"/changedate.add", "ChangeDate=DAY1&JumpTo=/day.xtm", "/day.xtm"},
         {"/setsettings.add", "EntryHeight=0&StartTime=9:00&JumpTo=/opt.xtm", "/opt.xtm"},
-        {"/search.add", "SearchText=x&SearchCals=1", "/NoUrlSpecifiedForJumpTo.htm"},
-        {"/searchfree.add", "SearchFreeDuration=60&JumpTo=", "/NoUrlSpecifiedForJumpTo.htm"},
+        {"/search.add", "SearchText=x&SearchCals=1", "/NoUrlGivenForJumpTo.htm"},
+        {"/searchfree.add", "SearchFreeDuration=60&JumpTo=", "/NoUrlGivenForJumpTo.htm"},
         {"/searchfreecont.add", "JumpTo=/free.xtm", "/free.xtm"},
         {"/dologout.add", "JumpTo=/logintidora.htm", "/logintidora.htm"},
         {"\\ChangeDate.add", "ChangeDate=TODAY&JumpTo=/day.xtm", "/day.xtm"},
@@ -360,7 +360,7 @@ TEST_F(BrowserServerTest, LoginsOfDifferentRights)
     } cases[] = {
         {"Name=anna&Pwd=anna-pw&SuccessLogin=/day.xtm&InvalidLogin=/bad.htm", 302, "/day.xtm", true},
         {"Name=ben&Pwd=ben%20pw%25&SuccessLogin=/day.xtm&InvalidLogin=/bad.htm", 302, "/day.xtm", true},
-        {"Name=anna&Pwd=anna-pw", 302, "/NoUrlSpecifiedForSuccessLogin.htm", true},
+        {"Name=anna&Pwd=anna-pw", 302, "/NoUrlGivenForSuccessLogin.htm", true},
         {"Name=anna&Pwd=wrong&SuccessLogin=/day.xtm&InvalidLogin=/bad.htm", 200, "InvalidLoginPage", false},
         {"Name=carl&Pwd=carl-pw&SuccessLogin=/day.xtm&InvalidLogin=/bad.htm", 200, "InvalidLoginPage", false},
         {"Name=anna&SuccessLogin=/day.xtm&InvalidLogin=/bad.htm", 200, "InvalidLoginPage", false},
@@ -665,7 +665,7 @@ TEST_F(BrowserServerTest, LogoutEndsTheSession)
     // Logout without a cookie leaves no session behind.
     int sessions = server->GetSessionCount();
     Browser fresh(port);
-    EXPECT_EQ(fresh.Post("/dologout.add", "").Header("Location"), "/NoUrlSpecifiedForJumpTo.htm");
+    EXPECT_EQ(fresh.Post("/dologout.add", "").Header("Location"), "/NoUrlGivenForJumpTo.htm");
     EXPECT_EQ(server->GetSessionCount(), sessions);
 }
 

@@ -291,9 +291,9 @@ TEST_F(EditActionsTest, WithoutALoginOnlyTheRedirect)
         {"/DeleteEreignis.add?EreignisId=" + std::to_string(fair) + "&" + ok, "/error.htm"},
         {"/deleteaufgabe.add?AufgabeId=" + std::to_string(report) + "&" + ok, "/error.htm"},
         {"/canceledit.add?" + ok, "/a.htm"},
-        {"/deletetermin.add?TerminId=" + std::to_string(meeting), "/NoUrlSpecifiedForJumpToError.htm"},
-        {"/canceledit.add?JumpTo=", "/NoUrlSpecifiedForJumpTo.htm"},
-        {"/canceledit.add?JumpTo", "/NoUrlSpecifiedForJumpTo.htm"},
+        {"/deletetermin.add?TerminId=" + std::to_string(meeting), "/NoUrlGivenForJumpToError.htm"},
+        {"/canceledit.add?JumpTo=", "/NoUrlGivenForJumpTo.htm"},
+        {"/canceledit.add?JumpTo", "/NoUrlGivenForJumpTo.htm"},
     };
     Browser b(port);
     for (const Case& c : cases) {

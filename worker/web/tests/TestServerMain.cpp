@@ -12,7 +12,7 @@
 // Tags: "CurrentDate" (today, month/day/year), "Time" (now, 12-hour clock), "Visits" (a counter
 // kept in the session), "Param<name>" (a request parameter, escaped), "Escape<text>" (the text
 // after the keyword, escaped). The url "/visit.add?JumpTo=<url>" counts a visit and redirects
-// (without a JumpTo, to "/NoUrlSpecifiedForJumpTo.htm" of the content folder).
+// (without a JumpTo, to "/NoUrlGivenForJumpTo.htm" of the content folder).
 #include "HtmlHelpers.h"
 #include "HttpText.h"
 #include "IServer.h"
@@ -97,7 +97,7 @@ public:
             ReleaseSession(session);
             const RequestField* jump = FindParameter(request->parameters, "JumpTo", 0);
             const char* to =
-                jump && jump->hasValue && !jump->value.empty() ? jump->value.c_str() : "/NoUrlSpecifiedForJumpTo.htm";
+                jump && jump->hasValue && !jump->value.empty() ? jump->value.c_str() : "/NoUrlGivenForJumpTo.htm";
             return SendRedirect(connection, request, to);
         }
         return IServer::HandleDynamicRequest(connection, request);
