@@ -6,6 +6,7 @@
 // Objects get the ids from 1000 on; each calls back with its index, its day and the object.
 #include "DataBase.h"
 #include "FileSet.h"
+#include "KalBenchCalendars.h"
 #include "KalObjectDb.h"
 #include "KalPassword.h"
 #include "OmbraAufgabeW.h"
@@ -32,18 +33,7 @@ inline std::unique_ptr<OmbraKalender>
 MakeKalBenchData(FileSet* fs, long n, XDatum first, int days, int32_t kal[4],
                  const std::function<void(long, XDatum, const OmbraObject&)>& each = {})
 {
-    KalPassword::SetIterations(1000);
-    if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &kal[0]) != 0)
-        std::abort();
-    auto engine = std::make_unique<OmbraKalender>(fs);
-    for (int i = 1; i < 4; ++i) {
-        OmbraBenutzer c;
-        c.SetId(engine->GetNextId(1));
-        c.SetText(("Calendar " + std::to_string(i)).c_str());
-        if (engine->SaveBenutzer(&c) != 0)
-            std::abort();
-        kal[i] = c.GetId();
-    }
+    auto engine = MakeKalBenchCalendars(fs, kal);
     int32_t id = 1000;
     for (long i = 0; i < n;) {
         if (DataBase::beginsubtransaction(0) != 0)

@@ -4,6 +4,7 @@
 // between 08:00 and 17:00 (most of them overlapping; each day's starts shifted by 7 minutes)
 // and 10 events spread over the calendars in turn, every third with two lines where asked.
 #include "DataBase.h"
+#include "KalBenchCalendars.h"
 #include "KalDaySelection.h"
 #include "KalPassword.h"
 #include "OmbraBenutzer.h"
@@ -16,20 +17,9 @@
 
 inline std::unique_ptr<OmbraKalender> MakeBusyDays(FileSet* fs, XDatum first, int days, bool twoLineEvents)
 {
-    KalPassword::SetIterations(1000);
-    int32_t mainKal = 0;
-    if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &mainKal) != 0)
-        std::abort();
-    auto engine = std::make_unique<OmbraKalender>(fs);
-    std::vector<int32_t> kals = {mainKal};
-    for (int i = 1; i < 4; ++i) {
-        OmbraBenutzer c;
-        c.SetId(engine->GetNextId(1));
-        c.SetText(("Calendar " + std::to_string(i)).c_str());
-        if (engine->SaveBenutzer(&c) != 0)
-            std::abort();
-        kals.push_back(c.GetId());
-    }
+    int32_t kal[4];
+    auto engine = MakeKalBenchCalendars(fs, kal);
+    std::vector<int32_t> kals(kal, kal + 4);
     if (DataBase::beginsubtransaction(0) != 0)
         std::abort();
     for (int d = 0; d < days; ++d) {

@@ -8,6 +8,7 @@
 #include "BenchFigures.h"
 #include "DataBase.h"
 #include "FileManager.h"
+#include "KalBenchCalendars.h"
 #include "KalMonthMarks.h"
 #include "KalPassword.h"
 #include "OmbraBenutzer.h"
@@ -34,18 +35,7 @@ constexpr int kEventsPerDay = 5;
 
 std::unique_ptr<OmbraKalender> MakeData(FileSet* fs, XDatum first, int32_t kal[4])
 {
-    KalPassword::SetIterations(1000);
-    if (OmbraKalender::CreateDatabase(fs, "admin", "bench", "Main", nullptr, &kal[0]) != 0)
-        std::abort();
-    auto engine = std::make_unique<OmbraKalender>(fs);
-    for (int i = 1; i < 4; ++i) {
-        OmbraBenutzer c;
-        c.SetId(engine->GetNextId(1));
-        c.SetText(("Calendar " + std::to_string(i)).c_str());
-        if (engine->SaveBenutzer(&c) != 0)
-            std::abort();
-        kal[i] = c.GetId();
-    }
+    auto engine = MakeKalBenchCalendars(fs, kal);
     long n = 0;
     for (int day = 0; day < kDays; ++day) {
         if (DataBase::beginsubtransaction(0) != 0)

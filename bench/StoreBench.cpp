@@ -205,8 +205,28 @@ double Time(F f)
 struct Figures {
     std::string row;
     BenchFigures ours, lite, ratio;   // operations per second; store over SQLite
+    double total = 0;                 // seconds of both sides in all rounds
+
+    // A round: operations done by each side, the store in a seconds, SQLite in b.
+    void AddRound(double operations, double a, double b)
+    {
+        total += a + b;
+        ours.Add(operations / a);
+        lite.Add(operations / b);
+        ratio.Add(b / a);
+    }
 };
 std::vector<Figures> g_figures;
+
+// The workload's figures, to the benchmark's counters and the table printed at the end.
+void Report(benchmark::State& state, Figures&& f)
+{
+    state.SetIterationTime(f.total);
+    state.counters["store_per_s"] = f.ours.Median();
+    state.counters["sqlite_per_s"] = f.lite.Median();
+    state.counters["ratio"] = f.ratio.Median();
+    g_figures.push_back(std::move(f));
+}
 
 template <class Ours, class Lite>
 void Rounds(benchmark::State& state, const std::string& row, double operations, Ours ours, Lite lite)
@@ -214,7 +234,6 @@ void Rounds(benchmark::State& state, const std::string& row, double operations, 
     for (auto _ : state) {
         Figures f;
         f.row = row;
-        double total = 0;
         for (int round = 0; round < g_rounds; ++round) {
             double a = 0, b = 0;
             if (round % 2 == 0) {
@@ -224,16 +243,9 @@ void Rounds(benchmark::State& state, const std::string& row, double operations, 
                 b = Time([&] { lite(round); });
                 a = Time([&] { ours(round); });
             }
-            total += a + b;
-            f.ours.Add(operations / a);
-            f.lite.Add(operations / b);
-            f.ratio.Add(b / a);
+            f.AddRound(operations, a, b);
         }
-        state.SetIterationTime(total);
-        state.counters["store_per_s"] = f.ours.Median();
-        state.counters["sqlite_per_s"] = f.lite.Median();
-        state.counters["ratio"] = f.ratio.Median();
-        g_figures.push_back(std::move(f));
+        Report(state, std::move(f));
     }
 }
 
@@ -266,7 +278,6 @@ void CommitEach(benchmark::State& state)
     for (auto _ : state) {
         Figures f;
         f.row = "b 200 single-insert transactions";
-        double total = 0;
         for (int round = 0; round < g_rounds; ++round) {
             double a = 0, b = 0;
             const long base = Rows + 1 + round * SingleCommits;
@@ -291,16 +302,9 @@ void CommitEach(benchmark::State& state)
                     ours();
                 }
             }
-            total += a + b;
-            f.ours.Add(SingleCommits / a);
-            f.lite.Add(SingleCommits / b);
-            f.ratio.Add(b / a);
+            f.AddRound(SingleCommits, a, b);
         }
-        state.SetIterationTime(total);
-        state.counters["store_per_s"] = f.ours.Median();
-        state.counters["sqlite_per_s"] = f.lite.Median();
-        state.counters["ratio"] = f.ratio.Median();
-        g_figures.push_back(std::move(f));
+        Report(state, std::move(f));
     }
 }
 

@@ -113,12 +113,7 @@ rps() {  # url connections -> requests per second
   wrk -t "$wrk_threads" -c "$2" -d "${seconds}s" --latency "$1" 2>/dev/null | awk '/^Requests\/sec:/ {print $2}'
 }
 
-# min / median / max of the numbers on standard input
-spread() { sort -g | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
-  printf "%10.0f %10.0f %10.0f", v[1], m, v[NR] }'; }
-ratios() { paste -d' ' "$1" "$2" | awk '{ if ($2 > 0) printf "%.3f\n", $1 / $2 }' | sort -g |
-  awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
-  printf "%10.2f %10.2f %10.2f", v[1], m, v[NR] }'; }
+source bench/figures.sh
 
 echo "HTTP engine vs nginx $(nginx -v 2>&1 | sed 's/.*nginx\///'), wrk $wrk_threads threads, ${seconds}s per run," \
   "$rounds rounds, $cpus processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
