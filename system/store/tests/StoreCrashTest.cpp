@@ -265,11 +265,16 @@ void RunWriterChild(const std::string& folder, long limit, int faultStep, long b
     for (long done = 0; limit == 0 || done < limit; ++done, n += batch) {
         if (WriteTransactions(fs, n, n + batch - 1) != 0)
             std::_Exit(3);
-        FILE* f = std::fopen(report.c_str(), "a");
+        // One unbuffered write for the commit's lines, so that a kill never leaves half a line
+        // for the next writer to append to (a buffered report of a large batch takes several).
+        std::string lines;
+        for (long k = n; k < n + batch; ++k)
+            lines += std::to_string(k) + "\n";
+        FILE* f = std::fopen(report.c_str(), "ab");
         if (!f)
             std::_Exit(4);
-        for (long k = n; k < n + batch; ++k)
-            std::fprintf(f, "%ld\n", k);
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        std::fwrite(lines.data(), 1, lines.size(), f);
         std::fclose(f);
     }
     std::_Exit(0);
