@@ -9,6 +9,14 @@
 // Reading: open, take the block of the format, read it (its size is the memory's size, which
 // may be larger than the block), close. The block stays on the clipboard.
 // The format ids are registered once per process and kept.
+//
+// Asking what the clipboard holds (the Paste command's state, asked for the toolbar after every
+// reload and cursor move) is answered from what was asked last, until the clipboard changes:
+// the first thread that asks installs a clipboard listener (a message-only window) whose
+// WM_CLIPBOARDUPDATE and every own write make the next question ask the system again. The
+// questions come from the window thread, which takes the listener's messages with its others.
+// Without a listener (it could not be made, or another thread asks) every question asks the
+// system.
 #include <windows.h>
 
 #include <cstdint>
@@ -20,6 +28,11 @@
 UINT KalClipboardFormatId(KalClipboardFormat format);
 // 1 when the clipboard holds a block of the format.
 int KalClipboardHasFormat(KalClipboardFormat format);
+// 1 when the clipboard holds text (CF_TEXT, also when the system makes it from another text
+// format).
+int KalClipboardHasText();
+// What is known of the clipboard is dropped: the next question asks the system.
+void KalClipboardForget();
 
 // 1 written; 0 when the clipboard could not be opened, the memory could not be had or the
 // object is too large for a block (the clipboard then holds nothing of ours).

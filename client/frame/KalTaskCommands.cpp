@@ -43,7 +43,7 @@ int KalTaskCommandEnabled(int command, SysGrid* grid, int cursorX, const OmbraAu
     case IDM_PASTE:
         if (KalClipboardHasFormat(KalClipboardAufgabeFormat))
             return 1;
-        return grid && IsClipboardFormatAvailable(CF_TEXT) && cursorX == 1 ? 1 : 0;
+        return grid && cursorX == 1 && KalClipboardHasText() ? 1 : 0;
     case IDM_SHOW_MEMBER:
     case IDM_MEMBER_INFO: return task && task->GetMnr() != 0 ? 1 : 0;
     case IDM_MAIL_TO_INSTALLATION:

@@ -141,6 +141,9 @@ public:
     virtual void RunButtonCommand(int buttonId);
     // Sets the states of the buttons that follow the focused pane in the main window's toolbar.
     virtual void UpdateToolbar();
+    // The same for a pane that knows it holds the focus (it has just given it to its own
+    // window): the focus is not asked for again. Nothing while the window opens.
+    void UpdateToolbarFor(KalWinWindow* focusPane);
 
     // ---- panes (KalWindowPanes.cpp) ---------------------------------------------------------
     // The pane whose window, or whose window's parent or grandparent, has the keyboard focus;

@@ -55,10 +55,16 @@ void KalWindow::RunButtonCommand(int buttonId)
 
 void KalWindow::UpdateToolbar()
 {
+    if (ApplicationManager::toolwin)
+        UpdateToolbarFor(GetFocusPane());
+}
+
+void KalWindow::UpdateToolbarFor(KalWinWindow* focusPane)
+{
     HWND bar = ApplicationManager::toolwin;
     if (!bar)
         return;
-    KalWinWindow* pane = GetFocusPane();
+    KalWinWindow* pane = m_opening ? nullptr : focusPane;
     for (const KalToolbarStateButton& button : KalToolbar::StateButtons()) {
         bool enabled = pane && pane->IsCommandEnabled(button.command);
         bool checked = button.checkable && pane && pane->IsCommandChecked(button.command);

@@ -49,9 +49,9 @@ bool KalObjectEnabled(int command, HWND editor, OmbraKalender* kalender, OmbraEr
     switch (command) {
     case IDM_PASTE:
         if (KalEditorShown(editor))
-            *enabled = IsClipboardFormatAvailable(CF_TEXT);
+            *enabled = KalClipboardHasText();
         else
-            *enabled = KalClipboardHasFormat(KalClipboardObjectFormat) || IsClipboardFormatAvailable(CF_TEXT);
+            *enabled = KalClipboardHasFormat(KalClipboardObjectFormat) || KalClipboardHasText();
         break;
     case IDM_SHOW_MEMBER:
     case IDM_MEMBER_INFO: *enabled = object && object->GetMnr() != 0; break;

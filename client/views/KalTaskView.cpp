@@ -84,15 +84,25 @@ int KalTaskView::AskState(const OmbraAufgabe& task) const
     return task.GetIdList().GetAsk(KalIdOf(m_current));
 }
 
+// During a reload the toolbar is asked once, at its end (every grid's fill and the cursor's
+// return would each ask for every button).
 void KalTaskView::UpdateToolbar()
 {
+    if (m_toolbarHeld) {
+        m_toolbarAsked = true;
+        return;
+    }
     if (m_delegate)
         m_delegate->UpdateToolbar();
 }
 
 bool KalTaskView::FocusInside() const
 {
-    HWND focus = GetFocus();
+    return HoldsFocus(GetFocus());
+}
+
+bool KalTaskView::HoldsFocus(HWND focus) const
+{
     return focus && m_window && (focus == m_window || IsChild(m_window, focus));
 }
 
@@ -143,7 +153,8 @@ void KalTaskView::Reload(int mode, int32_t kalId)
     }
     const int count = int(shown.size());
 
-    const bool hadFocus = FocusInside();
+    HWND focus = GetFocus();
+    const bool hadFocus = HoldsFocus(focus);
     int cursorColumn = 1;
     int32_t cursorId = 0, cursorLink = 0;
     bool onEntryRow = true, remembered = false;
@@ -193,17 +204,96 @@ void KalTaskView::Reload(int mode, int32_t kalId)
     m_rebuilt = false;
 
     m_list = m_kalender->UpdateAufgaben(std::move(m_list), 1, mode, kalId, m_options.showOverdue);
-    for (int i = 0; i < count; ++i)
-        FillGrid(i, *shown[size_t(i)]);
+    {
+        // Each grid draws once for the whole reload, the cursor's return included (every cell
+        // and cursor change would otherwise invalidate on its own), and the toolbar is asked
+        // once at the end.
+        struct Held {
+            KalTaskView& view;
+            bool outer;   // a reload of a notification inside a reload leaves the hold to the outer one
+            explicit Held(KalTaskView& v) : view(v), outer(!v.m_toolbarHeld)
+            {
+                view.m_toolbarHeld = true;
+                if (outer)
+                    view.m_toolbarAsked = false;
+                for (const Pane& p : view.m_grids)
+                    if (p.grid)
+                        p.grid->HoldRedraw(true);
+            }
+            ~Held()
+            {
+                view.ReleaseGrids();
+                view.m_toolbarHeld = !outer;
+            }
+        } held(*this);
+        for (int i = 0; i < count; ++i)
+            FillGrid(i, *shown[size_t(i)]);
 
-    OnSize();   // the grids placed for their number (what WM_SIZE does)
-    if (hadFocus && m_current < GridCount() && GridAt(m_current)) {
-        SetFocus(GridAt(m_current)->hwnd);
-        if (remembered) {
-            const KalTaskRows& rows = m_grids[size_t(m_current)].rows;
-            const int row = onEntryRow ? 0 : rows.RowOf(cursorId, cursorLink);
-            Send(m_current, SGM_SETCURSOR, WPARAM(cursorColumn), LPARAM(row > 0 ? row : rows.NewTaskRow()));
+        OnSize();   // the grids placed for their number (what WM_SIZE does)
+        if (hadFocus && m_current < GridCount() && GridAt(m_current)) {
+            // A grid that has the focus keeps it (setting it again costs a round trip).
+            if (focus != GridAt(m_current)->hwnd)
+                SetFocus(GridAt(m_current)->hwnd);
+            if (remembered) {
+                const KalTaskRows& rows = m_grids[size_t(m_current)].rows;
+                const int row = onEntryRow ? 0 : rows.RowOf(cursorId, cursorLink);
+                GridAt(m_current)->SetCursor(cursorColumn, row > 0 ? row : rows.NewTaskRow());
+            }
         }
+    }
+    if (m_toolbarHeld) {
+        m_toolbarAsked = true;   // the outer reload asks
+        return;
+    }
+    if (!m_delegate)
+        return;
+    if (hadFocus && GridAt(m_current))
+        m_delegate->UpdateToolbarFor(this);   // the focus is in the current grid: this pane's
+    else if (m_toolbarAsked)
+        m_delegate->UpdateToolbar();
+}
+
+// Ends the reload's hold of every grid: the shown grids that changed are invalidated through
+// the view in one call (one round trip to the window server instead of one per grid).
+void KalTaskView::ReleaseGrids()
+{
+    std::vector<const Pane*> changed;
+    for (const Pane& p : m_grids) {
+        if (!p.grid || !p.grid->ReleaseRedrawDeferred() || !p.grid->hwnd)
+            continue;
+        if (!(GetWindowLongPtrA(p.grid->hwnd, GWL_STYLE) & WS_VISIBLE))
+            continue;   // drawn whole when it is shown again
+        if (p.isPlaced)
+            changed.push_back(&p);
+        else
+            InvalidateRect(p.grid->hwnd, nullptr, FALSE);
+    }
+    if (changed.size() == 1) {
+        InvalidateRect(changed[0]->grid->hwnd, nullptr, FALSE);
+        return;
+    }
+    // Several: their places in the view, invalidated in the view and its children at once (the
+    // view's own part of that region is covered by the grids and draws nothing).
+    HRGN region = nullptr;
+    for (const Pane* p : changed) {
+        HRGN cell = CreateRectRgnIndirect(&p->placed);
+        if (!cell) {
+            InvalidateRect(p->grid->hwnd, nullptr, FALSE);
+            continue;
+        }
+        if (!region) {
+            region = cell;
+            continue;
+        }
+        CombineRgn(region, region, cell, RGN_OR);
+        DeleteObject(cell);
+    }
+    if (region) {
+        RedrawWindow(m_window, nullptr, region, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        DeleteObject(region);
+    } else {
+        for (const Pane* p : changed)
+            InvalidateRect(p->grid->hwnd, nullptr, FALSE);
     }
 }
 

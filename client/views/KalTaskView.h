@@ -89,6 +89,7 @@ private:
     void FocusGrid(int grid);
     void ReadOptions();
     void FillGrid(int i, const OmbraBenutzer& kal);
+    void ReleaseGrids();
     void ChangeTask(int command) override;
     void ChangeConfirmation(int command) override;
     void Paste() override;
@@ -103,6 +104,7 @@ private:
     OmbraBenutzer* KalOf(int grid) const;
     int AskState(const OmbraAufgabe& task) const;
     bool FocusInside() const;
+    bool HoldsFocus(HWND focus) const;
     void UpdateToolbar();
     HINSTANCE Module() const;
 
@@ -118,5 +120,7 @@ private:
     int m_fontHeight = 0;   // what m_font was made for
     int m_fontGrids = 0;
     bool m_rebuilt = false;
+    bool m_toolbarHeld = false;    // a reload runs: the toolbar is asked at its end
+    bool m_toolbarAsked = false;   // something asked for it meanwhile
     KalTaskPaneOptions m_options;
 };

@@ -179,6 +179,15 @@ void SysGrid::HoldRedraw(bool hold)
     m_changedWhileHeld = false;
 }
 
+bool SysGrid::ReleaseRedrawDeferred()
+{
+    if (m_redrawHolds == 0 || --m_redrawHolds > 0)
+        return false;
+    const bool changed = m_changedWhileHeld && hwnd;
+    m_changedWhileHeld = false;
+    return changed;
+}
+
 void SysGrid::ClampScroll()
 {
     GridGeometry g = Geometry();

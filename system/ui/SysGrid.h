@@ -92,6 +92,10 @@ public:
     // and redrawing when nothing changed): changes made while held invalidate nothing, and
     // the last release invalidates the whole grid once if anything changed. Holds nest.
     void HoldRedraw(bool hold);
+    // Releases one hold like HoldRedraw(false), but leaves the invalidation of the last release
+    // to the caller: true when that release found changes (the caller invalidates the grid's
+    // window, e.g. together with its neighbours through their parent in one call).
+    bool ReleaseRedrawDeferred();
 
     // ---- cell texts ---------------------------------------------------------------------
     // The input cell: the cell the text operations act on.

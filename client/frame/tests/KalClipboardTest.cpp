@@ -1,5 +1,6 @@
 // The clipboard formats through the real clipboard under Wine: the block's bytes, a read back
-// in another window, blocks of the other format, and a damaged block refused with a message.
+// in another window, blocks of the other format, a damaged block refused with a message, and
+// what the clipboard holds kept between questions until the clipboard changes.
 #include "KalClipboard.h"
 #include "KalWindowTestSupport.h"
 #include "OmbraAufgabe.h"
@@ -46,6 +47,21 @@ std::vector<unsigned char> ClipboardBytes(HWND owner, KalClipboardFormat format)
     }
     CloseClipboard();
     return bytes;
+}
+
+// Empties the clipboard, then puts text on it when text is given (a window of another part of
+// the program: the calendar's own writes are not involved).
+void PutText(HWND owner, const char* text)
+{
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    if (text) {
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+        std::memcpy(GlobalLock(memory), text, std::strlen(text) + 1);
+        GlobalUnlock(memory);
+        ASSERT_NE(SetClipboardData(CF_TEXT, memory), nullptr);
+    }
+    CloseClipboard();
 }
 
 void PutRaw(HWND owner, KalClipboardFormat format, const std::vector<unsigned char>& bytes)
@@ -135,6 +151,43 @@ TEST_F(KalClipboardTest, ADamagedBlockIsRefusedAndTheUserIsTold)
     }
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_NE(boxes.seen[0].find("cannot be pasted"), std::string::npos) << boxes.seen[0];
+}
+
+// Every change is seen at the next question: an own write at once, a change by another window
+// once the thread has taken its messages (the clipboard listener's notice).
+TEST_F(KalClipboardTest, WhatTheClipboardHoldsIsAskedAgainAfterEveryChange)
+{
+    struct Step {
+        const char* what;
+        int put;   // 0 empty, 1 text, 2 a task written by the calendar
+        int text, aufgabe, object;
+    };
+    const Step steps[] = {
+        {"emptied by another window", 0, 0, 0, 0},
+        {"text from another window", 1, 1, 0, 0},
+        {"a task of the calendar", 2, 0, 1, 0},
+        {"emptied again by another window", 0, 0, 0, 0},
+        {"a task of the calendar after an empty clipboard", 2, 0, 1, 0},
+        {"text again from another window", 1, 1, 0, 0},
+    };
+    const auto task = DigitsTask();
+    for (const Step& step : steps) {
+        // Asked twice before: the answers are kept until the change.
+        for (int ask = 0; ask < 2; ++ask) {
+            KalClipboardHasText();
+            KalClipboardHasFormat(KalClipboardAufgabeFormat);
+            KalClipboardHasFormat(KalClipboardObjectFormat);
+        }
+        if (step.put == 2) {
+            ASSERT_EQ(KalClipboardWrite(windows[0], *task, 0), 1);   // no messages taken
+        } else {
+            PutText(windows[1], step.put == 1 ? "Plain text" : nullptr);
+            Pump();
+        }
+        EXPECT_EQ(KalClipboardHasText(), step.text) << step.what;
+        EXPECT_EQ(KalClipboardHasFormat(KalClipboardAufgabeFormat), step.aufgabe) << step.what;
+        EXPECT_EQ(KalClipboardHasFormat(KalClipboardObjectFormat), step.object) << step.what;
+    }
 }
 
 }   // namespace

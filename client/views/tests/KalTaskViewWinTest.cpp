@@ -1,7 +1,8 @@
 // The full-screen task view in a real calendar window under Wine: the matrix of grids, a task
 // typed into one grid's entry row, Tab across grids with scrolling, notifications reaching
 // their grid, Delete and a cleared text with their question, the commands on the current
-// grid, ShowById and the printout of the current grid's calendar drawn into a metafile.
+// grid, ShowById, the printout of the current grid's calendar drawn into a metafile, and what
+// a reload redraws and leaves on the toolbar.
 #include "KalCommandIds.h"
 #include "KalPrintRun.h"
 #include "KalTaskPrintout.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -373,6 +375,93 @@ TEST_F(KalTaskViewTest, CommandsActOnTheCurrentGridsTaskAndShowByIdFindsItsGrid)
     view->ShowById(99999, 0);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_NE(boxes.seen[0].find("The task couldn't be found in the display."), std::string::npos);
+}
+
+// A reload redraws the shown grids whose cells changed and no other; the toolbar then shows the
+// state of the current grid's task, and the Paste button what the clipboard holds when it is
+// next asked (the calendar's own copy at once, another window's change once its notice came).
+TEST_F(KalTaskViewTest, AReloadRedrawsTheChangedGridsAndTheToolbarFollowsTheTaskAndTheClipboard)
+{
+    Calendars(4);
+    Store("Order paper", {kals[0]});
+    Store("Count stock", {kals[3]});
+    const XDatum nextDay(16, 3, 2006);
+    OmbraAufgabe sweep;
+    sweep.SetText("Sweep the yard");
+    sweep.SetVon(nextDay);
+    sweep.SetBis(nextDay);
+    sweep.GetIdList().AddId(kals[1]);
+    ASSERT_EQ(engine->SaveObject(&sweep), 0);
+    KalTaskView* view = Open(3, 2);
+    ASSERT_NE(view, nullptr);
+    window->GetSettings().SetOption("AufShowEndedIfNotErledigt", 0);   // each day its own tasks
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, Instance(), nullptr);
+    ASSERT_NE(other, nullptr);
+    auto emptyFromOther = [other]() {
+        ASSERT_TRUE(OpenClipboard(other));
+        EmptyClipboard();
+        CloseClipboard();
+        Pump();
+    };
+    HWND tools = ApplicationManager::toolwin;
+    ASSERT_NE(tools, nullptr);
+    auto button = [tools](int id) { return SendMessageA(tools, TB_GETSTATE, WPARAM(id), 0); };
+    constexpr int kCut = 115, kCopy = 116, kPaste = 117, kCompleted = 121;
+    emptyFromOther();
+
+    SetFocus(view->GridAt(0)->hwnd);
+    view->GridAt(0)->SetCursor(1, 1);
+    Pump();
+    view->Reload(0, 0);
+    EXPECT_EQ(button(kCut), TBSTATE_ENABLED);
+    EXPECT_EQ(button(kCopy), TBSTATE_ENABLED);
+    EXPECT_EQ(button(kCompleted), TBSTATE_ENABLED);
+    EXPECT_EQ(button(kPaste), TBSTATE_INDETERMINATE);
+
+    // The next day: grids 0 and 3 lose their task, grid 1 gains one, grid 2 stays as it was.
+    Pump();
+    for (int i = 0; i < 4; ++i)
+        ValidateRect(view->GridAt(i)->hwnd, nullptr);
+    window->GetKalender().SetDatum(nextDay);
+    view->Reload(0, 0);
+    const bool redrawn[4] = {true, true, false, true};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(GetUpdateRect(view->GridAt(i)->hwnd, nullptr, FALSE) != 0, redrawn[i]) << "grid " << i;
+    EXPECT_EQ(std::string(view->GridAt(1)->GetTextDirect(1, 1)), "Sweep the yard");
+    EXPECT_EQ(view->GridAt(0)->GetCursorY(), 1);   // the entry row
+    EXPECT_EQ(button(kCopy), TBSTATE_INDETERMINATE);
+    EXPECT_EQ(button(kCompleted), TBSTATE_INDETERMINATE);
+    Pump();
+    EXPECT_EQ(GetUpdateRect(view->GridAt(1)->hwnd, nullptr, FALSE), FALSE);   // drawn
+    if (DWORD hold = ScreenshotHold())
+        PumpFor(hold);
+
+    // A copied task turns Paste on at the next reload, before any message is taken.
+    SetFocus(view->GridAt(1)->hwnd);
+    view->GridAt(1)->SetCursor(1, 1);
+    Pump();
+    EXPECT_EQ(button(kCopy), TBSTATE_ENABLED);
+    view->ExecuteCommand(IDM_COPY);
+    view->Reload(0, 0);
+    EXPECT_EQ(button(kPaste), TBSTATE_ENABLED);
+    // Emptied from another window: off when next asked (a reload, then a cursor move).
+    emptyFromOther();
+    view->Reload(0, 0);
+    EXPECT_EQ(button(kPaste), TBSTATE_INDETERMINATE);
+    ASSERT_TRUE(OpenClipboard(other));
+    EmptyClipboard();
+    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 6);
+    memcpy(GlobalLock(text), "Paper", 6);
+    GlobalUnlock(text);
+    SetClipboardData(CF_TEXT, text);
+    CloseClipboard();
+    Pump();
+    view->GridAt(1)->SetCursor(1, 2);   // a text pastes into the text column
+    EXPECT_EQ(button(kPaste), TBSTATE_ENABLED);
+    emptyFromOther();
+    view->GridAt(1)->SetCursor(1, 1);
+    EXPECT_EQ(button(kPaste), TBSTATE_INDETERMINATE);
+    DestroyWindow(other);
 }
 
 TEST_F(KalTaskViewTest, MailThatCannotBeSentIsToldWithThePlainFailureText)

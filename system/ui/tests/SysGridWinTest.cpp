@@ -222,6 +222,48 @@ TEST_F(GridTest, MessagesSetUpAndReadBack)
     EXPECT_GT(Send(hwnd, SGM_GETTOPROW), 130);
 }
 
+// Held drawing: nothing is invalidated while held; the last release invalidates once when a
+// cell changed (HoldRedraw) or tells the owner so (ReleaseRedrawDeferred), nested holds count.
+TEST_F(GridTest, HeldDrawingInvalidatesOnceAtTheLastReleaseOrLeavesItToTheOwner)
+{
+    struct Case {
+        const char* what;
+        bool change;
+        bool deferred;
+        bool invalidated;   // an update region after the last release
+        bool told;          // what ReleaseRedrawDeferred answered
+    };
+    const Case cases[] = {
+        {"a change, released", true, false, true, false},
+        {"nothing changed, released", false, false, false, false},
+        {"a change, deferred", true, true, false, true},
+        {"nothing changed, deferred", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Pump();
+        ValidateRect(hwnd, nullptr);
+        grid->HoldRedraw(true);
+        grid->HoldRedraw(true);
+        if (c.change) {
+            Input(hwnd, 1, 2, "delta");
+            Send(hwnd, SGM_SETCURSOR, 1, 3);
+        }
+        EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE)) << c.what;
+        EXPECT_FALSE(grid->ReleaseRedrawDeferred()) << c.what;   // one hold is left
+        EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE)) << c.what;
+        bool told = false;
+        if (c.deferred)
+            told = grid->ReleaseRedrawDeferred();
+        else
+            grid->HoldRedraw(false);
+        EXPECT_EQ(told, c.told) << c.what;
+        EXPECT_EQ(GetUpdateRect(hwnd, nullptr, FALSE) != 0, c.invalidated) << c.what;
+        EXPECT_FALSE(grid->ReleaseRedrawDeferred()) << c.what;   // nothing held: nothing to tell
+        Send(hwnd, SGM_SETCURSOR, 1, 1);
+        Input(hwnd, 1, 2, "beta");
+    }
+}
+
 TEST_F(GridTest, TypingEditsAndTheOwnerDecidesWhetherTheTextIsKept)
 {
     struct Seen {
