@@ -174,6 +174,9 @@ int ClientInterface::MultiOperation(ApiFrame& f)
 {
     if (!f.RequireLogin())
         return 1;
+    // Held until the last record is stored (the answer goes after); taken before the engine,
+    // as the reads take it.
+    std::unique_lock<std::shared_mutex> batch(m_batches);
     if (!f.TakeEngine())
         return 0;
     f.SetLogin();
@@ -216,6 +219,7 @@ int ClientInterface::MultiOperation(ApiFrame& f)
         record.previous.reset();
         record.next.reset();
     }
+    batch.unlock();
     inflated = ApiBytes();
     f.GiveBackEngine();
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(results.get());
