@@ -7,10 +7,12 @@
 // to show the calendars before its user logs in. Every other request needs the session's
 // "TDWTidoraSession" value and gets the 403 page without it.
 //
-// A batch runs to its end even when its client has gone (killed, or its connection lost): the
-// client's next run then scans what is stored to pair the counterparts the batch created. So
-// that this scan sees the whole batch, the reads of objects (search, one object, several
-// objects, day lists) wait while a batch is running, and a batch waits for the reads that run.
+// A batch that has begun runs to its end even when its client goes (killed, or its connection
+// lost): the client's next run then scans what is stored to pair the counterparts the batch
+// created. So that this scan sees the whole batch, the reads of objects (search, one object,
+// several objects, day lists) wait while a batch is running, and a batch waits for the reads
+// that run. A batch whose client has already gone when its turn comes is left undone (the
+// connection closes without an answer): that client's next run may be reading already.
 #include <shared_mutex>
 
 #include "AddUrlTable.h"

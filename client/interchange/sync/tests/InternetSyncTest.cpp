@@ -258,7 +258,8 @@ TEST_F(InternetSecurityTest, NoPasswordLeavesWithoutACheckedCertificate)
 // The internet kind whose connection ends at its n-th request, before the request goes or
 // after it went (the worker then carries it out while nobody waits for the answer), as a
 // program killed there or a connection lost there would leave it. EndAtUrl instead ends it at
-// the first request whose head names that address.
+// the first request whose head names that address; EndDelayMs waits that long before ending
+// after a request (so that the worker has begun it).
 class EndingInternet : public InternetCalendar {
 public:
     EndingInternet(int endAt, int before, const char* endAtUrl = nullptr)
@@ -268,6 +269,7 @@ public:
     int EndAt;
     int Before;
     std::string EndAtUrl;
+    int EndDelayMs = 0;
     int Requests = 0;
     int HasEnded = 0;
 
@@ -294,6 +296,7 @@ protected:
     {
         if (m_endAtAnswer) {
             m_endAtAnswer = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(EndDelayMs));
             SocketClose();
             return 7;
         }
@@ -393,8 +396,8 @@ TEST_F(InternetEndedRunTest, ARunEndedBeforeOrAfterAnyRequestConverges)
     EXPECT_EQ(Snapshots(), settled);
 }
 
-// A batch whose client has gone (ended right after the request) may still be running on the
-// worker while the next run starts: here the worker's first save of it waits for a
+// A batch whose client has gone (ended after the worker began the batch) may still be running
+// on the worker while the next run starts: here the worker's first save of it waits for a
 // transaction on B held by another thread until the next run has begun. The next run pairs
 // every counterpart that batch stores and creates none again.
 TEST_F(InternetEndedRunTest, ABatchStillRunningWhenTheNextRunStartsIsPairedOnce)
@@ -425,6 +428,7 @@ TEST_F(InternetEndedRunTest, ABatchStillRunningWhenTheNextRunStartsIsPairedOnce)
     held.get_future().wait();
     auto ending = std::make_unique<EndingInternet>(0, 0, "/tidoramultioperation");
     EndingInternet* ended = ending.get();
+    ending->EndDelayMs = 200;
     EXPECT_NE(RunEnding(std::move(ending)), "");
     EXPECT_TRUE(ended->HasEnded);
     std::thread timer([&] {
