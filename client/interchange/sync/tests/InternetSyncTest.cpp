@@ -309,12 +309,17 @@ private:
 
 class InternetEndedRunTest : public InternetSyncTest {
 protected:
-    // A run whose connection ends as the connection given says; the kind the other runs use
-    // comes back after it.
-    String RunEnding(std::unique_ptr<EndingInternet> ending)
+    // A run whose connection ends as the connection given says (its count of requests, and
+    // whether it ended, into the counters given); the kind the other runs use comes back after.
+    String RunEnding(std::unique_ptr<EndingInternet> ending, int* requests = nullptr, int* ended = nullptr)
     {
+        EndingInternet* used = ending.get();
         manager->AddKind(std::move(ending));
         String error = manager->Run(Partner(false), {}, warnings);
+        if (requests)
+            *requests = used->Requests;
+        if (ended)
+            *ended = used->HasEnded;
         auto kind = std::make_unique<InternetCalendar>(nullptr);
         connection = kind.get();
         manager->AddKind(std::move(kind));
@@ -373,10 +378,8 @@ TEST_F(InternetEndedRunTest, ARunEndedBeforeOrAfterAnyRequestConverges)
     };
     // The requests of a run to its end.
     prepare();
-    auto counting = std::make_unique<EndingInternet>(0, 0);
-    EndingInternet* counter = counting.get();
-    ASSERT_EQ(RunEnding(std::move(counting)), "");
-    const int requests = counter->Requests;
+    int requests = 0;
+    ASSERT_EQ(RunEnding(std::make_unique<EndingInternet>(0, 0), &requests), "");
     ASSERT_GT(requests, 8);
     ExpectConverged(expected);
     for (int before : {1, 0}) {
@@ -427,10 +430,10 @@ TEST_F(InternetEndedRunTest, ABatchStillRunningWhenTheNextRunStartsIsPairedOnce)
     });
     held.get_future().wait();
     auto ending = std::make_unique<EndingInternet>(0, 0, "/tidoramultioperation");
-    EndingInternet* ended = ending.get();
     ending->EndDelayMs = 200;
-    EXPECT_NE(RunEnding(std::move(ending)), "");
-    EXPECT_TRUE(ended->HasEnded);
+    int ended = 0;
+    EXPECT_NE(RunEnding(std::move(ending), nullptr, &ended), "");
+    EXPECT_TRUE(ended);
     std::thread timer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         release.set_value();
