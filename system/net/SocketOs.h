@@ -52,6 +52,9 @@ int Wait(Handle handle, bool forWrite, int milliseconds);
 
 // At most `size` bytes: the count (> 0), 0 when the peer closed, WouldBlock, Failed.
 int Receive(Handle handle, void* buffer, int size);
+// 1 when the peer has closed or reset the connection and nothing is left to read before that;
+// 0 while it is open (also while data wait). Takes nothing and never waits.
+int PeerGone(Handle handle);
 // At most `size` bytes: the count sent (>= 0), WouldBlock, Failed. Never raises SIGPIPE.
 int Send(Handle handle, const void* data, int size);
 

@@ -206,6 +206,21 @@ int Receive(Handle handle, void* buffer, int size)
     }
 }
 
+int PeerGone(Handle handle)
+{
+    if (Wait(handle, false, 0) != 1)
+        return 0;
+    char byte = 0;
+    for (;;) {
+        ssize_t n = recv(int(handle), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n >= 0)
+            return n == 0 ? 1 : 0;
+        if (errno == EINTR)
+            continue;
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : 1;
+    }
+}
+
 int Send(Handle handle, const void* data, int size)
 {
     for (;;) {

@@ -235,6 +235,19 @@ int Receive(Handle handle, void* buffer, int size)
     return Failed;
 }
 
+int PeerGone(Handle handle)
+{
+    // Readable: a receive does not wait, also on a socket made blocking.
+    if (Wait(handle, false, 0) != 1)
+        return 0;
+    char byte = 0;
+    int n = recv(SOCKET(handle), &byte, 1, MSG_PEEK);
+    if (n >= 0)
+        return n == 0 ? 1 : 0;
+    int e = WSAGetLastError();
+    return (e == WSAEWOULDBLOCK || e == WSAEINTR) ? 0 : 1;
+}
+
 int Send(Handle handle, const void* data, int size)
 {
     int n = send(SOCKET(handle), static_cast<const char*>(data), size, 0);

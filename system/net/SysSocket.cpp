@@ -278,6 +278,11 @@ int SysSocket::Write(const void* data, int length)
     return RawWrite(data, length);
 }
 
+int SysSocket::IsPeerGone() const
+{
+    return m_status == StatusConnected && SocketOs::PeerGone(m_handle) ? 1 : 0;
+}
+
 int SysSocket::Hangup(int orderly)
 {
     if (m_status == StatusConnected && orderly) {

@@ -102,6 +102,10 @@ public:
     void Interrupt();
 
     int GetStatus() const { return m_status; }
+    // 1 when the peer of a connection has closed or reset it and nothing is left to read
+    // before that (on a TLS connection: of the bytes on the wire); 0 otherwise. Takes nothing
+    // and never waits.
+    int IsPeerGone() const;
     // Every Write goes out at once instead of waiting to be joined with the next one.
     void ZeroSendPuffer();
 

@@ -5,6 +5,16 @@
 int ClientInterface::Handle(AddUrl url, IServerConnection* connection, IServerRequest* request)
 {
     ApiFrame f(m_server, connection, request);
+    std::shared_lock<std::shared_mutex> reading(m_batches, std::defer_lock);
+    switch (url) {
+    case AddUrl::TidoraSearch:
+    case AddUrl::TidoraGetObjects:
+    case AddUrl::TidoraGetObject:
+    case AddUrl::TidoraGetTermine:
+    case AddUrl::TidoraGetEreignisse:
+    case AddUrl::TidoraGetAufgaben: reading.lock(); break;
+    default: break;
+    }
     switch (url) {
     case AddUrl::TidoraLogin: return Login(f);
     case AddUrl::TidoraLogout: return Logout(f);

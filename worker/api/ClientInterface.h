@@ -6,6 +6,15 @@
 // getunique, getkalid and getkals answer without a login: a client's first contact needs them
 // to show the calendars before its user logs in. Every other request needs the session's
 // "TDWTidoraSession" value and gets the 403 page without it.
+//
+// A batch that has begun runs to its end even when its client goes (killed, or its connection
+// lost): the client's next run then scans what is stored to pair the counterparts the batch
+// created. So that this scan sees the whole batch, the reads of objects (search, one object,
+// several objects, day lists) wait while a batch is running, and a batch waits for the reads
+// that run. A batch whose client has already gone when its turn comes is left undone (the
+// connection closes without an answer): that client's next run may be reading already.
+#include <shared_mutex>
+
 #include "AddUrlTable.h"
 #include "KalWebServer.h"
 #include "LoginThrottle.h"
@@ -38,4 +47,5 @@ public:
 private:
     KalWebServer& m_server;
     LoginThrottle m_throttle;
+    std::shared_mutex m_batches;   // held by a batch; shared by the reads of objects
 };

@@ -174,6 +174,14 @@ int ClientInterface::MultiOperation(ApiFrame& f)
 {
     if (!f.RequireLogin())
         return 1;
+    // Held until the last record is stored (the answer goes after); taken before the engine,
+    // as the reads take it.
+    std::unique_lock<std::shared_mutex> batch(m_batches);
+    // A client that went before its batch began would never learn what the batch did, and
+    // its next run may already be reading: the batch is left undone, as if never sent (that
+    // run does its work again). One that goes later finds the batch carried out to its end.
+    if (f.Connection().IsPeerGone())
+        return 0;
     if (!f.TakeEngine())
         return 0;
     f.SetLogin();
@@ -216,6 +224,7 @@ int ClientInterface::MultiOperation(ApiFrame& f)
         record.previous.reset();
         record.next.reset();
     }
+    batch.unlock();
     inflated = ApiBytes();
     f.GiveBackEngine();
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(results.get());

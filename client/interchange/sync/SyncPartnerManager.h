@@ -34,7 +34,12 @@
 //     scans the other side first (RecoverTransfer): every counterpart whose back reference
 //     names a local object that has no reference of this prefix gives that object the
 //     reference without a stamp, which the scan then treats as above. The reference format
-//     stays as it is.
+//     stays as it is. The scan relies on the other side having finished the batch of the run
+//     that ended: the worker carries a begun batch out to its end even when its client has
+//     gone, and its reads of objects wait while a batch runs, so a scan that begins during that
+//     batch sees all of it (otherwise the counterparts it stores after the scan would be
+//     created a second time by this run and copied here as new objects by the next); a batch
+//     whose client has gone before it began is left undone.
 //   - A new local copy whose counterpart's back reference was not written: a local reference
 //     whose counterpart names no local object at all (no back reference) pairs the two, and
 //     the back reference is written even when neither side changed. (Only a counterpart that

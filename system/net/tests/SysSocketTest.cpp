@@ -101,6 +101,37 @@ TEST(SysSocket, ReadResultsForTimeoutAndPeerClose)
     EXPECT_EQ(server->Read(buffer, sizeof buffer, &got, 5), SysSocket::ErrClosed);
 }
 
+// Whether the peer has gone: never while it is there (data waiting or not, nothing taken),
+// always once it has closed or reset the connection.
+TEST(SysSocket, IsPeerGoneTellsAClosedConnectionAndTakesNothing)
+{
+    for (bool reset : {false, true}) {
+        Listener listener;
+        auto client = std::make_unique<SysSocket>();
+        ASSERT_EQ(client->ConnectTo("127.0.0.1", listener.port, 5), SysSocket::Ok);
+        auto server = listener.Accept();
+        ASSERT_TRUE(server);
+        EXPECT_EQ(server->IsPeerGone(), 0);
+        ASSERT_EQ(client->Write("left", 4), SysSocket::Ok);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(server->IsPeerGone(), 0);
+        EXPECT_EQ(ReadAll(*server, 4), "left");
+        if (reset) {
+            // Closing with this unread resets the connection.
+            ASSERT_EQ(server->Write("unread", 6), SysSocket::Ok);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        client->Hangup(0);
+        client.reset();
+        int gone = 0;
+        for (int i = 0; i < 200 && !(gone = server->IsPeerGone()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(gone, 1) << (reset ? "reset" : "closed");
+    }
+    SysSocket never;
+    EXPECT_EQ(never.IsPeerGone(), 0);
+}
+
 TEST(SysSocket, ShallCancelBreaksOffReadsAndAccepts)
 {
     std::atomic<int> cancel{0};

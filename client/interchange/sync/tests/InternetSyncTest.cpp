@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -254,12 +255,205 @@ TEST_F(InternetSecurityTest, NoPasswordLeavesWithoutACheckedCertificate)
     EXPECT_EQ(SortedTextsOf(*engineB, officeB), (Texts{"stays here"}));
 }
 
+// The internet kind whose connection ends at its n-th request, before the request goes or
+// after it went (the worker then carries it out while nobody waits for the answer), as a
+// program killed there or a connection lost there would leave it. EndAtUrl instead ends it at
+// the first request whose head names that address; EndDelayMs waits that long before ending
+// after a request (so that the worker has begun it).
+class EndingInternet : public InternetCalendar {
+public:
+    EndingInternet(int endAt, int before, const char* endAtUrl = nullptr)
+        : InternetCalendar(nullptr), EndAt(endAt), Before(before), EndAtUrl(endAtUrl ? endAtUrl : "")
+    {
+    }
+    int EndAt;
+    int Before;
+    std::string EndAtUrl;
+    int EndDelayMs = 0;
+    int Requests = 0;
+    int HasEnded = 0;
+
+protected:
+    int SocketWrite(const void* data, size_t length) override
+    {
+        const char* p = static_cast<const char*>(data);
+        const std::string start(p, std::min<size_t>(length, 64));
+        const bool head = start.rfind("GET ", 0) == 0 || start.rfind("PUT ", 0) == 0 || start.rfind("POST ", 0) == 0;
+        if (head && !HasEnded) {
+            ++Requests;
+            if (Requests == EndAt || (!EndAtUrl.empty() && start.find(EndAtUrl) != std::string::npos)) {
+                HasEnded = 1;
+                if (Before) {
+                    SocketClose();
+                    return 7;
+                }
+                m_endAtAnswer = true;
+            }
+        }
+        return InternetCalendar::SocketWrite(data, length);
+    }
+    int SocketRead(unsigned char* buffer, int size, int& received, int timeoutSeconds) override
+    {
+        if (m_endAtAnswer) {
+            m_endAtAnswer = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(EndDelayMs));
+            SocketClose();
+            return 7;
+        }
+        return InternetCalendar::SocketRead(buffer, size, received, timeoutSeconds);
+    }
+
+private:
+    bool m_endAtAnswer = false;
+};
+
+class InternetEndedRunTest : public InternetSyncTest {
+protected:
+    // A run whose connection ends as the connection given says (its count of requests, and
+    // whether it ended, into the counters given); the kind the other runs use comes back after.
+    String RunEnding(std::unique_ptr<EndingInternet> ending, int* requests = nullptr, int* ended = nullptr)
+    {
+        EndingInternet* used = ending.get();
+        manager->AddKind(std::move(ending));
+        String error = manager->Run(Partner(false), {}, warnings);
+        if (requests)
+            *requests = used->Requests;
+        if (ended)
+            *ended = used->HasEnded;
+        auto kind = std::make_unique<InternetCalendar>(nullptr);
+        connection = kind.get();
+        manager->AddKind(std::move(kind));
+        return error;
+    }
+    int32_t IdOf(OmbraKalender& e, int32_t kal, const std::string& text)
+    {
+        for (auto& o : AllObjectsOf(e, kal))
+            if (TextOf(o.get()).GetS() == text)
+                return o->GetId();
+        ADD_FAILURE() << "no object " << text;
+        return 0;
+    }
+    // After a run to its end: both sides hold the expected texts once, paired.
+    void ExpectConverged(Texts expected)
+    {
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(SortedTextsOf(Engine(), office), expected);
+        EXPECT_EQ(SortedTextsOf(*engineB, officeB), expected);
+        ExpectPaired(office, officeB);
+        EXPECT_EQ(std::string(warnings.GetS()).find("Errors occured"), std::string::npos) << warnings.GetS();
+    }
+};
+
+// Each round adds objects on both sides, changes one made here and one made there, and deletes
+// one on each side; its run ends at its n-th request (before it or after it, every n of a run),
+// and the run after it converges: nothing doubled, nothing lost, each change on both sides.
+TEST_F(InternetEndedRunTest, ARunEndedBeforeOrAfterAnyRequestConverges)
+{
+    Texts expected;
+    int round = 0;
+    auto prepare = [&] {
+        if (round > 0) {
+            const std::string last = std::to_string(round - 1) + ".";
+            for (auto [e, kal, from] : {std::tuple{&Engine(), office, "A " + last + "0"},
+                                        std::tuple{engineB.get(), officeB, "B " + last + "0"}}) {
+                ChangeText(*e, IdOf(*e, kal, from), (from + " changed").c_str());
+                *std::find(expected.begin(), expected.end(), from) = from + " changed";
+            }
+            for (auto [e, kal, gone] : {std::tuple{&Engine(), office, "B " + last + "1"},
+                                        std::tuple{engineB.get(), officeB, "A " + last + "1"}}) {
+                std::unique_ptr<OmbraObject> o = e->GetObjectById(IdOf(*e, kal, gone));
+                ASSERT_TRUE(o) << gone;
+                ASSERT_EQ(e->DeleteObject(o.get()), 0);
+                expected.erase(std::find(expected.begin(), expected.end(), gone));
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            const std::string n = std::to_string(round) + "." + std::to_string(i);
+            Make(Engine(), Kinds[(round + i) % 6], ("A " + n).c_str(), office);
+            Make(*engineB, Kinds[(round + i + 3) % 6], ("B " + n).c_str(), officeB);
+            expected.push_back("A " + n);
+            expected.push_back("B " + n);
+        }
+        ++round;
+    };
+    // The requests of a run to its end.
+    prepare();
+    int requests = 0;
+    ASSERT_EQ(RunEnding(std::make_unique<EndingInternet>(0, 0), &requests), "");
+    ASSERT_GT(requests, 8);
+    ExpectConverged(expected);
+    for (int before : {1, 0}) {
+        for (int n = 1; n <= requests; ++n) {
+            SCOPED_TRACE(std::string(before ? "ended before request " : "ended after request ") + std::to_string(n));
+            prepare();
+            RunEnding(std::make_unique<EndingInternet>(n, before));
+            warnings.Clear();
+            ASSERT_EQ(manager->Run(Partner(false), {}, warnings), "");
+            ExpectConverged(expected);
+            if (HasFailure())
+                return;
+        }
+    }
+    std::string settled = Snapshots();
+    ASSERT_EQ(manager->Run(Partner(false), {}, warnings), "");
+    EXPECT_EQ(Snapshots(), settled);
+}
+
+// A batch whose client has gone (ended after the worker began the batch) may still be running
+// on the worker while the next run starts: here the worker's first save of it waits for a
+// transaction on B held by another thread until the next run has begun. The next run pairs
+// every counterpart that batch stores and creates none again.
+TEST_F(InternetEndedRunTest, ABatchStillRunningWhenTheNextRunStartsIsPairedOnce)
+{
+    Texts expected;
+    for (int kind : Kinds) {
+        std::string a = "A " + std::to_string(kind), b = "B " + std::to_string(kind);
+        Make(Engine(), kind, a.c_str(), office);
+        Make(*engineB, kind, b.c_str(), officeB);
+        expected.push_back(a);
+        expected.push_back(b);
+    }
+    expected.push_back("held there");
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        DataBase::ThreadStart();
+        {
+            OmbraKalender other(DataBase::GetFileset(OwnSetOfB));
+            other.Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword);
+            other.LockTables(0);
+            Make(other, KalObjectTermin, "held there", officeB);
+            held.set_value();
+            release.get_future().wait();
+            other.UnLockTables();
+        }
+        DataBase::ThreadEnd();
+    });
+    held.get_future().wait();
+    auto ending = std::make_unique<EndingInternet>(0, 0, "/tidoramultioperation");
+    ending->EndDelayMs = 200;
+    int ended = 0;
+    EXPECT_NE(RunEnding(std::move(ending), nullptr, &ended), "");
+    EXPECT_TRUE(ended);
+    std::thread timer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        release.set_value();
+    });
+    warnings.Clear();
+    EXPECT_EQ(manager->Run(Partner(false), {}, warnings), "");
+    timer.join();
+    holder.join();
+    // The object stored under the held transaction comes over with the run after.
+    ASSERT_EQ(manager->Run(Partner(false), {}, warnings), "");
+    ExpectConverged(expected);
+}
+
 #ifndef _WIN32
 // Runs in a child process killed at random moments, folder B served by a worker in a child
 // process of its own, then a run to the end: both sides converge, every object once per side
-// and paired, and the next run changes nothing. It runs where TIDORA_SYNC_KILLS sets the number
-// of killed runs: about one run in ten of six kills has been seen not to converge, which is not
-// yet understood, so it is a test run by hand until it is.
+// and paired, and the next run changes nothing. Four killed runs by default; TIDORA_SYNC_KILLS
+// sets another number (the long form, by hand). A run that ends before its kill is no failure
+// (its successor has more to do); the long form expects some runs killed midway.
+// TIDORA_SYNC_DUMP=1 prints both sides' objects with their references and each kill's outcome.
 class InternetKilledRunTest : public ::testing::Test {
 protected:
     void SetUp() override { KalPassword::SetIterations(1000); }
@@ -340,6 +534,22 @@ protected:
             *thereOut = SnapshotOf(other, officeB);
             *here = SortedTextsOf(data.Engine(), officeA);
             *there = SortedTextsOf(other, officeB);
+            if (std::getenv("TIDORA_SYNC_DUMP")) {
+                auto dump = [](OmbraKalender& e, int32_t kal, const char* side) {
+                    for (auto& o : AllObjectsOf(e, kal)) {
+                        std::printf("%s %d seq=%d %ld/%ld '%s'", side, o->GetId(), o->GetSeqNoChange(),
+                                    long(o->GetLastModifiedDate().GetValue()), long(o->GetLastModifiedTime().GetValue()),
+                                    TextOf(o.get()).GetS());
+                        OmbraObject::ExternalRef r;
+                        for (int i = 0; o->GetExternalRef(i, r); ++i)
+                            std::printf(" [%s k%d seq=%d %ld/%ld]", r.Text, int(r.Kind), r.SeqNo, long(r.Datum.GetValue()),
+                                        long(r.Zeit.GetValue()));
+                        std::printf("\n");
+                    }
+                };
+                dump(data.Engine(), officeA, "A");
+                dump(other, officeB, "B");
+            }
             // Every object here names its counterpart, which names it back.
             String prefixB("REMOTE0000000002#"), prefixA("LOCAL00000000001#");
             for (auto& o : AllObjectsOf(data.Engine(), officeA)) {
@@ -362,8 +572,6 @@ protected:
 
 TEST_F(InternetKilledRunTest, ARunKilledAtRandomMomentsConverges)
 {
-    if (!std::getenv("TIDORA_SYNC_KILLS"))
-        GTEST_SKIP() << "set TIDORA_SYNC_KILLS to run";
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::string base =
         (std::filesystem::temp_directory_path() / ("tidora-sync-netkill-" + std::to_string(now))).string();
@@ -397,7 +605,7 @@ TEST_F(InternetKilledRunTest, ARunKilledAtRandomMomentsConverges)
         }
     };
     const char* env = std::getenv("TIDORA_SYNC_KILLS");
-    const int kills = env && std::atoi(env) > 0 ? std::atoi(env) : 6;
+    const int kills = env && std::atoi(env) > 0 ? std::atoi(env) : 4;
     std::mt19937 random{unsigned(now)};
     int killedMidway = 0;
     int longest = 300;   // milliseconds
@@ -414,11 +622,15 @@ TEST_F(InternetKilledRunTest, ARunKilledAtRandomMomentsConverges)
         int status = 0;
         waitpid(child, &status, 0);
         killedMidway += WIFSIGNALED(status) ? 1 : 0;
+        if (std::getenv("TIDORA_SYNC_DUMP"))
+            std::fprintf(stderr, "---- kill %d of child %d: %s\n", k, int(child), WIFSIGNALED(status) ? "killed" : "ended");
         // A run that ended before its kill: the next kills come sooner.
         if (!WIFSIGNALED(status) && longest > 40)
             longest /= 2;
     }
-    EXPECT_GT(killedMidway, 0);
+    if (env) {
+        EXPECT_GT(killedMidway, 0);
+    }
     std::printf("%d of %d runs killed before their end\n", killedMidway, kills);
     std::sort(expected.begin(), expected.end());
     std::string here, there;
