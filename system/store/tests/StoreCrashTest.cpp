@@ -305,7 +305,8 @@ protected:
         // goes on after it, so the report may skip a number, never go back.
         for (size_t i = 1; i < reported.size(); ++i)
             if (reported[i] <= reported[i - 1])
-                return context + ": the report goes back";
+                return context + ": the report goes back (line " + std::to_string(i + 1) + ": " +
+                       std::to_string(reported[i]) + " after " + std::to_string(reported[i - 1]) + ")";
         long m = CommittedCount(fs);
         // Every reported transaction is there, and every one found before; beyond them at most
         // the one that was in flight when the writer died.
