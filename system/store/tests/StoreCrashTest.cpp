@@ -770,6 +770,9 @@ TEST_F(StoreCrashTest, KilledLongTransactionsThatSpillLoseNothingReportedAndNone
     const int minDelay = 60, spread = 500;
 #endif
     int runs = std::atoi(EnvOr("TIDORA_CRASH_RUNS", std::to_string(defaultRuns)).c_str());
+    // A slower build (the sanitizers' takes about a second a batch) needs later kills for them
+    // to meet commits: TIDORA_CRASH_DELAY_SCALE=<factor>.
+    const int scale = std::max(1, std::atoi(EnvOr("TIDORA_CRASH_DELAY_SCALE", "1").c_str()));
     DefineTables(fs);
     Stop();
     std::mt19937 random(unsigned(std::atoi(EnvOr("TIDORA_CRASH_SEED", "4711").c_str())));
@@ -789,7 +792,7 @@ TEST_F(StoreCrashTest, KilledLongTransactionsThatSpillLoseNothingReportedAndNone
                                                    {"TIDORA_STORE_BATCH", std::to_string(batch)},
                                                    {"TIDORA_STORE_TXMEMORY", std::to_string(SmallTransactionMemory)}});
         ASSERT_TRUE(child.Started());
-        SleepMs(int(random() % spread) + minDelay);
+        SleepMs((int(random() % spread) + minDelay) * scale);
         child.Kill();
         child.Wait();
         Start();
