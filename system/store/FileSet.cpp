@@ -49,6 +49,13 @@ public:
         m_done = true;
         return DataBase::endsubtransaction(nullptr, 0);
     }
+    // Drops what the sub-transaction changed (all of it when it is the outermost one).
+    void Abort()
+    {
+        m_done = true;
+        if (DataBase::TM)
+            DataBase::TM->abortsubtransaction();
+    }
 
 private:
     bool m_done = false;
@@ -135,34 +142,54 @@ TableInfo* FileSet::Add(const TableInfo::Definition& def)
     return p;
 }
 
-bool FileSet::SchemaStale()
+bool FileSet::SchemaStaleLocked()
 {
-    if (!m_folder)
-        return false;
-    return m_folder->SchemaChangedSince(m_schemaSeen);
+    AssertHeld(m_lock);
+    return m_folder && m_folder->SchemaCounter() != m_schemaSeen;
+}
+
+namespace {
+// The file set's own tables: described from the start, never reloaded (a reload reads them).
+bool Reserved(long table)
+{
+    return table >= 99996 && table <= 99999;
+}
+}   // namespace
+
+TableInfo* FileSet::CurrentLocked(long table)
+{
+    AssertHeld(m_lock);
+    constexpr long MostRemembered = 4096;
+    if (table >= 0 && size_t(table) < m_currentByNumber.size() && m_currentByNumber[size_t(table)])
+        return m_currentByNumber[size_t(table)];
+    auto it = m_current.find(table);
+    if (it == m_current.end())
+        return nullptr;
+    TableInfo* info = Find(table, it->second);
+    if (info && table >= 0 && table < MostRemembered) {
+        if (m_currentByNumber.size() <= size_t(table))
+            m_currentByNumber.resize(size_t(table) + 1);
+        m_currentByNumber[size_t(table)] = info;
+    }
+    return info;
 }
 
 TableInfo* FileSet::GetTableInfo(long table)
 {
-    constexpr long MostRemembered = 4096;
-    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
-    if (SchemaStale())
-        LoadSchemaLocked();
-    if (table >= 0 && size_t(table) < m_currentByNumber.size() && m_currentByNumber[size_t(table)])
-        return m_currentByNumber[size_t(table)];
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto it = m_current.find(table);
-        if (it != m_current.end())
-            if (TableInfo* info = Find(table, it->second)) {
-                if (table >= 0 && table < MostRemembered) {
-                    if (m_currentByNumber.size() <= size_t(table))
-                        m_currentByNumber.resize(size_t(table) + 1);
-                    m_currentByNumber[size_t(table)] = info;
-                }
+    // The reloads run without the lock (see the header).
+    bool stale = false;
+    {
+        std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
+        stale = !Reserved(table) && SchemaStaleLocked();
+        if (!stale)
+            if (TableInfo* info = CurrentLocked(table))
                 return info;
-            }
-        if (attempt == 0)
-            LoadSchemaLocked();
+    }
+    LoadSchema();
+    {
+        std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
+        if (TableInfo* info = CurrentLocked(table))
+            return info;
     }
     FileManager::SetError(FileManagerError::NoSuchTable,
                           "file set " + std::to_string(m_number) + " has no table " + std::to_string(table));
@@ -171,12 +198,14 @@ TableInfo* FileSet::GetTableInfo(long table)
 
 TableInfo* FileSet::GetTableInfoV(long table, int version)
 {
+    {
+        std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
+        if (Reserved(table) || !SchemaStaleLocked())
+            if (TableInfo* info = Find(table, version))
+                return info;
+    }
+    LoadSchema();
     std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
-    if (SchemaStale())
-        LoadSchemaLocked();
-    if (TableInfo* info = Find(table, version))
-        return info;
-    LoadSchemaLocked();
     return Find(table, version);
 }
 
@@ -196,16 +225,22 @@ std::vector<long> FileSet::GetTableNumbers()
 
 int FileSet::ReloadSchema()
 {
-    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
-    return LoadSchemaLocked();
+    return LoadSchema();
 }
 
-int FileSet::LoadSchemaLocked()
+int FileSet::LoadSchema()
 {
-    AssertHeld(m_lock);
     TransManager* tm = DataBase::TM;
     if (!tm)
         return FileManagerError::NotAllowed;
+    // The counter before the rows: rows read later are at least as new (a change in between
+    // only costs one more reload).
+    uint64_t ticket = 0, counter = 0;
+    {
+        std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
+        ticket = ++m_loadsBegun;
+        counter = m_folder ? m_folder->SchemaCounter() : 0;
+    }
     struct VersionRow {
         long table;
         int version, predecessor;
@@ -275,8 +310,9 @@ int FileSet::LoadSchemaLocked()
     }
     if (rc)
         return rc;
+    std::vector<TableInfo::Definition> read;
     for (const VersionRow& v : versions) {
-        if (v.table >= 99996 || Find(v.table, v.version))
+        if (Reserved(v.table))
             continue;
         TableInfo::Definition def;
         def.table = v.table;
@@ -303,11 +339,20 @@ int FileSet::LoadSchemaLocked()
             }
         }
         if (TableInfo::Validate(def).empty())
-            Add(def);
+            read.push_back(std::move(def));
     }
-    for (const auto& d : directory)
-        if (d.first < 99996 && Find(d.first, d.second.first))
-            m_current[d.first] = d.second.first;
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
+    // A version's layout never changes: what is described already stays (callers hold it).
+    for (const TableInfo::Definition& def : read)
+        if (!Find(def.table, def.version))
+            Add(def);
+    if (ticket > m_loadPlaced) {
+        m_loadPlaced = ticket;
+        m_schemaSeen = counter;
+        for (const auto& d : directory)
+            if (!Reserved(d.first) && Find(d.first, d.second.first))
+                m_current[d.first] = d.second.first;
+    }
     BuildLists();
     return 0;
 }
@@ -429,8 +474,12 @@ int FileSet::WriteDefinition(const TableInfo::Definition& def)
                 break;
     if (rc == 0)
         rc = rows(def);
-    int e = sub.End();
-    return rc ? rc : e;
+    if (rc) {
+        // No half-written description stays.
+        sub.Abort();
+        return rc;
+    }
+    return sub.End();
 }
 
 TableInfo* FileSet::DefineTable(const TableInfo::Definition& def)
@@ -444,22 +493,48 @@ TableInfo* FileSet::DefineTable(const TableInfo::Definition& def)
         FileManager::SetError(FileManagerError::InvalidArgument, "tables 99996 to 99999 are the file set's own");
         return nullptr;
     }
-    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
-    LoadSchemaLocked();
-    TableInfo* existing = Find(def.table, def.version);
-    if (existing && !existing->SameLayout(def)) {
-        FileManager::SetError(FileManagerError::InvalidArgument,
-                              "table " + std::to_string(def.table) + " version " + std::to_string(def.version) +
-                                  " exists with another layout; define a new version");
+    // Not described yet as asked: checked once more under the writer lock, which the
+    // definition's rows need anyway, so that two definitions of one version (of any threads
+    // or programs) come one after the other and the second finds the first.
+    enum { Conflict, Described, Write };
+    auto check = [&](TableInfo*& existing) {
+        std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
+        existing = Find(def.table, def.version);
+        if (existing && !existing->SameLayout(def)) {
+            FileManager::SetError(FileManagerError::InvalidArgument,
+                                  "table " + std::to_string(def.table) + " version " + std::to_string(def.version) +
+                                      " exists with another layout; define a new version");
+            return Conflict;
+        }
+        auto cur = m_current.find(def.table);
+        return existing && cur != m_current.end() && cur->second == def.version ? Described : Write;
+    };
+    TableInfo* existing = nullptr;
+    LoadSchema();
+    int state = check(existing);
+    if (state != Write)
+        return state == Described ? existing : nullptr;
+    SubTransaction sub(0);
+    int rc = LoadSchema();
+    if (rc == 0)
+        state = check(existing);
+    if (rc == 0 && state == Write)
+        rc = WriteDefinition(def);
+    if (rc || state == Conflict) {
+        sub.Abort();
         return nullptr;
     }
-    auto cur = m_current.find(def.table);
-    if (existing && cur != m_current.end() && cur->second == def.version)
-        return existing;
-    if (WriteDefinition(def) != 0)
+    if ((rc = sub.End()) != 0)
         return nullptr;
-    TableInfo* info = existing ? existing : Add(def);
+    if (state == Described)
+        return existing;
+    std::lock_guard<CheckedRecursiveMutex> lock(m_lock);
+    TableInfo* info = Find(def.table, def.version);
+    if (!info)
+        info = Add(def);
     m_current[def.table] = def.version;
+    // A reload that began before the definition must not set the older version back.
+    m_loadPlaced = ++m_loadsBegun;
     BuildLists();
     return info;
 }

@@ -17,6 +17,15 @@
 // the row of that record, an empty new row for a deleted record, none beyond the end. Every
 // row taken is given back with FreeTable. SelectTables gives the rows that meet a condition
 // (see TBed), read through an index when the condition fixes the leading fields of one.
+//
+// Locks: the file set's own lock guards the descriptions held in memory (the table infos, the
+// current versions, the lists) and is held only for work in memory: nothing done under it
+// calls the transaction manager or waits for a lock of the data folder. A reload reads the
+// rows first, in a reading sub-transaction of its own (or in the caller's transaction), and
+// only then takes the lock to put what it read in place; a definition writes its rows without
+// it. So the order is always the data folder's locks (writer lock, reader lock) first, the
+// file set's lock last, and a thread that holds the writer lock gets its table infos while
+// another thread waits for that lock in a reload or a definition.
 #include "CheckedMutex.h"
 #include "MemVerwalt.h"
 #include "TableInfo.h"
@@ -104,11 +113,13 @@ public:
 
 private:
     TableInfo* Find(long table, int version);
+    TableInfo* CurrentLocked(long table);
     TableInfo* KeyedTableInfo(long table, const void* key, const char* call);
     TableInfo* Add(const TableInfo::Definition& def);
-    int LoadSchemaLocked();
+    // Reads the descriptions' rows (without the file set's lock) and puts them in place.
+    int LoadSchema();
     void BuildLists();
-    bool SchemaStale();
+    bool SchemaStaleLocked();
     int WriteDefinition(const TableInfo::Definition& def);
 
     long m_number;
@@ -121,6 +132,12 @@ private:
     // GetTableInfo's answers by table number, until the tables described change (Add,
     // BuildLists).
     std::vector<TableInfo*> m_currentByNumber;
+    // The data folder's schema counter when the descriptions in place were read (none yet:
+    // UINT64_MAX).
     uint64_t m_schemaSeen = UINT64_MAX;
+    // Reloads by the order they began; only the newest one that ends sets the current
+    // versions, so that a reload that read older rows never puts them back over newer ones.
+    uint64_t m_loadsBegun = 0;
+    uint64_t m_loadPlaced = 0;
     std::string m_locations[3];
 };

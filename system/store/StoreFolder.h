@@ -159,6 +159,9 @@ public:
     uint32_t FileEpoch();
     // Whether the tables' descriptions may have changed since the last call.
     bool SchemaChangedSince(uint64_t& seen);
+    // Grows with every commit that changed the tables' descriptions (as this process last
+    // read the log's control block).
+    uint64_t SchemaCounter();
 
     // Settings of all folders.
     static void SetLockTimeout(int milliseconds);

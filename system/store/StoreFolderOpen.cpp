@@ -317,6 +317,11 @@ bool StoreFolder::SchemaChangedSince(uint64_t& seen)
     return true;
 }
 
+uint64_t StoreFolder::SchemaCounter()
+{
+    return m_schemaSeen.load(std::memory_order_acquire);
+}
+
 int StoreFolder::RecoverIfNeeded()
 {
     Transaction internal;

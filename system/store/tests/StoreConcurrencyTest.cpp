@@ -11,12 +11,14 @@
 #include "TableZugriff.h"
 #include "TestProcess.h"
 #include "PlatformFile.h"
+#include "StoreFolder.h"
 #include "Transaction.h"
 #include "TransManager.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <mutex>
 #include <thread>
@@ -485,3 +487,171 @@ TEST_F(StoreConcurrencyTest, AReaderOfAnotherProcessDoesNotWaitForACommitOnItsWa
 }
 
 }   // namespace
+
+// A thread that holds the writer lock asks for table descriptions while another thread of the
+// process waits for that lock inside a reading of the descriptions (a reload in a changing
+// transaction, a new table's definition, a reload for a table it does not know yet): the
+// holder gets its answer at once, and the waiter gets the lock and finishes once the holder
+// ends. Before, the waiter kept the file set's own lock while it waited, the holder waited for
+// that, and both stood until the waiter's lock timeout.
+TEST_F(StoreConcurrencyTest, TableInfoForTheWriterLockHolderDoesNotWaitForASchemaReloadThatWaitsForIt)
+{
+    Prepare();
+    TransManager* tm = DataBase::TM;
+    const int timeoutMs = 3000;
+    struct TimeoutScope {
+        int previous = StoreFolder::GetLockTimeout();
+        explicit TimeoutScope(int ms) { DataBase::SetLockTimeout(ms); }
+        ~TimeoutScope() { DataBase::SetLockTimeout(previous); }
+    } timeout(timeoutMs);
+    struct Case {
+        const char* what;
+        bool inTransaction;   // the waiter works in a changing transaction of its own
+        std::function<int(FileSet*)> wait;
+    };
+    const Case cases[] = {
+        {"reload of the schema in a changing transaction", true, [](FileSet* f) { return f->ReloadSchema(); }},
+        {"definition of a new table", false,
+         [](FileSet* f) {
+             return f->DefineTable(CounterTable(61)) ? 0 : FileManager::ep ? FileManager::ep->GetCode() : -2;
+         }},
+        {"table info of an unknown table in a changing transaction", true,
+         [](FileSet* f) {
+             int rc = f->GetTableInfo(4242) ? -1 : FileManager::ep ? FileManager::ep->GetCode() : -2;
+             return rc == FileManagerError::NoSuchTable ? 0 : rc;
+         }},
+    };
+    long file = fs->GetTableInfo(50)->GetDataFileNumber();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transaction* holder = DataBase::begintransaction(0, 100, 0);
+        tm->makecurrent(holder);
+        ASSERT_EQ(tm->lockrecord(30, int32_t(file), 0), 0) << TakeErrorText();
+        std::atomic<int> result{-100};
+        std::atomic<int32_t> waiterId{0};
+        std::thread waiter([&] {
+            DataBase::ThreadStart();
+            Transaction* own = nullptr;
+            if (c.inTransaction) {
+                own = DataBase::begintransaction(0, 100, 0);
+                waiterId = own->id;
+                tm->makecurrent(own);
+            }
+            int rc = c.wait(fs);
+            if (own) {
+                tm->makecurrent(nullptr);
+                int e = DataBase::endtransaction(own);
+                if (rc == 0)
+                    rc = e;
+            }
+            FileManager::ClearError();
+            result = rc;
+            DataBase::ThreadEnd();
+        });
+        // The waiter stands in the queue for the writer lock (a definition waits in a
+        // transaction of its own, found among those made after the holder's).
+        bool waiting = false;
+        for (int i = 0; i < 400 && !waiting; ++i) {
+            SleepMs(5);
+            if (c.inTransaction) {
+                waiting = waiterId != 0 && DataBase::GetWaitingTrans(waiterId) == holder->id;
+            } else {
+                for (int32_t id = holder->id + 1; id < holder->id + 200 && !waiting; ++id)
+                    waiting = DataBase::GetWaitingTrans(id) == holder->id;
+            }
+        }
+        EXPECT_TRUE(waiting);
+        auto begun = std::chrono::steady_clock::now();
+        TableInfo* info = fs->GetTableInfo(50);
+        TableInfo* versioned = fs->GetTableInfoV(14, 0);
+        auto tookMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count();
+        EXPECT_NE(info, nullptr);
+        EXPECT_NE(versioned, nullptr);
+        EXPECT_LT(tookMs, timeoutMs / 3) << "the holder waited for the waiter";
+        EXPECT_EQ(result, -100) << "the waiter ended while the holder kept the lock";
+        tm->makecurrent(nullptr);
+        EXPECT_EQ(DataBase::endtransaction(holder), 0);
+        waiter.join();
+        EXPECT_EQ(result, 0) << "the waiter did not finish after the holder ended";
+    }
+    EXPECT_NE(fs->GetTableInfo(61), nullptr) << TakeErrorText();
+}
+
+// Threads that define one table version at once, with two layouts: one definition wins, the
+// other is refused, and the rows describe the winner (in this program and after a restart).
+TEST_F(StoreConcurrencyTest, DefinitionsOfOneVersionAtOnceLeaveOneLayoutWholeAndRefuseTheOther)
+{
+    for (long table = 80; table < 88; ++table) {
+        SCOPED_TRACE("table " + std::to_string(table));
+        TableInfo::Definition narrow = CounterTable(table);
+        TableInfo::Definition wide = narrow;
+        wide.fields.push_back({3, FieldType::Double, 8, "Extra"});
+        std::atomic<int> ready{0};
+        TableInfo* got[2] = {nullptr, nullptr};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([&, i] {
+                DataBase::ThreadStart();
+                ++ready;
+                while (ready < 2)
+                    std::this_thread::yield();
+                got[i] = fs->DefineTable(i == 0 ? narrow : wide);
+                FileManager::ClearError();
+                DataBase::ThreadEnd();
+            });
+        for (auto& t : threads)
+            t.join();
+        ASSERT_TRUE((got[0] != nullptr) != (got[1] != nullptr)) << "one definition, not both or none";
+        const int fields = got[0] ? 2 : 3;
+        EXPECT_EQ(fs->GetTableInfo(table)->GetFieldCount(), fields);
+        ASSERT_EQ(fs->ReloadSchema(), 0);
+        EXPECT_EQ(fs->GetTableInfo(table)->GetFieldCount(), fields);
+        Restart();
+        TableInfo* read = fs->GetTableInfo(table);
+        ASSERT_NE(read, nullptr) << TakeErrorText();
+        EXPECT_EQ(read->GetFieldCount(), fields);
+        EXPECT_TRUE(read->SameLayout(got[0] ? narrow : wide));
+    }
+}
+
+// A definition that cannot read or write all of its rows (the field dictionary's index is
+// damaged) is refused and leaves no row of it behind: no directory entry names a version that
+// is described in part.
+TEST_F(StoreConcurrencyTest, ADefinitionThatFailsLeavesNoRowOfIt)
+{
+    Prepare();
+    // The log holds no page of the files any more: the damage stays.
+    ASSERT_EQ(fs->GetFolder()->CheckpointNow(), 0) << TakeErrorText();
+    Stop();
+    const std::string index = dir + "/fs030/t99999v0.ix1";
+    std::vector<char> bytes = ReadAll(index);
+    ASSERT_GE(bytes.size(), size_t(2 * 4096));
+    bytes[4096] = 7;   // page 1, the root: neither a leaf nor an inner page
+    {
+        FILE* f = std::fopen(index.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    Start();
+    EXPECT_EQ(fs->DefineTable(CounterTable(63)), nullptr);
+    FileManager::ClearError();
+    Restart();
+    long key = 63;
+    Table* row = fs->GetTable(99996, static_cast<const void*>(&key));
+    ASSERT_NE(row, nullptr) << TakeErrorText();
+    EXPECT_TRUE(row->isnew()) << "the table directory names a table whose definition failed";
+    fs->FreeTable(row);
+    Select* versions = fs->SelectTables(99997, static_cast<TBed*>(nullptr));
+    ASSERT_NE(versions, nullptr);
+    for (long i = 0; i < versions->GetCount(); ++i) {
+        Table* v = versions->GetTable(i);
+        long table = 0;
+        (*v)(0) >> table;
+        EXPECT_NE(table, 63) << "a version row of the failed definition stayed";
+        fs->FreeTable(v);
+    }
+    delete versions;
+    FileManager::ClearError();
+}

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <mutex>
@@ -235,18 +236,37 @@ std::string VerifyState(FileSet* fs, long m)
     return "";
 }
 
+// A kill can cut even one write short (the system checks for it between the pages it
+// copies), so the report's last line may be a fragment of a number: it counts only when its
+// line end is there.
 std::vector<long> ReadReport(const std::string& path)
 {
     std::vector<long> numbers;
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
+        if (in.eof())
+            break;   // no line end: torn
         if (!line.empty())
             numbers.push_back(std::atol(line.c_str()));
     }
     return numbers;
+}
+
+// The fragment a killed writer may have left goes before the next writer appends, so that no
+// line of the next one joins it.
+void CutTornReport(const std::string& path)
+{
+    std::vector<char> bytes = ReadAll(path);
+    size_t keep = bytes.size();
+    while (keep > 0 && bytes[keep - 1] != '\n')
+        --keep;
+    if (keep != bytes.size()) {
+        std::error_code error;
+        std::filesystem::resize_file(path, keep, error);
+        if (error)
+            std::_Exit(4);
+    }
 }
 
 // The child: writes transactions until it is killed (or a count is reached), reporting each
@@ -258,6 +278,7 @@ void RunWriterChild(const std::string& folder, long limit, int faultStep, long b
     DefineTables(fs);
     long n = CommittedCount(fs) + 1;
     std::string report = FileManager::JoinPath(folder, "report.txt");
+    CutTornReport(report);
     if (faultStep)
         StoreFolder::SetFaultInjection(faultStep);
     if (long memory = std::atol(EnvOr("TIDORA_STORE_TXMEMORY", "0").c_str()); memory > 0)
@@ -265,8 +286,8 @@ void RunWriterChild(const std::string& folder, long limit, int faultStep, long b
     for (long done = 0; limit == 0 || done < limit; ++done, n += batch) {
         if (WriteTransactions(fs, n, n + batch - 1) != 0)
             std::_Exit(3);
-        // One unbuffered write for the commit's lines, so that a kill never leaves half a line
-        // for the next writer to append to (a buffered report of a large batch takes several).
+        // One unbuffered write for the commit's lines (a buffered report of a large batch takes
+        // several); a kill may still cut it short, see CutTornReport.
         std::string lines;
         for (long k = n; k < n + batch; ++k)
             lines += std::to_string(k) + "\n";
@@ -305,7 +326,8 @@ protected:
         // goes on after it, so the report may skip a number, never go back.
         for (size_t i = 1; i < reported.size(); ++i)
             if (reported[i] <= reported[i - 1])
-                return context + ": the report goes back";
+                return context + ": the report goes back (line " + std::to_string(i + 1) + ": " +
+                       std::to_string(reported[i]) + " after " + std::to_string(reported[i - 1]) + ")";
         long m = CommittedCount(fs);
         // Every reported transaction is there, and every one found before; beyond them at most
         // the one that was in flight when the writer died.
@@ -748,6 +770,9 @@ TEST_F(StoreCrashTest, KilledLongTransactionsThatSpillLoseNothingReportedAndNone
     const int minDelay = 60, spread = 500;
 #endif
     int runs = std::atoi(EnvOr("TIDORA_CRASH_RUNS", std::to_string(defaultRuns)).c_str());
+    // A slower build (the sanitizers' takes about a second a batch) needs later kills for them
+    // to meet commits: TIDORA_CRASH_DELAY_SCALE=<factor>.
+    const int scale = std::max(1, std::atoi(EnvOr("TIDORA_CRASH_DELAY_SCALE", "1").c_str()));
     DefineTables(fs);
     Stop();
     std::mt19937 random(unsigned(std::atoi(EnvOr("TIDORA_CRASH_SEED", "4711").c_str())));
@@ -767,7 +792,7 @@ TEST_F(StoreCrashTest, KilledLongTransactionsThatSpillLoseNothingReportedAndNone
                                                    {"TIDORA_STORE_BATCH", std::to_string(batch)},
                                                    {"TIDORA_STORE_TXMEMORY", std::to_string(SmallTransactionMemory)}});
         ASSERT_TRUE(child.Started());
-        SleepMs(int(random() % spread) + minDelay);
+        SleepMs((int(random() % spread) + minDelay) * scale);
         child.Kill();
         child.Wait();
         Start();
