@@ -442,6 +442,33 @@ TEST_F(SyncServerTest, ARunEndedBeforeOrAfterAnyWriteOfChangesConverges)
     EXPECT_STREQ(warnings.GetS(), "");
 }
 
+// The server kind fetches the counterparts of the local scan together: a local object copied
+// with its references (both objects name one counterpart there) still gets a counterpart of its
+// own, and each side holds every object once, paired.
+TEST_F(SyncServerTest, ACopyWithItsReferencesGetsACounterpartOfItsOwn)
+{
+    auto [kalA, kalB] = NewPair("Copies");
+    Fill(kalA, kalB, "copies ");
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    std::unique_ptr<OmbraObject> original;
+    for (auto& o : All(Engine(), kalA))
+        if (TextOf(o.get()).GetS() == "A copies " + std::to_string(Kinds[0]))
+            original = std::move(o);
+    ASSERT_TRUE(original);
+    std::unique_ptr<OmbraObject> copy = original->GetCopy();
+    std::unique_ptr<OmbraObject> fresh = Engine().CreateObject(Kinds[0]);
+    copy->SetId(fresh->GetId(), 0);
+    SetTextOf(copy.get(), "the copy");
+    ASSERT_EQ(Engine().SaveObject(copy.get()), 0) << TakeKalErrorText();
+    ASSERT_EQ(SyncPartnerManager::FindReference(copy.get(), String("REMOTE0000000002#")).Id,
+              SyncPartnerManager::FindReference(original.get(), String("REMOTE0000000002#")).Id);
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    EXPECT_STREQ(warnings.GetS(), "");
+    Texts there = TextsOf(*engineB, kalB);
+    EXPECT_NE(std::find(there.begin(), there.end(), "the copy"), there.end());
+    ExpectConverged(kalA, kalB, 13);
+}
+
 // A write of a run that died is carried out by the server after the next run has read the
 // object and before it writes it (the next run started while the server still worked through
 // what the dead run had sent): the next run's write is refused as a change made meanwhile, with
