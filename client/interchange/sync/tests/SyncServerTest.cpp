@@ -596,7 +596,7 @@ TEST_F(SyncServerTest, AKilledRunConverges)
                 childSessions += c.clientId > before ? 1 : 0;
             if (!childSessions)
                 break;
-            ASSERT_LT(i, 3000) << "the server still serves the killed run";
+            ASSERT_LT(i, 9000) << "the server still serves the killed run";   // beyond a lock time-out
             SleepMs(10);
         }
         stats.Close();
