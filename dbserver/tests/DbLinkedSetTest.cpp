@@ -252,8 +252,8 @@ TEST_F(DbLinkedSetTest, RowsAskedForAheadAnswerAsTheServerDoes)
     auto readRecords = [&](std::vector<std::pair<int, std::string>>& out) {
         for (int32_t r : records) {
             short status = -5;
-            char* data = DataBase::TM->getrecordex(int(linked->GetNumber()), int32_t(info->GetDataFileNumber()), r,
-                                                   &status);
+            char* data =
+                DataBase::TM->getrecordex(int(linked->GetNumber()), int32_t(info->GetDataFileNumber()), r, &status);
             out.push_back({status, data ? std::string(data, size_t(info->GetRecordLength())) : std::string("none")});
             DataBase::TM->releaserecord(data);
         }
