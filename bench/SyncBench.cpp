@@ -1,25 +1,37 @@
-// The synchronisation with another installation over the shared-folder and the internet
-// connections: a first run that creates every object on the other side, a second run with
-// nothing changed, and, beside them, storing the same objects in the other installation
-// directly through its engine. Each round makes two fresh data folders per kind; the kinds
-// take turns within a round. The internet kind reaches folder B through the worker's web
+// The synchronisation with another installation over the shared-folder, the database-server
+// and the internet connections: a first run that creates every object on the other side, a
+// second run with nothing changed, and, beside them, storing the same objects in the other
+// installation directly through its engine (reached the way the kind reaches it). Each round
+// makes two fresh data folders per kind; the kinds take turns within a round. The server kind
+// reaches folder B through a database server in a child process (this program again, told by
+// TIDORA_SYNC_BENCH_SERVE) on a loopback port; the internet kind through the worker's web
 // server object with the client interface on a loopback port (plain HTTP). Objects:
-// TIDORA_SYNC_BENCH_OBJECTS (default 5000) of all six kinds in two calendar pairs; rounds: 5.
+// TIDORA_SYNC_BENCH_OBJECTS (default 5000) of all six kinds in two calendar pairs; rounds:
+// TIDORA_SYNC_BENCH_ROUNDS (default 5).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <fstream>
+#include <signal.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "AddDispatcher.h"
 #include "BenchFigures.h"
 #include "DataBase.h"
+#include "DbServer.h"
+#include "FileManager.h"
 #include "KalDataFolder.h"
 #include "KalPassword.h"
 #include "KalRechtMask.h"
 #include "KalWebServer.h"
 #include "LinkedCalendar.h"
+#include "MemVerwalt.h"
+#include "NetTransManager.h"
 #include "SyncPartnerManager.h"
 
 namespace {
@@ -44,6 +56,95 @@ void Fail(const std::string& what)
     std::fprintf(stderr, "sync_bench: %s\n", what.c_str());
     std::exit(1);
 }
+
+const char* const ServeVariable = "TIDORA_SYNC_BENCH_SERVE";
+
+// The child: serves the data folder named by TIDORA_SYNC_BENCH_SERVE on a free loopback port,
+// writes the port into "<folder>.port" and serves until "<folder>.stop" appears or the bench
+// that started it is gone.
+int ServeFolder(const std::string& dir)
+{
+    const pid_t parent = getppid();
+    FileManager fm;
+    for (int kind = 0; kind < 3; ++kind)
+        FileManager::enterpfad(kind, dir.c_str());
+    MemVerwalt mv(2000000, 4000000, 8000000);
+    DataBase db;
+    DataBase::UseTransManager = 1;
+    if (DataBase::InitTM(1, 1) != 0)
+        return 2;
+    DbServer server;
+    server.port = 0;
+    server.logMask = 1;
+    server.Start();
+    for (int i = 0; i < 1000 && !server.GetListeningPort(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!server.GetListeningPort())
+        return 3;
+    {
+        std::ofstream out(dir + ".port.new");
+        out << server.GetListeningPort() << "\n";
+    }
+    std::filesystem::rename(dir + ".port.new", dir + ".port");
+    while (!std::filesystem::exists(dir + ".stop") && getppid() == parent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    server.Stop();
+    return 0;
+}
+
+// The database server of folder B in a child process, for one round of the server kind.
+class ServedFolder {
+public:
+    int Start(const std::string& dir)
+    {
+        m_dir = dir;
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0)
+            return 0;
+        self[n] = 0;
+        m_pid = fork();
+        if (m_pid == 0) {
+            setenv(ServeVariable, dir.c_str(), 1);
+            execl(self, self, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (m_pid < 0)
+            return 0;
+        int port = 0;
+        for (int i = 0; i < 3000 && port == 0; ++i) {
+            std::ifstream in(dir + ".port");
+            if (!(in >> port)) {
+                port = 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return port;
+    }
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        {
+            std::ofstream(m_dir + ".stop") << "stop\n";
+        }
+        int status = 0;
+        for (int i = 0; i < 1000 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = 0;
+        std::remove((m_dir + ".port").c_str());
+        std::remove((m_dir + ".stop").c_str());
+    }
+    ~ServedFolder() { Stop(); }
+
+private:
+    std::string m_dir;
+    pid_t m_pid = 0;
+};
 
 // The objects of the bench, made by an engine in its calendars (alternately the two).
 void Fill(OmbraKalender& e, int n, int32_t a, int32_t b, const char* tag)
@@ -103,8 +204,17 @@ void Round(KindFigures& f, int n, const std::string& root, int round)
     const int32_t office = folder.ImportKal(), team = Team(e, office);
     GrantTeam(e, team);
     Fill(e, n, office, team, "Here");
-    if (!DataBase::AddLinkedFileSet(126, 30, 0, 50, 1000, 300, b.c_str()))
+    ServedFolder served;
+    int port = 0;
+    if (f.kind == 0) {
+        port = served.Start(b);
+        if (!port)
+            Fail("the database server of B did not start");
+        if (!DataBase::AddLinkedIpFileSet(126, 30, "127.0.0.1", port, 100, 10))
+            Fail("attach B through its server");
+    } else if (!DataBase::AddLinkedFileSet(126, 30, 0, 50, 1000, 300, b.c_str())) {
         Fail("attach B");
+    }
     {
         OmbraKalender other(DataBase::GetFileset(126));
         other.Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword);
@@ -134,6 +244,8 @@ void Round(KindFigures& f, int n, const std::string& root, int round)
             for (int i = 0; i < 500 && server->GetListeningPort(0) == 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             p.Connection = ("127.0.0.1:" + std::to_string(server->GetListeningPort(0)) + "#NN128#1024").c_str();
+        } else if (f.kind == 0) {
+            p.Connection = ("127.0.0.1:" + std::to_string(port)).c_str();
         } else {
             p.Connection = (b + "/").c_str();
         }
@@ -158,6 +270,7 @@ void Round(KindFigures& f, int n, const std::string& root, int round)
         f.second.Add(BenchSeconds(t0));
     }
     DataBase::RemovedLinkedFileSet(126);
+    served.Stop();
     folder.Close();
     std::error_code ec;
     std::filesystem::remove_all(a, ec);
@@ -171,19 +284,30 @@ void Round(KindFigures& f, int n, const std::string& root, int round)
 
 int main()
 {
+    if (const char* dir = std::getenv(ServeVariable))
+        return ServeFolder(dir);
+    // The server kind attaches B through its server.
+    NetTransManager::InstallLinked();
     KalPassword::SetIterations(1000);
     const char* env = std::getenv("TIDORA_SYNC_BENCH_OBJECTS");
     const int n = env && std::atoi(env) > 0 ? std::atoi(env) : 5000;
-    const int rounds = 5;
+    const char* roundsText = std::getenv("TIDORA_SYNC_BENCH_ROUNDS");
+    const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 5;
     const std::string root =
         (std::filesystem::temp_directory_path() / ("tidora-sync-bench-" + std::to_string(getpid()))).string();
-    KindFigures kinds[] = {{"share", 1, {}, {}, {}}, {"internet", 2, {}, {}, {}}};
+    KindFigures kinds[] = {{"share", 1, {}, {}, {}}, {"server", 0, {}, {}, {}}, {"internet", 2, {}, {}, {}}};
+    // TIDORA_SYNC_BENCH_KINDS: the kinds to measure, by name (e.g. "server,share"); all unless set.
+    const char* only = std::getenv("TIDORA_SYNC_BENCH_KINDS");
+    auto measured = [only](const KindFigures& f) { return !only || std::strstr(only, f.name) != nullptr; };
     for (int round = 0; round < rounds; ++round)
         for (KindFigures& f : kinds)
-            Round(f, n, root, round);
+            if (measured(f))
+                Round(f, n, root, round);
     std::filesystem::remove_all(root);
     std::printf("%d objects, %d rounds (min / median / max)\n", n, rounds);
     for (KindFigures& f : kinds) {
+        if (!measured(f))
+            continue;
         std::printf("%s kind:\n", f.name);
         std::printf("  first run:            %.3f / %.3f / %.3f s  (%.0f objects/s at the median)\n", f.first.Min(),
                     f.first.Median(), f.first.Max(), n / f.first.Median());

@@ -8,12 +8,16 @@
 #include "Select.h"
 #include "String.h"
 #include "Table.h"
+#include "TableInfo.h"
 #include "TableZugriff.h"
+#include "TransManager.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -195,6 +199,92 @@ TEST_F(DbLinkedSetTest, AFailedCommitThereDropsTheWorkHere)
     // The program goes on with its own data.
     ASSERT_EQ(PutAccount(fs, 8, 800), 0);
     EXPECT_EQ(AccountHere(8), 800);
+}
+
+// Rows and records asked for ahead inside a reading sub-transaction answer exactly what the
+// server answers without it (found, not found, deleted, beyond the end), each once; a write in
+// the transaction and the transaction's end drop what was received, so nothing stale is read.
+TEST_F(DbLinkedSetTest, RowsAskedForAheadAnswerAsTheServerDoes)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) {   // more than two windows of calls
+        names.push_back("counter " + std::to_string(i));
+        ASSERT_EQ(PutCounter(linked, names.back().c_str(), i), 0) << TakeErrorText();
+    }
+    {
+        Table* t = linked->GetTable(14, "counter 7");
+        ASSERT_TRUE(t && !t->isnew());
+        t->makeempty();
+        ASSERT_EQ(t->save(), 0);
+        linked->FreeTable(t);
+    }
+    TableInfo* info = linked->GetTableInfo(14);
+    ASSERT_NE(info, nullptr);
+    auto value = [&](const char* name) {
+        Table* t = linked->GetTable(14, name);
+        long v = t && !t->isnew() ? 0 : -1;
+        if (t && !t->isnew())
+            (*t)(2) >> v;
+        if (t)
+            linked->FreeTable(t);
+        return v;
+    };
+    std::vector<const char*> keys;
+    for (const std::string& n : names)
+        keys.push_back(n.c_str());
+    keys.push_back("no such counter");
+
+    ASSERT_EQ(DataBase::beginsubtransaction(1), 0);
+    DataBase::TM->prefetchprim(info, keys);
+    for (int i = 0; i < 150; ++i)
+        EXPECT_EQ(value(names[size_t(i)].c_str()), i == 7 ? -1 : i) << names[size_t(i)];
+    EXPECT_EQ(value("no such counter"), -1);
+    // Asked for once, read twice: the second read goes to the server.
+    EXPECT_EQ(value("counter 3"), 3);
+
+    // Records by number, as a selection reads them, with a deleted one and one beyond the end.
+    Select* all = linked->SelectTables(14, static_cast<TBed*>(nullptr));
+    ASSERT_NE(all, nullptr);
+    std::vector<int32_t> records;
+    for (long i = 0; i < all->GetCount(); ++i)
+        records.push_back(int32_t(all->GetRecordNumber(i)));
+    std::vector<std::pair<int, std::string>> direct;
+    auto readRecords = [&](std::vector<std::pair<int, std::string>>& out) {
+        for (int32_t r : records) {
+            short status = -5;
+            char* data =
+                DataBase::TM->getrecordex(int(linked->GetNumber()), int32_t(info->GetDataFileNumber()), r, &status);
+            out.push_back({status, data ? std::string(data, size_t(info->GetRecordLength())) : std::string("none")});
+            DataBase::TM->releaserecord(data);
+        }
+    };
+    records.push_back(100000);
+    records.push_back(7);
+    readRecords(direct);
+    std::vector<std::pair<int, std::string>> ahead;
+    DataBase::TM->prefetchrecords(int(linked->GetNumber()), int32_t(info->GetDataFileNumber()), records);
+    readRecords(ahead);
+    EXPECT_EQ(ahead, direct);
+    delete all;
+
+    // A write inside the transaction drops what was asked for.
+    DataBase::TM->prefetchprim(info, {"counter 9"});
+    ASSERT_EQ(PutCounter(linked, "counter 9", 900), 0);
+    EXPECT_EQ(value("counter 9"), 900);
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+
+    // So does the end: the next transaction reads what was committed meanwhile.
+    ASSERT_EQ(DataBase::beginsubtransaction(1), 0);
+    DataBase::TM->prefetchprim(info, {"counter 11"});
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    ASSERT_EQ(PutCounter(linked, "counter 11", 1100), 0);
+    ASSERT_EQ(DataBase::beginsubtransaction(1), 0);
+    EXPECT_EQ(value("counter 11"), 1100);
+    ASSERT_EQ(DataBase::endsubtransaction(), 0);
+    // Outside a reading transaction nothing is asked for ahead.
+    DataBase::TM->prefetchprim(info, {"counter 12"});
+    ASSERT_EQ(PutCounter(linked, "counter 12", 1200), 0);
+    EXPECT_EQ(value("counter 12"), 1200);
 }
 
 }   // namespace

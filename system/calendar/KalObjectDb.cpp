@@ -434,6 +434,44 @@ int ReadParts(FileSet* fs, Table* table, OmbraObject& o)
     return rc;
 }
 
+void PrefetchParts(FileSet* fs, const std::vector<Table*>& rows)
+{
+    std::vector<KalKey> calendars, refs, reminders;
+    size_t nCalendars = 0, nRefs = 0;
+    for (Table* t : rows) {
+        KalRow r(nullptr, t);
+        nCalendars += size_t(std::max<int32_t>(0, r.Long(O::CalendarCount)));
+        nRefs += size_t(std::max<int32_t>(0, r.Long(O::RefCount)));
+    }
+    // Reserved first: the keys' bytes must not move while their addresses are handed on.
+    calendars.reserve(nCalendars);
+    refs.reserve(nRefs);
+    reminders.reserve(rows.size());
+    for (Table* t : rows) {
+        KalRow r(nullptr, t);
+        const int32_t id = r.Long(O::Id);
+        for (int pos = 0; pos < r.Long(O::CalendarCount); ++pos)
+            calendars.push_back(PartKey(id, pos));
+        for (int pos = 0; pos < r.Long(O::RefCount); ++pos)
+            refs.push_back(PartKey(id, pos));
+        if (r.Long(O::HasReminder)) {
+            KalKey k;
+            k.Long(id);
+            reminders.push_back(k);
+        }
+    }
+    auto ask = [fs](long table, const std::vector<KalKey>& keys) {
+        std::vector<const char*> p;
+        p.reserve(keys.size());
+        for (const KalKey& k : keys)
+            p.push_back(static_cast<const char*>(k.Data()));
+        KalPrefetchKeys(fs, table, p);
+    };
+    ask(KalTable::ObjectCalendar, calendars);
+    ask(KalTable::ObjectRef, refs);
+    ask(KalTable::Reminder, reminders);
+}
+
 std::unique_ptr<OmbraObject> ReadRow(FileSet* fs, Table* table, int* rc)
 {
     int dummy;
@@ -488,6 +526,72 @@ std::unique_ptr<OmbraObject> Read(FileSet* fs, int32_t id, int32_t* kind, int* r
     tx.Commit();
     code = -1;
     return nullptr;
+}
+
+int ReadMany(FileSet* fs, const std::vector<int32_t>& ids, const std::vector<int32_t>& kinds,
+             std::vector<std::unique_ptr<OmbraObject>>& out)
+{
+    out.clear();
+    if (!fs)
+        return KalFail(FileManagerError::InvalidArgument, "no file set for the objects");
+    KalTransaction tx(1);
+    if (tx.Begun() != 0)
+        return tx.Begun();
+    constexpr size_t Window = 256;
+    std::vector<std::unique_ptr<OmbraObject>> all;
+    all.reserve(ids.size());
+    for (size_t from = 0; from < ids.size(); from += Window) {
+        const size_t to = std::min(ids.size(), from + Window);
+        std::vector<KalKey> keys(to - from);
+        std::vector<long> first(to - from, 0);
+        std::vector<const char*> asked[3];
+        for (size_t i = from; i < to; ++i) {
+            keys[i - from].Long(ids[i]);
+            if (ids[i] <= 0)
+                continue;
+            first[i - from] = i < kinds.size() ? KalSchema::ObjectTableOf(kinds[i]) : 0;
+            for (int t = 0; t < 3; ++t)
+                if (!first[i - from] || first[i - from] == ObjectTables[t])
+                    asked[t].push_back(static_cast<const char*>(keys[i - from].Data()));
+        }
+        for (int t = 0; t < 3; ++t)
+            KalPrefetchKeys(fs, ObjectTables[t], asked[t]);
+        // Each id's row as Read finds it: the object table that holds it (the named one first).
+        std::vector<KalRow> rows(to - from);
+        std::vector<Table*> found;
+        for (size_t i = from; i < to; ++i) {
+            if (ids[i] <= 0)
+                continue;
+            const long order[4] = {first[i - from], ObjectTables[0], ObjectTables[1], ObjectTables[2]};
+            for (int t = 0; t < 4; ++t) {
+                const long table = order[t];
+                if (!table || (t > 0 && table == first[i - from]))
+                    continue;
+                KalRow r = KalRow::ByKey(fs, table, keys[i - from].Data());
+                if (!r)
+                    return KalErrorCode(FileManagerError::ReadFailed);
+                if (r.IsNew())
+                    continue;
+                rows[i - from] = std::move(r);
+                found.push_back(rows[i - from].Get());
+                break;
+            }
+        }
+        PrefetchParts(fs, found);
+        for (size_t i = from; i < to; ++i) {
+            std::unique_ptr<OmbraObject> o;
+            if (rows[i - from]) {
+                int code = 0;
+                o = ReadRow(fs, rows[i - from].Get(), &code);
+                if (!o)
+                    return code ? code : KalErrorCode(FileManagerError::ReadFailed);
+            }
+            all.push_back(std::move(o));
+        }
+    }
+    tx.Commit();
+    out = std::move(all);
+    return 0;
 }
 
 // fresh: no object of the id is stored (the caller's Read in the same transaction found none),

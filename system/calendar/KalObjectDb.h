@@ -26,6 +26,7 @@
 //     leaves it to the caller to drop its work (abortsubtransaction).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "OmbraObject.h"
 
@@ -46,6 +47,16 @@ std::unique_ptr<OmbraObject> ReadRow(FileSet* fs, Table* row, int* rc);
 std::unique_ptr<OmbraObject> ReadRowOnly(Table* row);
 // Reads the parts (calendar list, references, reminder) of an object read by ReadRowOnly.
 int ReadParts(FileSet* fs, Table* row, OmbraObject& object);
+// Asks the store ahead for the parts of the objects of these rows (as ReadParts will read
+// them), inside the caller's reading sub-transaction; see TransManager::prefetchprim.
+void PrefetchParts(FileSet* fs, const std::vector<Table*>& rows);
+// The stored objects of these ids with all their parts, as Read gives each (null for an id
+// that holds none), read in one reading sub-transaction with the rows and parts asked for
+// ahead. kinds (empty, or one KalObjectType per id, 0 unknown) name the table to look in first
+// (an id is in one object table at most; the others are looked in when it is not there).
+// 0 or an error code (then out holds nothing).
+int ReadMany(FileSet* fs, const std::vector<int32_t>& ids, const std::vector<int32_t>& kinds,
+             std::vector<std::unique_ptr<OmbraObject>>& out);
 // Stores the object with all its parts as it is. 0 or an error code.
 int Write(FileSet* fs, const OmbraObject& object);
 // As Write, for a caller that found with Read, in the sub-transaction it still holds, that no

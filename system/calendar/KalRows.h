@@ -8,14 +8,17 @@
 #include "String.h"
 #include "TBed.h"
 #include "Table.h"
+#include "TableInfo.h"
 #include "TableZugriff.h"
 #include "TransManager.h"
 #include "XDatum.h"
 #include "XTime.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KalRow {
 public:
@@ -97,6 +100,17 @@ private:
     Table* m_row = nullptr;
 };
 
+// Asks the store ahead for the rows of these primary keys (each as KalRow::ByKey takes it) of
+// the table, for the calling thread's reading sub-transaction: a store reached over the network
+// then sends them in a few round trips. What ByKey answers stays the same.
+inline void KalPrefetchKeys(FileSet* fs, long table, const std::vector<const char*>& keys)
+{
+    if (!fs || keys.empty() || !DataBase::TM)
+        return;
+    if (TableInfo* info = fs->GetTableInfo(table))
+        DataBase::TM->prefetchprim(info, keys);
+}
+
 class KalSelect {
 public:
     // Selects the rows of the condition (null: every row); the condition stays the caller's.
@@ -104,6 +118,17 @@ public:
     explicit operator bool() const { return m_sel != nullptr; }
     long Count() const { return m_sel ? m_sel->GetCount() : 0; }
     KalRow Row(long i) const { return KalRow(m_fs, m_sel->GetTable(i)); }
+    // Asks the store ahead for the rows from .. to - 1 (as KalPrefetchKeys).
+    void Prefetch(long from, long to) const
+    {
+        TableInfo* info = m_sel ? m_sel->GetTableInfo() : nullptr;
+        if (!info || !DataBase::TM || info->GetDataFileNumber() < 0)
+            return;
+        std::vector<int32_t> records;
+        for (long i = std::max(0L, from); i < to && i < Count(); ++i)
+            records.push_back(int32_t(m_sel->GetRecordNumber(i)));
+        DataBase::TM->prefetchrecords(int(m_fs->GetNumber()), int32_t(info->GetDataFileNumber()), records);
+    }
 
 private:
     FileSet* m_fs;

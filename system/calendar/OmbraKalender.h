@@ -329,6 +329,12 @@ public:
     // The stored object with all its parts, its KalObjectType in kind; null when there is
     // none (or on an error: the slot says which).
     std::unique_ptr<OmbraObject> GetObjectById(int32_t id, int32_t* kind = nullptr);
+    // The stored objects of these ids, each as GetObjectById gives it (null for an id that
+    // holds none), read together: over the network in a few round trips instead of several per
+    // object. kinds: empty, or the KalObjectType each id is expected to have (0 unknown), which
+    // only decides where it is looked for first. 0 or an error code (out then holds nothing).
+    int GetObjectsById(const std::vector<int32_t>& ids, const std::vector<int32_t>& kinds,
+                       std::vector<std::unique_ptr<OmbraObject>>& out);
     // The live object that holds an external reference of that kind with exactly that text.
     std::unique_ptr<OmbraObject> GetObjectByExtRef(const char* text, int32_t refKind, int32_t* kind = nullptr);
 

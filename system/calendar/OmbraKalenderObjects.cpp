@@ -149,6 +149,12 @@ std::unique_ptr<OmbraObject> OmbraKalender::GetObjectById(int32_t id, int32_t* k
     return KalObjectDb::Read(m_fs, id, kind, &rc);
 }
 
+int OmbraKalender::GetObjectsById(const std::vector<int32_t>& ids, const std::vector<int32_t>& kinds,
+                                  std::vector<std::unique_ptr<OmbraObject>>& out)
+{
+    return KalObjectDb::ReadMany(m_fs, ids, kinds, out);
+}
+
 std::unique_ptr<OmbraObject> OmbraKalender::GetObjectByExtRef(const char* text, int32_t refKind, int32_t* kind)
 {
     if (kind)

@@ -273,35 +273,56 @@ int RunObjects(OmbraKalender& k, KalSearch& s, std::vector<Hit>& hits)
         return KalErrorCode(FileManagerError::ReadFailed);
     s.ProgressMax = int32_t(sel.Count());
     uint32_t from = s.From.GetValue();
-    for (long i = 0; i < sel.Count(); ++i) {
-        ++s.Progress;
-        KalRow r = sel.Row(i);
-        if (!r)
-            return KalErrorCode(FileManagerError::ReadFailed);
-        if (r.IsNew())
-            continue;
-        // The span decides first: an object that ends before the start is never read.
-        int cls = r.Long(O::SpanClass);
-        uint32_t last = uint32_t(r.Long(O::SpanLast));
-        if (cls == KalSpan::None)
-            continue;
-        if (cls <= KalSpan::MaxBounded && last && last < from)
-            continue;
-        if (cls == KalSpan::OpenStart && uint32_t(r.Long(O::SpanKey)) < from)
-            continue;
-        std::unique_ptr<OmbraObject> o = KalObjectDb::ReadRowOnly(r.Get());
-        if (!o || !c.RowMatches(*o))
-            continue;
-        Hit h;
-        if (!PlaceObject(*o, s.From, s.Erledigt, h))
-            continue;
-        int rc = KalObjectDb::ReadParts(fs, r.Get(), *o);
-        if (rc)
-            return rc;
-        if (!c.PartsMatch(*o))
-            continue;
-        h.object = std::move(o);
-        hits.push_back(std::move(h));
+    // In windows of rows: the rows of a window and then the parts of the rows that pass are
+    // asked for ahead (a store over the network sends them in a few round trips).
+    constexpr long Window = 256;
+    struct Candidate {
+        KalRow row;
+        std::unique_ptr<OmbraObject> object;
+        Hit hit;
+    };
+    for (long start = 0; start < sel.Count(); start += Window) {
+        const long end = std::min(sel.Count(), start + Window);
+        sel.Prefetch(start, end);
+        std::vector<Candidate> candidates;
+        for (long i = start; i < end; ++i) {
+            ++s.Progress;
+            KalRow r = sel.Row(i);
+            if (!r)
+                return KalErrorCode(FileManagerError::ReadFailed);
+            if (r.IsNew())
+                continue;
+            // The span decides first: an object that ends before the start is never read.
+            int cls = r.Long(O::SpanClass);
+            uint32_t last = uint32_t(r.Long(O::SpanLast));
+            if (cls == KalSpan::None)
+                continue;
+            if (cls <= KalSpan::MaxBounded && last && last < from)
+                continue;
+            if (cls == KalSpan::OpenStart && uint32_t(r.Long(O::SpanKey)) < from)
+                continue;
+            std::unique_ptr<OmbraObject> o = KalObjectDb::ReadRowOnly(r.Get());
+            if (!o || !c.RowMatches(*o))
+                continue;
+            Hit h;
+            if (!PlaceObject(*o, s.From, s.Erledigt, h))
+                continue;
+            candidates.push_back(Candidate{std::move(r), std::move(o), std::move(h)});
+        }
+        std::vector<Table*> rows;
+        rows.reserve(candidates.size());
+        for (const Candidate& cand : candidates)
+            rows.push_back(cand.row.Get());
+        KalObjectDb::PrefetchParts(fs, rows);
+        for (Candidate& cand : candidates) {
+            int rc = KalObjectDb::ReadParts(fs, cand.row.Get(), *cand.object);
+            if (rc)
+                return rc;
+            if (!c.PartsMatch(*cand.object))
+                continue;
+            cand.hit.object = std::move(cand.object);
+            hits.push_back(std::move(cand.hit));
+        }
     }
     tx.Commit();
     return 0;

@@ -12,7 +12,9 @@
 #include "TableInfo.h"
 #include "Transaction.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 using namespace DbProtocol;
@@ -151,7 +153,49 @@ struct NetTransManager::ThreadState {
     Transaction* current = nullptr;   // makecurrent
     Transaction* sub = nullptr;       // the outermost sub-transaction
     int depth = 0;
+    // What prefetchprim and prefetchrecords received for the reading transaction prefetched.
+    struct Row {
+        int32_t result = 0, recno = -1, wait = 0;
+        std::vector<char> data;
+    };
+    struct Record {
+        int16_t status = 0;
+        int32_t wait = 0;
+        std::vector<char> data;   // with the status byte in front; empty: no record
+    };
+    Transaction* prefetched = nullptr;
+    std::unordered_map<std::string, Row> rows;
+    std::unordered_map<std::string, Record> records;
 };
+
+namespace {
+// How many calls go out before their answers are read: the answers of one window stay well
+// inside the sockets' buffers, so neither side waits for the other while it writes.
+constexpr size_t PrefetchWindow = 64;
+
+std::string RowKey(TableInfo* info, const std::vector<uint8_t>& wireKey)
+{
+    std::string k(13, '\0');
+    k[0] = 'P';
+    uint8_t* p = reinterpret_cast<uint8_t*>(&k[1]);
+    Put32(p, uint32_t(info->GetFileset()));
+    Put32(p + 4, uint32_t(info->GetTableNumber()));
+    Put32(p + 8, uint32_t(info->GetVersion()));
+    k.append(reinterpret_cast<const char*>(wireKey.data()), wireKey.size());
+    return k;
+}
+
+std::string RecordKey(int fileset, int32_t file, int32_t record)
+{
+    std::string k(13, '\0');
+    k[0] = 'R';
+    uint8_t* p = reinterpret_cast<uint8_t*>(&k[1]);
+    Put32(p, uint32_t(fileset));
+    Put32(p + 4, uint32_t(file));
+    Put32(p + 8, uint32_t(record));
+    return k;
+}
+}   // namespace
 
 // The transaction of one record operation: the thread's, or one of its own for this call.
 class NetTransManager::Scope {
@@ -160,6 +204,8 @@ public:
     // inside (a memo value's records) belong to it.
     Scope(NetTransManager* tm, bool change) : m_tm(tm)
     {
+        if (change)
+            tm->DropPrefetched();
         tx = tm->Current();
         if (!tx) {
             tx = tm->begintransaction(change ? 0 : 1);
@@ -376,6 +422,8 @@ short NetTransManager::endtransaction(Transaction* t)
         return short(FileManagerError::InvalidArgument);
     {
         ThreadState& s = State();
+        if (s.prefetched == t)
+            DropPrefetched();
         if (s.current == t)
             s.current = nullptr;
         if (s.sub == t) {
@@ -399,6 +447,8 @@ void NetTransManager::aborttransaction(Transaction* t)
 {
     if (!t)
         return;
+    if (State().prefetched == t)
+        DropPrefetched();
     if (NetConnection* c = Connection()) {
         std::vector<uint8_t> b;
         Writer(b).u8(AbortTransaction).i32(t->id);
@@ -551,6 +601,24 @@ short NetTransManager::lockrecord(int fileset, int32_t file, int32_t record)
 char* NetTransManager::FetchRecord(bool withStatus, int fileset, int32_t file, int32_t record, short* status)
 {
     Scope s(this, false);
+    if (withStatus && s.tx && s.tx == PrefetchTransaction()) {
+        ThreadState& state = State();
+        auto it = state.records.find(RecordKey(fileset, file, record));
+        if (it != state.records.end()) {
+            ThreadState::Record got = std::move(it->second);
+            state.records.erase(it);
+            *status = got.status;
+            NoteWait(s.tx, got.wait);
+            if (got.data.empty())
+                return nullptr;
+            std::unique_ptr<char[]> buffer(new char[got.data.size()]);
+            std::memcpy(buffer.get(), got.data.data(), got.data.size());
+            char* data = buffer.release() + 1;
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_records[data] = RecordRef{fileset, file, record, int32_t(got.data.size())};
+            return data;
+        }
+    }
     NetConnection* c = Connection();
     if (!c || !s.tx)
         return nullptr;
@@ -676,6 +744,20 @@ int32_t NetTransManager::readprim(TableInfo* info, const char* key, char* record
     if (!info)
         return -1;
     Scope s(this, false);
+    if (s.tx && s.tx == PrefetchTransaction()) {
+        ThreadState& state = State();
+        auto it = state.rows.find(RowKey(info, WireKey(info, key)));
+        if (it != state.rows.end()) {
+            ThreadState::Row got = std::move(it->second);
+            state.rows.erase(it);
+            NoteWait(s.tx, got.wait);
+            if (got.result == 1 && record)
+                std::memcpy(record, got.data.data(), got.data.size());
+            if (recno)
+                *recno = got.recno;
+            return got.result;
+        }
+    }
     NetConnection* c = Connection();
     if (!c || !s.tx)
         return -1;
@@ -707,6 +789,113 @@ int32_t NetTransManager::readprim(TableInfo* info, const char* key, char* record
     if (s.Done(0) != 0)
         return -1;
     return result;
+}
+
+void NetTransManager::DropPrefetched()
+{
+    ThreadState& s = State();
+    s.prefetched = nullptr;
+    s.rows.clear();
+    s.records.clear();
+}
+
+Transaction* NetTransManager::PrefetchTransaction()
+{
+    ThreadState& s = State();
+    return s.prefetched;
+}
+
+void NetTransManager::prefetchprim(TableInfo* info, const std::vector<const char*>& keys)
+{
+    ThreadState& state = State();
+    Transaction* t = Current();
+    if (!info || !t || t->kind != 1 || t->state != Transaction::Open || keys.empty())
+        return;
+    if (state.prefetched != t) {
+        DropPrefetched();
+        state.prefetched = t;
+    }
+    NetConnection* c = Connection();
+    if (!c)
+        return;
+    const int keyLength = info->GetPrimaryKeyLength();
+    const size_t length = size_t(info->GetRecordLength());
+    for (size_t from = 0; from < keys.size(); from += PrefetchWindow) {
+        const size_t to = std::min(keys.size(), from + PrefetchWindow);
+        std::vector<uint8_t> b;
+        std::vector<std::string> names;
+        for (size_t i = from; i < to; ++i) {
+            std::vector<uint8_t> wire = WireKey(info, keys[i]);
+            names.push_back(RowKey(info, wire));
+            Writer(b)
+                .u8(GetTable)
+                .u8(Wire(info->GetFileset()))
+                .i32(int32_t(info->GetTableNumber()))
+                .i32(info->GetVersion())
+                .i32(t->id)
+                .bytes(wire.data(), size_t(keyLength));
+        }
+        if (!c->Send(b))
+            return;
+        for (const std::string& name : names) {
+            uint8_t head[12];
+            if (!c->Receive(head, 12))
+                return;
+            ThreadState::Row row;
+            row.result = int32_t(Get32(head));
+            row.recno = int32_t(Get32(head + 4));
+            row.wait = int32_t(Get32(head + 8));
+            if (row.result != 0) {
+                row.data.resize(length);
+                if (!c->Receive(row.data.data(), length))
+                    return;
+            }
+            // A refusal is asked again by the call itself, which reports it.
+            if (row.result == 0 || row.result == 1)
+                state.rows[name] = std::move(row);
+        }
+    }
+}
+
+void NetTransManager::prefetchrecords(int fileset, int32_t file, const std::vector<int32_t>& records)
+{
+    ThreadState& state = State();
+    Transaction* t = Current();
+    if (!t || t->kind != 1 || t->state != Transaction::Open || records.empty())
+        return;
+    if (state.prefetched != t) {
+        DropPrefetched();
+        state.prefetched = t;
+    }
+    NetConnection* c = Connection();
+    if (!c)
+        return;
+    for (size_t from = 0; from < records.size(); from += PrefetchWindow) {
+        const size_t to = std::min(records.size(), from + PrefetchWindow);
+        std::vector<uint8_t> b;
+        for (size_t i = from; i < to; ++i)
+            Writer(b).u8(GetRecordEx).u8(Wire(fileset)).i32(file).i32(t->id).i32(records[i]);
+        if (!c->Send(b))
+            return;
+        for (size_t i = from; i < to; ++i) {
+            uint8_t head[10];
+            if (!c->Receive(head, 10))
+                return;
+            ThreadState::Record got;
+            got.status = int16_t(Get16(head));
+            int32_t length = int32_t(Get32(head + 2));
+            got.wait = int32_t(Get32(head + 6));
+            if (length < 0 || length > MaxRecordBytes + 1) {
+                c->Close();
+                NetConnection::Fail("the database server answered a wrong record length");
+                return;
+            }
+            got.data.resize(size_t(length));
+            if (length > 0 && !c->Receive(got.data.data(), size_t(length)))
+                return;
+            state.records[RecordKey(fileset, file, records[i])] = std::move(got);
+        }
+    }
 }
 
 int32_t NetTransManager::savetable(TableInfo* info, char* record, int32_t a, int32_t b, int32_t c, int32_t d)

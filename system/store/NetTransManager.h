@@ -19,6 +19,12 @@
 // front); writechanged and writemarked send them back with setchanged. A failed write shows
 // at the end of the transaction (the server answers its error instead of committing).
 //
+// Prefetch: inside a reading transaction, prefetchprim and prefetchrecords send the calls for
+// many rows or records in one go (the server answers them in order) and keep the answers for
+// the transaction's own readprim and getrecordex calls, each answer used once: a scan over many
+// rows then costs a few round trips instead of one per row. The first change (any call that
+// writes or locks) or the end of the transaction drops what is kept.
+//
 // Memo values travel as the chains of continuation records that the table file holds.
 // What the server cannot do for a client (files for direct work, rebuilding indices,
 // deleting files, sole use) answers failure here.
@@ -80,6 +86,8 @@ public:
     int32_t backuprecord(int fileset, int32_t file, int32_t record, char* buffer, int32_t size) override;
 
     int32_t readprim(TableInfo* info, const char* key, char* record, int32_t* recno) override;
+    void prefetchprim(TableInfo* info, const std::vector<const char*>& keys) override;
+    void prefetchrecords(int fileset, int32_t file, const std::vector<int32_t>& records) override;
     int32_t savetable(TableInfo* info, char* record, int32_t a, int32_t b, int32_t c, int32_t d) override;
     int32_t deltable(TableInfo* info, const char* key) override;
     int32_t lockprim(TableInfo* info, const char* key, short* q, Transaction* t) override;
@@ -121,6 +129,10 @@ private:
     Transaction* Current();
     void NoteWait(Transaction* t, int32_t flag);
     char* FetchRecord(bool withStatus, int fileset, int32_t file, int32_t record, short* status);
+    // The rows and records asked for ahead (prefetchprim, prefetchrecords) of the thread's
+    // reading transaction: dropped when it changes anything or ends.
+    void DropPrefetched();
+    Transaction* PrefetchTransaction();
     int SendChanged(char* record, bool marked);
     int32_t FileRecordLength(int fileset, int32_t file);
 

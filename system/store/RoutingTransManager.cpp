@@ -209,6 +209,16 @@ int32_t RoutingTransManager::readprim(TableInfo* info, const char* key, char* re
     return Route(info)->readprim(info, key, record, recno);
 }
 
+void RoutingTransManager::prefetchprim(TableInfo* info, const std::vector<const char*>& keys)
+{
+    Route(info)->prefetchprim(info, keys);
+}
+
+void RoutingTransManager::prefetchrecords(int fileset, int32_t file, const std::vector<int32_t>& records)
+{
+    Route(fileset)->prefetchrecords(fileset, file, records);
+}
+
 int32_t RoutingTransManager::savetable(TableInfo* info, char* record, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     return Route(info)->savetable(info, record, a, b, c, d);

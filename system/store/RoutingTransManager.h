@@ -76,6 +76,8 @@ public:
     int32_t backuprecord(int fileset, int32_t file, int32_t record, char* buffer, int32_t size) override;
 
     int32_t readprim(TableInfo* info, const char* key, char* record, int32_t* recno) override;
+    void prefetchprim(TableInfo* info, const std::vector<const char*>& keys) override;
+    void prefetchrecords(int fileset, int32_t file, const std::vector<int32_t>& records) override;
     int32_t savetable(TableInfo* info, char* record, int32_t a, int32_t b, int32_t c, int32_t d) override;
     int32_t deltable(TableInfo* info, const char* key) override;
     int32_t lockprim(TableInfo* info, const char* key, short* q, Transaction* t) override;

@@ -96,6 +96,14 @@ public:
     // --- table operations (the database server runs them for its clients)
     // 1 found (record and recno filled), 0 not found, -1 error.
     virtual int32_t readprim(TableInfo* info, const char* key, char* record, int32_t* recno) = 0;
+    // Hints that the calling thread's open reading transaction is about to read these rows (by
+    // primary key, as readprim takes them) or records (as getrecordex): a manager that pays a
+    // round trip per call (the network's) asks for them all at once and answers the calls of
+    // the same transaction from what it received, until the transaction changes anything or
+    // ends. Outside a reading transaction, and for the local managers, nothing happens. What
+    // the calls answer is the same either way.
+    virtual void prefetchprim(TableInfo*, const std::vector<const char*>&) {}
+    virtual void prefetchrecords(int, int32_t, const std::vector<int32_t>&) {}
     // Stores the record: a the record number it was read as (-1 new: by its primary key),
     // b 1 to delete the record a, c the positions of the memo fields whose descriptors the
     // record brings (bit n for the n-th memo field; the others keep what is stored), d 0.

@@ -27,6 +27,11 @@ LinkedCalendar::~LinkedCalendar()
 void LinkedCalendar::Close()
 {
     Search = nullptr;
+    SearchStored.clear();
+    Requested.clear();
+    RequestedKinds.clear();
+    Fetched.clear();
+    UniqueId = String();
     Engine.reset();
     if (Set)
         DataBase::RemovedLinkedFileSet(SetNumber);
@@ -51,6 +56,9 @@ String LinkedCalendar::StartEngine(long number)
         Close();
         return "Can't connect!";
     }
+    // The identity text of the other installation's database, read once per connection: the
+    // run asks for it at every object.
+    UniqueId = Engine->GetKalUniqueId();
     return "";
 }
 
@@ -61,7 +69,7 @@ OmbraBenutzer* LinkedCalendar::GetFirstBenutzer()
 
 String LinkedCalendar::GetUniqueId()
 {
-    return Engine ? Engine->GetKalUniqueId() : String();
+    return Engine ? UniqueId : String();
 }
 
 int LinkedCalendar::CheckKalRights(int32_t kalId, int32_t options, String& warnings)
@@ -152,6 +160,7 @@ String LinkedCalendar::DeleteObject(int kind, OmbraObject* stored, int& ok, Stri
     ok = 1;
     if (!Engine || !stored)
         return "";
+    Fetched.erase(stored->GetId());
     std::vector<KalSaveProblem> problems;
     if (!Engine->SaveObjectWithAll(kind, stored, nullptr, 1, 1, 1, 1, problems))
         ok = 0;
@@ -160,11 +169,50 @@ String LinkedCalendar::DeleteObject(int kind, OmbraObject* stored, int& ok, Stri
     return "";
 }
 
+String LinkedCalendar::AddObjectRequest(int kind, int32_t id)
+{
+    if (id > 0) {
+        Requested.push_back(id);
+        RequestedKinds.push_back(kind);
+    }
+    return "";
+}
+
+String LinkedCalendar::ClearObjectRequests()
+{
+    Requested.clear();
+    RequestedKinds.clear();
+    Fetched.clear();
+    return "";
+}
+
+String LinkedCalendar::GetObjects()
+{
+    Fetched.clear();
+    if (!Engine || Requested.empty())
+        return "";
+    std::vector<std::unique_ptr<OmbraObject>> objects;
+    FileManager::ClearError();
+    if (Engine->GetObjectsById(Requested, RequestedKinds, objects) != 0)
+        return "The object could not be read from the other Tidora.";
+    for (size_t i = 0; i < objects.size() && i < Requested.size(); ++i)
+        if (objects[i])
+            Fetched[Requested[i]] = std::move(objects[i]);
+    Requested.clear();
+    RequestedKinds.clear();
+    return "";
+}
+
 String LinkedCalendar::SaveObject(int kind, OmbraObject* stored, OmbraObject* neu, int& ok, String& warnings)
 {
     ok = 1;
     if (!Engine)
         return "";
+    // What this run writes there is read anew when it is asked for again.
+    if (stored)
+        Fetched.erase(stored->GetId());
+    if (neu)
+        Fetched.erase(neu->GetId());
     if (stored && (stored->GetId() == 0 || stored->GetIdList().GetCount() == 0))
         stored = nullptr;
     std::vector<KalSaveProblem> problems;
@@ -184,10 +232,17 @@ String LinkedCalendar::GetObjectById(int kind, int32_t id, std::unique_ptr<Ombra
         return "";
     // The stored object of whatever kind it is now; a failure of the store ends the run and is
     // never taken for a deletion.
-    FileManager::ClearError();
-    std::unique_ptr<OmbraObject> o = Engine->GetObjectById(id);
-    if (!o && FileManager::HasError())
-        return "The object could not be read from the other Tidora.";
+    std::unique_ptr<OmbraObject> o;
+    auto fetched = Fetched.find(id);
+    if (fetched != Fetched.end()) {
+        o = std::move(fetched->second);
+        Fetched.erase(fetched);
+    } else {
+        FileManager::ClearError();
+        o = Engine->GetObjectById(id);
+        if (!o && FileManager::HasError())
+            return "The object could not be read from the other Tidora.";
+    }
     if (!o || o->GetIdList().GetCount() == 0)
         return "";
     missing = 0;
@@ -215,6 +270,21 @@ String LinkedCalendar::StartSearch(KalSearch& search, OmbraKalender* localEngine
     LocalUniqueId = localEngine ? localEngine->GetKalUniqueId() : String();
     Search = &search;
     RightsWarned = 0;
+    // The stored objects of the visible recurring hits, read together now.
+    SearchStored.clear();
+    std::vector<int32_t> ids, kinds;
+    for (const std::unique_ptr<OmbraObject>& hit : search.Pending)
+        if (hit && hit->IsWiederkehrend() && Engine->CanSeeObject(hit.get())) {
+            ids.push_back(hit->GetId());
+            kinds.push_back(hit->GetKalObjectType());
+        }
+    std::vector<std::unique_ptr<OmbraObject>> stored;
+    FileManager::ClearError();
+    if (!ids.empty() && Engine->GetObjectsById(ids, kinds, stored) != 0)
+        return "The object could not be read from the other Tidora.";
+    for (size_t i = 0; i < stored.size() && i < ids.size(); ++i)
+        if (stored[i])
+            SearchStored[ids[i]] = std::move(stored[i]);
     return "";
 }
 
@@ -228,7 +298,26 @@ String LinkedCalendar::WeiterSuchen(std::unique_ptr<OmbraObject>& object, String
         if (!hit)
             return "";
         if (Engine->CanSeeObject(hit.get())) {
+            // A single object's hit is the stored object (the search reads its row and parts
+            // and places it on nothing).
+            if (!hit->IsWiederkehrend()) {
+                if (hit->GetIdList().GetCount() == 0)
+                    continue;
+                object = std::move(hit);
+                return "";
+            }
             // The stored object, not the occurrence the search positioned.
+            auto known = SearchStored.find(hit->GetId());
+            if (known != SearchStored.end()) {
+                std::unique_ptr<OmbraObject> stored = std::move(known->second);
+                SearchStored.erase(known);
+                if (stored && stored->GetKalObjectType() == hit->GetKalObjectType()) {
+                    if (stored->GetIdList().GetCount() == 0)
+                        continue;
+                    object = std::move(stored);
+                    return "";
+                }
+            }
             std::unique_ptr<OmbraObject> stored = SyncPartnerManager::NewObjectOfKind(hit->GetKalObjectType());
             if (stored && stored->Load(Set, hit->GetId()) == 0 && stored->GetIdList().GetCount() > 0) {
                 object = std::move(stored);
@@ -246,6 +335,7 @@ String LinkedCalendar::WeiterSuchen(std::unique_ptr<OmbraObject>& object, String
 
 void LinkedCalendar::EndSearch()
 {
+    SearchStored.clear();
     if (Engine && Search) {
         Search->Ende = 1;
         Engine->StartSearch(*Search);

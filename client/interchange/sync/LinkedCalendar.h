@@ -10,10 +10,20 @@
 //
 // Rules of this implementation:
 //   - Login fails when the name and password are refused; no further login is tried.
-//   - The hits of a scan are loaded again by id before they are handed out, so the caller gets
-//     the stored object (a recurring hit is positioned on an occurrence).
+//   - A scan hands out the stored objects of its hits: a recurring hit (positioned on an
+//     occurrence) is loaded again by id; StartSearch reads those of all the scan's recurring
+//     hits together, in the same moment as the search finds them (over the database server in
+//     a few round trips instead of several per object). A single hit is the stored object as
+//     the engine reads it (its row and parts, placed on nothing) and is handed out as it is.
+//   - The database-server kind fetches the objects of the local scan in a batch
+//     (CanGetObjects 1): the request pass notes the ids, GetObjects reads them together, and
+//     GetObjectById hands each fetched object out once; an object the run saves or deletes
+//     there is read anew when it is asked for again. The shared-folder kind reads each object
+//     when it is asked for (its reads cost no round trip).
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KalSearch.h"
 #include "RemoteCalendar.h"
@@ -59,9 +69,9 @@ public:
     void EndSearch() override;
     int CanGetObjects() override { return 0; }
     int CanMultiOperation() override { return 0; }
-    String AddObjectRequest(int, int32_t) override { return ""; }
-    String ClearObjectRequests() override { return ""; }
-    String GetObjects() override { return ""; }
+    String AddObjectRequest(int kind, int32_t id) override;
+    String ClearObjectRequests() override;
+    String GetObjects() override;
     String MultiOperation(SyncOperationList&, String&) override { return ""; }
 
     OmbraKalender* GetEngine() const { return Engine.get(); }
@@ -78,8 +88,14 @@ protected:
     int SetNumber = 0;
     std::unique_ptr<OmbraKalender> Engine;
     String LocalUniqueId;
+    String UniqueId;   // the other installation's, read when the connection opened
     KalSearch* Search = nullptr;
     int RightsWarned = 0;
+    // The stored objects of the running scan's hits, by id (StartSearch).
+    std::map<int32_t, std::unique_ptr<OmbraObject>> SearchStored;
+    // The ids the request pass noted, and the objects GetObjects fetched, by id.
+    std::vector<int32_t> Requested, RequestedKinds;
+    std::map<int32_t, std::unique_ptr<OmbraObject>> Fetched;
 };
 
 class ServerCalendar : public LinkedCalendar {
@@ -89,6 +105,7 @@ public:
     int GetKind() override { return 0; }
     SyncWindowHandle CreatePage(SyncWindowHandle parent) override;
     String Open(const char* connection) override;
+    int CanGetObjects() override { return 1; }
 };
 
 class SharedFolderCalendar : public LinkedCalendar {

@@ -14,6 +14,7 @@
 
 #include "DataBase.h"
 #include "DbServedFolder.h"
+#include "DbStatsClient.h"
 #include "NetTransManager.h"
 #include "ServerCalendarPage.h"
 #include "SyncFixture.h"
@@ -50,6 +51,13 @@ public:
     {
         if (DieBefore && Writes + 1 == DieAt)
             return ++Writes, String("killed");
+        if (LandFirstAt && Writes + 1 == LandFirstAt) {
+            // The same write of an earlier run, carried out there only now.
+            std::unique_ptr<OmbraObject> earlier = neu->GetCopy();
+            int landed = 0;
+            String ignored;
+            ServerCalendar::SaveObject(kind, stored, earlier.get(), landed, ignored);
+        }
         String e = ServerCalendar::SaveObject(kind, stored, neu, ok, warnings);
         return ++Writes == DieAt ? String("killed") : e;
     }
@@ -63,6 +71,7 @@ public:
     int Writes = 0;
     int DieAt = 0;
     int DieBefore = 0;
+    int LandFirstAt = 0;   // the n-th save is carried out there once before the run's own
 };
 
 SyncPartnerSettings ServerPartner(int port)
@@ -433,6 +442,77 @@ TEST_F(SyncServerTest, ARunEndedBeforeOrAfterAnyWriteOfChangesConverges)
     EXPECT_STREQ(warnings.GetS(), "");
 }
 
+// The server kind fetches the counterparts of the local scan together: a local object copied
+// with its references (both objects name one counterpart there) still gets a counterpart of its
+// own, and each side holds every object once, paired.
+TEST_F(SyncServerTest, ACopyWithItsReferencesGetsACounterpartOfItsOwn)
+{
+    auto [kalA, kalB] = NewPair("Copies");
+    Fill(kalA, kalB, "copies ");
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    std::unique_ptr<OmbraObject> original;
+    for (auto& o : All(Engine(), kalA))
+        if (TextOf(o.get()).GetS() == "A copies " + std::to_string(Kinds[0]))
+            original = std::move(o);
+    ASSERT_TRUE(original);
+    std::unique_ptr<OmbraObject> copy = original->GetCopy();
+    std::unique_ptr<OmbraObject> fresh = Engine().CreateObject(Kinds[0]);
+    copy->SetId(fresh->GetId(), 0);
+    SetTextOf(copy.get(), "the copy");
+    ASSERT_EQ(Engine().SaveObject(copy.get()), 0) << TakeKalErrorText();
+    ASSERT_EQ(SyncPartnerManager::FindReference(copy.get(), String("REMOTE0000000002#")).Id,
+              SyncPartnerManager::FindReference(original.get(), String("REMOTE0000000002#")).Id);
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    EXPECT_STREQ(warnings.GetS(), "");
+    Texts there = TextsOf(*engineB, kalB);
+    EXPECT_NE(std::find(there.begin(), there.end(), "the copy"), there.end());
+    ExpectConverged(kalA, kalB, 13);
+}
+
+// A write of a run that died is carried out by the server after the next run has read the
+// object and before it writes it (the next run started while the server still worked through
+// what the dead run had sent): the next run's write is refused as a change made meanwhile, with
+// the warning, and leaves the local reference as it was; the run after it takes the pair up
+// without a conflict (no doubled object) and both sides converge.
+TEST_F(SyncServerTest, AWriteOfADeadRunThatLandsDuringTheNextRunIsTakenUpByTheRunAfter)
+{
+    auto [kalA, kalB] = NewPair("Landing");
+    Fill(kalA, kalB, "landing ");
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    ASSERT_STREQ(warnings.GetS(), "");
+    int32_t id = 0;
+    for (auto& o : All(Engine(), kalA))
+        if (TextOf(o.get()).GetS() == "A landing " + std::to_string(Kinds[2]))
+            id = o->GetId();
+    ASSERT_NE(id, 0);
+    Change(Engine(), id, "changed here, landing late");
+    connection->Writes = 0;
+    connection->LandFirstAt = 1;
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    connection->LandFirstAt = 0;
+    EXPECT_NE(std::string(warnings.GetS()).find(" The external object has been changed during the synchronisation."),
+              std::string::npos)
+        << warnings.GetS();
+    // What the killed runs left once: the counterpart carries the change, the local reference
+    // is one write behind it.
+    {
+        std::unique_ptr<OmbraObject> here = Engine().GetObjectById(id);
+        ASSERT_TRUE(here);
+        SyncReference ref = SyncPartnerManager::FindReference(here.get(), String("REMOTE0000000002#"));
+        std::unique_ptr<OmbraObject> there = engineB->GetObjectById(ref.Id);
+        ASSERT_TRUE(there);
+        EXPECT_EQ(TextOf(there.get()), String("changed here, landing late"));
+        EXPECT_NE(ref.SeqNo, there->GetSeqNoChange());
+    }
+    warnings.Clear();
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    EXPECT_STREQ(warnings.GetS(), "");
+    Texts texts = TextsOf(Engine(), kalA);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "changed here, landing late"), texts.end());
+    ExpectConverged(kalA, kalB, 12);
+    EXPECT_STREQ(warnings.GetS(), "");
+}
+
 // The run in a child process (this program again, running SyncServerChild.Run on folder A),
 // killed at a random moment; the next run here converges, every pair of calendars with each
 // object once. TIDORA_SYNC_KILL_ROUNDS sets the number of killed runs (3 by default; 20 and
@@ -478,6 +558,15 @@ TEST_F(SyncServerTest, AKilledRunConverges)
         }
         pairs.push_back({kalA, kalB});
         counts.push_back(12);
+        // The sessions the server serves from now on are the child's (their ids grow).
+        DbStatsClient stats;
+        ASSERT_EQ(stats.Connect("127.0.0.1", port), DbStatsClient::Ok);
+        std::vector<DbClientStat> clients;
+        std::vector<DbTransactionStat> transactions;
+        ASSERT_EQ(stats.Refresh(clients, transactions), DbStatsClient::Ok);
+        int32_t before = 0;
+        for (const DbClientStat& c : clients)
+            before = std::max(before, c.clientId);
         std::remove(marker.c_str());
         TestProcess child = TestProcess::Start(
             "SyncServerChild.Run", {{ChildFolder, folderA}, {ChildPort, std::to_string(port)}, {ChildMarker, marker}});
@@ -496,6 +585,21 @@ TEST_F(SyncServerTest, AKilledRunConverges)
             child.Kill();
             child.Wait();
         }
+        // What the killed run had sent when it died (a commit among it) the server still carries
+        // out: the next run starts once the server has ended the child's sessions, so that no
+        // write of the killed run lands in the middle of it (which would be another user's
+        // change, refused with a warning and taken up by the run after).
+        for (int i = 0;; ++i) {
+            ASSERT_EQ(stats.Refresh(clients, transactions), DbStatsClient::Ok);
+            int childSessions = 0;
+            for (const DbClientStat& c : clients)
+                childSessions += c.clientId > before ? 1 : 0;
+            if (!childSessions)
+                break;
+            ASSERT_LT(i, 9000) << "the server still serves the killed run";   // beyond a lock time-out
+            SleepMs(10);
+        }
+        stats.Close();
         ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
         for (size_t i = 0; i < pairs.size(); ++i) {
             auto [a, b] = pairs[i];
