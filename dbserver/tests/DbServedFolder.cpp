@@ -62,6 +62,13 @@ void DbServedFolder::Stop()
     m_port = 0;
 }
 
+void DbServedFolder::Kill()
+{
+    if (m_host.Started() && m_host.Running())
+        m_host.Kill();
+    Stop();
+}
+
 bool DbServedFolder::IsServerProcess()
 {
     return !EnvOr(kDirVariable).empty();

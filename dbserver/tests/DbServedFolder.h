@@ -13,6 +13,8 @@ public:
     // Ends the server cleanly (its database closed, its log taken into the files); one that does
     // not end in time is killed.
     void Stop();
+    // Ends the server at once, as a crash would: its sessions' connections are cut.
+    void Kill();
     int Port() const { return m_port; }
 
     // In the child: whether this process is the server of a folder.

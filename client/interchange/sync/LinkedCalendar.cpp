@@ -15,6 +15,9 @@
 
 namespace {
 const char InvalidUser[] = "Invalid user on remote Tidora!";
+// A save or delete there that the store could not carry out (the connection to the server
+// lost, a commit without answer): the run ends with it rather than taking it for a refusal.
+const char StoreFailed[] = "The object could not be stored in the other Tidora.";
 }
 
 LinkedCalendar::LinkedCalendar(SyncPartnerManager* manager) : RemoteCalendar(manager) {}
@@ -98,11 +101,17 @@ String LinkedCalendar::Login(const char* name, const char* password, int stored)
 {
     if (!Engine)
         return InvalidUser;
+    FileManager::ClearError();
     if (stored)
         Engine->Login(name, password, 1);
     else
         Engine->Login(name, password);
-    return Engine->IsLoggedIn() ? String() : String(InvalidUser);
+    if (Engine->IsLoggedIn())
+        return "";
+    // A login whose records could not be read (the server gone) is no refused login.
+    if (FileManager::HasError())
+        return "Can't connect!";
+    return InvalidUser;
 }
 
 String LinkedCalendar::CreateObject(int kind, std::unique_ptr<OmbraObject>& object, String&)
@@ -162,10 +171,13 @@ String LinkedCalendar::DeleteObject(int kind, OmbraObject* stored, int& ok, Stri
         return "";
     Fetched.erase(stored->GetId());
     std::vector<KalSaveProblem> problems;
+    FileManager::ClearError();
     if (!Engine->SaveObjectWithAll(kind, stored, nullptr, 1, 1, 1, 1, problems))
         ok = 0;
     if (!problems.empty())
         AppendSyncSaveReport(warnings, *Engine, kind, stored, 1, problems, 0);
+    else if (!ok && FileManager::HasError())
+        return StoreFailed;
     return "";
 }
 
@@ -216,10 +228,13 @@ String LinkedCalendar::SaveObject(int kind, OmbraObject* stored, OmbraObject* ne
     if (stored && (stored->GetId() == 0 || stored->GetIdList().GetCount() == 0))
         stored = nullptr;
     std::vector<KalSaveProblem> problems;
+    FileManager::ClearError();
     if (!Engine->SaveObjectWithAll(kind, stored, neu, stored ? 1 : 0, 1, 1, 1, problems))
         ok = 0;
     if (!problems.empty())
         AppendSyncSaveReport(warnings, *Engine, kind, neu, 0, problems, 0);
+    else if (!ok && FileManager::HasError())
+        return StoreFailed;
     return "";
 }
 

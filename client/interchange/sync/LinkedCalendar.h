@@ -9,7 +9,11 @@
 // The connection pages of the partner wizard are Windows dialogs (ServerCalendarPage.h).
 //
 // Rules of this implementation:
-//   - Login fails when the name and password are refused; no further login is tried.
+//   - Login fails when the name and password are refused; no further login is tried. A login
+//     whose records could not be read (the server gone) answers "Can't connect!".
+//   - A save or delete there that the store could not carry out (no problem reported, the
+//     connection lost or the commit unanswered) ends the run with "The object could not be
+//     stored in the other Tidora."; refusals and changes meanwhile stay warnings.
 //   - A scan hands out the stored objects of its hits: a recurring hit (positioned on an
 //     occurrence) is loaded again by id; StartSearch reads those of all the scan's recurring
 //     hits together, in the same moment as the search finds them (over the database server in

@@ -40,8 +40,15 @@ inline std::vector<std::unique_ptr<OmbraObject>> AllObjectsOf(OmbraKalender& e, 
         search.From.SetValue(10);
         search.Kals.AddId(kal);
         e.StartSearch(search);
-        while (auto hit = e.WeiterSuchen(search))
-            all.push_back(e.GetObjectById(hit->GetId()));
+        while (auto hit = e.WeiterSuchen(search)) {
+            // A hit that cannot be read (its server gone) fails the check instead of handing a
+            // null object to the callers.
+            std::unique_ptr<OmbraObject> o = e.GetObjectById(hit->GetId());
+            if (o)
+                all.push_back(std::move(o));
+            else
+                ADD_FAILURE() << "object " << hit->GetId() << " of calendar " << kal << " could not be read";
+        }
     }
     return all;
 }

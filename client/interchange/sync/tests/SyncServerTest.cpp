@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "DataBase.h"
 #include "DbServedFolder.h"
@@ -49,6 +51,8 @@ public:
     using ServerCalendar::ServerCalendar;
     String SaveObject(int kind, OmbraObject* stored, OmbraObject* neu, int& ok, String& warnings) override
     {
+        if (OnWrite && Writes + 1 == DieAt && !DieBefore)
+            return ++Writes, OnWrite(), ServerCalendar::SaveObject(kind, stored, neu, ok, warnings);
         if (DieBefore && Writes + 1 == DieAt)
             return ++Writes, String("killed");
         if (LandFirstAt && Writes + 1 == LandFirstAt) {
@@ -63,6 +67,8 @@ public:
     }
     String DeleteObject(int kind, OmbraObject* stored, int& ok, String& warnings) override
     {
+        if (OnWrite && Writes + 1 == DieAt && !DieBefore)
+            return ++Writes, OnWrite(), ServerCalendar::DeleteObject(kind, stored, ok, warnings);
         if (DieBefore && Writes + 1 == DieAt)
             return ++Writes, String("killed");
         String e = ServerCalendar::DeleteObject(kind, stored, ok, warnings);
@@ -72,6 +78,14 @@ public:
     int DieAt = 0;
     int DieBefore = 0;
     int LandFirstAt = 0;   // the n-th save is carried out there once before the run's own
+    std::function<void()> OnWrite;   // when set, called before the DieAt-th write, which then goes ahead
+    std::function<void()> OnLogin;   // when set, called before the login there
+    String Login(const char* name, const char* password, int stored) override
+    {
+        if (OnLogin)
+            OnLogin();
+        return ServerCalendar::Login(name, password, stored);
+    }
 };
 
 SyncPartnerSettings ServerPartner(int port)
@@ -511,6 +525,88 @@ TEST_F(SyncServerTest, AWriteOfADeadRunThatLandsDuringTheNextRunIsTakenUpByTheRu
     EXPECT_NE(std::find(texts.begin(), texts.end(), "changed here, landing late"), texts.end());
     ExpectConverged(kalA, kalB, 12);
     EXPECT_STREQ(warnings.GetS(), "");
+}
+
+// B's database server ends while a run works through it: before one of the run's writes there
+// (the write then meets a closed connection), or at a moment of the run (reads, saves, commits).
+// The run ends with an error and without a crash; once the server is back the next run converges.
+TEST_F(SyncServerTest, ARunWhoseServerEndsStopsWithAnErrorAndTheNextConverges)
+{
+    auto restart = [&] {
+        engineB.reset();
+        DataBase::RemovedLinkedFileSet(OwnSetOfB);
+        server.Stop();
+        port = server.Start(folderB);
+        ASSERT_NE(port, 0);
+        ASSERT_EQ(DataBase::AddLinkedIpFileSet(OwnSetOfB, 30, "127.0.0.1", port, 100, 10), 1) << TakeKalErrorText();
+        engineB = std::make_unique<OmbraKalender>(DataBase::GetFileset(OwnSetOfB));
+        ASSERT_TRUE(engineB->Login(KalDataFolder::AdminName, KalDataFolder::AdminPassword));
+    };
+    // A whole run first, for the number of its writes and its length.
+    auto [kalA, kalB] = NewPair("Whole");
+    Fill(kalA, kalB, "whole ");
+    connection->Writes = 0;
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+    long long length =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    const int writes = connection->Writes;
+    ASSERT_GT(writes, 6);
+    struct Moment {
+        int write;     // stopped before this write there, or
+        int percent;   // after this share of a whole run's length, or before the login (both 0)
+    };
+    std::vector<Moment> moments = {{0, 0}};
+#ifdef _WIN32
+    // Under Windows a run takes many times longer: a few moments.
+    const int writeStep = writes, percents[] = {60, 90};
+#else
+    const int writeStep = 4, percents[] = {5, 40, 55, 65, 75, 85, 95};
+#endif
+    for (int w = 1; w <= writes; w += writeStep)
+        moments.push_back({w, 0});
+    for (int percent : percents)
+        moments.push_back({0, percent});
+    int n = 0;
+    for (const Moment& m : moments) {
+        SCOPED_TRACE("server ended " + (m.write     ? "before write " + std::to_string(m.write)
+                                        : m.percent ? "at " + std::to_string(m.percent) + "% of a run"
+                                                    : std::string("before the login")));
+        std::string tag = "ended " + std::to_string(n++) + " ";
+        auto [a, b] = NewPair(tag);
+        Fill(a, b, tag);
+        connection->Writes = 0;
+        connection->DieAt = m.write;
+        connection->OnWrite = [&] { server.Stop(); };
+        if (!m.write && !m.percent)
+            connection->OnLogin = [&] { server.Kill(); };
+        std::thread stopper;
+        if (m.percent)
+            stopper = std::thread([&, delay = int(length * m.percent / 100)] {
+                SleepMs(std::max(delay, 1));
+                server.Kill();
+            });
+        String error = manager->Run(Partner(), {}, warnings);
+        if (stopper.joinable())
+            stopper.join();
+        // The run's own failure texts; a moment after the run's end leaves it whole.
+        std::set<std::string> texts = {"Can't connect!", "The object could not be read from the other Tidora.",
+                                       "The object could not be stored in the other Tidora."};
+        if (m.percent)
+            texts.insert("");
+        EXPECT_TRUE(texts.count(error.GetS())) << error.GetS();
+        connection->OnWrite = nullptr;
+        connection->OnLogin = nullptr;
+        connection->DieAt = 0;
+        // With the server still gone: the next run cannot connect, and B's engine reads nothing.
+        EXPECT_EQ(manager->Run(Partner(), {}, warnings), String("Can't connect!"));
+        EXPECT_EQ(TextsOf(*engineB, b), Texts());
+        EXPECT_FALSE(engineB->GetObjectById(1));
+        restart();
+        warnings.Clear();
+        ASSERT_EQ(manager->Run(Partner(), {}, warnings), "");
+        ExpectConverged(a, b, 12);
+    }
 }
 
 // The run in a child process (this program again, running SyncServerChild.Run on folder A),
