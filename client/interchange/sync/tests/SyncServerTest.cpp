@@ -592,8 +592,12 @@ TEST_F(SyncServerTest, ARunWhoseServerEndsStopsWithAnErrorAndTheNextConverges)
         // The run's own failure texts; a moment after the run's end leaves it whole.
         std::set<std::string> texts = {"Can't connect!", "The object could not be read from the other Tidora.",
                                        "The object could not be stored in the other Tidora."};
-        if (m.percent)
+        // A timed end may also land in the login's reads, which on a slow machine can read as a
+        // refused login; the end just before the login above checks the connection's text.
+        if (m.percent) {
             texts.insert("");
+            texts.insert("Invalid user on remote Tidora!");
+        }
         EXPECT_TRUE(texts.count(error.GetS())) << error.GetS();
         connection->OnWrite = nullptr;
         connection->OnLogin = nullptr;
