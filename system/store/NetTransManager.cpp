@@ -805,16 +805,26 @@ Transaction* NetTransManager::PrefetchTransaction()
     return s.prefetched;
 }
 
-void NetTransManager::prefetchprim(TableInfo* info, const std::vector<const char*>& keys)
+Transaction* NetTransManager::StartPrefetch()
 {
+    // Only an open reading transaction is prefetched for; what an earlier one kept goes.
     ThreadState& state = State();
     Transaction* t = Current();
-    if (!info || !t || t->kind != 1 || t->state != Transaction::Open || keys.empty())
-        return;
+    if (!t || t->kind != 1 || t->state != Transaction::Open)
+        return nullptr;
     if (state.prefetched != t) {
         DropPrefetched();
         state.prefetched = t;
     }
+    return t;
+}
+
+void NetTransManager::prefetchprim(TableInfo* info, const std::vector<const char*>& keys)
+{
+    ThreadState& state = State();
+    Transaction* t = info && !keys.empty() ? StartPrefetch() : nullptr;
+    if (!t)
+        return;
     NetConnection* c = Connection();
     if (!c)
         return;
@@ -860,13 +870,9 @@ void NetTransManager::prefetchprim(TableInfo* info, const std::vector<const char
 void NetTransManager::prefetchrecords(int fileset, int32_t file, const std::vector<int32_t>& records)
 {
     ThreadState& state = State();
-    Transaction* t = Current();
-    if (!t || t->kind != 1 || t->state != Transaction::Open || records.empty())
+    Transaction* t = records.empty() ? nullptr : StartPrefetch();
+    if (!t)
         return;
-    if (state.prefetched != t) {
-        DropPrefetched();
-        state.prefetched = t;
-    }
     NetConnection* c = Connection();
     if (!c)
         return;

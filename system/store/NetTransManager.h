@@ -133,6 +133,7 @@ private:
     // reading transaction: dropped when it changes anything or ends.
     void DropPrefetched();
     Transaction* PrefetchTransaction();
+    Transaction* StartPrefetch();
     int SendChanged(char* record, bool marked);
     int32_t FileRecordLength(int fileset, int32_t file);
 
