@@ -472,6 +472,22 @@ void PrefetchParts(FileSet* fs, const std::vector<Table*>& rows)
     ask(KalTable::Reminder, reminders);
 }
 
+// The row of an object id in the object tables, the table named first (0: none named): null
+// when a read fails, new when no table holds the id.
+static KalRow FindObjectRow(FileSet* fs, const void* key, long first)
+{
+    const long order[4] = {first, ObjectTables[0], ObjectTables[1], ObjectTables[2]};
+    KalRow r;
+    for (int t = 0; t < 4; ++t) {
+        if (!order[t] || (t > 0 && order[t] == first))
+            continue;
+        r = KalRow::ByKey(fs, order[t], key);
+        if (!r || !r.IsNew())
+            return r;
+    }
+    return r;
+}
+
 std::unique_ptr<OmbraObject> ReadRow(FileSet* fs, Table* table, int* rc)
 {
     int dummy;
@@ -507,25 +523,23 @@ std::unique_ptr<OmbraObject> Read(FileSet* fs, int32_t id, int32_t* kind, int* r
     }
     KalKey k;
     k.Long(id);
-    for (long table : ObjectTables) {
-        KalRow r = KalRow::ByKey(fs, table, k.Data());
-        if (!r) {
-            code = KalErrorCode(FileManagerError::ReadFailed);
-            return nullptr;
-        }
-        if (r.IsNew())
-            continue;
-        std::unique_ptr<OmbraObject> o = ReadRow(fs, r.Get(), &code);
-        if (!o)
-            return nullptr;
-        if (kind)
-            *kind = o->GetKalObjectType();
-        tx.Commit();
-        return o;
+    KalRow r = FindObjectRow(fs, k.Data(), 0);
+    if (!r) {
+        code = KalErrorCode(FileManagerError::ReadFailed);
+        return nullptr;
     }
+    if (r.IsNew()) {
+        tx.Commit();
+        code = -1;
+        return nullptr;
+    }
+    std::unique_ptr<OmbraObject> o = ReadRow(fs, r.Get(), &code);
+    if (!o)
+        return nullptr;
+    if (kind)
+        *kind = o->GetKalObjectType();
     tx.Commit();
-    code = -1;
-    return nullptr;
+    return o;
 }
 
 int ReadMany(FileSet* fs, const std::vector<int32_t>& ids, const std::vector<int32_t>& kinds,
@@ -562,20 +576,13 @@ int ReadMany(FileSet* fs, const std::vector<int32_t>& ids, const std::vector<int
         for (size_t i = from; i < to; ++i) {
             if (ids[i] <= 0)
                 continue;
-            const long order[4] = {first[i - from], ObjectTables[0], ObjectTables[1], ObjectTables[2]};
-            for (int t = 0; t < 4; ++t) {
-                const long table = order[t];
-                if (!table || (t > 0 && table == first[i - from]))
-                    continue;
-                KalRow r = KalRow::ByKey(fs, table, keys[i - from].Data());
-                if (!r)
-                    return KalErrorCode(FileManagerError::ReadFailed);
-                if (r.IsNew())
-                    continue;
-                rows[i - from] = std::move(r);
-                found.push_back(rows[i - from].Get());
-                break;
-            }
+            KalRow r = FindObjectRow(fs, keys[i - from].Data(), first[i - from]);
+            if (!r)
+                return KalErrorCode(FileManagerError::ReadFailed);
+            if (r.IsNew())
+                continue;
+            rows[i - from] = std::move(r);
+            found.push_back(rows[i - from].Get());
         }
         PrefetchParts(fs, found);
         for (size_t i = from; i < to; ++i) {

@@ -18,7 +18,7 @@ const char InvalidUser[] = "Invalid user on remote Tidora!";
 // A save or delete there that the store could not carry out (the connection to the server
 // lost, a commit without answer): the run ends with it rather than taking it for a refusal.
 const char StoreFailed[] = "The object could not be stored in the other Tidora.";
-}
+}   // namespace
 
 LinkedCalendar::LinkedCalendar(SyncPartnerManager* manager) : RemoteCalendar(manager) {}
 
@@ -181,6 +181,19 @@ String LinkedCalendar::DeleteObject(int kind, OmbraObject* stored, int& ok, Stri
     return "";
 }
 
+String LinkedCalendar::ReadTogether(const std::vector<int32_t>& ids, const std::vector<int32_t>& kinds,
+                                    std::map<int32_t, std::unique_ptr<OmbraObject>>& into)
+{
+    std::vector<std::unique_ptr<OmbraObject>> objects;
+    FileManager::ClearError();
+    if (Engine->GetObjectsById(ids, kinds, objects) != 0)
+        return "The object could not be read from the other Tidora.";
+    for (size_t i = 0; i < objects.size() && i < ids.size(); ++i)
+        if (objects[i])
+            into[ids[i]] = std::move(objects[i]);
+    return "";
+}
+
 String LinkedCalendar::AddObjectRequest(int kind, int32_t id)
 {
     if (id > 0) {
@@ -203,13 +216,9 @@ String LinkedCalendar::GetObjects()
     Fetched.clear();
     if (!Engine || Requested.empty())
         return "";
-    std::vector<std::unique_ptr<OmbraObject>> objects;
-    FileManager::ClearError();
-    if (Engine->GetObjectsById(Requested, RequestedKinds, objects) != 0)
-        return "The object could not be read from the other Tidora.";
-    for (size_t i = 0; i < objects.size() && i < Requested.size(); ++i)
-        if (objects[i])
-            Fetched[Requested[i]] = std::move(objects[i]);
+    String error = ReadTogether(Requested, RequestedKinds, Fetched);
+    if (error.Length())
+        return error;
     Requested.clear();
     RequestedKinds.clear();
     return "";
@@ -293,14 +302,7 @@ String LinkedCalendar::StartSearch(KalSearch& search, OmbraKalender* localEngine
             ids.push_back(hit->GetId());
             kinds.push_back(hit->GetKalObjectType());
         }
-    std::vector<std::unique_ptr<OmbraObject>> stored;
-    FileManager::ClearError();
-    if (!ids.empty() && Engine->GetObjectsById(ids, kinds, stored) != 0)
-        return "The object could not be read from the other Tidora.";
-    for (size_t i = 0; i < stored.size() && i < ids.size(); ++i)
-        if (stored[i])
-            SearchStored[ids[i]] = std::move(stored[i]);
-    return "";
+    return ids.empty() ? String() : ReadTogether(ids, kinds, SearchStored);
 }
 
 String LinkedCalendar::WeiterSuchen(std::unique_ptr<OmbraObject>& object, String& warnings, long&)

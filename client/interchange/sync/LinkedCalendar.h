@@ -87,6 +87,10 @@ protected:
     long FixedNumber = 0;
     // Makes the engine on the set attached under the number; the error text when it fails.
     String StartEngine(long number);
+    // Reads the objects of the ids (of the kinds, where known) together into the map by id; the
+    // run's error text when the store fails.
+    String ReadTogether(const std::vector<int32_t>& ids, const std::vector<int32_t>& kinds,
+                        std::map<int32_t, std::unique_ptr<OmbraObject>>& into);
 
     FileSet* Set = nullptr;
     int SetNumber = 0;
