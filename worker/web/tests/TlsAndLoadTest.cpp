@@ -131,6 +131,9 @@ class Load : public EngineTest {
     void Configure(TestServer& s) override
     {
         s.errorMask = 3;   // no per-connection lines under load
+        // Opening a thousand connections one after the other takes minutes under Wine on a
+        // small machine: the first ones must not reach the idle time-out meanwhile.
+        s.receiveTimeout = 1800;
         EXPECT_EQ(s.maxClients, 1000);
     }
 };
