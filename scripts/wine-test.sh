@@ -7,9 +7,40 @@
 # debugger, programs a test starts. Given ctest's pipe they would hold the test open until
 # they end (until every other windowed test has ended, or for ever); given the file they
 # hold nothing.
+#
+# A program that has not ended after TIDORA_WINE_TEST_LIMIT seconds (default 870, just inside
+# ctest's limit of 900) is stopped here instead of by ctest, so that what it printed so far and
+# where its threads stood are shown: ctest would drop both.
 out=$(mktemp "${TMPDIR:-/tmp}/tidora-wine-test.XXXXXX") || exit 1
-wine "$@" </dev/null >"$out" 2>&1
+limit=${TIDORA_WINE_TEST_LIMIT:-870}
+wine "$@" </dev/null >"$out" 2>&1 &
+pid=$!
+
+# The watchdog: at the limit it notes where the threads stand and ends the program.
+watch() {
+  sleep "$limit" &
+  local timer=$!
+  trap 'kill "$timer" 2>/dev/null; exit 0' TERM
+  wait "$timer"
+  touch "$out.late"
+  timeout 120 winedbg --command "bt all" 2>/dev/null |
+    "$(dirname "$0")/wine-stacks.py" "$1" >"$out.threads" 2>&1
+  kill "$pid" 2>/dev/null
+  sleep 5
+  kill -9 "$pid" 2>/dev/null
+}
+watch "$1" </dev/null >/dev/null 2>&1 &
+watchdog=$!
+
+wait "$pid"
 rc=$?
+kill "$watchdog" 2>/dev/null
+wait "$watchdog" 2>/dev/null
 cat "$out"
-rm -f "$out"
+if [ -e "$out.late" ]; then
+  echo "wine-test.sh: $(basename "$1") did not end within $limit s; the threads of the test's programs:"
+  cat "$out.threads" 2>/dev/null
+  rc=124
+fi
+rm -f "$out" "$out.late" "$out.threads"
 exit "$rc"

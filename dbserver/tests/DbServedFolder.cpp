@@ -48,7 +48,7 @@ void DbServedFolder::Stop()
         {
             std::ofstream(m_portFile + ".stop") << "stop\n";
         }
-        for (int i = 0; i < 1000 && m_host.Running(); ++i)
+        for (int i = 0; i < 6000 && m_host.Running(); ++i)
             Pause();
         if (m_host.Running())
             m_host.Kill();

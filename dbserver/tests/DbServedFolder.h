@@ -11,7 +11,7 @@ public:
     // Starts the server of the folder; its loopback port, 0 when it did not start.
     int Start(const std::string& dir);
     // Ends the server cleanly (its database closed, its log taken into the files); one that does
-    // not end in time is killed.
+    // not end within a minute is killed.
     void Stop();
     // Ends the server at once, as a crash would: its sessions' connections are cut.
     void Kill();
