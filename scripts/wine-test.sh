@@ -8,22 +8,25 @@
 # they end (until every other windowed test has ended, or for ever); given the file they
 # hold nothing.
 #
-# A program that has not ended after TIDORA_WINE_TEST_LIMIT seconds (default 870, just inside
-# ctest's limit of 900) is stopped here instead of by ctest, so that what it printed so far and
-# where its threads stood are shown: ctest would drop both.
+# A program that has not ended after TIDORA_WINE_TEST_LIMIT seconds (default 820: with at most
+# 45 s for the backtraces, still inside ctest's limit of 900) is stopped here instead of by
+# ctest, so that what it printed so far and where its threads stood are shown: ctest would drop
+# both. (The debugger may need longer than that for a program of a thousand threads: then only
+# the output is shown.)
 out=$(mktemp "${TMPDIR:-/tmp}/tidora-wine-test.XXXXXX") || exit 1
-limit=${TIDORA_WINE_TEST_LIMIT:-870}
+limit=${TIDORA_WINE_TEST_LIMIT:-820}
 wine "$@" </dev/null >"$out" 2>&1 &
 pid=$!
 
 # The watchdog: at the limit it notes where the threads stand and ends the program.
 watch() {
+  local timer=""
+  trap '[ -n "$timer" ] && kill "$timer" 2>/dev/null; exit 0' TERM
   sleep "$limit" &
-  local timer=$!
-  trap 'kill "$timer" 2>/dev/null; exit 0' TERM
+  timer=$!
   wait "$timer"
   touch "$out.late"
-  timeout 120 winedbg --command "bt all" 2>/dev/null |
+  timeout 45 winedbg --command "bt all" 2>/dev/null |
     "$(dirname "$0")/wine-stacks.py" "$1" >"$out.threads" 2>&1
   kill "$pid" 2>/dev/null
   sleep 5
