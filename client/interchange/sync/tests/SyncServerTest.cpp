@@ -536,7 +536,7 @@ TEST_F(SyncServerTest, ARunWhoseServerEndsStopsWithAnErrorAndTheNextConverges)
     // TerminateProcess may leave its clients' connections open in the emulation's own server, so
     // that a client waits for an answer for ever (seen in about one run of three under load):
     // there the server is stopped, which ends its sessions' connections itself.
-    auto EndAtOnce = [&] {
+    auto endAtOnce = [&] {
 #ifdef _WIN32
         server.Stop();
 #else
@@ -590,12 +590,12 @@ TEST_F(SyncServerTest, ARunWhoseServerEndsStopsWithAnErrorAndTheNextConverges)
         connection->DieAt = m.write;
         connection->OnWrite = [&] { server.Stop(); };
         if (!m.write && !m.percent)
-            connection->OnLogin = [&] { EndAtOnce(); };
+            connection->OnLogin = [&] { endAtOnce(); };
         std::thread stopper;
         if (m.percent)
             stopper = std::thread([&, delay = int(length * m.percent / 100)] {
                 SleepMs(std::max(delay, 1));
-                EndAtOnce();
+                endAtOnce();
             });
         String error = manager->Run(Partner(), {}, warnings);
         if (stopper.joinable())
