@@ -23,14 +23,12 @@
 #include "AddDispatcher.h"
 #include "BenchFigures.h"
 #include "DataBase.h"
-#include "DbServer.h"
-#include "FileManager.h"
+#include "DbFolderHost.h"
 #include "KalDataFolder.h"
 #include "KalPassword.h"
 #include "KalRechtMask.h"
 #include "KalWebServer.h"
 #include "LinkedCalendar.h"
-#include "MemVerwalt.h"
 #include "NetTransManager.h"
 #include "SyncPartnerManager.h"
 
@@ -60,36 +58,12 @@ void Fail(const std::string& what)
 const char* const ServeVariable = "TIDORA_SYNC_BENCH_SERVE";
 
 // The child: serves the data folder named by TIDORA_SYNC_BENCH_SERVE on a free loopback port,
-// writes the port into "<folder>.port" and serves until "<folder>.stop" appears or the bench
-// that started it is gone.
+// writes the port into "<folder>.port" and serves until "<folder>.port.stop" appears or the
+// bench that started it is gone.
 int ServeFolder(const std::string& dir)
 {
     const pid_t parent = getppid();
-    FileManager fm;
-    for (int kind = 0; kind < 3; ++kind)
-        FileManager::enterpfad(kind, dir.c_str());
-    MemVerwalt mv(2000000, 4000000, 8000000);
-    DataBase db;
-    DataBase::UseTransManager = 1;
-    if (DataBase::InitTM(1, 1) != 0)
-        return 2;
-    DbServer server;
-    server.port = 0;
-    server.logMask = 1;
-    server.Start();
-    for (int i = 0; i < 1000 && !server.GetListeningPort(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!server.GetListeningPort())
-        return 3;
-    {
-        std::ofstream out(dir + ".port.new");
-        out << server.GetListeningPort() << "\n";
-    }
-    std::filesystem::rename(dir + ".port.new", dir + ".port");
-    while (!std::filesystem::exists(dir + ".stop") && getppid() == parent)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    server.Stop();
-    return 0;
+    return ServeDataFolder(dir, dir + ".port", [parent] { return getppid() == parent; });
 }
 
 // The database server of folder B in a child process, for one round of the server kind.
@@ -126,7 +100,7 @@ public:
         if (m_pid <= 0)
             return;
         {
-            std::ofstream(m_dir + ".stop") << "stop\n";
+            std::ofstream(m_dir + ".port.stop") << "stop\n";
         }
         int status = 0;
         for (int i = 0; i < 1000 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
@@ -137,7 +111,7 @@ public:
         }
         m_pid = 0;
         std::remove((m_dir + ".port").c_str());
-        std::remove((m_dir + ".stop").c_str());
+        std::remove((m_dir + ".port.stop").c_str());
     }
     ~ServedFolder() { Stop(); }
 

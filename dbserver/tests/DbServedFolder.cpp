@@ -1,9 +1,6 @@
 #include "DbServedFolder.h"
 
-#include "DataBase.h"
-#include "DbServer.h"
-#include "FileManager.h"
-#include "MemVerwalt.h"
+#include "DbFolderHost.h"
 #include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -76,29 +73,9 @@ bool DbServedFolder::IsServerProcess()
 
 void DbServedFolder::ServeFolderOfThisProcess()
 {
-    std::string dir = EnvOr(kDirVariable);
-    FileManager fm;
-    FileManager::enterpfad(0, dir.c_str());
-    FileManager::enterpfad(1, dir.c_str());
-    FileManager::enterpfad(2, dir.c_str());
-    MemVerwalt mv(2000000, 4000000, 8000000);
-    DataBase db;
-    DataBase::UseTransManager = 1;
-    ASSERT_EQ(DataBase::InitTM(1, 1), 0) << TakeErrorText();
-    DbServer server;
-    server.port = 0;
-    server.logMask = 1;
-    server.Start();
-    for (int i = 0; i < 1000 && !server.GetListeningPort(); ++i)
-        Pause();
-    ASSERT_NE(server.GetListeningPort(), 0);
-    std::string portFile = EnvOr(kPortFileVariable);
-    {
-        std::ofstream out(portFile + ".new");
-        out << server.GetListeningPort() << "\n";
-    }
-    std::filesystem::rename(portFile + ".new", portFile);
-    for (int i = 0; i < 60000 && !std::filesystem::exists(portFile + ".stop"); ++i)
-        Pause();
-    server.Stop();
+    // At most ten minutes, should the test that started it never stop it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    int rc = ServeDataFolder(EnvOr(kDirVariable), EnvOr(kPortFileVariable),
+                             [&] { return std::chrono::steady_clock::now() < end; });
+    ASSERT_EQ(rc, 0) << TakeErrorText();
 }

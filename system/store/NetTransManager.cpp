@@ -147,6 +147,70 @@ private:
     size_t m_position = 0, m_count = 0;
 };
 
+namespace {
+// The answer to a readprim call: result 1 found, 0 not found, otherwise refused; the row (of the
+// table's record length) comes with every result but 0.
+struct RowAnswer {
+    int32_t result = 0, recno = -1, wait = 0;
+    std::vector<char> data;
+};
+
+// The answer to a getrecord or getrecordex call: the record with its status byte in front
+// (empty: no record).
+struct RecordAnswer {
+    int16_t status = 0;
+    int32_t wait = 0;
+    std::vector<char> data;
+};
+
+bool ReceiveRow(NetConnection& c, size_t length, RowAnswer& a)
+{
+    uint8_t head[12];
+    if (!c.Receive(head, 12))
+        return false;
+    a.result = int32_t(Get32(head));
+    a.recno = int32_t(Get32(head + 4));
+    a.wait = int32_t(Get32(head + 8));
+    if (a.result == 0)
+        return true;
+    a.data.resize(length);
+    return c.Receive(a.data.data(), length);
+}
+
+bool ReceiveRecord(NetConnection& c, bool withStatus, RecordAnswer& a)
+{
+    uint8_t head[10];
+    if (!c.Receive(head, withStatus ? 10 : 8))
+        return false;
+    const uint8_t* h = head;
+    if (withStatus) {
+        a.status = int16_t(Get16(h));
+        h += 2;
+    }
+    int32_t length = int32_t(Get32(h));
+    a.wait = int32_t(Get32(h + 4));
+    if (length < 0 || length > MaxRecordBytes + 1) {
+        c.Close();
+        NetConnection::Fail("the database server answered a wrong record length");
+        return false;
+    }
+    a.data.resize(size_t(length));
+    return length == 0 || c.Receive(a.data.data(), size_t(length));
+}
+
+// The answer kept under the key, taken out (each is used once); false when none is kept.
+template <class Answer>
+bool TakeKept(std::unordered_map<std::string, Answer>& kept, const std::string& key, Answer& out)
+{
+    auto it = kept.find(key);
+    if (it == kept.end())
+        return false;
+    out = std::move(it->second);
+    kept.erase(it);
+    return true;
+}
+}   // namespace
+
 struct NetTransManager::ThreadState {
     NetConnection connection;
     bool opened = false;
@@ -154,18 +218,9 @@ struct NetTransManager::ThreadState {
     Transaction* sub = nullptr;       // the outermost sub-transaction
     int depth = 0;
     // What prefetchprim and prefetchrecords received for the reading transaction prefetched.
-    struct Row {
-        int32_t result = 0, recno = -1, wait = 0;
-        std::vector<char> data;
-    };
-    struct Record {
-        int16_t status = 0;
-        int32_t wait = 0;
-        std::vector<char> data;   // with the status byte in front; empty: no record
-    };
     Transaction* prefetched = nullptr;
-    std::unordered_map<std::string, Row> rows;
-    std::unordered_map<std::string, Record> records;
+    std::unordered_map<std::string, RowAnswer> rows;
+    std::unordered_map<std::string, RecordAnswer> records;
 };
 
 namespace {
@@ -601,58 +656,28 @@ short NetTransManager::lockrecord(int fileset, int32_t file, int32_t record)
 char* NetTransManager::FetchRecord(bool withStatus, int fileset, int32_t file, int32_t record, short* status)
 {
     Scope s(this, false);
-    if (withStatus && s.tx && s.tx == PrefetchTransaction()) {
-        ThreadState& state = State();
-        auto it = state.records.find(RecordKey(fileset, file, record));
-        if (it != state.records.end()) {
-            ThreadState::Record got = std::move(it->second);
-            state.records.erase(it);
-            *status = got.status;
-            NoteWait(s.tx, got.wait);
-            if (got.data.empty())
-                return nullptr;
-            std::unique_ptr<char[]> buffer(new char[got.data.size()]);
-            std::memcpy(buffer.get(), got.data.data(), got.data.size());
-            char* data = buffer.release() + 1;
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_records[data] = RecordRef{fileset, file, record, int32_t(got.data.size())};
-            return data;
-        }
+    RecordAnswer got;
+    if (!(withStatus && s.tx && s.tx == PrefetchTransaction() &&
+          TakeKept(State().records, RecordKey(fileset, file, record), got))) {
+        NetConnection* c = Connection();
+        if (!c || !s.tx)
+            return nullptr;
+        std::vector<uint8_t> b;
+        Writer(b).u8(withStatus ? GetRecordEx : GetRecord).u8(Wire(fileset)).i32(file).i32(s.tx->id).i32(record);
+        if (!c->Send(b) || !ReceiveRecord(*c, withStatus, got))
+            return nullptr;
     }
-    NetConnection* c = Connection();
-    if (!c || !s.tx)
-        return nullptr;
-    std::vector<uint8_t> b;
-    Writer(b).u8(withStatus ? GetRecordEx : GetRecord).u8(Wire(fileset)).i32(file).i32(s.tx->id).i32(record);
-    if (!c->Send(b))
-        return nullptr;
-    uint8_t head[10];
-    size_t headSize = withStatus ? 10 : 8;
-    if (!c->Receive(head, headSize))
-        return nullptr;
-    const uint8_t* h = head;
-    if (withStatus) {
-        *status = int16_t(Get16(h));
-        h += 2;
-    }
-    int32_t length = int32_t(Get32(h));
-    NoteWait(s.tx, int32_t(Get32(h + 4)));
-    if (length < 0 || length > MaxRecordBytes + 1) {
-        c->Close();
-        NetConnection::Fail("the database server answered a wrong record length");
-        return nullptr;
-    }
-    if (length == 0) {
-        s.Done(0);
-        return nullptr;
-    }
-    std::unique_ptr<char[]> buffer(new char[size_t(length)]);
-    if (!c->Receive(buffer.get(), size_t(length)))
-        return nullptr;
+    if (withStatus)
+        *status = got.status;
+    NoteWait(s.tx, got.wait);
     s.Done(0);
+    if (got.data.empty())
+        return nullptr;
+    std::unique_ptr<char[]> buffer(new char[got.data.size()]);
+    std::memcpy(buffer.get(), got.data.data(), got.data.size());
     char* data = buffer.release() + 1;
     std::lock_guard<std::mutex> lock(m_lock);
-    m_records[data] = RecordRef{fileset, file, record, length};
+    m_records[data] = RecordRef{fileset, file, record, int32_t(got.data.size())};
     return data;
 }
 
@@ -744,51 +769,30 @@ int32_t NetTransManager::readprim(TableInfo* info, const char* key, char* record
     if (!info)
         return -1;
     Scope s(this, false);
-    if (s.tx && s.tx == PrefetchTransaction()) {
-        ThreadState& state = State();
-        auto it = state.rows.find(RowKey(info, WireKey(info, key)));
-        if (it != state.rows.end()) {
-            ThreadState::Row got = std::move(it->second);
-            state.rows.erase(it);
-            NoteWait(s.tx, got.wait);
-            if (got.result == 1 && record)
-                std::memcpy(record, got.data.data(), got.data.size());
-            if (recno)
-                *recno = got.recno;
-            return got.result;
-        }
-    }
-    NetConnection* c = Connection();
-    if (!c || !s.tx)
-        return -1;
-    int keyLength = info->GetPrimaryKeyLength();
-    int32_t length = int32_t(info->GetRecordLength());
-    std::vector<uint8_t> b;
-    Writer(b)
-        .u8(GetTable)
-        .u8(Wire(info->GetFileset()))
-        .i32(int32_t(info->GetTableNumber()))
-        .i32(info->GetVersion())
-        .i32(s.tx->id)
-        .bytes(WireKey(info, key).data(), size_t(keyLength));
-    uint8_t head[12];
-    if (!c->Send(b) || !c->Receive(head, 12))
-        return -1;
-    int32_t result = int32_t(Get32(head));
-    int32_t r = int32_t(Get32(head + 4));
-    NoteWait(s.tx, int32_t(Get32(head + 8)));
-    if (result != 0) {
-        std::vector<char> row(static_cast<size_t>(length));
-        if (!c->Receive(row.data(), row.size()))
+    RowAnswer got;
+    if (!(s.tx && s.tx == PrefetchTransaction() && TakeKept(State().rows, RowKey(info, WireKey(info, key)), got))) {
+        NetConnection* c = Connection();
+        if (!c || !s.tx)
             return -1;
-        if (result == 1 && record)
-            std::memcpy(record, row.data(), row.size());
+        std::vector<uint8_t> b;
+        Writer(b)
+            .u8(GetTable)
+            .u8(Wire(info->GetFileset()))
+            .i32(int32_t(info->GetTableNumber()))
+            .i32(info->GetVersion())
+            .i32(s.tx->id)
+            .bytes(WireKey(info, key).data(), size_t(info->GetPrimaryKeyLength()));
+        if (!c->Send(b) || !ReceiveRow(*c, size_t(info->GetRecordLength()), got))
+            return -1;
     }
+    NoteWait(s.tx, got.wait);
+    if (got.result == 1 && record)
+        std::memcpy(record, got.data.data(), got.data.size());
     if (recno)
-        *recno = r;
+        *recno = got.recno;
     if (s.Done(0) != 0)
         return -1;
-    return result;
+    return got.result;
 }
 
 void NetTransManager::DropPrefetched()
@@ -848,18 +852,9 @@ void NetTransManager::prefetchprim(TableInfo* info, const std::vector<const char
         if (!c->Send(b))
             return;
         for (const std::string& name : names) {
-            uint8_t head[12];
-            if (!c->Receive(head, 12))
+            RowAnswer row;
+            if (!ReceiveRow(*c, length, row))
                 return;
-            ThreadState::Row row;
-            row.result = int32_t(Get32(head));
-            row.recno = int32_t(Get32(head + 4));
-            row.wait = int32_t(Get32(head + 8));
-            if (row.result != 0) {
-                row.data.resize(length);
-                if (!c->Receive(row.data.data(), length))
-                    return;
-            }
             // A refusal is asked again by the call itself, which reports it.
             if (row.result == 0 || row.result == 1)
                 state.rows[name] = std::move(row);
@@ -884,20 +879,8 @@ void NetTransManager::prefetchrecords(int fileset, int32_t file, const std::vect
         if (!c->Send(b))
             return;
         for (size_t i = from; i < to; ++i) {
-            uint8_t head[10];
-            if (!c->Receive(head, 10))
-                return;
-            ThreadState::Record got;
-            got.status = int16_t(Get16(head));
-            int32_t length = int32_t(Get32(head + 2));
-            got.wait = int32_t(Get32(head + 6));
-            if (length < 0 || length > MaxRecordBytes + 1) {
-                c->Close();
-                NetConnection::Fail("the database server answered a wrong record length");
-                return;
-            }
-            got.data.resize(size_t(length));
-            if (length > 0 && !c->Receive(got.data.data(), size_t(length)))
+            RecordAnswer got;
+            if (!ReceiveRecord(*c, true, got))
                 return;
             state.records[RecordKey(fileset, file, records[i])] = std::move(got);
         }

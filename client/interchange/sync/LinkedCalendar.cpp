@@ -18,6 +18,18 @@ const char InvalidUser[] = "Invalid user on remote Tidora!";
 // A save or delete there that the store could not carry out (the connection to the server
 // lost, a commit without answer): the run ends with it rather than taking it for a refusal.
 const char StoreFailed[] = "The object could not be stored in the other Tidora.";
+const char ReadFailed[] = "The object could not be read from the other Tidora.";
+
+// The object kept under the id, taken out (each is handed out once); null when none is kept.
+std::unique_ptr<OmbraObject> TakeKept(std::map<int32_t, std::unique_ptr<OmbraObject>>& kept, int32_t id)
+{
+    auto it = kept.find(id);
+    if (it == kept.end())
+        return nullptr;
+    std::unique_ptr<OmbraObject> o = std::move(it->second);
+    kept.erase(it);
+    return o;
+}
 }   // namespace
 
 LinkedCalendar::LinkedCalendar(SyncPartnerManager* manager) : RemoteCalendar(manager) {}
@@ -187,7 +199,7 @@ String LinkedCalendar::ReadTogether(const std::vector<int32_t>& ids, const std::
     std::vector<std::unique_ptr<OmbraObject>> objects;
     FileManager::ClearError();
     if (Engine->GetObjectsById(ids, kinds, objects) != 0)
-        return "The object could not be read from the other Tidora.";
+        return ReadFailed;
     for (size_t i = 0; i < objects.size() && i < ids.size(); ++i)
         if (objects[i])
             into[ids[i]] = std::move(objects[i]);
@@ -256,16 +268,12 @@ String LinkedCalendar::GetObjectById(int kind, int32_t id, std::unique_ptr<Ombra
         return "";
     // The stored object of whatever kind it is now; a failure of the store ends the run and is
     // never taken for a deletion.
-    std::unique_ptr<OmbraObject> o;
-    auto fetched = Fetched.find(id);
-    if (fetched != Fetched.end()) {
-        o = std::move(fetched->second);
-        Fetched.erase(fetched);
-    } else {
+    std::unique_ptr<OmbraObject> o = TakeKept(Fetched, id);
+    if (!o) {
         FileManager::ClearError();
         o = Engine->GetObjectById(id);
         if (!o && FileManager::HasError())
-            return "The object could not be read from the other Tidora.";
+            return ReadFailed;
     }
     if (!o || o->GetIdList().GetCount() == 0)
         return "";
@@ -324,16 +332,12 @@ String LinkedCalendar::WeiterSuchen(std::unique_ptr<OmbraObject>& object, String
                 return "";
             }
             // The stored object, not the occurrence the search positioned.
-            auto known = SearchStored.find(hit->GetId());
-            if (known != SearchStored.end()) {
-                std::unique_ptr<OmbraObject> stored = std::move(known->second);
-                SearchStored.erase(known);
-                if (stored && stored->GetKalObjectType() == hit->GetKalObjectType()) {
-                    if (stored->GetIdList().GetCount() == 0)
-                        continue;
-                    object = std::move(stored);
-                    return "";
-                }
+            if (std::unique_ptr<OmbraObject> known = TakeKept(SearchStored, hit->GetId());
+                known && known->GetKalObjectType() == hit->GetKalObjectType()) {
+                if (known->GetIdList().GetCount() == 0)
+                    continue;
+                object = std::move(known);
+                return "";
             }
             std::unique_ptr<OmbraObject> stored = SyncPartnerManager::NewObjectOfKind(hit->GetKalObjectType());
             if (stored && stored->Load(Set, hit->GetId()) == 0 && stored->GetIdList().GetCount() > 0) {
